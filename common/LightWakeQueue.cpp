@@ -1,6 +1,9 @@
 #include "common/LightWakeQueue.h"
 
+#include "common/BriefSpinWait.h"
 #include "common/FutexWord.h"
+
+#include <ace/OS_NS_sys_time.h>
 
 #include <cerrno>
 #include <climits>
@@ -22,20 +25,33 @@ bool sleepOn(std::atomic<uint32_t>& word, uint32_t seen, const ACE_Time_Value* u
 }  // namespace
 
 int LightWakeQueue::wait_not_empty_cond(ACE_Time_Value* timeout) {
+    // Before its first sleep the consumer looks for an entry a moment,
+    // unless its time is up already (a caller only looking).
+    bool spun = timeout && *timeout <= ACE_OS::gettimeofday();
     while (is_empty_i()) {
         // Read under the lock: a wake that comes after it changes the word,
-        // so the sleep below never misses it.
+        // so neither the spin nor the sleep below misses it.
         const uint32_t seen = wakes_.load(std::memory_order_acquire);
-        ++sleepers_;
-        lock_.release();
-        const bool inTime = sleepOn(wakes_, seen, timeout);
-        lock_.acquire();
-        --sleepers_;
+        bool inTime = true;
+        if (!spun) {
+            spun = true;
+            ++spinners_;
+            lock_.release();
+            briefspin::ofThisThread().spin([&] { return wakes_.load(std::memory_order_acquire) != seen; });
+            lock_.acquire();
+            --spinners_;
+        } else {
+            ++sleepers_;
+            lock_.release();
+            inTime = sleepOn(wakes_, seen, timeout);
+            lock_.acquire();
+            --sleepers_;
+        }
         if (!inTime && is_empty_i()) {
             errno = EWOULDBLOCK;
             return -1;
         }
-        // Deactivated or pulsed while asleep.
+        // Deactivated or pulsed meanwhile.
         if (state_ != ACE_Message_Queue_Base::ACTIVATED) {
             errno = ESHUTDOWN;
             return -1;
@@ -45,11 +61,12 @@ int LightWakeQueue::wait_not_empty_cond(ACE_Time_Value* timeout) {
 }
 
 int LightWakeQueue::signal_dequeue_waiters() {
-    // Under the lock: the word changes now, so a consumer about to sleep sees
-    // it; the system call waits until the lock is free (wakeDue).
-    if (sleepers_ == 0) return 0;
+    // Under the lock: the word changes now, so a consumer spinning or about
+    // to sleep sees it; the system call, only for a sleeper, waits until the
+    // lock is free (wakeDue).
+    if (sleepers_ == 0 && spinners_ == 0) return 0;
     wakes_.fetch_add(1, std::memory_order_release);
-    wakeDue_.store(true, std::memory_order_relaxed);
+    if (sleepers_ != 0) wakeDue_.store(true, std::memory_order_relaxed);
     return 0;
 }
 
@@ -81,7 +98,7 @@ int LightWakeQueue::deactivate_i(int pulse) {
 }
 
 void LightWakeQueue::wakeSleepers(int count) {
-    if (sleepers_ == 0) return;
+    if (sleepers_ == 0 && spinners_ == 0) return;
     wakes_.fetch_add(1, std::memory_order_release);
-    futexword::wake(wakes_, count);
+    if (sleepers_ != 0) futexword::wake(wakes_, count);
 }

@@ -10,7 +10,9 @@
 
 // A message queue for one consumer thread that sleeps on it: the consumer
 // sleeps on a futex word rather than on the queue's condition, and a producer
-// wakes it only while it sleeps. After a condition wait the C library leaves
+// wakes it only while it sleeps. Before it sleeps, the consumer spins a
+// moment on the word (common/BriefSpinWait.h); a producer then only changes
+// the word. After a condition wait the C library leaves
 // the queue's lock marked contended, so every wake-up of the consumer would
 // cost it one more system call when it lets go of the lock; this queue's lock
 // is taken afresh instead. The producer wakes the sleeper only once it has
@@ -43,8 +45,9 @@ private:
 
     // Changed on every wake; what the consumer sleeps on.
     std::atomic<uint32_t> wakes_{0};
-    // Under the queue's lock: threads asleep on wakes_.
+    // Under the queue's lock: threads asleep on wakes_, and spinning on it.
     int sleepers_ = 0;
+    int spinners_ = 0;
     // Set under the queue's lock when an entry found the consumer asleep.
     std::atomic<bool> wakeDue_{false};
 };

@@ -7,6 +7,7 @@
 #include "SDK/base/core/KeloEntryPoints.h"
 #include "base/VorLogger.h"
 
+#include "common/BriefSpinWait.h"
 #include "common/FutexWord.h"
 
 #include <climits>
@@ -28,6 +29,7 @@ constexpr uint32_t SET = 2;
 // Waits until the word is SET, at most until the absolute time on the
 // monotonic clock (null: no end); false when the time ran out first.
 bool waitUntilSet(std::atomic<uint32_t>& word, const timespec* until) {
+    if (briefspin::ofThisThread().spin([&] { return word.load(std::memory_order_acquire) == SET; })) return true;
     for (;;) {
         uint32_t seen = word.load(std::memory_order_acquire);
         if (seen == SET) return true;

@@ -1,5 +1,6 @@
 #include "servers/ork/policies/PolicySchedulingThread.h"
 
+#include "common/BriefSpinWait.h"
 #include "common/FutexWord.h"
 
 #include <ctime>
@@ -39,6 +40,8 @@ bool PolicySchedulingThread::waitNext(int32_t intervalMs) {
     const int64_t endNs = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec +
                           static_cast<int64_t>(intervalMs) * 1000000;
     const timespec end{static_cast<time_t>(endNs / 1000000000), static_cast<long>(endNs % 1000000000)};
+    // A wake usually follows a pass within microseconds while tasks flow.
+    briefspin::ofThisThread().spin([&] { return wakeSignalled_.load(std::memory_order_relaxed); });
     for (;;) {
         const uint32_t seen = wakes_.load();
         sleeping_.store(true);

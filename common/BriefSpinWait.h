@@ -1,0 +1,110 @@
+#ifndef COMMON_BRIEFSPINWAIT_H
+#define COMMON_BRIEFSPINWAIT_H
+
+#include <cstdint>
+#include <ctime>
+
+// A thread about to sleep for an event that usually comes within
+// microseconds (the next task of a busy slot, a reply on loopback) looks for
+// it a moment first: a futex sleep and its wake-up cost both threads a system
+// call and a context switch, and on this kind of machine the sleeper comes
+// back tens of microseconds late. The look is bounded by the setting
+// KELO_SPIN_WAIT_US, adapts to how the thread's last waits ended, and is
+// made only while a processor is idle: on a busy machine a spin would take
+// the processor from the very thread it waits for.
+namespace briefspin {
+
+// The setting's name, its bounds in microseconds and its default.
+extern const char* const SPIN_WAIT_SETTING;
+constexpr uint32_t MAX_SPIN_WAIT_US = 1000;
+constexpr uint32_t DEFAULT_SPIN_WAIT_US = 50;
+
+// The setting's value from its text (null: unset); rejected says whether a
+// text was there that is not a whole number within the bounds.
+uint32_t parseSpinWaitUs(const char* text, bool* rejected);
+
+// The longest spin in nanoseconds, read from the environment once per
+// process (a rejected text is logged at WARN and the default holds); 0: the
+// setting turned spinning off.
+uint32_t longestSpinNs();
+
+// Whether fewer threads are running than this process has processors, from
+// the running count of the load file's fourth field ("3/250"). False when
+// the text cannot be read.
+bool runningBelow(const char* loadText, unsigned processors);
+
+// The same for this machine now, read at most every 10 ms.
+bool processorIdle();
+
+inline uint64_t nowNs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// One waiting thread's spins (not shared between threads). A spin that
+// found its event lets the next one be twice as long (up to the setting); one
+// that did not halves it, and below a microsecond the thread sleeps at once,
+// trying a short spin again after every PROBE_AFTER sleeps, so that a thread
+// whose events come seldom spends nothing.
+class SpinWait {
+public:
+    static constexpr uint32_t SHORTEST_NS = 1000;
+    static constexpr uint32_t PROBE_AFTER = 16;
+
+    // By the setting and the machine's processors.
+    SpinWait() : SpinWait(longestSpinNs(), &processorIdle) {}
+    // The longest spin and the look for an idle processor given (tests).
+    SpinWait(uint32_t longestNs, bool (*idle)()) : longestNs_(longestNs), idle_(idle) {}
+
+    // Looks for ready() until it is true or the spin's time is up: true
+    // when it became true. False at once when the thread should sleep now.
+    template <class Ready>
+    bool spin(Ready&& ready) {
+        const uint32_t budget = begin();
+        if (budget == 0) return false;
+        const uint64_t start = nowNs();
+        for (;;) {
+            if (ready()) {
+                found();
+                return true;
+            }
+            if (nowNs() - start >= budget) {
+                missed();
+                return false;
+            }
+            relax();
+        }
+    }
+
+    // The next spin's length in nanoseconds (0: none); for the tests.
+    uint32_t budgetNs() const { return budgetNs_; }
+
+    // The spin's length, or 0 for none this time; for callers whose wait
+    // cannot be a predicate (a spin of system calls), with found and missed.
+    uint32_t begin();
+    void found();
+    void missed();
+
+private:
+    uint32_t longestNs_;
+    bool (*idle_)();
+    uint32_t budgetNs_ = UINT32_MAX;
+    uint32_t sleepsSinceProbe_ = 0;
+};
+
+// The calling thread's own: a thread waits in one place at a time, and its
+// waits there are what its spins adapt to.
+SpinWait& ofThisThread();
+
+}  // namespace briefspin
+
+#endif

@@ -6,17 +6,19 @@
 #include <cstdint>
 
 // A wait that spins a moment and then sleeps in a system call. Its spin's
-// outcome is known only once the sleep ended: an event that came within the
-// longest spin since the wait began counts as found, as a spin of the full
-// length would have found it. A thread's next event is often a reply a round
-// trip away, and a spin that a few late replies shortened would else never
-// grow back (its probes are too short to find a reply).
+// outcome is known only once the sleep ended: a sleep that ended within twice
+// the longest spin since the wait began counts as found, as its event came
+// about a wake-up's latency earlier (on a virtual machine, tens of
+// microseconds), within reach of a spin of the full length. A thread's next
+// event is often a reply a round trip away, and a spin that a few late
+// replies shortened would else never grow back (its probes are too short to
+// find a reply).
 namespace briefspin {
 
 // After a wait whose spin (begun at spinStartNs) found nothing and whose
 // sleep then ended, with its event when eventCame.
 inline void sleptAfterSpin(SpinWait& spin, uint64_t spinStartNs, uint32_t longestNs, bool eventCame) {
-    if (eventCame && nowNs() - spinStartNs <= longestNs)
+    if (eventCame && nowNs() - spinStartNs <= 2 * static_cast<uint64_t>(longestNs))
         spin.found();
     else
         spin.missed();

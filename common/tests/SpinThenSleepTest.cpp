@@ -28,9 +28,9 @@ briefspin::SpinWait shortened() {
 }
 
 // How the sleep after a spin that found nothing ended decides the next spins:
-// an event that came within the longest spin grows it back to the longest
-// (where it finds the event itself), a later one or none shortens it until
-// the thread no longer spins.
+// a sleep that ended within twice the longest spin grows it back to the
+// longest (where it finds an event that comes within it itself), a later one
+// or none shortens it until the thread no longer spins.
 TEST(SpinThenSleepTest, TheSleepAfterASpinDecidesTheNextSpins) {
     const struct {
         const char* name;
@@ -39,7 +39,8 @@ TEST(SpinThenSleepTest, TheSleepAfterASpinDecidesTheNextSpins) {
         bool grows;
     } cases[] = {
         {"the event comes within the longest spin", LONGEST_NS * 3 / 4, true, true},
-        {"the event comes after the longest spin", 2 * LONGEST_NS, true, false},
+        {"the event comes a wake-up's latency after the longest spin", LONGEST_NS * 3 / 2, true, true},
+        {"the event comes after twice the longest spin", 3 * LONGEST_NS, true, false},
         {"the wait gives up", 0, false, false},
     };
     for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include "messaging/Protocol.h"
 #include "messaging/Stub.h"
 #include "messaging/aio/CompletionEngine.h"
+#include "common/SpinThenSleep.h"
 #include "common/FutexWord.h"
 
 #include <ace/Message_Block.h>
@@ -60,9 +61,10 @@ private:
 };
 
 // The answers: each one counts, and a waiting caller wakes. The caller
-// sleeps on the count itself, as the client library's wait handle does on
-// its word: a condition variable's lock would cost the woken caller one more
-// system call per answer, which is none of the messaging layer's.
+// waits on the count itself, as the client library's wait handle does on
+// its word (a moment's spin, then a sleep): a condition variable's lock would
+// cost the woken caller one more system call per answer, which is none of
+// the messaging layer's.
 class Answers : public IBenchAnswers::CallCompletionImp {
 public:
     void answer(const ACE_CString& text, int32_t number) override {
@@ -77,17 +79,19 @@ public:
         timespec until{};
         clock_gettime(CLOCK_MONOTONIC, &until);
         until.tv_sec += WAIT_SECONDS;
-        for (;;) {
-            uint32_t seen = count_.load(std::memory_order_acquire);
-            if (static_cast<long>(seen) >= count) break;
-            // Marked before the last look: an answer after it sees the mark.
-            sleeping_.store(true, std::memory_order_seq_cst);
-            seen = count_.load(std::memory_order_seq_cst);
-            if (static_cast<long>(seen) >= count) break;
-            if (!futexword::sleepWhile(count_, seen, &until, CLOCK_MONOTONIC) &&
-                static_cast<long>(count_.load()) < count)
-                return false;
-        }
+        const auto arrived = [&] { return static_cast<long>(count_.load(std::memory_order_acquire)) >= count; };
+        const auto sleep = [&] {
+            for (;;) {
+                if (arrived()) return true;
+                // Marked before the last look: an answer after it sees the mark.
+                sleeping_.store(true, std::memory_order_seq_cst);
+                const uint32_t seen = count_.load(std::memory_order_seq_cst);
+                if (static_cast<long>(seen) >= count) return true;
+                if (!futexword::sleepWhile(count_, seen, &until, CLOCK_MONOTONIC)) return arrived();
+            }
+        };
+        if (!briefspin::spinThenSleep(briefspin::ofThisThread(), briefspin::longestSpinNs(), arrived, sleep))
+            return false;
         number = last_.load(std::memory_order_relaxed);
         return true;
     }

@@ -1,6 +1,7 @@
 #include "messaging/aio/CompletionEngine.h"
 
 #include "messaging/aio/AsyncSocket.h"
+#include "common/SpinThenSleep.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -44,7 +45,10 @@ void IoHandler::acceptDone(AsyncSocket*, int err, int newFd) {
 }
 void IoHandler::connectDone(AsyncSocket*, int) {}
 
-CompletionEngine::CompletionEngine() = default;
+CompletionEngine::CompletionEngine() : CompletionEngine(briefspin::longestSpinNs(), &briefspin::processorIdle) {}
+
+CompletionEngine::CompletionEngine(uint32_t longestSpinNs, bool (*processorIdle)())
+    : longestSpinNs_(longestSpinNs), processorIdle_(processorIdle) {}
 
 CompletionEngine::~CompletionEngine() {
     stop();
@@ -125,6 +129,7 @@ void CompletionEngine::stop() {
     {
         std::lock_guard<std::mutex> guard(queueLock_);
         rest.swap(queue_);
+        queued_.store(false);
     }
     for (Completion& c : rest) {
         if (c.kind == Completion::ACCEPT && c.err == 0 && c.value >= 0) ::close(static_cast<int>(c.value));
@@ -156,6 +161,7 @@ thread_local LocalQueue* tl_local = nullptr;
 
 void CompletionEngine::workerMain() {
     LocalQueue local;
+    briefspin::SpinWait spin(longestSpinNs_, processorIdle_);
     tl_engine = this;
     tl_local = &local;
     {
@@ -167,7 +173,7 @@ void CompletionEngine::workerMain() {
     epoll_event events[MAX_EVENTS];
     bool stop = false;
     while (!stop) {
-        int n = epoll_wait(epfd_, events, MAX_EVENTS, local.empty() ? -1 : 0);
+        int n = local.empty() ? awaitEvents(spin, events, MAX_EVENTS) : epoll_wait(epfd_, events, MAX_EVENTS, 0);
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
@@ -214,6 +220,53 @@ void CompletionEngine::workerMain() {
     running_.fetch_sub(1);
 }
 
+// A worker that sleeps in epoll_wait costs the next event a wake-up (a
+// context switch, and on a virtual machine tens of microseconds), and the
+// thread that posts to it an eventfd write. So one worker at a time first
+// looks a moment, with epoll_wait calls that return at once and at the
+// shared queue; the others sleep in the set as before, and serve what comes
+// while the spinner runs what it found. The spinner lets go before it runs
+// anything, so a completion that a callback waits for never waits for that
+// callback.
+int CompletionEngine::awaitEvents(briefspin::SpinWait& spin, epoll_event* events, int capacity) {
+    if (longestSpinNs_ == 0 || spinning_.load(std::memory_order_relaxed) || spinning_.exchange(true))
+        return epoll_wait(epfd_, events, capacity, -1);
+    const uint32_t budget = spin.begin();
+    const uint64_t start = briefspin::nowNs();
+    int n = budget == 0 ? 0 : spinForEvents(events, capacity, budget);
+    spinning_.store(false);
+    // A post that saw the spinner wrote no wake-up: take what it queued.
+    if (queued_.load()) drainQueue();
+    if (n != 0 || !tl_local->empty()) {
+        if (budget != 0 && n >= 0) spin.found();
+        return n;
+    }
+    n = epoll_wait(epfd_, events, capacity, -1);
+    if (budget != 0) briefspin::sleptAfterSpin(spin, start, longestSpinNs_, n > 0);
+    return n;
+}
+
+// Under the spinner's hold: events (their count, or -1 with errno), or 0
+// when the queue got something or the time ran out.
+int CompletionEngine::spinForEvents(epoll_event* events, int capacity, uint32_t budgetNs) {
+    const uint64_t start = briefspin::nowNs();
+    for (;;) {
+        if (queued_.load()) return 0;
+        const int n = epoll_wait(epfd_, events, capacity, 0);
+        if (n != 0 || briefspin::nowNs() - start >= budgetNs) return n;
+        briefspin::relax();
+    }
+}
+
+// After a completion went into the empty shared queue: a spinning worker
+// will see it (awaitEvents), else the eventfd wakes one.
+void CompletionEngine::wakeAWorker() {
+    if (spinning_.load()) return;
+    uint64_t one = 1;
+    ssize_t r = ::write(wakeFd_, &one, sizeof(one));
+    (void)r;
+}
+
 // Moves the shared queue into this worker's own queue.
 void CompletionEngine::drainQueue() {
     std::vector<Completion> batch;
@@ -221,6 +274,7 @@ void CompletionEngine::drainQueue() {
         std::lock_guard<std::mutex> guard(queueLock_);
         if (queue_.empty()) return;
         batch.swap(queue_);
+        queued_.store(false);
     }
     tl_local->items.insert(tl_local->items.end(), batch.begin(), batch.end());
 }
@@ -238,13 +292,10 @@ void CompletionEngine::shareSurplus() {
         std::lock_guard<std::mutex> guard(queueLock_);
         wake = queue_.empty();
         queue_.insert(queue_.end(), local.items.begin() + static_cast<std::ptrdiff_t>(keep), local.items.end());
+        queued_.store(true);
     }
     local.items.resize(keep);
-    if (wake) {
-        uint64_t one = 1;
-        ssize_t r = ::write(wakeFd_, &one, sizeof(one));
-        (void)r;
-    }
+    if (wake) wakeAWorker();
 }
 
 // Runs up to budget completions of this worker's queue, in order (and, with
@@ -297,12 +348,9 @@ void CompletionEngine::post(const Completion& completion) {
         std::lock_guard<std::mutex> guard(queueLock_);
         wake = queue_.empty();
         queue_.push_back(completion);
+        queued_.store(true);
     }
-    if (wake) {
-        uint64_t one = 1;
-        ssize_t r = ::write(wakeFd_, &one, sizeof(one));
-        (void)r;
-    }
+    if (wake) wakeAWorker();
 }
 
 void CompletionEngine::postTask(Task* task, intptr_t arg) {

@@ -1,6 +1,8 @@
 #ifndef MESSAGING_AIO_COMPLETIONENGINE_H
 #define MESSAGING_AIO_COMPLETIONENGINE_H
 
+#include "common/BriefSpinWait.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -11,6 +13,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+struct epoll_event;
 
 // The completion engine the TCP and SSL drivers run on (linux-platform.md,
 // "Network"): non-blocking sockets on one epoll set, a pool of worker threads
@@ -71,7 +75,12 @@ struct Completion {
 
 class CompletionEngine {
 public:
+    // A worker about to sleep in the epoll set with nothing of its own
+    // first looks for events and posted completions a moment, by the spin
+    // setting (one worker of the engine at a time; see awaitEvents).
     CompletionEngine();
+    // With the longest spin and the look for an idle processor given (tests).
+    CompletionEngine(uint32_t longestSpinNs, bool (*processorIdle)());
     ~CompletionEngine();  // stops the engine when it still runs
     CompletionEngine(const CompletionEngine&) = delete;
     CompletionEngine& operator=(const CompletionEngine&) = delete;
@@ -86,6 +95,8 @@ public:
     int threadCount() const { return threadCount_; }
     int runningWorkers() const { return running_.load(); }
     bool isWorkerThread() const;
+    // Whether a worker is looking for work before it sleeps (tests).
+    bool workerSpinning() const { return spinning_.load(); }
 
     // A one-shot timer: timerExpired(id, act) after delayMs. The id (>= 1),
     // or -1 with errno set.
@@ -128,6 +139,11 @@ private:
     };
 
     void workerMain();
+    // Waits for events with nothing of this worker's own to run: the
+    // epoll_wait result, after a spin when no other worker spins.
+    int awaitEvents(briefspin::SpinWait& spin, epoll_event* events, int capacity);
+    int spinForEvents(epoll_event* events, int capacity, uint32_t budgetNs);
+    void wakeAWorker();
     static void dispatch(const Completion& completion);
     void runLocal(size_t budget);
     void shareSurplus();
@@ -150,6 +166,17 @@ private:
 
     std::mutex queueLock_;
     std::vector<Completion> queue_;
+    // Whether queue_ holds anything, for the spinner's look without the
+    // lock; changed under queueLock_.
+    alignas(64) std::atomic<bool> queued_{false};
+    // Held by the one worker that spins. A post that finds it held writes no
+    // wake-up: the holder looks at the queue again after it lets go (the two
+    // stores and loads are sequentially consistent, so one side always sees
+    // the other's).
+    alignas(64) std::atomic<bool> spinning_{false};
+    // What each worker's own spins start from.
+    uint32_t longestSpinNs_;
+    bool (*processorIdle_)();
 
     std::mutex regLock_;
     std::vector<RegEntry> registry_;

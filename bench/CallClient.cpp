@@ -6,7 +6,7 @@
 #include "messaging/Protocol.h"
 #include "messaging/Stub.h"
 #include "messaging/aio/CompletionEngine.h"
-#include "common/SpinThenSleep.h"
+#include "common/BriefSpinWait.h"
 #include "common/FutexWord.h"
 
 #include <ace/Message_Block.h>
@@ -90,7 +90,7 @@ public:
                 if (!futexword::sleepWhile(count_, seen, &until, CLOCK_MONOTONIC)) return arrived();
             }
         };
-        if (!briefspin::spinThenSleep(briefspin::ofThisThread(), briefspin::longestSpinNs(), arrived, sleep))
+        if (!briefspin::spinThenSleep(briefspin::ofThisThread(), arrived, sleep))
             return false;
         number = last_.load(std::memory_order_relaxed);
         return true;

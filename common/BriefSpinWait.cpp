@@ -105,18 +105,19 @@ SpinWait& ofThisThread() {
 
 uint32_t SpinWait::begin() {
     if (longestNs_ == 0) return 0;
-    if (budgetNs_ == 0) {
-        if (++sleepsSinceProbe_ < PROBE_AFTER) return 0;
-        sleepsSinceProbe_ = 0;
-        budgetNs_ = SHORTEST_NS;
-    }
-    if (!idle_()) return 0;
+    waitStartNs_ = nowNs();
+    if (budgetNs_ == 0 || !idle_()) return 0;
     return std::min(budgetNs_, longestNs_);
 }
 
 void SpinWait::found() { budgetNs_ = budgetNs_ >= longestNs_ / 2 ? longestNs_ : budgetNs_ * 2; }
 
-void SpinWait::missed() {
+void SpinWait::woke(bool came) {
+    if (longestNs_ == 0) return;
+    if (came && nowNs() - waitStartNs_ <= 2 * static_cast<uint64_t>(longestNs_)) {
+        budgetNs_ = longestNs_;
+        return;
+    }
     budgetNs_ = std::min(budgetNs_, longestNs_) / 2;
     if (budgetNs_ < SHORTEST_NS) budgetNs_ = 0;
 }

@@ -50,37 +50,45 @@ inline void relax() {
 #endif
 }
 
-// One waiting thread's spins (not shared between threads). A spin that
-// found its event lets the next one be twice as long (up to the setting); one
-// that did not halves it, and below a microsecond the thread sleeps at once,
-// trying a short spin again after every PROBE_AFTER sleeps, so that a thread
-// whose events come seldom spends nothing.
+// One waiting thread's spins (not shared between threads), adapted to how
+// its waits end. A spin that found its event lets the next one be twice as
+// long (up to the setting). A wait that slept is scored by its whole length:
+// one whose event came within twice the longest spin since it began (the
+// sleeper wakes a wake-up's latency after its event, tens of microseconds
+// on a virtual machine) would have been found by a spin of the full length,
+// so the next spin is that long; a longer one, or one that ended without its
+// event (a time-out, a stop), halves it, and below a microsecond the thread
+// sleeps at once until a wait of its is short again. A thread whose events
+// come a round trip away thus spends next to nothing.
 class SpinWait {
 public:
     static constexpr uint32_t SHORTEST_NS = 1000;
-    static constexpr uint32_t PROBE_AFTER = 16;
 
     // By the setting and the machine's processors.
     SpinWait() : SpinWait(longestSpinNs(), &processorIdle) {}
     // The longest spin and the look for an idle processor given (tests).
     SpinWait(uint32_t longestNs, bool (*idle)()) : longestNs_(longestNs), idle_(idle) {}
 
-    // Looks for ready() until it is true or the spin's time is up: true
-    // when it became true. False at once when the thread should sleep now.
+    // A wait begins: its spin's length in nanoseconds (0: sleep at once).
+    // For waits whose looks are system calls; then found() or woke().
+    uint32_t begin();
+    // The wait's event was found while spinning.
+    void found();
+    // The sleep that followed the spin ended; came: with the wait's event.
+    void woke(bool came);
+
+    // Looks for ready() until it is true or the spin's time is up: true when
+    // it became true. When false, the caller sleeps and then calls woke().
     template <class Ready>
     bool spin(Ready&& ready) {
         const uint32_t budget = begin();
         if (budget == 0) return false;
-        const uint64_t start = nowNs();
         for (;;) {
             if (ready()) {
                 found();
                 return true;
             }
-            if (nowNs() - start >= budget) {
-                missed();
-                return false;
-            }
+            if (nowNs() - waitStartNs_ >= budget) return false;
             relax();
         }
     }
@@ -88,18 +96,23 @@ public:
     // The next spin's length in nanoseconds (0: none); for the tests.
     uint32_t budgetNs() const { return budgetNs_; }
 
-    // The spin's length, or 0 for none this time; for callers whose wait
-    // cannot be a predicate (a spin of system calls), with found and missed.
-    uint32_t begin();
-    void found();
-    void missed();
-
 private:
     uint32_t longestNs_;
     bool (*idle_)();
     uint32_t budgetNs_ = UINT32_MAX;
-    uint32_t sleepsSinceProbe_ = 0;
+    uint64_t waitStartNs_ = 0;
 };
+
+// A whole wait: the spin, then, when ready() did not become true, sleep()
+// (true: its event came; false: it gave up), scored by woke(). What the wait
+// came to: ready() or sleep()'s answer.
+template <class Ready, class Sleep>
+bool spinThenSleep(SpinWait& spins, Ready&& ready, Sleep&& sleep) {
+    if (spins.spin(ready)) return true;
+    const bool came = sleep();
+    spins.woke(came);
+    return came;
+}
 
 // The calling thread's own: a thread waits in one place at a time, and its
 // waits there are what its spins adapt to.

@@ -28,6 +28,7 @@ int LightWakeQueue::wait_not_empty_cond(ACE_Time_Value* timeout) {
     // Before its first sleep the consumer looks for an entry a moment,
     // unless its time is up already (a caller only looking).
     bool spun = timeout && *timeout <= ACE_OS::gettimeofday();
+    bool scored = spun;
     while (is_empty_i()) {
         // Read under the lock: a wake that comes after it changes the word,
         // so neither the spin nor the sleep below misses it.
@@ -46,6 +47,11 @@ int LightWakeQueue::wait_not_empty_cond(ACE_Time_Value* timeout) {
             inTime = sleepOn(wakes_, seen, timeout);
             lock_.acquire();
             --sleepers_;
+            // The first sleep after the spin tells how long this wait was.
+            if (!scored) {
+                scored = true;
+                briefspin::ofThisThread().woke(!is_empty_i());
+            }
         }
         if (!inTime && is_empty_i()) {
             errno = EWOULDBLOCK;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -72,29 +73,79 @@ TEST(BriefSpinWaitTest, FindsAnEventThatComesWhileItSpins) {
     EXPECT_EQ(50u * 1000 * 1000, spins.budgetNs());
 }
 
-// Spins that find nothing halve; below the shortest the thread sleeps at
-// once without looking, and tries a short spin again after a while.
-TEST(BriefSpinWaitTest, SpinsThatFindNothingShrinkToNoneAndProbeAgainLater) {
+void pause(uint64_t ns) {
+    const uint64_t until = briefspin::nowNs() + ns;
+    while (briefspin::nowNs() < until) briefspin::relax();
+}
+
+// A spin that waits without their events shortened, halving each time.
+briefspin::SpinWait shortened(int halvings) {
     briefspin::SpinWait spins(LONGEST_NS, &alwaysIdle);
-    int looks = 0;
-    auto never = [&] {
-        ++looks;
-        return false;
+    for (int i = 0; i < halvings; ++i) {
+        spins.begin();
+        spins.woke(false);
+    }
+    return spins;
+}
+
+// A wait that slept is scored by its whole length: one whose event came
+// within twice the longest spin (a wake-up's latency after a full spin's end)
+// brings the spin back to the longest, even from none; a later one, or one
+// that gave up, shortens it until the thread sleeps at once.
+TEST(BriefSpinWaitTest, HowLongEachWaitWasDecidesTheNextSpins) {
+    const struct {
+        const char* name;
+        int halvings;
+        uint64_t eventAfterNs;  // from the wait's start
+        bool came;
+        bool grows;
+    } cases[] = {
+        {"the event comes within the longest spin", 4, LONGEST_NS * 3 / 4, true, true},
+        {"the event comes a wake-up's latency after the longest spin", 4, LONGEST_NS * 3 / 2, true, true},
+        {"a thread that no longer spins has a short wait", 20, LONGEST_NS / 2, true, true},
+        {"the event comes after twice the longest spin", 4, 3 * LONGEST_NS, true, false},
+        {"the wait gives up", 4, 0, false, false},
     };
-    EXPECT_FALSE(spins.spin(never));
-    EXPECT_EQ(LONGEST_NS / 2, spins.budgetNs());
-    while (spins.budgetNs() != 0) EXPECT_FALSE(spins.spin(never));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        briefspin::SpinWait spins = shortened(c.halvings);
+        ASSERT_LT(spins.budgetNs(), LONGEST_NS / 8);
+        for (int wait = 0; wait < 10; ++wait) {
+            const uint64_t event = briefspin::nowNs() + c.eventAfterNs;
+            EXPECT_EQ(c.came, briefspin::spinThenSleep(
+                                  spins, [&] { return c.came && briefspin::nowNs() >= event; },
+                                  [&] {
+                                      pause(c.came ? event - std::min(event, briefspin::nowNs()) : 0);
+                                      return c.came;
+                                  }));
+        }
+        if (c.grows)
+            EXPECT_EQ(LONGEST_NS, spins.budgetNs());
+        else
+            EXPECT_EQ(0u, spins.budgetNs());
+    }
+}
 
+// Found in the spin: no sleep, and the next spin may be twice as long; a
+// thread whose spins shrank to none sleeps without looking.
+TEST(BriefSpinWaitTest, AnEventFoundInTheSpinNeedsNoSleepAndNoSpinMeansNoLook) {
+    briefspin::SpinWait spins = shortened(4);
+    const uint32_t before = spins.budgetNs();
+    int looks = 0;
+    bool slept = false;
+    const auto sleep = [&] {
+        slept = true;
+        return true;
+    };
+    EXPECT_TRUE(briefspin::spinThenSleep(spins, [&] { return ++looks == 3; }, sleep));
+    EXPECT_FALSE(slept);
+    EXPECT_EQ(2 * before, spins.budgetNs());
+
+    briefspin::SpinWait none = shortened(20);
     looks = 0;
-    for (uint32_t sleep = 1; sleep < briefspin::SpinWait::PROBE_AFTER; ++sleep) EXPECT_FALSE(spins.spin(never));
-    EXPECT_EQ(0, looks) << "a thread whose spins found nothing still spun";
-
-    bool set = true;
-    EXPECT_TRUE(spins.spin([&] { return set; })) << "the probe after the sleeps did not look";
-    EXPECT_EQ(2 * briefspin::SpinWait::SHORTEST_NS, spins.budgetNs());
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(spins.spin(never));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_TRUE(briefspin::spinThenSleep(none, [&] { return ++looks > 0; }, sleep));
+    EXPECT_TRUE(slept);
+    EXPECT_EQ(0, looks);
 }
 
 TEST(BriefSpinWaitTest, NoSpinWhenTurnedOffOrNoProcessorIsIdle) {

@@ -1,7 +1,7 @@
 #include "messaging/aio/CompletionEngine.h"
 
 #include "messaging/aio/AsyncSocket.h"
-#include "common/SpinThenSleep.h"
+#include "common/BriefSpinWait.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -232,7 +232,6 @@ int CompletionEngine::awaitEvents(briefspin::SpinWait& spin, epoll_event* events
     if (longestSpinNs_ == 0 || spinning_.load(std::memory_order_relaxed) || spinning_.exchange(true))
         return epoll_wait(epfd_, events, capacity, -1);
     const uint32_t budget = spin.begin();
-    const uint64_t start = briefspin::nowNs();
     int n = budget == 0 ? 0 : spinForEvents(events, capacity, budget);
     spinning_.store(false);
     // A post that saw the spinner wrote no wake-up: take what it queued.
@@ -242,7 +241,7 @@ int CompletionEngine::awaitEvents(briefspin::SpinWait& spin, epoll_event* events
         return n;
     }
     n = epoll_wait(epfd_, events, capacity, -1);
-    if (budget != 0) briefspin::sleptAfterSpin(spin, start, longestSpinNs_, n > 0);
+    spin.woke(n > 0);
     return n;
 }
 

@@ -29,15 +29,19 @@ constexpr uint32_t SET = 2;
 // Waits until the word is SET, at most until the absolute time on the
 // monotonic clock (null: no end); false when the time ran out first.
 bool waitUntilSet(std::atomic<uint32_t>& word, const timespec* until) {
-    if (briefspin::ofThisThread().spin([&] { return word.load(std::memory_order_acquire) == SET; })) return true;
-    for (;;) {
-        uint32_t seen = word.load(std::memory_order_acquire);
-        if (seen == SET) return true;
-        if (seen == CLEAR && !word.compare_exchange_weak(seen, CLEAR_WITH_SLEEPERS, std::memory_order_acq_rel))
-            continue;
-        if (!futexword::sleepWhile(word, CLEAR_WITH_SLEEPERS, until, CLOCK_MONOTONIC))
-            return word.load(std::memory_order_acquire) == SET;
-    }
+    return briefspin::spinThenSleep(
+        briefspin::ofThisThread(), [&] { return word.load(std::memory_order_acquire) == SET; },
+        [&] {
+            for (;;) {
+                uint32_t seen = word.load(std::memory_order_acquire);
+                if (seen == SET) return true;
+                if (seen == CLEAR &&
+                    !word.compare_exchange_weak(seen, CLEAR_WITH_SLEEPERS, std::memory_order_acq_rel))
+                    continue;
+                if (!futexword::sleepWhile(word, CLEAR_WITH_SLEEPERS, until, CLOCK_MONOTONIC))
+                    return word.load(std::memory_order_acquire) == SET;
+            }
+        });
 }
 }  // namespace
 

@@ -41,18 +41,23 @@ bool PolicySchedulingThread::waitNext(int32_t intervalMs) {
                           static_cast<int64_t>(intervalMs) * 1000000;
     const timespec end{static_cast<time_t>(endNs / 1000000000), static_cast<long>(endNs % 1000000000)};
     // A wake usually follows a pass within microseconds while tasks flow.
-    briefspin::ofThisThread().spin([&] { return wakeSignalled_.load(std::memory_order_relaxed); });
-    for (;;) {
-        const uint32_t seen = wakes_.load();
-        sleeping_.store(true);
-        if (wakeSignalled_.exchange(false)) {
-            sleeping_.store(false);
-            return stopRequested_;
-        }
-        const bool inTime = futexword::sleepWhile(wakes_, seen, &end, CLOCK_MONOTONIC);
-        sleeping_.store(false);
-        if (!inTime) return wakeSignalled_.exchange(false) && stopRequested_;
-    }
+    briefspin::spinThenSleep(
+        briefspin::ofThisThread(), [&] { return wakeSignalled_.load(std::memory_order_relaxed); },
+        [&] {
+            for (;;) {
+                const uint32_t seen = wakes_.load();
+                sleeping_.store(true);
+                if (wakeSignalled_.load()) {
+                    sleeping_.store(false);
+                    return true;
+                }
+                const bool inTime = futexword::sleepWhile(wakes_, seen, &end, CLOCK_MONOTONIC);
+                sleeping_.store(false);
+                if (!inTime) return false;
+            }
+        });
+    // Woken, or the pass's time is up.
+    return wakeSignalled_.exchange(false) && stopRequested_;
 }
 
 bool PolicySchedulingThread::isSchedulingThread() const { return std::this_thread::get_id() == threadId_; }

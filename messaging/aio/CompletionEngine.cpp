@@ -248,12 +248,24 @@ int CompletionEngine::awaitEvents(briefspin::SpinWait& spin, epoll_event* events
 // Under the spinner's hold: events (their count, or -1 with errno), or 0
 // when the queue got something or the time ran out.
 int CompletionEngine::spinForEvents(epoll_event* events, int capacity, uint32_t budgetNs) {
+    // The queue is looked at without a system call, the epoll set every few
+    // microseconds: a look in a tight loop would cost a spin of 50 us a
+    // hundred system calls, for a socket event a wake-up would bring tens of
+    // microseconds late anyway.
+    const uint64_t EPOLL_LOOK_EVERY_NS = 4000;
     const uint64_t start = briefspin::nowNs();
+    uint64_t now = start;
+    uint64_t nextLook = start;
     for (;;) {
         if (queued_.load()) return 0;
-        const int n = epoll_wait(epfd_, events, capacity, 0);
-        if (n != 0 || briefspin::nowNs() - start >= budgetNs) return n;
+        if (now >= nextLook) {
+            const int n = epoll_wait(epfd_, events, capacity, 0);
+            if (n != 0) return n;
+            nextLook = now + EPOLL_LOOK_EVERY_NS;
+        }
+        if (now - start >= budgetNs) return 0;
         briefspin::relax();
+        now = briefspin::nowNs();
     }
 }
 

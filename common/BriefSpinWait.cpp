@@ -1,8 +1,7 @@
 #include "common/BriefSpinWait.h"
 
 #include "base/VorLogger.h"
-
-#include <log4cxx/logger.h>
+#include "common/BoundedSetting.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -10,8 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace briefspin {
@@ -47,28 +44,14 @@ bool readProcessorIdle() {
 }  // namespace
 
 uint32_t parseSpinWaitUs(const char* text, bool* rejected) {
-    if (rejected) *rejected = false;
-    if (text == nullptr) return DEFAULT_SPIN_WAIT_US;
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text, &end, 10);
-    if (end != text && *end == '\0' && errno == 0 && value >= 0 && value <= MAX_SPIN_WAIT_US)
-        return static_cast<uint32_t>(value);
-    if (rejected) *rejected = true;
-    return DEFAULT_SPIN_WAIT_US;
+    return boundedsetting::parse(text, 0, MAX_SPIN_WAIT_US, DEFAULT_SPIN_WAIT_US, rejected);
 }
 
 uint32_t longestSpinNs() {
-    static const uint32_t longest = [] {
-        const char* text = std::getenv(SPIN_WAIT_SETTING);
-        bool rejected = false;
-        const uint32_t us = parseSpinWaitUs(text, &rejected);
-        if (rejected)
-            LOG4CXX_WARN(spinWaitLogger(), SPIN_WAIT_SETTING << "='" << text << "' is not a whole number from 0 to "
-                                                             << MAX_SPIN_WAIT_US << "; the default " << us
-                                                             << " holds.");
-        return us * 1000;
-    }();
+    static const uint32_t longest =
+        boundedsetting::fromEnvironment(SPIN_WAIT_SETTING, 0, MAX_SPIN_WAIT_US, DEFAULT_SPIN_WAIT_US,
+                                        spinWaitLogger()) *
+        1000;
     return longest;
 }
 

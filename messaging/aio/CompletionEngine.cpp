@@ -223,8 +223,8 @@ void CompletionEngine::workerMain() {
 // A worker that sleeps in epoll_wait costs the next event a wake-up (a
 // context switch, and on a virtual machine tens of microseconds), and the
 // thread that posts to it an eventfd write. So one worker at a time first
-// looks a moment, with epoll_wait calls that return at once and at the
-// shared queue; the others sleep in the set as before, and serve what comes
+// looks a moment at the shared queue and, every few microseconds, with an
+// epoll_wait call that returns at once; the others sleep in the set as before, and serve what comes
 // while the spinner runs what it found. The spinner lets go before it runs
 // anything, so a completion that a callback waits for never waits for that
 // callback.

@@ -2,6 +2,7 @@
 #define MESSAGING_AIO_COMPLETIONENGINE_H
 
 #include "common/BriefSpinWait.h"
+#include "common/CacheLine.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -168,12 +169,12 @@ private:
     std::vector<Completion> queue_;
     // Whether queue_ holds anything, for the spinner's look without the
     // lock; changed under queueLock_.
-    alignas(64) std::atomic<bool> queued_{false};
+    alignas(tranzo::CACHE_LINE) std::atomic<bool> queued_{false};
     // Held by the one worker that spins. A post that finds it held writes no
     // wake-up: the holder looks at the queue again after it lets go (the two
     // stores and loads are sequentially consistent, so one side always sees
     // the other's).
-    alignas(64) std::atomic<bool> spinning_{false};
+    alignas(tranzo::CACHE_LINE) std::atomic<bool> spinning_{false};
     // What each worker's own spins start from.
     uint32_t longestSpinNs_;
     bool (*processorIdle_)();

@@ -69,16 +69,33 @@ class Answers : public IBenchAnswers::CallCompletionImp {
 public:
     void answer(const ACE_CString& text, int32_t number) override {
         if (getState() != 0) return;
+        // In a chain the answer's own thread asks the next question, before
+        // the count says this one came: the caller sleeps until the last.
+        Chain* chain = chain_.load(std::memory_order_acquire);
+        if (chain && number < chain->last && chain->sender->ask(chain->text, number + 1) != 0)
+            chain->failed.store(true);
         last_.store(number, std::memory_order_relaxed);
-        count_.fetch_add(1, std::memory_order_seq_cst);
-        if (sleeping_.exchange(false, std::memory_order_seq_cst)) futexword::wake(count_, INT_MAX);
+        // Only the answer the caller waits for wakes it: a chain's caller sleeps through the rest.
+        const uint32_t count = count_.fetch_add(1, std::memory_order_seq_cst) + 1;
+        if (count >= wanted_.load(std::memory_order_seq_cst) && sleeping_.exchange(false, std::memory_order_seq_cst))
+            futexword::wake(count_, INT_MAX);
     }
+    // Who asks the next question of a chain, up to which number.
+    struct Chain {
+        IBenchCallsClient* sender;
+        ACE_CString text;
+        int32_t last;
+        std::atomic<bool> failed{false};
+    };
+    // Null ends the chain; set only while no answer is due.
+    void chain(Chain* c) { chain_.store(c, std::memory_order_release); }
     // Waits until count answers arrived in all; the last one's number, or
     // false when they did not come in time.
     bool waitFor(long count, int32_t& number) {
         timespec until{};
         clock_gettime(CLOCK_MONOTONIC, &until);
         until.tv_sec += WAIT_SECONDS;
+        wanted_.store(static_cast<uint32_t>(count), std::memory_order_seq_cst);
         const auto arrived = [&] { return static_cast<long>(count_.load(std::memory_order_acquire)) >= count; };
         const auto sleep = [&] {
             for (;;) {
@@ -98,7 +115,9 @@ public:
     long count() { return static_cast<long>(count_.load()); }
 
 private:
+    std::atomic<Chain*> chain_{nullptr};
     std::atomic<uint32_t> count_{0};
+    std::atomic<uint32_t> wanted_{0};
     std::atomic<bool> sleeping_{false};
     std::atomic<int32_t> last_{0};
 };
@@ -205,6 +224,29 @@ double CallClient::roundTrip(int iterations) {
         if (sent != 0 || !p.answers->waitFor(++answered, number) || number != i) return -1;
     }
     return seconds(std::chrono::steady_clock::now() - start) * 1e6 / (iterations - warm);
+}
+
+double CallClient::chainedRoundTrip(int iterations) {
+    Parts& p = *parts_;
+    const auto chainOf = [&](int32_t first, int32_t last) {
+        Answers::Chain chain{p.sender, ACE_CString(ASK_TEXT), last};
+        long answered = p.answers->count();
+        p.answers->chain(&chain);
+        int sent;
+        {
+            aio::CallerCompletions sendCompletions;
+            sent = p.sender->ask(chain.text, first);
+        }
+        int32_t number = -1;
+        const bool came = sent == 0 && p.answers->waitFor(answered + (last - first + 1), number);
+        p.answers->chain(nullptr);
+        return came && number == last && !chain.failed.load();
+    };
+    const int warm = iterations / 10;
+    if (!chainOf(0, warm)) return -1;
+    const auto start = std::chrono::steady_clock::now();
+    if (!chainOf(1, iterations)) return -1;
+    return seconds(std::chrono::steady_clock::now() - start) * 1e6 / iterations;
 }
 
 double CallClient::pipelined(int count, int window) {

@@ -28,6 +28,10 @@ public:
     // Mean microseconds of a synchronous small call: ask(text, number) sent,
     // the caller waits for answer(text, number). -1 on failure.
     double roundTrip(int iterations);
+    // Mean microseconds of a small call's round trip when each answer's
+    // callback asks the next question on the thread that read the answer
+    // (the caller waits once, for the last). -1 on failure.
+    double chainedRoundTrip(int iterations);
     // Seconds from the first of count push calls of 1 KiB, with at most
     // window calls not yet written, until the peer's tally says it got them
     // all. -1 on failure.

@@ -4,8 +4,11 @@
 // sender, the proxy, the frame, the channel and the driver, and arrives
 // through the driver, the channel, the stub, the CDR reading and the typed
 // method.
-//   - the synchronous round trip of a small call (ask, a short text and a
-//     number, answered by answer) against a raw round trip of the same bytes;
+//   - the round trip of a small call (ask, a short text and a number,
+//     answered by answer) against a raw round trip of the same bytes: each
+//     answer's callback asks the next question on the thread that read it,
+//     as the daemons go on from a reply, and beside it a caller thread that
+//     waits for each answer (which adds that thread's wake-up);
 //   - pipelined 1 KiB calls (push) with many in flight against the raw
 //     socket's best (messages batched into one writev, read in bulk), beside
 //     the raw one-write-per-message figure.
@@ -48,8 +51,9 @@ namespace {
 const char* const USAGE =
     "usage: bench_calls [--quick] [-h]\n"
     "  Calls through the messaging layer against raw sockets, between this process\n"
-    "  and bench_calls_peer on loopback, over TCP and SSL: the synchronous round trip\n"
-    "  of a small call, and pipelined 1 KiB calls; medians of 15 rounds that measure\n"
+    "  and bench_calls_peer on loopback, over TCP and SSL: the round trip of a small\n"
+    "  call (each answer's callback asking the next, and a caller thread waiting for\n"
+    "  each), and pipelined 1 KiB calls; medians of 15 rounds that measure\n"
     "  raw and calls alternately, the ratio's spread over the rounds, each figure with\n"
     "  its system calls and context switches per call (both processes), the forced\n"
     "  switches among them and those of the measuring thread alone.\n"
@@ -59,11 +63,11 @@ const char* const USAGE =
     "  BENCH_THREADS   messaging worker threads of each process (default 4)\n"
     "  BENCH_WINDOW    pipelined calls not yet written at most (default 256)\n"
     "  BENCH_ONLY      one measure alone, five times as long, for a profiler:\n"
-    "                  tcp-|ssl- then raw-rt, calls-rt, raw-batched, calls-pipelined\n"
-    "                  or raw-each (e.g. tcp-calls-rt)\n";
+    "                  tcp-|ssl- then raw-rt, calls-chained, calls-rt, raw-batched,\n"
+    "                  calls-pipelined or raw-each (e.g. tcp-calls-chained)\n";
 
-enum Kind { RAW_ROUND_TRIP, CALL_ROUND_TRIP, RAW_BATCHED, CALL_PIPELINED, RAW_EACH };
-const char* const KIND_NAMES[] = {"raw-rt", "calls-rt", "raw-batched", "calls-pipelined", "raw-each"};
+enum Kind { RAW_ROUND_TRIP, CALL_CHAINED, CALL_ROUND_TRIP, RAW_BATCHED, CALL_PIPELINED, RAW_EACH };
+const char* const KIND_NAMES[] = {"raw-rt", "calls-chained", "calls-rt", "raw-batched", "calls-pipelined", "raw-each"};
 
 struct Counts {
     int roundTrips;
@@ -93,6 +97,8 @@ double measureOnce(Transport& t, Kind kind, const Counts& n) {
     switch (kind) {
     case RAW_ROUND_TRIP:
         return bench::rawRoundTrip(*t.raw, bench::CallClient::askFrameSize(), n.roundTrips);
+    case CALL_CHAINED:
+        return t.calls->chainedRoundTrip(n.roundTrips);
     case CALL_ROUND_TRIP:
         return t.calls->roundTrip(n.roundTrips);
     case RAW_BATCHED:
@@ -115,7 +121,7 @@ double measure(Transport& t, Kind kind, const Counts& n, pid_t peer, CallCost& c
     bench::ProcessCounters spent = bench::readProcessCounters(0);
     spent += bench::readProcessCounters(peer);
     spent = spent - before;
-    const double calls = kind == RAW_ROUND_TRIP || kind == CALL_ROUND_TRIP ? n.roundTrips : n.pipelined;
+    const double calls = kind == RAW_ROUND_TRIP || kind == CALL_CHAINED || kind == CALL_ROUND_TRIP ? n.roundTrips : n.pipelined;
     cost.ioCalls = spent.ioCalls / calls;
     cost.switches = spent.switches / calls;
     cost.forced = spent.forcedSwitches / calls;
@@ -129,6 +135,8 @@ struct Row {
     Kind raw, calls;
     bool lowerIsBetter;
     bool aimed;
+    // A comparison row takes one side from the row before, measured just before it.
+    enum Shares { OWN, CALLS_BEFORE, RAW_BEFORE } shares;
     double aim;  // the ratio to stay under (lower is better) or to reach
     std::vector<double> rawValues, callsValues, ratios;  // one of each per round
     CallCost rawCost, callsCost;  // summed over the rounds
@@ -254,11 +262,13 @@ int main(int argc, char** argv) {
         for (Transport& t : transports) {
             const std::string name = t.name;
             rows.push_back({name + " round trip, " + std::to_string(askFrame) + " B call (us)", &t, RAW_ROUND_TRIP,
-                            CALL_ROUND_TRIP, true, true, name == "SSL" ? 2.0 : 1.5, {}, {}, {}, {}, {}});
+                            CALL_CHAINED, true, true, Row::OWN, name == "SSL" ? 2.0 : 1.5, {}, {}, {}, {}, {}});
+            rows.push_back({"  a caller thread waiting for each answer", &t, RAW_ROUND_TRIP, CALL_ROUND_TRIP, true,
+                            false, Row::RAW_BEFORE, 0, {}, {}, {}, {}, {}});
             rows.push_back({name + " pipelined 1 KiB calls (k/s), raw batched", &t, RAW_BATCHED, CALL_PIPELINED,
-                            false, true, 0.5, {}, {}, {}, {}, {}});
-            rows.push_back({"  raw one write per message", &t, RAW_EACH, CALL_PIPELINED, false, false, 0, {}, {}, {}, {},
-                            {}});
+                            false, true, Row::OWN, 0.5, {}, {}, {}, {}, {}});
+            rows.push_back({"  raw one write per message", &t, RAW_EACH, CALL_PIPELINED, false, false,
+                            Row::CALLS_BEFORE, 0, {}, {}, {}, {}, {}});
         }
         // The machine may be shared: raw and call measures alternate, so
         // that each round's ratio compares figures taken under one load.
@@ -266,19 +276,29 @@ int main(int argc, char** argv) {
             for (size_t i = 0; i < rows.size(); ++i) {
                 Row& r = rows[i];
                 CallCost cost;
-                double raw = measure(*r.transport, r.raw, n, peer->pid(), cost);
-                bool ok = keep(r.rawValues, r.rawCost, raw, cost);
-                // The comparison row's calls are its aimed row's, measured just before.
-                double calls = r.aimed ? measure(*r.transport, r.calls, n, peer->pid(), cost)
-                                       : (rows[i - 1].callsValues.empty() ? -1 : rows[i - 1].callsValues.back());
-                if (r.aimed) ok = keep(r.callsValues, r.callsCost, calls, cost) && ok;
-                if (ok && calls > 0) r.ratios.push_back(calls / raw);
+                const auto lastOf = [](const std::vector<double>& values) { return values.empty() ? -1 : values.back(); };
+                bool ok = true;
+                double raw = lastOf(rows[i ? i - 1 : 0].rawValues);
+                if (r.shares != Row::RAW_BEFORE) {
+                    raw = measure(*r.transport, r.raw, n, peer->pid(), cost);
+                    ok = keep(r.rawValues, r.rawCost, raw, cost);
+                }
+                double calls = lastOf(rows[i ? i - 1 : 0].callsValues);
+                if (r.shares != Row::CALLS_BEFORE) {
+                    calls = measure(*r.transport, r.calls, n, peer->pid(), cost);
+                    ok = keep(r.callsValues, r.callsCost, calls, cost) && ok;
+                }
+                if (ok && raw > 0 && calls > 0) r.ratios.push_back(calls / raw);
             }
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (!rows[i].aimed) {
+        for (size_t i = 1; i < rows.size(); ++i) {
+            if (rows[i].shares == Row::CALLS_BEFORE) {
                 rows[i].callsValues = rows[i - 1].callsValues;
                 rows[i].callsCost = rows[i - 1].callsCost;
+            } else if (rows[i].shares == Row::RAW_BEFORE) {
+                rows[i].rawValues = rows[i - 1].rawValues;
+                rows[i].rawCost = rows[i - 1].rawCost;
             }
+        }
 
         std::printf("%-46s %33s %33s %8s %13s  %s\n", "", "raw socket", "calls", "", "", "");
         std::printf("%-46s %9s %5s %5s %5s %5s %9s %5s %5s %5s %5s %8s %13s  %s\n", "measure", "figure", "sys", "csw",
@@ -305,7 +325,9 @@ int main(int argc, char** argv) {
                     "round, %d in flight; %d workers per process;\n"
                     "sys and csw: read- and write-family system calls and context switches of both processes per call "
                     "or message;\n"
-                    "frc: of the switches, the forced ones (preemptions); own: of the switches, the measuring thread's)\n",
+                    "frc: of the switches, the forced ones (preemptions); own: of the switches, the measuring thread's;\n"
+                    "round trip: each answer's callback sends the next call on the thread that read the answer; the row "
+                    "below it: a caller thread waits for each answer)\n",
                     met ? "met" : "missed", ROUNDS, n.roundTrips, n.pipelined, pushFrame, n.window, threads);
     }
 

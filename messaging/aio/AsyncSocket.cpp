@@ -77,7 +77,7 @@ AsyncSocket::~AsyncSocket() {
 
 std::string AsyncSocket::describe() const {
     char text[256];
-    std::lock_guard<std::mutex> rguard(rd_.lock);
+    ReadLock rguard(*this);
     std::lock_guard<std::mutex> wguard(wr_.lock);
     sockaddr_in local{}, peer{};
     socklen_t ll = sizeof(local), pl = sizeof(peer);
@@ -98,7 +98,7 @@ std::string AsyncSocket::describe() const {
 bool AsyncSocket::isOpen() const { return open_.load(std::memory_order_acquire); }
 
 int AsyncSocket::descriptor() const {
-    std::lock_guard<std::mutex> guard(rd_.lock);
+    ReadLock guard(*this);
     return closed_ ? -1 : fd_;
 }
 
@@ -373,7 +373,7 @@ AsyncSocket::Progress AsyncSocket::performWrite(int& err) {
 int AsyncSocket::read(char* buffer, size_t length, bool exact, IoHandler* handler) {
     Completion c;
     {
-        std::lock_guard<std::mutex> guard(rd_.lock);
+        ReadLock guard(*this);
         if (closed_) return EBADF;
         if (rd_.kind != NONE) return EBUSY;
         rd_.kind = OP_READ;
@@ -395,7 +395,7 @@ int AsyncSocket::read(char* buffer, size_t length, bool exact, IoHandler* handle
 int AsyncSocket::accept(IoHandler* handler) {
     Completion c;
     {
-        std::lock_guard<std::mutex> guard(rd_.lock);
+        ReadLock guard(*this);
         if (closed_) return EBADF;
         if (rd_.kind != NONE) return EBUSY;
         if (int err = listenMode()) return err;
@@ -493,7 +493,7 @@ AsyncSocket::Progress AsyncSocket::checkConnect(int& err) {
 bool AsyncSocket::cancelRead() {
     Completion c;
     {
-        std::lock_guard<std::mutex> guard(rd_.lock);
+        ReadLock guard(*this);
         if (rd_.kind == NONE) return false;
         c = takeRead(ECANCELED, rd_.kind == OP_ACCEPT ? -1 : static_cast<intptr_t>(rd_.done));
     }
@@ -518,7 +518,7 @@ void AsyncSocket::close() {
     int fd;
     uint32_t generation;
     {
-        std::lock_guard<std::mutex> rguard(rd_.lock);
+        ReadLock rguard(*this);
         std::lock_guard<std::mutex> wguard(wr_.lock);
         if (closed_) return;
         closed_ = true;
@@ -545,7 +545,7 @@ void AsyncSocket::close() {
 }
 
 int AsyncSocket::setOption(int level, int name, const void* value, socklen_t length) {
-    std::lock_guard<std::mutex> guard(rd_.lock);
+    ReadLock guard(*this);
     if (closed_) {
         errno = EBADF;
         return -1;
@@ -555,7 +555,7 @@ int AsyncSocket::setOption(int level, int name, const void* value, socklen_t len
 }
 
 int AsyncSocket::getOption(int level, int name, void* value, socklen_t* length) {
-    std::lock_guard<std::mutex> guard(rd_.lock);
+    ReadLock guard(*this);
     if (closed_) {
         errno = EBADF;
         return -1;
@@ -564,7 +564,7 @@ int AsyncSocket::getOption(int level, int name, void* value, socklen_t* length) 
 }
 
 int AsyncSocket::localAddress(sockaddr* address, socklen_t* length) {
-    std::lock_guard<std::mutex> guard(rd_.lock);
+    ReadLock guard(*this);
     if (closed_) {
         errno = EBADF;
         return -1;
@@ -573,7 +573,7 @@ int AsyncSocket::localAddress(sockaddr* address, socklen_t* length) {
 }
 
 int AsyncSocket::peerAddress(sockaddr* address, socklen_t* length) {
-    std::lock_guard<std::mutex> guard(rd_.lock);
+    ReadLock guard(*this);
     if (closed_) {
         errno = EBADF;
         return -1;
@@ -581,26 +581,63 @@ int AsyncSocket::peerAddress(sockaddr* address, socklen_t* length) {
     return ::getpeername(fd_, address, length);
 }
 
+void AsyncSocket::ReadLock::unlock() {
+    if (!owned_) return;
+    owned_ = false;
+    socket_.rd_.lock.unlock();
+    socket_.handOnLeftEvents();
+}
+
+void AsyncSocket::handOnLeftEvents() const {
+    // Pairs with the fence in onEvents: either the worker that left bits
+    // sees the lock free, or this thread sees its bits.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (leftEvents_.load(std::memory_order_relaxed) == 0) return;
+    const uint32_t events = leftEvents_.exchange(0);
+    if (events == 0) return;
+    AsyncSocket* self = const_cast<AsyncSocket*>(this);
+    Completion c;
+    c.kind = Completion::TASK;
+    c.target = static_cast<Task*>(self);
+    c.value = static_cast<intptr_t>(events);
+    c.socket = self;
+    self->deliver(c);
+}
+
+void AsyncSocket::runTask(intptr_t events) { onEvents(static_cast<uint32_t>(events)); }
+
+// An event that comes while another thread holds the read side's lock (it
+// armed the socket and the bytes were there, or it reads) is left to that
+// thread, which hands it on when it lets go: on a worker it runs right after
+// what that worker does, so the socket stays with it. Sleeping on the lock
+// instead costs the later worker two context switches, and under load its
+// holder's processor, which a woken worker often takes from it.
 void AsyncSocket::onEvents(uint32_t events) {
+    leftEvents_.fetch_or(events);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // The C library's try-lock fails only while another thread holds it.
+    ReadLock readSide(*this, std::try_to_lock);
+    if (!readSide.owns()) return;
+    events = leftEvents_.exchange(0);
+    if (events == 0) return;
     const uint8_t waited = disarmed();
     if (tls_) {
-        onTlsEvents(events);
+        onTlsEvents(events, readSide);
         return;
     }
     if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
         Completion c;
         bool have = false;
-        {
-            std::lock_guard<std::mutex> guard(rd_.lock);
-            if (!closed_) {
-                rd_.ready = true;
-                waitFor(READ_SIDE, 0);
-                if (rd_.kind != NONE) have = progressRead(c);
-            }
+        if (!closed_) {
+            rd_.ready = true;
+            waitFor(READ_SIDE, 0);
+            if (rd_.kind != NONE) have = progressRead(c);
         }
+        readSide.unlock();
         // On a worker, post() runs the completion right after this event.
         if (have) deliver(c);
     }
+    readSide.unlock();
     // A readable event while the write side waits for nothing leaves that
     // side's lock alone: a sender may hold it, and nothing there needs
     // arming again (a write that starts to wait from now on arms itself).

@@ -33,7 +33,7 @@
 // worker: they wait for that worker's next read.
 namespace aio {
 
-class AsyncSocket : public Referable {
+class AsyncSocket : public Referable, private Task {
 public:
     // Registers fd (made non-blocking and close-on-exec here). Null with err
     // set when the engine refuses it; fd is then closed.
@@ -124,7 +124,31 @@ private:
         size_t done = 0;
     };
 
+    // The read side's lock. A worker whose event finds it taken leaves the
+    // event's bits with the socket instead of sleeping on the lock (see
+    // onEvents), so whoever lets go of it hands on what was left.
+    class ReadLock {
+    public:
+        explicit ReadLock(const AsyncSocket& socket) : socket_(socket), owned_(true) { socket_.rd_.lock.lock(); }
+        ReadLock(const AsyncSocket& socket, std::try_to_lock_t)
+            : socket_(socket), owned_(socket.rd_.lock.try_lock()) {}
+        ~ReadLock() { unlock(); }
+        ReadLock(const ReadLock&) = delete;
+        ReadLock& operator=(const ReadLock&) = delete;
+        bool owns() const { return owned_; }
+        void unlock();
+
+    private:
+        const AsyncSocket& socket_;
+        bool owned_;
+    };
+
     AsyncSocket(CompletionEngine* engine, int fd) : engine_(engine), fd_(fd) {}
+    // Events left by workers that found the read side's lock taken, as a
+    // completion of this thread's (a worker's own queue) or of the engine's.
+    void handOnLeftEvents() const;
+    // Task: the events handed on.
+    void runTask(intptr_t events) override;
     // A socket on a prepared fd with one reference for the caller; null with
     // err set (ENOMEM) and fd closed.
     static AsyncSocket* newReferenced(CompletionEngine* engine, int fd, int& err);
@@ -161,7 +185,7 @@ private:
     // The TLS halves (AsyncSocketTls.cpp).
     Progress performTlsRead(int& err, intptr_t& value);
     Progress performTlsWrite(int& err);
-    void onTlsEvents(uint32_t events);
+    void onTlsEvents(uint32_t events, ReadLock& readSide);
     // Under the side's lock: carry the pending operation on; true with its
     // completion in c once it is done.
     bool progressRead(Completion& c);
@@ -182,6 +206,8 @@ private:
     std::atomic<TlsStream*> tls_{nullptr};  // set once, before any read or write
     ReadSide rd_;
     WriteSide wr_;
+    // Event bits that a worker left for the read side lock's holder.
+    mutable std::atomic<uint32_t> leftEvents_{0};
 
     // What each side waits for and what the registration has armed.
     enum Interest : uint8_t { READ_IN = 1, READ_OUT = 2, WRITE_IN = 4, WRITE_OUT = 8 };

@@ -9,7 +9,7 @@
 namespace aio {
 
 int AsyncSocket::startTls(TlsStream* stream) {
-    std::lock_guard<std::mutex> rguard(rd_.lock);
+    ReadLock rguard(*this);
     std::lock_guard<std::mutex> wguard(wr_.lock);
     int err = 0;
     if (closed_)
@@ -92,14 +92,13 @@ AsyncSocket::Progress AsyncSocket::performTlsWrite(int& err) {
     return DONE;
 }
 
-void AsyncSocket::onTlsEvents(uint32_t events) {
+void AsyncSocket::onTlsEvents(uint32_t events, ReadLock& readSide) {
     bool readable = events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR);
     bool writable = events & (EPOLLOUT | EPOLLHUP | EPOLLERR);
     {
         Completion c;
         bool have = false;
         {
-            std::lock_guard<std::mutex> guard(rd_.lock);
             if (!closed_) {
                 if (!rd_.ready && ((readable && rd_.tlsWait == TlsWait::READABLE) ||
                                    (writable && rd_.tlsWait == TlsWait::WRITABLE))) {
@@ -115,6 +114,7 @@ void AsyncSocket::onTlsEvents(uint32_t events) {
                 }
             }
         }
+        readSide.unlock();
         if (have) deliver(c);
     }
     {

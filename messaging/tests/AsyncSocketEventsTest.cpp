@@ -394,6 +394,46 @@ TEST_F(AsyncSocketEventsTest, NoReadinessIsLostAroundAWaitingReadOrWrite) {
     }
 }
 
+// An event that finds the socket's read side held by another thread is left
+// to that thread, which hands it on as it lets go: a ping-pong goes on while
+// two threads keep taking both sockets' read sides (address and option
+// calls), so that many events come while one of them holds a side. An event
+// left and never handed on stalls the ping-pong.
+TEST_F(AsyncSocketEventsTest, EventsThatFindTheSocketHeldAreHandedOnByItsHolder) {
+    aio::AsyncSocket* left = adopt(0);
+    aio::AsyncSocket* right = adopt(1);
+    ASSERT_NE(nullptr, left);
+    ASSERT_NE(nullptr, right);
+    const int rounds = 5000;
+    Echo ping(left, rounds), pong(right, rounds);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> holders;
+    for (aio::AsyncSocket* socket : {left, right})
+        holders.emplace_back([socket, &stop] {
+            while (!stop.load()) {
+                sockaddr_in address{};
+                socklen_t length = sizeof(address);
+                socket->localAddress(reinterpret_cast<sockaddr*>(&address), &length);
+                int value = 0;
+                socklen_t size = sizeof(value);
+                socket->getOption(SOL_SOCKET, SO_RCVBUF, &value, &size);
+            }
+        });
+    ASSERT_EQ(0, ping.read());
+    ASSERT_EQ(0, pong.read());
+    ASSERT_EQ(0, ping.serve());
+    const bool finished = testing_util::eventually(
+        [&] { return pong.reads_.load() == rounds || ping.failures_.load() || pong.failures_.load(); }, 60000);
+    stop.store(true);
+    for (std::thread& t : holders) t.join();
+    EXPECT_TRUE(finished) << "stalled after " << ping.reads_.load() << " + " << pong.reads_.load() << " reads";
+    EXPECT_EQ(0, ping.failures_.load());
+    EXPECT_EQ(0, pong.failures_.load());
+    left->cancelRead();
+    if (!finished) right->cancelRead();
+    ASSERT_TRUE(testing_util::eventually([&] { return ping.cancelled_.load() && ping.settled() && pong.settled(); }));
+}
+
 // The peer's end reaches a reader whether it waits for bytes when the peer
 // closes, or reads only after the end came.
 TEST_F(AsyncSocketEventsTest, ThePeersEndIsSeenWhetherOrNotAReadWaits) {

@@ -417,8 +417,10 @@ TEST_F(KeloTrayTest, PollAndSelectionMenu)
 TEST_F(KeloTrayTest, AStartingServiceCountsAsRunning)
 {
     // A service program that never reports running stays START_PENDING until stopped.
+    // bash, not sh: the control socket's number is whatever the supervisor's
+    // lowest free one was, and Debian's sh refuses a number above 9.
     const std::string program = root.file("pending.sh");
-    writeFile(program, "#!/bin/sh\nread line <&$PLAT_SVC_FD\n");
+    writeFile(program, "#!/bin/bash\nread line <&\"$PLAT_SVC_FD\"\n");
     chmod(program.c_str(), 0755);
     SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     ASSERT_NE(manager, nullptr) << SvcGetLastError();

@@ -1,6 +1,7 @@
 #include "messaging/aio/AsyncSocket.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -140,6 +141,27 @@ Completion AsyncSocket::takeWrite(int err, intptr_t value) {
     return c;
 }
 
+namespace {
+
+int64_t steadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// On a busy machine (no processor idle), a read that starts this long after
+// the socket was found drained asks the socket again before it arms: the
+// thread has often been preempted meanwhile while the peer answered, and an
+// arm would then wake another worker for bytes this thread can read at once.
+// On an idle machine the answer comes a wake-up's latency later and the ask
+// would cost a system call for nothing; a read that follows at once never asks.
+const int64_t ASK_AGAIN_AFTER_NS = 10000;
+
+}  // namespace
+
+bool AsyncSocket::drainedLongAgo() const {
+    return steadyNowNs() - rd_.drainedAtNs >= ASK_AGAIN_AFTER_NS && !engine_->processorIdle();
+}
+
 // Under rd_.lock with a read-side operation pending.
 AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
     if (tls_) return performTlsRead(err, value);
@@ -183,7 +205,10 @@ AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
         }
     }
     while (rd_.done < rd_.length) {
-        if (!rd_.ready) return waitForBytes(err, value);
+        if (!rd_.ready) {
+            if (!drainedLongAgo()) return waitForBytes(err, value);
+            rd_.ready = true;
+        }
         size_t want = rd_.length - rd_.done;
         if (want > MAX_TRANSFER) want = MAX_TRANSFER;
         // The caller's room first, then the read-ahead buffer: one system
@@ -211,7 +236,10 @@ AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
             // socket again only to hear that it has nothing (the arm still
             // reports bytes that came meanwhile). A read that is done does
             // not arm: the next one does, when it comes.
-            if (got < ask) rd_.ready = false;
+            if (got < ask) {
+                rd_.ready = false;
+                rd_.drainedAtNs = steadyNowNs();
+            }
             if (!rd_.exact) break;
             if (got < ask && rd_.done < rd_.length) return waitForBytes(err, value);
             continue;

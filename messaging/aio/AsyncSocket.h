@@ -105,6 +105,7 @@ private:
         size_t done = 0;
         bool exact = true;
         int lowat = 1;        // the socket's SO_RCVLOWAT
+        int64_t drainedAtNs = 0;  // when a read last found the socket drained (steady clock)
         int rcvbuf = 0;       // its SO_RCVBUF as last read (0: unknown)
         TlsWait tlsWait = TlsWait::NONE;  // what a blocked TLS read waits for
         // Bytes received beyond what the last read asked for.
@@ -156,6 +157,9 @@ private:
     void closeUnregistered();
 
     Progress performRead(int& err, intptr_t& value);
+    // Under rd_.lock: the socket was found drained long enough ago, on a
+    // busy machine, that bytes may have come since.
+    bool drainedLongAgo() const;
     // Under rd_.lock: the pending read waits for more bytes (PENDING), or
     // fails (DONE, err set) when the wait cannot be armed.
     Progress waitForBytes(int& err, intptr_t& value);

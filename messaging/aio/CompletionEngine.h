@@ -82,6 +82,8 @@ public:
     CompletionEngine();
     // With the longest spin and the look for an idle processor given (tests).
     CompletionEngine(uint32_t longestSpinNs, bool (*processorIdle)());
+    // Whether some processor is idle, by the engine's look (the spin's).
+    bool processorIdle() const { return processorIdle_(); }
     ~CompletionEngine();  // stops the engine when it still runs
     CompletionEngine(const CompletionEngine&) = delete;
     CompletionEngine& operator=(const CompletionEngine&) = delete;

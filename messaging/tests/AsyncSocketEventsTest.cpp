@@ -5,6 +5,7 @@
 // safe, and that a closed socket leaves the event set.
 #include "messaging/aio/AsyncSocket.h"
 #include "messaging/aio/CompletionEngine.h"
+#include "common/BriefSpinWait.h"
 #include "testing/Eventually.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -116,6 +118,8 @@ public:
             heldOn_ = currentThreadId();
             changed_.notify_all();
             changed_.wait(guard, [this] { return !holding_; });
+        } else if (heldOn_ != 0) {
+            readLaterOn_.insert(currentThreadId());
         }
         changed_.notify_all();
         guard.unlock();
@@ -151,6 +155,11 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         return received_;
     }
+    // The threads whose completions came after the held one.
+    std::set<long> readLaterOn() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return readLaterOn_;
+    }
     int error() {
         std::lock_guard<std::mutex> guard(lock_);
         return error_;
@@ -161,6 +170,7 @@ private:
     std::condition_variable changed_;
     char buffer_[65536];
     std::string received_;
+    std::set<long> readLaterOn_;
     bool holding_;
     long heldOn_ = 0;
     int error_ = 0;
@@ -175,7 +185,8 @@ protected:
         // sanitizer's) has it before the count.
         std::thread([] {}).join();
         const std::set<long> before = threadIds();
-        ASSERT_EQ(0, engine_.start(4));
+        engine_.reset(new aio::CompletionEngine(briefspin::longestSpinNs(), processorIdleLook()));
+        ASSERT_EQ(0, engine_->start(4));
         for (long id : threadIds())
             if (!before.count(id)) workers_.push_back(id);
         ASSERT_EQ(4u, workers_.size());
@@ -186,14 +197,14 @@ protected:
             socket->close();
             if (socket->decRef() == 0) delete socket;
         }
-        engine_.stop();
+        engine_->stop();
         for (int fd : pair_)
             if (fd >= 0) ::close(fd);
     }
     // Registers one end of the pair (the socket owns it from here on).
     aio::AsyncSocket* adopt(int end) {
         int err = 0;
-        aio::AsyncSocket* socket = aio::AsyncSocket::create(&engine_, pair_[end], err);
+        aio::AsyncSocket* socket = aio::AsyncSocket::create(engine_.get(), pair_[end], err);
         pair_[end] = -1;
         EXPECT_NE(nullptr, socket) << err;
         if (socket) sockets_.push_back(socket);
@@ -203,7 +214,10 @@ protected:
         ASSERT_EQ(static_cast<ssize_t>(bytes.size()), ::write(pair_[1], bytes.data(), bytes.size()));
     }
 
-    aio::CompletionEngine engine_;
+    // How the engine tells whether a processor is idle: as on the machine.
+    virtual bool (*processorIdleLook())() { return &briefspin::processorIdle; }
+
+    std::unique_ptr<aio::CompletionEngine> engine_;
     std::vector<long> workers_;
     int pair_[2] = {-1, -1};
     std::vector<aio::AsyncSocket*> sockets_;
@@ -241,8 +255,52 @@ TEST_F(AsyncSocketEventsTest, BytesThatComeWhileAWorkerHandlesTheLastOnesWakeNoO
     reader.letGo();
     ASSERT_TRUE(reader.waitFor(expected.size()));
     EXPECT_EQ(expected, reader.received());
+    // The next read's event, if it armed, found the read side held: handed on.
+    EXPECT_EQ(std::set<long>{holder}, reader.readLaterOn());
     // Without the one-shot interest every piece woke an idle worker.
     EXPECT_LT(wakeUps, pieces / 4) << "idle workers woke " << wakeUps << " times for " << pieces << " pieces";
+}
+
+namespace {
+
+// The engine's look finds no processor idle.
+class AsyncSocketEventsOnABusyMachineTest : public AsyncSocketEventsTest {
+protected:
+    bool (*processorIdleLook())() override {
+        return [] { return false; };
+    }
+};
+
+}  // namespace
+
+// On a busy machine, a read that starts long after the socket was found
+// drained asks the socket before it arms: the bytes that came meanwhile are
+// read on the same worker, and no other worker wakes up for them.
+TEST_F(AsyncSocketEventsOnABusyMachineTest, AReadLongAfterTheSocketWasDrainedAsksItFirst) {
+    aio::AsyncSocket* socket = adopt(0);
+    ASSERT_NE(nullptr, socket);
+    Reader reader(true);
+    ASSERT_EQ(0, reader.start(socket));
+    send("a");
+    const long holder = reader.waitUntilHeld();
+    ASSERT_NE(0, holder);
+    send("bcd");
+    ::usleep(20000);
+    std::vector<long> idle;
+    std::vector<long> sleepsBefore;
+    for (long id : workers_)
+        if (id != holder) {
+            idle.push_back(id);
+            sleepsBefore.push_back(sleepsOf(id));
+        }
+    reader.letGo();
+    ASSERT_TRUE(reader.waitFor(4));
+    ::usleep(20000);  // a worker woken for them would have gone back to sleep by now
+    long woke = 0;
+    for (size_t i = 0; i < idle.size(); ++i) woke += sleepsOf(idle[i]) - sleepsBefore[i];
+    EXPECT_EQ("abcd", reader.received());
+    EXPECT_EQ(std::set<long>{holder}, reader.readLaterOn());
+    EXPECT_EQ(0, woke) << "idle workers woke for the bytes the holder's next read found";
 }
 
 namespace {

@@ -210,6 +210,32 @@ protected:
         if (socket) sockets_.push_back(socket);
         return socket;
     }
+    // Starts the reader on end 0 and sends one byte: the worker that holds
+    // the read's completion (0 when none came).
+    long holdFirstRead(Reader& reader) {
+        aio::AsyncSocket* socket = adopt(0);
+        if (!socket || reader.start(socket) != 0) return 0;
+        send("a");
+        return reader.waitUntilHeld();
+    }
+    // How often the workers other than one have slept so far, and since.
+    struct OtherWorkers {
+        std::vector<long> ids, sleeps;
+        long sleptSince() const {
+            long slept = 0;
+            for (size_t i = 0; i < ids.size(); ++i) slept += sleepsOf(ids[i]) - sleeps[i];
+            return slept;
+        }
+    };
+    OtherWorkers workersBut(long holder) const {
+        OtherWorkers others;
+        for (long id : workers_)
+            if (id != holder) {
+                others.ids.push_back(id);
+                others.sleeps.push_back(sleepsOf(id));
+            }
+        return others;
+    }
     void send(const std::string& bytes) {
         ASSERT_EQ(static_cast<ssize_t>(bytes.size()), ::write(pair_[1], bytes.data(), bytes.size()));
     }
@@ -228,18 +254,10 @@ protected:
 // While a worker still handles the bytes it read, the bytes that come after
 // them wait for its next read: no other worker wakes up for them.
 TEST_F(AsyncSocketEventsTest, BytesThatComeWhileAWorkerHandlesTheLastOnesWakeNoOtherWorker) {
-    aio::AsyncSocket* socket = adopt(0);
-    ASSERT_NE(nullptr, socket);
     Reader reader(true);
-    ASSERT_EQ(0, reader.start(socket));
-    send("a");
-    const long holder = reader.waitUntilHeld();
+    const long holder = holdFirstRead(reader);
     ASSERT_NE(0, holder);
-    std::vector<long> idle;
-    for (long id : workers_)
-        if (id != holder) idle.push_back(id);
-    std::vector<long> sleepsBefore;
-    for (long id : idle) sleepsBefore.push_back(sleepsOf(id));
+    const OtherWorkers idle = workersBut(holder);
 
     // Pieces apart from each other, each one readiness of its own.
     std::string expected = "a";
@@ -250,8 +268,7 @@ TEST_F(AsyncSocketEventsTest, BytesThatComeWhileAWorkerHandlesTheLastOnesWakeNoO
         expected += piece;
         ::usleep(2000);
     }
-    long wakeUps = 0;
-    for (size_t i = 0; i < idle.size(); ++i) wakeUps += sleepsOf(idle[i]) - sleepsBefore[i];
+    const long wakeUps = idle.sleptSince();
     reader.letGo();
     ASSERT_TRUE(reader.waitFor(expected.size()));
     EXPECT_EQ(expected, reader.received());
@@ -277,27 +294,16 @@ protected:
 // drained asks the socket before it arms: the bytes that came meanwhile are
 // read on the same worker, and no other worker wakes up for them.
 TEST_F(AsyncSocketEventsOnABusyMachineTest, AReadLongAfterTheSocketWasDrainedAsksItFirst) {
-    aio::AsyncSocket* socket = adopt(0);
-    ASSERT_NE(nullptr, socket);
     Reader reader(true);
-    ASSERT_EQ(0, reader.start(socket));
-    send("a");
-    const long holder = reader.waitUntilHeld();
+    const long holder = holdFirstRead(reader);
     ASSERT_NE(0, holder);
     send("bcd");
     ::usleep(20000);
-    std::vector<long> idle;
-    std::vector<long> sleepsBefore;
-    for (long id : workers_)
-        if (id != holder) {
-            idle.push_back(id);
-            sleepsBefore.push_back(sleepsOf(id));
-        }
+    const OtherWorkers idle = workersBut(holder);
     reader.letGo();
     ASSERT_TRUE(reader.waitFor(4));
     ::usleep(20000);  // a worker woken for them would have gone back to sleep by now
-    long woke = 0;
-    for (size_t i = 0; i < idle.size(); ++i) woke += sleepsOf(idle[i]) - sleepsBefore[i];
+    const long woke = idle.sleptSince();
     EXPECT_EQ("abcd", reader.received());
     EXPECT_EQ(std::set<long>{holder}, reader.readLaterOn());
     EXPECT_EQ(0, woke) << "idle workers woke for the bytes the holder's next read found";

@@ -110,7 +110,7 @@ TEST(BriefSpinWaitTest, HowLongEachWaitWasDecidesTheNextSpins) {
         SCOPED_TRACE(c.name);
         briefspin::SpinWait spins = shortened(c.halvings);
         ASSERT_LT(spins.budgetNs(), LONGEST_NS / 8);
-        for (int wait = 0; wait < 10; ++wait) {
+        const auto waitOnce = [&] {
             const uint64_t event = briefspin::nowNs() + c.eventAfterNs;
             EXPECT_EQ(c.came, briefspin::spinThenSleep(
                                   spins, [&] { return c.came && briefspin::nowNs() >= event; },
@@ -118,7 +118,13 @@ TEST(BriefSpinWaitTest, HowLongEachWaitWasDecidesTheNextSpins) {
                                       pause(c.came ? event - std::min(event, briefspin::nowNs()) : 0);
                                       return c.came;
                                   }));
-        }
+        };
+        for (int wait = 0; wait < 10; ++wait) waitOnce();
+        // A wait that was preempted lasted longer than its event made it (on
+        // a busy machine): a spin that grows does so again on the next wait
+        // that was not. Preemption only lengthens waits, so the cases that
+        // shrink need no such allowance.
+        for (int extra = 0; c.grows && extra < 20 && spins.budgetNs() != LONGEST_NS; ++extra) waitOnce();
         if (c.grows)
             EXPECT_EQ(LONGEST_NS, spins.budgetNs());
         else

@@ -1,7 +1,6 @@
 #include "messaging/aio/AsyncSocket.h"
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -143,23 +142,18 @@ Completion AsyncSocket::takeWrite(int err, intptr_t value) {
 
 namespace {
 
-int64_t steadyNowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // On a busy machine (no processor idle), a read that starts this long after
 // the socket was found drained asks the socket again before it arms: the
 // thread has often been preempted meanwhile while the peer answered, and an
 // arm would then wake another worker for bytes this thread can read at once.
 // On an idle machine the answer comes a wake-up's latency later and the ask
 // would cost a system call for nothing; a read that follows at once never asks.
-const int64_t ASK_AGAIN_AFTER_NS = 10000;
+const uint64_t ASK_AGAIN_AFTER_NS = 10000;
 
 }  // namespace
 
 bool AsyncSocket::drainedLongAgo() const {
-    return steadyNowNs() - rd_.drainedAtNs >= ASK_AGAIN_AFTER_NS && !engine_->processorIdle();
+    return briefspin::nowNs() - rd_.drainedAtNs >= ASK_AGAIN_AFTER_NS && !engine_->processorIdle();
 }
 
 // Under rd_.lock with a read-side operation pending.
@@ -238,7 +232,7 @@ AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
             // not arm: the next one does, when it comes.
             if (got < ask) {
                 rd_.ready = false;
-                rd_.drainedAtNs = steadyNowNs();
+                rd_.drainedAtNs = briefspin::nowNs();
             }
             if (!rd_.exact) break;
             if (got < ask && rd_.done < rd_.length) return waitForBytes(err, value);
@@ -653,10 +647,10 @@ void AsyncSocket::onEvents(uint32_t events) {
         onTlsEvents(events, readSide);
         return;
     }
-    if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
+    {
         Completion c;
         bool have = false;
-        if (!closed_) {
+        if ((events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) && !closed_) {
             rd_.ready = true;
             waitFor(READ_SIDE, 0);
             if (rd_.kind != NONE) have = progressRead(c);
@@ -665,7 +659,6 @@ void AsyncSocket::onEvents(uint32_t events) {
         // On a worker, post() runs the completion right after this event.
         if (have) deliver(c);
     }
-    readSide.unlock();
     // A readable event while the write side waits for nothing leaves that
     // side's lock alone: a sender may hold it, and nothing there needs
     // arming again (a write that starts to wait from now on arms itself).

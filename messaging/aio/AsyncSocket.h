@@ -105,7 +105,7 @@ private:
         size_t done = 0;
         bool exact = true;
         int lowat = 1;        // the socket's SO_RCVLOWAT
-        int64_t drainedAtNs = 0;  // when a read last found the socket drained (steady clock)
+        uint64_t drainedAtNs = 0;  // when a read last found the socket drained (briefspin::nowNs)
         int rcvbuf = 0;       // its SO_RCVBUF as last read (0: unknown)
         TlsWait tlsWait = TlsWait::NONE;  // what a blocked TLS read waits for
         // Bytes received beyond what the last read asked for.

@@ -7,6 +7,7 @@
 #include "messaging/Stub.h"
 #include "messaging/aio/CompletionEngine.h"
 #include "common/BriefSpinWait.h"
+#include "common/CacheLine.h"
 #include "common/FutexWord.h"
 
 #include <ace/Message_Block.h>
@@ -122,37 +123,58 @@ private:
     std::atomic<int32_t> last_{0};
 };
 
-// The typed sender with a window: the sending thread waits while window
-// calls are not yet written, and wakes when half of them are.
+// The typed sender of the pipelined pushes, with a window: the sending
+// thread waits while window calls are not yet written, and wakes when half
+// of them are. The two sides keep counts of their own, so a call costs no
+// cache line that both threads change: the sender counts what it sent and
+// looks at the written count only when its last look says the window is
+// full; the writer's notifies count what was written, and wake the sender
+// only at the mark it set before sleeping.
 class WindowedSender : public IBenchCallsClient {
 public:
     explicit WindowedSender(tranzo::Proxy* proxy) : IBenchCallsClient(proxy) {}
 
     void notify(tranzo::Call* call, int32_t error) override {
         delete call;
-        if (error != 0) failed_ = true;
-        if (inFlight_.fetch_sub(1) - 1 == low_) {
+        if (error != 0) failed_.store(true);
+        const int64_t written = written_.fetch_add(1, std::memory_order_seq_cst) + 1;
+        if (written >= wakeAt_.load(std::memory_order_seq_cst) &&
+            wakeAt_.exchange(NOBODY_WAITS, std::memory_order_seq_cst) != NOBODY_WAITS) {
             { std::lock_guard<std::mutex> guard(lock_); }  // the sender is waiting, or sees the count
             changed_.notify_one();
         }
     }
     // Counts one more call in flight, first waiting for room.
     bool enter(int window) {
-        if (inFlight_.load() >= window) {
-            low_ = window / 2;
-            std::unique_lock<std::mutex> guard(lock_);
-            if (!changed_.wait_for(guard, std::chrono::seconds(WAIT_SECONDS), [&] { return inFlight_.load() <= low_; }))
-                return false;
+        if (sent_ - seen_ >= window) {
+            seen_ = written_.load(std::memory_order_acquire);
+            if (sent_ - seen_ >= window) {
+                const int64_t mark = sent_ - window / 2;
+                wakeAt_.store(mark, std::memory_order_seq_cst);
+                std::unique_lock<std::mutex> guard(lock_);
+                const bool room = changed_.wait_for(guard, std::chrono::seconds(WAIT_SECONDS), [&] {
+                    return written_.load(std::memory_order_seq_cst) >= mark;
+                });
+                wakeAt_.store(NOBODY_WAITS, std::memory_order_relaxed);
+                if (!room) return false;
+                seen_ = written_.load(std::memory_order_acquire);
+            }
         }
-        inFlight_.fetch_add(1);
-        return !failed_;
+        ++sent_;
+        return !failed_.load(std::memory_order_relaxed);
     }
-    void leave() { inFlight_.fetch_sub(1); }
+    // The call after enter was not sent.
+    void leave() { --sent_; }
 
 private:
-    std::atomic<int> inFlight_{0};
-    std::atomic<int> low_{-1};
+    static const int64_t NOBODY_WAITS = INT64_MAX;
+    // The sending thread's alone.
+    int64_t sent_ = 0;
+    int64_t seen_ = 0;
+    // The writer's, on lines of their own.
+    alignas(tranzo::CACHE_LINE) std::atomic<int64_t> written_{0};
     std::atomic<bool> failed_{false};
+    alignas(tranzo::CACHE_LINE) std::atomic<int64_t> wakeAt_{NOBODY_WAITS};
     std::mutex lock_;
     std::condition_variable changed_;
 };
@@ -169,7 +191,8 @@ struct CallClient::Parts {
     tranzo::ChannelConnector* connector = nullptr;
     tranzo::Channel* channel = nullptr;
     IBenchCallsProxy* proxy = nullptr;
-    WindowedSender* sender = nullptr;
+    IBenchCallsClient* asker = nullptr;  // the asks of the round trips
+    WindowedSender* sender = nullptr;     // the pushes and their tally
     tranzo::Stub* stub = nullptr;
     Answers* answers = nullptr;
     ACE_Message_Block data{PUSH_SIZE};
@@ -184,6 +207,7 @@ CallClient::~CallClient() {
     if (parts_->stub) parts_->stub->destroy();
     if (parts_->answers) parts_->answers->destroy();
     if (parts_->sender) parts_->sender->destroy();
+    if (parts_->asker) parts_->asker->destroy();
     if (parts_->proxy) parts_->proxy->destroy();
     if (parts_->channel) parts_->channel->destroy();
     if (parts_->connector) parts_->connector->destroy();
@@ -197,6 +221,7 @@ bool CallClient::open(tranzo::IODriver* io, const std::string& url) {
     if (p.connector->connect(url.c_str(), p.channel, &p.connected, 10000) != 0 || p.connected.wait() != 0)
         return false;
     p.proxy = new IBenchCallsProxy(IBenchCalls::InterfaceNameTable[0], p.channel);
+    p.asker = new IBenchCallsClient(p.proxy);
     p.sender = new WindowedSender(p.proxy);
     p.answers = new Answers;
     p.stub = new tranzo::Stub(IBenchAnswers::InterfaceNameTable[0], p.channel);
@@ -219,7 +244,7 @@ double CallClient::roundTrip(int iterations) {
             // As the client library sends: a call written at once completes
             // on this thread, not on a worker woken for it.
             aio::CallerCompletions sendCompletions;
-            sent = p.sender->ask(text, i);
+            sent = p.asker->ask(text, i);
         }
         if (sent != 0 || !p.answers->waitFor(++answered, number) || number != i) return -1;
     }
@@ -229,13 +254,13 @@ double CallClient::roundTrip(int iterations) {
 double CallClient::chainedRoundTrip(int iterations) {
     Parts& p = *parts_;
     const auto chainOf = [&](int32_t first, int32_t last) {
-        Answers::Chain chain{p.sender, ACE_CString(ASK_TEXT), last};
+        Answers::Chain chain{p.asker, ACE_CString(ASK_TEXT), last};
         long answered = p.answers->count();
         p.answers->chain(&chain);
         int sent;
         {
             aio::CallerCompletions sendCompletions;
-            sent = p.sender->ask(chain.text, first);
+            sent = p.asker->ask(chain.text, first);
         }
         int32_t number = -1;
         const bool came = sent == 0 && p.answers->waitFor(answered + (last - first + 1), number);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
@@ -395,6 +396,30 @@ public:
     std::atomic<bool> readsDone_{false}, writesDone_{false};
 };
 
+// Plays a ping-pong of rounds on one byte: both ends read, started runs,
+// and the ping serves the first byte. True once the pong's last read came;
+// a stall or a failure of either end is reported.
+bool pingPongFinishes(Echo& ping, Echo& pong, int rounds, const std::function<void()>& started = nullptr) {
+    EXPECT_EQ(0, ping.read());
+    EXPECT_EQ(0, pong.read());
+    if (started) started();
+    EXPECT_EQ(0, ping.serve());
+    const bool finished = testing_util::eventually(
+        [&] { return pong.reads_.load() == rounds || ping.failures_.load() || pong.failures_.load(); }, 60000);
+    EXPECT_TRUE(finished) << "stalled after " << ping.reads_.load() << " + " << pong.reads_.load() << " reads";
+    EXPECT_EQ(0, ping.failures_.load());
+    EXPECT_EQ(0, pong.failures_.load());
+    return finished;
+}
+
+// Ends a ping-pong: the ping's last read waits for an answer that never
+// comes (after a stall, the pong's read may wait too).
+void endPingPong(aio::AsyncSocket* left, aio::AsyncSocket* right, Echo& ping, Echo& pong, bool finished) {
+    left->cancelRead();
+    if (!finished) right->cancelRead();
+    EXPECT_TRUE(testing_util::eventually([&] { return ping.cancelled_.load() && ping.settled() && pong.settled(); }));
+}
+
 // The read-family system calls this process has made so far.
 long readCalls() {
     std::ifstream io("/proc/self/io");
@@ -422,23 +447,13 @@ TEST_F(AsyncSocketEventsTest, NoReadinessIsLostAroundAWaitingReadOrWrite) {
     {
         const int rounds = 20000;
         Echo ping(left, rounds), pong(right, rounds);
-        ASSERT_EQ(0, ping.read());
-        ASSERT_EQ(0, pong.read());
-        const long readsBefore = readCalls();
-        ASSERT_EQ(0, ping.serve());
-        const bool finished = testing_util::eventually(
-            [&] { return pong.reads_.load() == rounds || ping.failures_.load() || pong.failures_.load(); }, 60000);
+        long readsBefore = 0;
+        const bool finished = pingPongFinishes(ping, pong, rounds, [&] { readsBefore = readCalls(); });
         const long reads = readCalls() - readsBefore;
-        EXPECT_TRUE(finished) << "stalled after " << ping.reads_.load() << " + " << pong.reads_.load() << " reads";
         // A little room for the counter's own reads.
         const int received = ping.reads_.load() + pong.reads_.load();
         EXPECT_LE(reads, received + received / 10) << reads << " system calls for " << received << " bytes read";
-        EXPECT_EQ(0, ping.failures_.load());
-        EXPECT_EQ(0, pong.failures_.load());
-        // The ping's last read waits for an answer that never comes.
-        left->cancelRead();
-        if (!finished) right->cancelRead();
-        ASSERT_TRUE(testing_util::eventually([&] { return ping.cancelled_.load() && ping.settled() && pong.settled(); }));
+        endPingPong(left, right, ping, pong, finished);
         if (finished) EXPECT_EQ(rounds - 1, ping.reads_.load());
     }
     for (int round = 0; round < 5; ++round) {
@@ -483,19 +498,10 @@ TEST_F(AsyncSocketEventsTest, EventsThatFindTheSocketHeldAreHandedOnByItsHolder)
                 socket->getOption(SOL_SOCKET, SO_RCVBUF, &value, &size);
             }
         });
-    ASSERT_EQ(0, ping.read());
-    ASSERT_EQ(0, pong.read());
-    ASSERT_EQ(0, ping.serve());
-    const bool finished = testing_util::eventually(
-        [&] { return pong.reads_.load() == rounds || ping.failures_.load() || pong.failures_.load(); }, 60000);
+    const bool finished = pingPongFinishes(ping, pong, rounds);
     stop.store(true);
     for (std::thread& t : holders) t.join();
-    EXPECT_TRUE(finished) << "stalled after " << ping.reads_.load() << " + " << pong.reads_.load() << " reads";
-    EXPECT_EQ(0, ping.failures_.load());
-    EXPECT_EQ(0, pong.failures_.load());
-    left->cancelRead();
-    if (!finished) right->cancelRead();
-    ASSERT_TRUE(testing_util::eventually([&] { return ping.cancelled_.load() && ping.settled() && pong.settled(); }));
+    endPingPong(left, right, ping, pong, finished);
 }
 
 // The peer's end reaches a reader whether it waits for bytes when the peer

@@ -171,9 +171,10 @@ private:
     // The sending thread's alone.
     int64_t sent_ = 0;
     int64_t seen_ = 0;
-    // The writer's, on lines of their own.
+    // The writer's, each on a line of its own: the sender reads the failure
+    // at every call, and the written count only when the window looks full.
     alignas(tranzo::CACHE_LINE) std::atomic<int64_t> written_{0};
-    std::atomic<bool> failed_{false};
+    alignas(tranzo::CACHE_LINE) std::atomic<bool> failed_{false};
     alignas(tranzo::CACHE_LINE) std::atomic<int64_t> wakeAt_{NOBODY_WAITS};
     std::mutex lock_;
     std::condition_variable changed_;

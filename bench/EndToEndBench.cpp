@@ -291,14 +291,7 @@ bool hopBreakdown(kelo::Connection& connection, const testing_util::LocalStack& 
     const bool good = roundTrip(connection, warmup, n, traced, costs, &hops);
     int matched = 0;
     const std::vector<bench::Hop> breakdown = hops.stop(PAYLOAD, matched);
-    std::printf("hops of a round trip (traced; p50 %.1f us): %d of %d round trips seen whole\n", traced.p50Us, matched,
-                n);
-    double sum = 0;
-    for (const bench::Hop& hop : breakdown) {
-        std::printf("  %-46s %8.1f us\n", hop.name.c_str(), hop.medianUs);
-        sum += hop.medianUs;
-    }
-    if (!breakdown.empty()) std::printf("  %-46s %8.1f us\n", "sum of the medians", sum);
+    bench::printHops(breakdown, traced.p50Us, matched, n);
     return good;
 }
 

@@ -5,6 +5,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
@@ -121,6 +122,17 @@ std::vector<SocketCall> parseTrace(const std::string& text, const std::map<pid_t
     std::stable_sort(calls.begin(), calls.end(),
                      [](const SocketCall& a, const SocketCall& b) { return a.atUs < b.atUs; });
     return calls;
+}
+
+void printHops(const std::vector<Hop>& hops, double p50Us, int matched, int roundTrips) {
+    std::printf("hops of a round trip (traced; p50 %.1f us): %d of %d round trips seen whole\n", p50Us, matched,
+                roundTrips);
+    double sum = 0;
+    for (const Hop& hop : hops) {
+        std::printf("  %-46s %8.1f us\n", hop.name.c_str(), hop.medianUs);
+        sum += hop.medianUs;
+    }
+    if (!hops.empty()) std::printf("  %-46s %8.1f us\n", "sum of the medians", sum);
 }
 
 HopTrace::HopTrace(std::vector<std::pair<pid_t, Role>> processes, std::string folder)

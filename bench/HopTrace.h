@@ -39,6 +39,10 @@ std::vector<Hop> hopsOf(const std::vector<SocketCall>& calls, long minimumBytes,
 // The socket calls of perf trace's text; roles: the role of each thread id.
 std::vector<SocketCall> parseTrace(const std::string& text, const std::map<pid_t, Role>& roles);
 
+// Prints the breakdown: a heading with the traced round trips' p50 and how
+// many were seen whole, a line per hop and the sum of their medians.
+void printHops(const std::vector<Hop>& hops, double p50Us, int matched, int roundTrips);
+
 class HopTrace {
 public:
     // processes: each process's id and role; folder holds perf's output.

@@ -255,29 +255,33 @@ private:
             const uint32_t source = event.data.u32;
             FrameReader& reader = *readers_[source];
             ssize_t r;
+            std::vector<uint32_t> inputs;
             do {
                 r = reader.readMore(MSG_DONTWAIT);
                 Frame frame;
                 while (reader.take(frame)) {
-                    if (source == 0) onInput(frame.task);
+                    if (source == 0) inputs.push_back(frame.task);
                     else onResult(source - 1, frame.task);
                 }
+                if (!inputs.empty()) onInputs(inputs);
+                inputs.clear();
             } while (r > 0);
             if (r == 0 || (r < 0 && errno != EAGAIN)) ::_exit(0);  // a peer left: the road is over
             arm(source, EPOLL_CTL_MOD);
         }
     }
 
-    void onInput(uint32_t task) {
+    // The inputs of one read: their acceptances go out in one write.
+    void onInputs(const std::vector<uint32_t>& tasks) {
         {
             std::lock_guard<std::mutex> hold(clientWrite_);
-            writeFrame(client_, ACCEPTED, task, ACCEPTANCE_BYTES);
+            writeFrames(client_, ACCEPTED, tasks.data(), tasks.size(), ACCEPTANCE_BYTES);
         }
         bool wakeScheduler = false;
         std::vector<std::pair<size_t, std::vector<uint32_t>>> sends;
         {
             std::lock_guard<std::mutex> hold(road_);
-            waiting_.push_back(task);
+            waiting_.insert(waiting_.end(), tasks.begin(), tasks.end());
             wakeScheduler = !free_.empty();
             for (size_t i = 0; i < teps_.size() && !waiting_.empty(); ++i)
                 if (bound_[i] && held_[i] == 0) sends.push_back({i, topUp(i)});  // lingering with its session
@@ -369,22 +373,21 @@ void becomeRole(const char* name, const std::vector<int>& all, const std::vector
 }  // namespace
 
 // The client: its reading thread takes acceptances to the sending thread
-// when it waits for them, and results to the operation thread (or straight
-// to the fetch).
+// when it waits for them, and results to the operation thread, which hands
+// them to the fetch.
 struct FloorRoad::Client {
-    Client(int fd, const RoadShape& shape) : fd(fd), shape(shape) {
+    explicit Client(int fd) : fd(fd) {
         reader = std::thread([this] { read(); });
-        if (shape.operationThread)
-            operation = std::thread([this] {
-                uint32_t task;
-                while (delivered.pop(task)) results.push(task);
-            });
+        operation = std::thread([this] {
+            uint32_t task;
+            while (delivered.pop(task)) results.push(task);
+        });
     }
     ~Client() {
         ::shutdown(fd, SHUT_RDWR);
         reader.join();
         delivered.close();
-        if (operation.joinable()) operation.join();
+        operation.join();
         ::close(fd);
     }
 
@@ -392,20 +395,14 @@ struct FloorRoad::Client {
         FrameReader frames(fd);
         Frame frame;
         while (frames.next(frame)) {
-            if (frame.kind == ACCEPTED) {
-                if (acceptancesAwaited) accepted.push(frame.task);
-            } else if (shape.operationThread) {
-                delivered.push(frame.task);
-            } else {
-                results.push(frame.task);
-            }
+            if (frame.kind != ACCEPTED) delivered.push(frame.task);
+            else if (acceptancesAwaited) accepted.push(frame.task);
         }
         accepted.close();
         results.close();
     }
 
     int fd;
-    RoadShape shape;
     std::atomic<bool> acceptancesAwaited{false};
     floorroad::HandOff<uint32_t> accepted, delivered, results;
     std::thread reader, operation;
@@ -456,7 +453,7 @@ FloorRoad::FloorRoad(const RoadShape& shape) : shape_(shape) {
     });
     closeAllBut(spawned ? client : -1);
     if (!spawned) return;  // the destructor ends the children that started
-    client_ = new Client(client, shape);
+    client_ = new Client(client);
     started_ = true;
 }
 

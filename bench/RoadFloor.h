@@ -26,9 +26,6 @@ struct RoadShape {
     // comes for it. false: it stays, and the thread that read the task
     // sends it on (an idle linger).
     bool releaseIdle = true;
-    // true: the client's reading thread hands a result to an operation
-    // thread, which hands it to the waiting fetch; false: straight to it.
-    bool operationThread = true;
     int payload = 1024;
 };
 

@@ -26,13 +26,12 @@ namespace {
 
 const char* const USAGE =
     "Usage: bench_road_floor [--quick] [--slots <n>] [--hops] [-h]\n"
-    "  The task road's threads and process crossings with no work in them: a client, a session manager\n"
-    "  (messaging workers and a scheduling thread) and per slot an instance manager (reading thread and\n"
-    "  broker) and a service (reading thread and service thread), each its own process, over TCP on\n"
-    "  127.0.0.1. Hand-offs inside a process sleep on a condition variable; nothing spins. It prints what a\n"
+    "  The task road's threads and process crossings with no work in them: a client (sending, reading and\n"
+    "  operation threads), a session manager (messaging workers and a scheduling thread) and per slot an\n"
+    "  instance manager (reading thread and broker) and a service (reading thread and service thread), each\n"
+    "  its own process, over TCP on 127.0.0.1. Hand-offs inside a process sleep on a condition variable; nothing spins. It prints what a\n"
     "  synchronous round trip and a no-op task at throughput cost on this machine in two shapes: the\n"
-    "  Parts' defaults (one task per instance manager, released when idle, results through the client's\n"
-    "  operation thread) and pipe depth 4 with an idle linger and direct fetch delivery.\n"
+    "  defaults (one task per instance manager, released when idle) and pipe depth 4 with an idle linger.\n"
     "  --quick                 small counts\n"
     "  --slots <n>             instance-manager slots (default: as many as cores, at most 16)\n"
     "  --hops                  then BENCH_HOP_ROUND_TRIPS more round trips (default 300) of the defaults'\n"
@@ -166,7 +165,6 @@ int main(int argc, char** argv) {
     bench::RoadShape departures = defaults;
     departures.depth = 4;
     departures.releaseIdle = false;
-    departures.operationThread = false;
 
     std::printf("road floor: %d slots; %d-byte input and output; load average %.2f at the start\n", slots,
                 defaults.payload, [] {
@@ -182,9 +180,9 @@ int main(int argc, char** argv) {
     std::printf("\n%-40s %9s %9s %9s %9s %10s %9s %9s\n", "shape", "rt p50", "rt p99", "CPU/rt", "csw/rt", "tasks/s",
                 "CPU/task", "csw/task");
     bool good = true;
-    for (const auto& [name, shape] : {std::pair<const char*, bench::RoadShape>{"depth 1, release, operation thread",
+    for (const auto& [name, shape] : {std::pair<const char*, bench::RoadShape>{"defaults: depth 1, release when idle",
                                                                                defaults},
-                                      {"depth 4, linger, direct fetch", departures}}) {
+                                      {"depth 4, idle linger", departures}}) {
         const ShapeFigures f = measure(shape, warmup, roundTrips, tasks);
         if (!f.ran) {
             std::printf("%-40s the road failed: a task did not come back, or came back twice\n", name);

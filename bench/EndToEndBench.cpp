@@ -10,6 +10,7 @@
 #include "SDK/base/core/KeloEntryPoints.h"
 #include "testing/LocalStack.h"
 #include "bench/PerfChild.h"
+#include "bench/Percentile.h"
 #include "bench/ProcessCounters.h"
 #include "bench/StackClient.h"
 #include "bench/StackCounters.h"
@@ -225,13 +226,6 @@ bool throughput(kelo::Connection& connection, int warmup, int slots, int n, Figu
     return good;
 }
 
-double percentile(std::vector<double> values, double share) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, static_cast<size_t>(share * values.size()));
-    return values[at];
-}
-
 // The stack's processes on the task road and this client, each with its role.
 std::vector<std::pair<pid_t, bench::Role>> roadProcesses(const testing_util::LocalStack& stack) {
     std::vector<std::pair<pid_t, bench::Role>> processes{{::getpid(), bench::Role::CLIENT}};
@@ -273,8 +267,8 @@ bool roundTrip(kelo::Connection& connection, int warmup, int n, Figures& figures
     const std::string clientSpent = client.perTask(n);
     std::string problem;
     const bool good = tally.allOnce(problem) && !failed;
-    figures.p50Us = percentile(micros, 0.50);
-    figures.p99Us = percentile(micros, 0.99);
+    figures.p50Us = bench::percentile(micros, 0.50);
+    figures.p99Us = bench::percentile(micros, 0.99);
     figures.ran = true;
     std::printf("round trip: %d tasks after %d warm-up; every task back once: %s (%s)\n", n, warmup,
                 good ? "yes" : "no", problem.c_str());

@@ -1,5 +1,6 @@
 #include "bench/HopTrace.h"
 
+#include "bench/Percentile.h"
 #include "testing/TempDir.h"
 
 #include <dirent.h>
@@ -47,12 +48,6 @@ const char* const HOP_NAMES[] = {
     "client: result read to next send",
 };
 
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 std::vector<pid_t> threadsOf(pid_t pid) {
     std::vector<pid_t> tids;
     const std::string folder = "/proc/" + std::to_string(pid) + "/task";
@@ -91,7 +86,7 @@ std::vector<Hop> hopsOf(const std::vector<SocketCall>& calls, long minimumBytes,
         next = 0;
     }
     std::vector<Hop> hops;
-    for (size_t step = 0; step < STEPS; ++step) hops.push_back({HOP_NAMES[step], median(spans[step])});
+    for (size_t step = 0; step < STEPS; ++step) hops.push_back({HOP_NAMES[step], percentile(spans[step], 0.5)});
     return hops;
 }
 

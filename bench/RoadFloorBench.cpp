@@ -4,6 +4,7 @@
 // crossings and nothing else, beside a raw loopback round trip.
 
 #include "bench/BenchOptions.h"
+#include "bench/Percentile.h"
 #include "bench/RawLoopback.h"
 #include "bench/RoadFloor.h"
 #include "bench/StackCounters.h"
@@ -43,12 +44,6 @@ const char* const USAGE =
 
 using Clock = std::chrono::steady_clock;
 
-double percentile(std::vector<double> values, double share) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(share * values.size()))];
-}
-
 struct ShapeFigures {
     double p50 = 0, p99 = 0, cpuPerTrip = 0, switchesPerTrip = 0;
     double tasksPerSecond = 0, cpuPerTask = 0, switchesPerTask = 0;
@@ -77,8 +72,8 @@ ShapeFigures measure(const bench::RoadShape& shape, int warmup, int roundTrips, 
         const std::vector<double> micros = road.roundTrips(roundTrips);
         const bench::PhaseCosts spent = counters.stop();
         if (static_cast<int>(micros.size()) != roundTrips) return figures;
-        figures.p50 = percentile(micros, 0.5);
-        figures.p99 = percentile(micros, 0.99);
+        figures.p50 = bench::percentile(micros, 0.5);
+        figures.p99 = bench::percentile(micros, 0.99);
         figures.cpuPerTrip = spent.cpuUs / roundTrips;
         figures.switchesPerTrip = spent.contextSwitches / roundTrips;
     }
@@ -112,7 +107,7 @@ double rawRoundTrip(int count, int payload) {
     }
     ::kill(echo, SIGKILL);
     ::waitpid(echo, nullptr, 0);
-    return percentile(micros, 0.5);
+    return bench::percentile(micros, 0.5);
 }
 
 // Round trips of the shape with their socket calls traced, and the time of
@@ -132,7 +127,7 @@ bool traceHops(const bench::RoadShape& shape, int warmup, int roundTrips) {
     int matched = 0;
     const std::vector<bench::Hop> breakdown = trace.stop(shape.payload, matched);
     std::printf("\n");
-    bench::printHops(breakdown, percentile(micros, 0.5), matched, roundTrips);
+    bench::printHops(breakdown, bench::percentile(micros, 0.5), matched, roundTrips);
     return static_cast<int>(micros.size()) == roundTrips;
 }
 

@@ -40,7 +40,7 @@ namespace {
 
 const char* const USAGE =
     "Usage: bench_endtoend [--quick] [--slots <n>] [--pipe-depth <n>] [--linger <ms>] [--direct-fetch] [--syscalls]\n"
-    "                      [--hops] [--perf <folder>] [--scale] [-h]\n"
+    "                      [--allocations] [--hops] [--perf <folder>] [--scale] [-h]\n"
     "  Starts its own single-host stack in a temporary folder and measures no-op tasks of \"vorping4.0\"\n"
     "  through it, beside a local Dask cluster when python3-distributed is installed. Each phase starts once\n"
     "  every slot has a service leased, and prints what the stack and this client spent per task (CPU time and\n"
@@ -55,6 +55,9 @@ const char* const USAGE =
     "                          the operation thread\n"
     "  --syscalls              also counts the system calls per task (perf traces every call, which slows\n"
     "                          the stack: the other figures of such a run are not comparable)\n"
+    "  --allocations           also counts the heap allocations per task: the C library's malloc, calloc,\n"
+    "                          realloc, aligned_alloc and posix_memalign calls, through perf probes that the\n"
+    "                          run adds and removes (each call traps, so the other figures are not comparable)\n"
     "  --hops                  then BENCH_HOP_ROUND_TRIPS more round trips (default 300) with perf tracing the\n"
     "                          socket calls, and the median time of each hop of a round trip (traced, so\n"
     "                          slower than the untraced figures)\n"
@@ -149,7 +152,7 @@ private:
 struct Costs {
     const testing_util::LocalStack& stack;
     std::string folder;
-    bool systemCalls;
+    bench::Counted counted;
     std::vector<pid_t> processes() const {
         std::vector<pid_t> pids = stack.processesInFolder();
         pids.push_back(::getpid());
@@ -209,7 +212,7 @@ bool throughput(kelo::Connection& connection, int warmup, int slots, int n, Figu
     std::string problem;
     if (warmup > 0 && !warmUp(*session, warmup, slots)) return false;
     profile.start();
-    bench::StackCounters counters(costs.processes(), costs.folder, costs.systemCalls);
+    bench::StackCounters counters(costs.processes(), costs.folder, costs.counted);
     counters.start();
     ClientCosts client;
     client.start();
@@ -247,7 +250,7 @@ bool roundTrip(kelo::Connection& connection, int warmup, int n, Figures& figures
     std::vector<double> micros;
     micros.reserve(n);
     bool failed = false;
-    bench::StackCounters counters(costs.processes(), costs.folder, costs.systemCalls);
+    bench::StackCounters counters(costs.processes(), costs.folder, costs.counted);
     ClientCosts client;
     for (int task = 1; task <= warmup + n; ++task) {
         if (task == warmup + 1) {
@@ -485,7 +488,7 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each phase's line shows as it ends, also into a file
     bool quick = false;
     bool scale = false;
-    bool systemCalls = false;
+    bench::Counted counted;
     bool hopsWanted = false;
     int slots = static_cast<int>(std::min(16u, std::max(1u, std::thread::hardware_concurrency())));
     std::string perfFolder;
@@ -508,7 +511,9 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--hops") == 0) {
             hopsWanted = true;
         } else if (std::strcmp(argv[i], "--syscalls") == 0) {
-            systemCalls = true;
+            counted.systemCalls = true;
+        } else if (std::strcmp(argv[i], "--allocations") == 0) {
+            counted.allocations = true;
         } else if (std::strcmp(argv[i], "--perf") == 0 && i + 1 < argc) {
             perfFolder = argv[++i];
         } else {
@@ -517,8 +522,11 @@ int main(int argc, char** argv) {
             return help ? 0 : 2;
         }
     }
-    if ((!perfFolder.empty() || hopsWanted) && std::system("command -v perf > /dev/null") != 0) {
-        std::fprintf(stderr, "--perf, --hops: the perf program is not installed (Debian package linux-perf)\n");
+    if ((!perfFolder.empty() || hopsWanted || counted.systemCalls || counted.allocations) &&
+        std::system("command -v perf > /dev/null") != 0) {
+        std::fprintf(stderr,
+                     "--perf, --hops, --syscalls, --allocations: the perf program is not installed (Debian package "
+                     "linux-perf)\n");
         return 2;
     }
     if (!perfFolder.empty()) std::system(("mkdir -p '" + perfFolder + "'").c_str());
@@ -547,7 +555,7 @@ int main(int argc, char** argv) {
             kelo::DefaultSecurityCallback security(user.c_str(), password.c_str());
             kelo::KeloSmartPtr<kelo::Connection> connection(kelo::connect("vorping4.0", &security));
             Profile profile(stack, perfFolder);
-            const Costs costs{stack, stack.path(), systemCalls};
+            const Costs costs{stack, stack.path(), counted};
             good = throughput(*connection, warmup, slots, tasks, ours, profile, costs) && good;
             good = roundTrip(*connection, warmup, roundTrips, ours, costs) && good;
             if (hopsWanted)

@@ -57,7 +57,7 @@ ShapeFigures measure(const bench::RoadShape& shape, int warmup, int roundTrips, 
     double seconds = 0;
     if (!road.throughput(warmup * 10, seconds)) return figures;
     {
-        bench::StackCounters counters(road.processes(), "/tmp", false);
+        bench::StackCounters counters(road.processes(), "/tmp", {});
         counters.start();
         if (!road.throughput(tasks, seconds)) return figures;
         const bench::PhaseCosts spent = counters.stop();
@@ -67,7 +67,7 @@ ShapeFigures measure(const bench::RoadShape& shape, int warmup, int roundTrips, 
     }
     road.roundTrips(warmup);
     {
-        bench::StackCounters counters(road.processes(), "/tmp", false);
+        bench::StackCounters counters(road.processes(), "/tmp", {});
         counters.start();
         const std::vector<double> micros = road.roundTrips(roundTrips);
         const bench::PhaseCosts spent = counters.stop();

@@ -27,14 +27,46 @@ double cpuTicksOf(pid_t pid) {
     return ticks;
 }
 
-bool perfTraces() {
-    return std::system("perf stat -e raw_syscalls:sys_enter -- true > /dev/null 2>&1") == 0;
+bool perfCounts(const std::string& event) {
+    return std::system(("perf stat -e " + event + " -- true > /dev/null 2>&1").c_str()) == 0;
+}
+
+// The C library's calls that hand out heap memory: operator new and the
+// containers come through them.
+const char* const ALLOCATION_CALLS[] = {"malloc", "calloc", "realloc", "aligned_alloc", "posix_memalign"};
+
+// The C library this process runs with (the stack's programs run with the same one).
+std::string cLibrary() {
+    std::istringstream maps(testing_util::readFile("/proc/self/maps"));
+    for (std::string line; std::getline(maps, line);) {
+        const size_t at = line.find('/');
+        if (at != std::string::npos && line.find("/libc.so.6") != std::string::npos) return line.substr(at);
+    }
+    return "";
+}
+
+// The sum of the counts of perf stat's CSV lines that name an event starting so.
+double countedIn(const std::string& csvFile, const std::string& eventStart) {
+    double sum = 0;
+    bool any = false;
+    std::istringstream lines(testing_util::readFile(csvFile));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("," + eventStart) == std::string::npos) continue;
+        sum += std::atof(line.c_str());
+        any = true;
+    }
+    return any ? sum : -1;
 }
 
 }  // namespace
 
-StackCounters::StackCounters(std::vector<pid_t> pids, std::string folder, bool systemCalls)
-    : pids_(std::move(pids)), folder_(std::move(folder)), systemCalls_(systemCalls) {}
+StackCounters::StackCounters(std::vector<pid_t> pids, std::string folder, Counted counted)
+    : pids_(std::move(pids)), folder_(std::move(folder)), counted_(counted) {}
+
+StackCounters::~StackCounters() {
+    for (const std::string& probe : addedProbes_)
+        std::system(("perf probe -q -d " + probe + " > /dev/null 2>&1").c_str());
+}
 
 PhaseCosts StackCounters::sample() const {
     PhaseCosts costs;
@@ -47,11 +79,24 @@ PhaseCosts StackCounters::sample() const {
 }
 
 void StackCounters::start() {
-    if (systemCalls_ && perfTraces()) {
-        std::string pids;
-        for (pid_t pid : pids_) pids += (pids.empty() ? "" : ",") + std::to_string(pid);
-        perf_.start("stat -x, -e raw_syscalls:sys_enter -p " + pids + " -o '" + folder_ + "/syscalls.csv'", folder_,
-                    folder_ + "/perf.out", 500);  // attached before the phase starts
+    std::string pids;
+    for (pid_t pid : pids_) pids += (pids.empty() ? "" : ",") + std::to_string(pid);
+    if (counted_.systemCalls && perfCounts("raw_syscalls:sys_enter"))
+        systemCallCount_.start("stat -x, -e raw_syscalls:sys_enter -p " + pids + " -o '" + folder_ + "/syscalls.csv'",
+                               folder_, folder_ + "/perf.out", 500);  // attached before the phase starts
+    if (counted_.allocations) {
+        const std::string library = cLibrary();
+        std::string events;
+        for (const char* call : ALLOCATION_CALLS) {
+            const std::string event = std::string("probe_libc:") + call;
+            if (!library.empty() && !perfCounts(event) &&
+                std::system(("perf probe -q -x '" + library + "' --add " + call + " > /dev/null 2>&1").c_str()) == 0)
+                addedProbes_.push_back(event);
+            if (perfCounts(event)) events += (events.empty() ? "" : ",") + event;
+        }
+        if (!events.empty())
+            allocationCount_.start("stat -x, -e " + events + " -p " + pids + " -o '" + folder_ + "/allocations.csv'",
+                                   folder_, folder_ + "/perf-allocations.out", 500);
     }
     before_ = sample();
 }
@@ -60,22 +105,23 @@ PhaseCosts StackCounters::stop() {
     PhaseCosts after = sample();
     after.cpuUs -= before_.cpuUs;
     after.contextSwitches -= before_.contextSwitches;
-    if (perf_.stop()) {
-        std::istringstream lines(testing_util::readFile(folder_ + "/syscalls.csv"));
-        for (std::string line; std::getline(lines, line);)
-            if (line.find("raw_syscalls:sys_enter") != std::string::npos) after.systemCalls = std::atof(line.c_str());
-    }
+    if (systemCallCount_.stop()) after.systemCalls = countedIn(folder_ + "/syscalls.csv", "raw_syscalls:sys_enter");
+    if (allocationCount_.stop()) after.allocations = countedIn(folder_ + "/allocations.csv", "probe_libc:");
     return after;
 }
 
 std::string perTask(const PhaseCosts& costs, int tasks) {
     if (tasks < 1) return "";
-    char text[160];
-    char calls[48] = "not counted";
-    if (costs.systemCalls >= 0) std::snprintf(calls, sizeof calls, "%.1f", costs.systemCalls / tasks);
-    std::snprintf(text, sizeof text, "%.1f us CPU, %.1f context switches, %s system calls", costs.cpuUs / tasks,
-                  costs.contextSwitches / tasks, calls);
-    return text;
+    auto counted = [tasks](double count, const char* what) {
+        char text[64];
+        if (count < 0) std::snprintf(text, sizeof text, "%s not counted", what);
+        else std::snprintf(text, sizeof text, "%.1f %s", count / tasks, what);
+        return std::string(text);
+    };
+    char text[96];
+    std::snprintf(text, sizeof text, "%.1f us CPU, %.1f context switches, ", costs.cpuUs / tasks,
+                  costs.contextSwitches / tasks);
+    return text + counted(costs.systemCalls, "system calls") + ", " + counted(costs.allocations, "allocations");
 }
 
 }  // namespace bench

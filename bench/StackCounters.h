@@ -10,19 +10,29 @@
 
 // What a set of processes spent over one phase of a benchmark: CPU time and
 // context switches from /proc (every thread of every process), and, when
-// asked, system calls counted by perf (when it may trace them).
+// asked, system calls and heap allocations counted by perf (when it may
+// trace them; allocations are the C library's allocation calls, counted
+// through probes on them).
 namespace bench {
 
 struct PhaseCosts {
     double cpuUs = 0;             // user and system time
     double contextSwitches = 0;   // voluntary and involuntary
     double systemCalls = -1;      // -1: not counted
+    double allocations = -1;      // -1: not counted
+};
+
+// What perf counts besides /proc's figures; each slows the processes down.
+struct Counted {
+    bool systemCalls = false;
+    bool allocations = false;
 };
 
 class StackCounters {
 public:
     // The processes to watch; folder holds perf's output.
-    StackCounters(std::vector<pid_t> pids, std::string folder, bool systemCalls);
+    StackCounters(std::vector<pid_t> pids, std::string folder, Counted counted);
+    ~StackCounters();  // removes the probes it added
     StackCounters(const StackCounters&) = delete;
     StackCounters& operator=(const StackCounters&) = delete;
 
@@ -35,13 +45,16 @@ private:
 
     std::vector<pid_t> pids_;
     std::string folder_;
-    bool systemCalls_;
+    Counted counted_;
     PhaseCosts before_;
-    PerfChild perf_;
+    PerfChild systemCallCount_;
+    PerfChild allocationCount_;
+    std::vector<std::string> addedProbes_;
 };
 
-// "per task: <cpu> us CPU, <n> context switches, <n> system calls" for the
-// costs divided by the tasks.
+// "<cpu> us CPU, <n> context switches, <n> system calls, <n> allocations"
+// for the costs divided by the tasks ("system calls not counted" and so on
+// for what was not).
 std::string perTask(const PhaseCosts& costs, int tasks);
 
 }  // namespace bench

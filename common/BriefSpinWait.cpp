@@ -31,11 +31,12 @@ unsigned processorsOfThisProcess() {
 bool readProcessorIdle() {
     static const unsigned processors = processorsOfThisProcess();
     if (processors < 2) return false;
-    char text[128];
-    const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    // Kept open: each read from the start gives the figures of that moment,
+    // one system call a look instead of three.
+    static const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
+    char text[128];
+    const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
     if (got <= 0) return false;
     text[got] = '\0';
     return runningBelow(text, processors);

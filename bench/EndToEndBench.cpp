@@ -523,7 +523,7 @@ int main(int argc, char** argv) {
         }
     }
     if ((!perfFolder.empty() || hopsWanted || counted.systemCalls || counted.allocations) &&
-        std::system("command -v perf > /dev/null") != 0) {
+        !bench::perfInstalled()) {
         std::fprintf(stderr,
                      "--perf, --hops, --syscalls, --allocations: the perf program is not installed (Debian package "
                      "linux-perf)\n");

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace bench {
@@ -12,6 +13,8 @@ namespace bench {
 PerfChild::PerfChild() = default;
 
 PerfChild::~PerfChild() { stop(); }
+
+bool perfInstalled() { return std::system("command -v perf > /dev/null") == 0; }
 
 void PerfChild::start(const std::string& arguments, const std::string& folder, const std::string& outputFile,
                       int attachMs) {

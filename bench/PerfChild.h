@@ -13,6 +13,9 @@ class ChildProcess;
 // what it gathered.
 namespace bench {
 
+// Whether the perf program is on the PATH.
+bool perfInstalled();
+
 class PerfChild {
 public:
     PerfChild();

@@ -212,8 +212,7 @@ public:
     static const int WORKERS = 4;
 
     SessionManager(int client, std::vector<int> teps, const RoadShape& shape)
-        : client_(client), teps_(std::move(teps)), shape_(shape), held_(teps_.size(), 0),
-          bound_(teps_.size(), !shape.releaseIdle) {
+        : client_(client), teps_(std::move(teps)), shape_(shape), held_(teps_.size(), 0) {
         for (size_t i = 0; i < teps_.size(); ++i) {
             tepWrites_.push_back(std::make_unique<std::mutex>());
             if (shape.releaseIdle) free_.push_back(i);
@@ -236,6 +235,9 @@ public:
     }
 
 private:
+    // Tasks for instance managers, written once the road's lock is let go.
+    using Sends = std::vector<std::pair<size_t, std::vector<uint32_t>>>;
+
     int fdOf(uint32_t source) const { return source == 0 ? client_ : teps_[source - 1]; }
 
     void arm(uint32_t source, int op) {
@@ -278,13 +280,14 @@ private:
             writeFrames(client_, ACCEPTED, tasks.data(), tasks.size(), ACCEPTANCE_BYTES);
         }
         bool wakeScheduler = false;
-        std::vector<std::pair<size_t, std::vector<uint32_t>>> sends;
+        Sends sends;
         {
             std::lock_guard<std::mutex> hold(road_);
             waiting_.insert(waiting_.end(), tasks.begin(), tasks.end());
             wakeScheduler = !free_.empty();
-            for (size_t i = 0; i < teps_.size() && !waiting_.empty(); ++i)
-                if (bound_[i] && held_[i] == 0) sends.push_back({i, topUp(i)});  // lingering with its session
+            // Without release an idle instance manager lingers with the session.
+            for (size_t i = 0; !shape_.releaseIdle && i < teps_.size() && !waiting_.empty(); ++i)
+                if (held_[i] == 0) sends.push_back({i, topUp(i)});
         }
         send(sends);
         if (wakeScheduler) wake_.notify_one();
@@ -295,15 +298,12 @@ private:
             std::lock_guard<std::mutex> hold(clientWrite_);
             writeFrame(client_, RESULT, task, shape_.payload);
         }
-        std::vector<std::pair<size_t, std::vector<uint32_t>>> sends;
+        Sends sends;
         {
             std::lock_guard<std::mutex> hold(road_);
             --held_[tep];
             sends.push_back({tep, topUp(tep)});
-            if (held_[tep] == 0 && shape_.releaseIdle) {
-                bound_[tep] = false;
-                free_.push_back(tep);
-            }
+            if (held_[tep] == 0 && shape_.releaseIdle) free_.push_back(tep);
         }
         send(sends);
     }
@@ -320,7 +320,7 @@ private:
         return tasks;
     }
 
-    void send(const std::vector<std::pair<size_t, std::vector<uint32_t>>>& sends) {
+    void send(const Sends& sends) {
         for (const auto& [tep, tasks] : sends) {
             if (tasks.empty()) continue;
             std::lock_guard<std::mutex> hold(*tepWrites_[tep]);
@@ -333,11 +333,10 @@ private:
         std::unique_lock<std::mutex> hold(road_);
         for (;;) {
             wake_.wait(hold, [&] { return !waiting_.empty() && !free_.empty(); });
-            std::vector<std::pair<size_t, std::vector<uint32_t>>> sends;
+            Sends sends;
             while (!waiting_.empty() && !free_.empty()) {
                 const size_t tep = free_.front();
                 free_.pop_front();
-                bound_[tep] = true;
                 sends.push_back({tep, topUp(tep)});
             }
             hold.unlock();
@@ -356,9 +355,8 @@ private:
     std::mutex road_;  // the waiting tasks and every instance manager's state
     std::condition_variable wake_;
     std::deque<uint32_t> waiting_;
-    std::vector<int> held_;
-    std::vector<bool> bound_;   // serving the session
-    std::deque<size_t> free_;  // the others, the longest free first
+    std::vector<int> held_;     // tasks each instance manager holds
+    std::deque<size_t> free_;  // released ones, the longest free first
 };
 
 // In a child: takes the role's name (for ps and top), closes every

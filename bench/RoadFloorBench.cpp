@@ -4,6 +4,7 @@
 // crossings and nothing else, beside a raw loopback round trip.
 
 #include "bench/BenchOptions.h"
+#include "bench/PerfChild.h"
 #include "bench/Percentile.h"
 #include "bench/RawLoopback.h"
 #include "bench/RoadFloor.h"
@@ -81,6 +82,16 @@ ShapeFigures measure(const bench::RoadShape& shape, int warmup, int roundTrips, 
     return figures;
 }
 
+// The machine's load average over the last minute; 0 when unknown.
+double loadAverage() {
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+        std::fclose(f);
+    }
+    return load;
+}
+
 // A payload-sized message to a process that echoes it, one thread on each
 // side: the p50 in microseconds.
 double rawRoundTrip(int count, int payload) {
@@ -113,7 +124,7 @@ double rawRoundTrip(int count, int payload) {
 // Round trips of the shape with their socket calls traced, and the time of
 // each hop.
 bool traceHops(const bench::RoadShape& shape, int warmup, int roundTrips) {
-    if (std::system("command -v perf > /dev/null") != 0) {
+    if (!bench::perfInstalled()) {
         std::fprintf(stderr, "--hops: the perf program is not installed (Debian package linux-perf)\n");
         return false;
     }
@@ -162,14 +173,7 @@ int main(int argc, char** argv) {
     departures.releaseIdle = false;
 
     std::printf("road floor: %d slots; %d-byte input and output; load average %.2f at the start\n", slots,
-                defaults.payload, [] {
-                    double load = 0;
-                    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-                        if (std::fscanf(f, "%lf", &load) != 1) load = 0;
-                        std::fclose(f);
-                    }
-                    return load;
-                }());
+                defaults.payload, loadAverage());
     std::printf("raw loopback round trip (two processes, one thread each): p50 %.1f us\n",
                 rawRoundTrip(roundTrips, defaults.payload));
     std::printf("\n%-40s %9s %9s %9s %9s %10s %9s %9s\n", "shape", "rt p50", "rt p99", "CPU/rt", "csw/rt", "tasks/s",

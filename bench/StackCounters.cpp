@@ -89,10 +89,12 @@ void StackCounters::start() {
         std::string events;
         for (const char* call : ALLOCATION_CALLS) {
             const std::string event = std::string("probe_libc:") + call;
-            if (!library.empty() && !perfCounts(event) &&
-                std::system(("perf probe -q -x '" + library + "' --add " + call + " > /dev/null 2>&1").c_str()) == 0)
+            if (!perfCounts(event)) {
+                const std::string add = "perf probe -q -x '" + library + "' --add " + call + " > /dev/null 2>&1";
+                if (library.empty() || std::system(add.c_str()) != 0) continue;
                 addedProbes_.push_back(event);
-            if (perfCounts(event)) events += (events.empty() ? "" : ",") + event;
+            }
+            events += (events.empty() ? "" : ",") + event;
         }
         if (!events.empty())
             allocationCount_.start("stat -x, -e " + events + " -p " + pids + " -o '" + folder_ + "/allocations.csv'",

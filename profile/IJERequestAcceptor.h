@@ -3,6 +3,7 @@
 
 #include "profile/IJournalable.h"
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
     virtual void cleanup(bool removeFiles) = 0;
     // Logs the queue lengths.
     virtual void dump() = 0;
+    // Waits until the worker has called back every request queued before the
+    // call, at most bound; false when the bound passed first. A manager
+    // without a worker of its own has nothing to wait for.
+    virtual bool waitForQueuedWork(std::chrono::milliseconds) { return true; }
 };
 
 #endif

@@ -5,10 +5,12 @@
 #include "servers/ork/arm/ARMManager.h"
 #include "interfaces/AppOutput.h"
 #include "servers/ork/admin/OrkAdminSupport.h"
+#include "servers/ork/history/HistoryManager.h"
 #include "base/TextUtil.h"
 #include "common/VorStringBuilder.h"
 #include "common/VorXmlUtil.h"
 
+#include <chrono>
 #include <memory>
 #include <new>
 #include <string>
@@ -119,6 +121,20 @@ int32_t OrkAdminManager::getAppInfo(const ACE_CString& applicationName, AppOutpu
     });
 }
 
+void OrkAdminManager::waitForFinishedRecords(IARM& arm) {
+    // Bounded: a writer held up by a failing disk must not hold the answer.
+    const std::chrono::milliseconds bound(2000);
+    // A recoverable session's history row is queued when its journal
+    // removal runs: the journal first, then the history writer.
+    const Ref<IJERequestAcceptor> journal = arm.getJournalingManager();
+    const bool journaled = !journal || journal->waitForQueuedWork(bound);
+    HistoryManager* history = arm.getHistoryManager();
+    const bool written = !history || history->waitForQueuedWrites(bound);
+    if (!journaled || !written)
+        LOG4CXX_DEBUG(logger(), "OrkAdminManager: finished records were still queued after "
+                                                   << bound.count() << " ms; the answer goes without them");
+}
+
 template <class Records, class Fetch, class Format>
 int32_t OrkAdminManager::query(const char* name, const ACE_CString& queryText, int32_t& count, ACE_CString& xml,
                                Fetch fetch, Format format) {
@@ -138,6 +154,9 @@ int32_t OrkAdminManager::query(const char* name, const ACE_CString& queryText, i
         if (!servedArm(applicationName, arm)) return 0;
         Records records;
         if (fetch(*arm, filter.get(), records) < 0) rethrowLast(log4cxx::Level::getDebug());
+        // The director reads the history files once this answer is in: what
+        // left the live tables before the fetch must be in them by then.
+        waitForFinishedRecords(*arm);
         count = static_cast<int32_t>(records.size());
         format(records, xml);
         return 0;

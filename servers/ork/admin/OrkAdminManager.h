@@ -102,6 +102,9 @@ private:
     template <class Operation>
     int32_t sessionRequest(const char* name, const ACE_CString& user, const ACE_CString& applicationName,
                            uint32_t sessionId, const ACE_CString& query, Operation operation);
+    // Waits, bounded, until the sessions and tasks that ended before a query's
+    // fetch are in the history files.
+    static void waitForFinishedRecords(IARM& arm);
     template <class Records, class Fetch, class Format>
     int32_t query(const char* name, const ACE_CString& query, int32_t& count, ACE_CString& xml, Fetch fetch,
                   Format format);

@@ -86,7 +86,6 @@ void HistoryManager::init(const ACE_CString& applicationName, const Ref<IHistory
                           const std::set<ACE_CString>& tableNames) {
     LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::init enter");
     config_ = config;
-    writeCount_ = 0;
     retry_ = false;
     if (!config_) {
         // A profile read without the history library's settings.
@@ -147,9 +146,13 @@ int32_t HistoryManager::queueRequest(const Ref<IHistoricable>& item, bool atTail
         if (raw) raw->incRef();
         ACE_Message_Block* message = new ACE_Message_Block(sizeof raw);
         message->copy(reinterpret_cast<const char*>(&raw), sizeof raw);
+        // Counted before the worker can take it, so that no waiter is let go
+        // by an item it did not wait for.
+        written_.queued();
         const int queued = atTail ? queue_->enqueue_tail(message) : queue_->enqueue_head(message);
         if (queued == -1) {
             const ACE_CString reason = systemError();
+            written_.finished();
             message->release();
             if (raw && raw->decRef() == 0) delete raw;
             vor::throwError(history::QUEUE_FAILED, "", MANAGER_LOCATION, {reason});
@@ -185,6 +188,13 @@ int HistoryManager::svc() {
             Ref<IHistoricable> item(raw);
             if (raw) raw->decRef();
             if (item) logNext(item);
+            // Written records reach the files at each flush: only then can a
+            // reader of the files find them.
+            if (++unflushed_ >= RECORDS_PER_SYNC || queue_->is_empty()) {
+                syncWriters();
+                written_.finished(unflushed_);
+                unflushed_ = 0;
+            }
         }
         if (message) message->release();
         shutdownMarker_ = nullptr;
@@ -223,10 +233,6 @@ void HistoryManager::logNext(const Ref<IHistoricable>& item) {
         } else {
             failuresWhileStopping_ = 0;
         }
-        if (++writeCount_ >= RECORDS_PER_SYNC || queue_->is_empty()) {
-            syncWriters();
-            writeCount_ = 0;
-        }
     });
     LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::logNext exit");
 }
@@ -241,6 +247,10 @@ bool HistoryManager::giveUpWhileStopping(const ACE_CString& tableName) {
                                                             << ATTEMPTS_WHILE_STOPPING
                                                             << " times while stopping and is dropped.");
     return true;
+}
+
+bool HistoryManager::waitForQueuedWrites(std::chrono::milliseconds bound) {
+    return written_.waitForEarlier(bound);
 }
 
 void HistoryManager::syncWriters() {

@@ -3,11 +3,13 @@
 
 #include "servers/ork/history/IHistoricable.h"
 #include "profile/IHistoryConfig.h"
+#include "common/QueuedWorkBarrier.h"
 
 #include <ace/SString.h>
 #include <ace/Task.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -45,6 +47,9 @@ public:
     // atTail: true queues behind the waiting items, false ahead of them.
     // 0, or a negative code with the thread's last error set.
     virtual int32_t queueRequest(const Ref<IHistoricable>& item, bool atTail);
+    // Waits until what was queued before the call is in the files, at most
+    // bound; false when the bound passed first.
+    bool waitForQueuedWrites(std::chrono::milliseconds bound);
 
 private:
     void logNext(const Ref<IHistoricable>& item);
@@ -60,7 +65,9 @@ private:
     Ref<IHistoryConfig> config_;
     std::map<ACE_CString, Ref<IHistoryLogger>> writers_;
     std::atomic<ACE_Data_Block*> shutdownMarker_{nullptr};
-    uint32_t writeCount_ = 0;
+    // Items taken since the files were last flushed.
+    uint32_t unflushed_ = 0;
+    QueuedWorkBarrier written_;
     bool retry_ = false;
     // Failed attempts of the current item since the shutdown marker was queued.
     int failuresWhileStopping_ = 0;

@@ -92,8 +92,10 @@ int32_t JournalingManager::requestDelete(const Ref<IJournalable>& object, bool a
 }
 
 void JournalingManager::addRequest(Queue& queue, const Ref<IJournalable>& object, bool atBack) {
-    if (!queue.enqueue(object, atBack))
-        LOG4CXX_WARN(journalingManagerLogger(), "JournalingManager::addRequest : "
+    handled_.queued();
+    if (queue.enqueue(object, atBack)) return;
+    handled_.finished();
+    LOG4CXX_WARN(journalingManagerLogger(), "JournalingManager::addRequest : "
                                    << vor::messageText(persist_message::JOURNAL_REQUEST_REFUSED).c_str());
 }
 
@@ -226,6 +228,7 @@ void JournalingManager::processWrite() {
     Ref<IJournalable> object;
     if (!removeNext(writeQueue_, object)) return;
     const int32_t result = object->onJournal(this, this);
+    handled_.finished();
     if (result < 0) noteFailure(result);
 }
 
@@ -233,7 +236,12 @@ void JournalingManager::processDelete() {
     Ref<IJournalable> object;
     if (!removeNext(removeQueue_, object)) return;
     const int32_t result = object->onRemoveJournal(this, this);
+    handled_.finished();
     if (result < 0) noteFailure(result);
+}
+
+bool JournalingManager::waitForQueuedWork(std::chrono::milliseconds bound) {
+    return handled_.waitForEarlier(bound);
 }
 
 void JournalingManager::noteFailure(int32_t result) {

@@ -6,6 +6,7 @@
 #include "profile/ISwimLookupService.h"
 #include "servers/ork/persistence/PersistenceStores.h"
 #include "servers/ork/persistence/VorWeightedQueue.h"
+#include "common/QueuedWorkBarrier.h"
 
 #include <ace/Thread_Manager.h>
 
@@ -42,6 +43,7 @@ public:
     void startup() override;
     void cleanup(bool removeFiles) override;
     void dump() override;
+    bool waitForQueuedWork(std::chrono::milliseconds bound) override;
 
     // An unknown name is logged at WARN and answered 0x890088d4, leaving no last error.
     int32_t getSwim(const ACE_CString& storeName, Ref<ISwapImageManager>& store) override;
@@ -85,6 +87,7 @@ private:
     // The failed request's ERROR line: a request retried on a full or read-only
     // disk fails every second.
     WarningPace failurePace_;
+    QueuedWorkBarrier handled_;
 };
 
 // The manager over the named journal stores; errors of its construction pass

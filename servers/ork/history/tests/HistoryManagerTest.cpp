@@ -316,6 +316,28 @@ TEST_F(HistoryManagerTest, FlushesEvery500RecordsAndWhenTheQueueRunsDry) {
     stop();
 }
 
+// A reader that waits for what was queued before it asked finds it in the
+// file when the wait ends; while the worker is held the wait ends at its
+// bound and says so.
+TEST_F(HistoryManagerTest, AWaitForQueuedWritesEndsWithTheRecordsInTheFile) {
+    start();
+    Gate gate;
+    queue("task", "1", &gate);
+    ASSERT_TRUE(gate.waitEntered());
+    for (int i = 2; i <= 50; ++i) queue("task", std::to_string(i));
+    EXPECT_FALSE(manager->waitForQueuedWrites(std::chrono::milliseconds(100))) << "the worker is held";
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        gate.open();
+    });
+    EXPECT_TRUE(manager->waitForQueuedWrites(std::chrono::seconds(60)));
+    EXPECT_EQ(taskIds(1, 50), firstFields(recordsOf(readFile(folder + "/app_task.kelodb"))))
+        << "every record queued before the wait is in the file when it ends";
+    opener.join();
+    EXPECT_TRUE(manager->waitForQueuedWrites(std::chrono::milliseconds(0))) << "nothing queued since";
+    stop();
+}
+
 // Producers never wait for the worker, however long the queue grows.
 TEST_F(HistoryManagerTest, QueueingNeverBlocksWhileTheWorkerIsBusy) {
     start();

@@ -33,6 +33,17 @@ const int32_t FIRST_ATTEMPT_SECONDS = 15;
 const int32_t CONNECT_TIMEOUT_MS = 180 * 1000;
 const char* const SHUTDOWN_WORD = "dummy";
 const int32_t PEER_CLOSED = -tranzodrv::ERR_NOTCONN;
+const int32_t PEER_RESET = -tranzodrv::ERR_CONNRESET;
+
+// "addModule" of "RepositoryService::addModule()".
+ACE_CString methodOf(const char* scope) {
+    std::string method(scope);
+    const size_t start = method.rfind("::");
+    if (start != std::string::npos) method.erase(0, start + 2);
+    const size_t end = method.find('(');
+    if (end != std::string::npos) method.erase(end);
+    return method.c_str();
+}
 
 int32_t environmentSeconds(const char* name) {
     const char* value = std::getenv(name);
@@ -168,6 +179,7 @@ IVorErrorInfo* RepositoryService::request(const char* scope, int32_t timeout, Se
             std::lock_guard<std::mutex> guard(answerLock_);
             answer_ = Answer();
             answerEvent_.reset();
+            sentMethod_ = methodOf(scope);
         }
         int sent = -9;
         {
@@ -292,6 +304,10 @@ int RepositoryService::shutdownBAX() {
     std::lock_guard<std::recursive_mutex> guard(partsLock_);
     if (client_ && quickConnect_) {
         const ACE_CString word(SHUTDOWN_WORD);
+        {
+            std::lock_guard<std::mutex> answerGuard(answerLock_);
+            sentMethod_ = "shutdownBAX";
+        }
         stopSent_ = true;
         client_->shutdownBAX(&word);
     }
@@ -305,15 +321,16 @@ int RepositoryService::destroy() {
 }
 
 void RepositoryService::complete(int32_t error, tranzo::Call* call) {
+    ACE_CString method;
     {
         std::lock_guard<std::mutex> guard(answerLock_);
         answer_.callFailure.reset();
+        if (error != 0 || call == nullptr) method = call ? call->getName() : sentMethod_;
     }
     if (error == 0 && call != nullptr) {
         IRepositoryResp::CallCompletionImp::complete(error, call);
         return;
     }
-    const ACE_CString method = call ? call->getName() : ACE_CString();
     delete call;
     const int32_t code = VOR_GUARDED([&]() -> int32_t {
         vor::throwError(CALL_FAILED, "", VOR_LOCATION, {method, toString(error)});
@@ -321,8 +338,9 @@ void RepositoryService::complete(int32_t error, tranzo::Call* call) {
     if (code < 0) {
         IVorErrorInfo* failure = vor::takeLastError();
         if (failure) {
-            // The service ending the connection after a stop is what was asked for.
-            const bool stopped = stopSent_ && error == PEER_CLOSED;
+            // The service ending the connection after a stop is what was
+            // asked for, whether it closed it or its end reset it.
+            const bool stopped = stopSent_ && (error == PEER_CLOSED || error == PEER_RESET);
             vor::logError(logger(), stopped ? log4cxx::Level::getDebug() : log4cxx::Level::getError(), *failure);
             std::lock_guard<std::mutex> guard(answerLock_);
             if (answer_.answered)

@@ -162,6 +162,9 @@ private:
     IRepositoryClient* client_ = nullptr;
     std::mutex answerLock_;
     Answer answer_;
+    // The method last sent, under answerLock_: a lost channel fails the call
+    // in flight without naming it.
+    ACE_CString sentMethod_;
 };
 
 }  // namespace RepositoryServiceStub

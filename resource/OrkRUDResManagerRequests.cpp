@@ -153,6 +153,11 @@ int32_t RUDResManager::getOneResource(const ACE_CString& consumer, const ACE_CSt
                 LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), "In " << operation << " allocId='" << allocId << "' for consumer='"
                                               << consumer << "'.");
                 conPtr->setReallocReq(1);
+                // Asked for even when 1 is the count recorded already: the
+                // consumer asks again because it holds nothing, and an
+                // orchestration layer that could not grant the last request
+                // (the single-host library keeps none) has forgotten it.
+                conPtr->setHasReallocReq(true);
                 if (balanceInterval() != 0) return 0;
                 return modifyInHouseKeeping(conPtr->getRUDHandle(), allocId, 1);
             }

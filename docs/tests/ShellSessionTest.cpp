@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -120,6 +122,12 @@ void expectShown(const Command& command, const std::string& printed,
             << where << ": " << command.text << "\nshown: " << line << "\nprinted:\n" << printed;
 }
 
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
 // One page's commands in order, against one stack of their own.
 void runPage(const fs::path& page, const std::vector<Command>& commands) {
     testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT);
@@ -166,8 +174,29 @@ void runPage(const fs::path& page, const std::vector<Command>& commands) {
     const std::map<std::string, std::string> env{{"KELO_HOME", stack.path()},
                                                  {"ANKCC_FILE", reader.file("credential-cache")},
                                                  {"TMPDIR", reader.file("tmp")}};
+    // A disabled application's consumer is let go once its session manager
+    // has ended, which the disable does not wait for; an enable before then
+    // answers 25036, as the page says. So an enable waits for the director's
+    // line that the consumer it let go last is no longer registered.
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string directorLog = stack.file(std::string("logs/lum.") + host + ".log");
+    const auto consumersLetGo = [&] {
+        return countOf(readFile(directorLog), "changing state from <Resource Not Requested> to <Consumer Not Registered>");
+    };
+    size_t letGoBeforeDisable = 0;
+    bool disabled = false;
     int index = 0;
     for (const Command& command : commands) {
+        if (command.text.find(" app disable ") != std::string::npos) {
+            letGoBeforeDisable = consumersLetGo();
+            disabled = true;
+        }
+        if (disabled && command.text.find(" app enable ") != std::string::npos) {
+            EXPECT_TRUE(testing_util::eventually([&] { return consumersLetGo() > letGoBeforeDisable; }, 180000))
+                << readFile(directorLog);
+            disabled = false;
+        }
         const std::string where = fs::relative(page, kSource).string() + ":" + std::to_string(command.line);
         // What the run command is shown to print is checked against the run that hosts the others.
         if (command.text.compare(0, std::string(kRunCommand).size(), kRunCommand) == 0)

@@ -1,6 +1,7 @@
 // The repository client against the fake repository service on loopback:
 // its time-outs from the environment, connecting, the blocking calls with
 // what they return, and what happens to an answer that comes too late.
+#include "base/KeloI18n.h"
 #include "testing/fakerepository/FakeRepository.h"
 #include "testing/LogCollector.h"
 #include "interfaces/RepositoryServiceStub.h"
@@ -193,9 +194,48 @@ TEST_F(RepositoryClientTest, AChannelLostDuringACallReportsTheMessagingFailure) 
     ASSERT_NE(nullptr, error);
     EXPECT_EQ(CALL_FAILED, error->getCode());
     ASSERT_EQ(2u, error->getArguments().size());
-    EXPECT_STREQ("", error->getArguments()[0].c_str());
+    // The lost channel names no call: the one in flight is named.
+    EXPECT_STREQ("linkModuleApplication", error->getArguments()[0].c_str());
     EXPECT_NE("0", std::string(error->getArguments()[1].c_str()));
     EXPECT_TRUE(log.contains("ERROR", "Code[S85022]"));
+}
+
+// The channel lost as the service ends: after the stop word that is the
+// stop asked for (DEBUG), whether the service closed the connection or its
+// end reset it; before it, a failure (ERROR). Either way the line names the
+// method last sent.
+TEST_F(RepositoryClientTest, AChannelLostAfterTheStopIsNoError) {
+    // The line's text is the catalogue's.
+    ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr));
+    struct Case {
+        bool stopSent;
+        int32_t error;
+        const char* level;
+        const char* method;
+    };
+    const Case cases[] = {
+        {true, -10057, "DEBUG", "shutdownBAX"},
+        {true, -10054, "DEBUG", "shutdownBAX"},
+        {false, -10054, "ERROR", "logon"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stopSent) + " " + std::to_string(c.error));
+        FakeRepository service;
+        ClientPtr stopping(new RepositoryService());
+        ASSERT_EQ(0, stopping->connect(service.address().c_str(), true, 0));
+        ACE_CString token, user;
+        ASSERT_EQ(nullptr, ErrorPtr(stopping->logon("t", "/c", token, user, 0)));
+        if (c.stopSent) {
+            ASSERT_EQ(0, stopping->shutdownBAX());
+            ASSERT_TRUE(service.waitRequests(2));
+        }
+        LogCollector log(CLIENT_LOGGER);
+        // The messaging layer's delivery of the channel's loss.
+        stopping->complete(c.error, nullptr);
+        const std::string line = std::string("during ") + c.method + " (error " + std::to_string(c.error) + ")";
+        EXPECT_TRUE(log.contains(c.level, line)) << line;
+        EXPECT_FALSE(log.contains(std::string(c.level) == "ERROR" ? "DEBUG" : "ERROR", "Code[S85022]"));
+    }
 }
 
 // A service that answers and then ends: the channel's loss reaches the

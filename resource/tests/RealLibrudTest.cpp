@@ -59,4 +59,47 @@ TEST(RealLibrudTest, AGrantOfTwoSlotsReachesTheConsumerOnTheDeliveryThread) {
     EXPECT_EQ(0, manager->unregisterConsumer("app1"));
 }
 
+// A director's request for one session-manager slot that went unanswered
+// while every slot was held, asked again after its time-out: the library
+// keeps no request it could not grant, so each time the director asks, the
+// wanted slot goes to the library again, and it is granted once one is free.
+TEST(RealLibrudTest, ARequestAskedAgainAfterGoingUnansweredIsGrantedOnceASlotIsFree) {
+    ASSERT_FALSE(testing_util::FakeRud::loaded()) << "this test runs against librud.so itself";
+    ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr));
+    TempDir home;
+    ASSERT_EQ(0, mkdir(home.file("conf").c_str(), 0700));
+    // One session-manager slot on the one host.
+    testing_util::writeFile(home.file("conf/rud_resource.conf"),
+                            "AGENT:" + std::to_string(testing_util::freeLoopbackPort()) + ":h1:1:0:LINUX:1.5\n");
+    ScopedEnv keloHome("KELO_HOME", home.path().c_str());
+
+    RUDResManager* manager = RUDResManager::instance();
+    manager->init("LUM_SDK", false, false);
+    // A housekeeping period, as the director has one, that does not come
+    // round during the test: the test runs the passes itself.
+    const uint32_t period = 3600;
+    Ref<RecordingConsumer> holder = new RecordingConsumer();
+    Ref<RecordingConsumer> waiter = new RecordingConsumer();
+    ASSERT_EQ(0, manager->registerConsumer(holder.get(), "/holder", "", period, 0, false));
+    ASSERT_EQ(0, manager->registerConsumer(waiter.get(), "/waiter", "", period, 0, false));
+    ASSERT_EQ(0, manager->getOneResource("/holder", "", "ManagementHosts", "CPU_SLOT"));
+    ASSERT_TRUE(holder->waitForGrants(1));
+
+    // Asked for while the slot is held, and again after a time-out.
+    for (int request = 0; request < 2; ++request) {
+        ASSERT_EQ(0, manager->getOneResource("/waiter", "", "ManagementHosts", "CPU_SLOT"));
+        manager->houseKeeping();
+    }
+    ASSERT_EQ(0, manager->release(holder->grants()[0].resource));
+    manager->houseKeeping();
+
+    ASSERT_EQ(0, manager->getOneResource("/waiter", "", "ManagementHosts", "CPU_SLOT"));
+    manager->houseKeeping();
+    ASSERT_TRUE(waiter->waitForGrants(1));
+    EXPECT_EQ("/waiter", std::string(waiter->grants()[0].resource->getConsumerId().c_str()));
+    EXPECT_EQ(1u, holder->grants().size());
+
+    manager->cleanup();
+}
+
 }  // namespace

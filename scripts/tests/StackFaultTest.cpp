@@ -1,6 +1,7 @@
 // Faults on the stack as the run command lays it out: what a killed process
 // leaves, and how the stack comes back.
 #include "testing/ChildProcess.h"
+#include "testing/GuardUsers.h"
 #include "testing/Eventually.h"
 #include "testing/LocalStack.h"
 
@@ -236,6 +237,63 @@ TEST_F(StackFaultTest, AKilledAgentLeavesNothingRunningAndANewAgentStarts) {
 
     ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
     EXPECT_EQ(0, runDiagnostic(stack.file("second.out"))) << readFile(stack.file("second.out"));
+    EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
+    EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+}
+
+// The host's one session-manager slot held by the diagnostic application's
+// lingering session manager: the execution application's client is refused
+// at the start-up time-out, twice (its first request and one asked again);
+// once the slot is free, because the diagnostic application was disabled,
+// its next client gets the slot and runs.
+TEST_F(StackFaultTest, AnApplicationRefusedWhileEverySlotWasHeldGetsTheSlotOnceItIsFree) {
+    std::string conf = readFile(stack.conf());
+    const size_t slots = conf.find(":localhost:4:");
+    ASSERT_NE(std::string::npos, slots) << conf;
+    conf.replace(slots, 13, ":localhost:1:");
+    testing_util::writeFile(stack.conf(), conf);
+    // The execution application's start-up limit: 20 seconds, so that its
+    // refusals come soon.
+    const std::string profile = stack.file("profiles/enabled/vorexec4.0.xml");
+    std::string text = readFile(profile);
+    const std::string ork = "<ORK resourceGroupName=\"ManagementHosts\"";
+    const size_t at = text.find(ork);
+    ASSERT_NE(std::string::npos, at) << text;
+    text.insert(at + ork.size(), " startUpTimeout=\"20\"");
+    testing_util::writeFile(profile, text);
+    ASSERT_TRUE(testing_util::addGuardUser(stack.file("bin/keloguard"), stack.path(), "vtest", "vtest-pw",
+                                           {"1=/vorexec4.0"}));
+    const std::string layout = readFile(stack.file("layout.out"));
+    const size_t mark = layout.find("keloguard: password: ");
+    ASSERT_NE(std::string::npos, mark) << layout;
+    const size_t start = mark + std::string("keloguard: password: ").size();
+    const std::string password = layout.substr(start, layout.find('\n', start) - start);
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+
+    ASSERT_EQ(0, runDiagnostic(stack.file("holder.out"))) << readFile(stack.file("holder.out"));
+    const auto vorexec = [&](const std::string& output) {
+        ChildProcess client({stack.file("bin/vorexec"), "run", "true", "-u", "vtest", "-x", "vtest-pw"},
+                            {{"KELO_HOME", stack.path()}}, stack.file("work"), output);
+        return client.wait(120000);
+    };
+    const std::string refused =
+        "The session manager for consumer /vorexec4.0 did not reach its next state within 20 seconds.";
+    for (const char* output : {"refused1.out", "refused2.out"}) {
+        EXPECT_NE(0, vorexec(stack.file(output))) << readFile(stack.file(output));
+        EXPECT_NE(std::string::npos, readFile(stack.file(output)).find(refused)) << readFile(stack.file(output));
+    }
+
+    ChildProcess disable({stack.file("bin/kelocontrol"), "app", "disable", "vorping4.0", "-f", "-u", "Admin", "-x",
+                          password},
+                         {{"KELO_HOME", stack.path()}}, stack.file("work"), stack.file("disable.out"));
+    ASSERT_EQ(0, disable.wait(120000)) << readFile(stack.file("disable.out"));
+    // The slot is free once the director has let go of the diagnostic application's consumer.
+    const std::string letGo =
+        "for consumer: /vorping4.0 changing state from <Resource Not Requested> to <Consumer Not Registered>";
+    ASSERT_TRUE(testing_util::eventually([&] { return logs(stack).find(letGo) != std::string::npos; }, 360000))
+        << logs(stack);
+
+    EXPECT_EQ(0, vorexec(stack.file("granted.out"))) << readFile(stack.file("granted.out"));
     EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
     EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
 }

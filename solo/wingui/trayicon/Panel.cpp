@@ -83,7 +83,7 @@ bool Panel::start(const std::string& explicitHome)
         return false;
     }
     setupTray();
-    button1Text_ = text(74002);
+    button1Text_ = pollText_;
     button2Text_ = text(74003);
     for (const HostEntry& host : hostList(false))
         rows_.addOrUpdate(host.name, host.type, stoppedText_);
@@ -105,6 +105,10 @@ void Panel::setupTray()
         columnTitles_[column] = text(74024 + column);
     startItemText_ = text(74027);
     stopItemText_ = text(74028);
+    pollText_ = text(74002);
+    cancelPollText_ = text(74001);
+    startSelectedText_ = text(74034);
+    stopSelectedText_ = text(74035);
     balloonTitle_ = textWithVersion(74037);
     trayShown_ = true;
     menu_ = {{2001, startItemText_, true}, {0, "", true},           {2002, text(74029), true},
@@ -153,9 +157,18 @@ void Panel::joinIfEnded(Worker& worker)
     }
 }
 
+// A worker's call into the library (a host's status or stop) can take long,
+// and the library takes one call at a time: the tick does not wait for it, so
+// the window keeps taking input (a cancel among it). What needs the library
+// waits for a tick when no worker is in it.
+bool Panel::workerInLibrary() const
+{
+    return (pollWorker_.exists() && !pollWorker_.ended()) || (stopWorker_.exists() && !stopWorker_.ended());
+}
+
 void Panel::checkLocalStack()
 {
-    bool was = running_;
+    const bool libraryFree = !workerInLibrary();
     bool probeAgent = true;
     if (SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_CONNECT)) {
         SC_HANDLE service = OpenService(manager, panelKServiceName, SERVICE_QUERY_STATUS);
@@ -176,7 +189,7 @@ void Panel::checkLocalStack()
     if (probeAgent && !agentThread_.exists()) {
         if (probeCountdown_ > 0) {
             --probeCountdown_;
-        } else {
+        } else if (libraryFree) {
             probeCountdown_ = 5;
             lastAgentStatus_ = library_.getStatus(resolveOwnHostName(hostList(true), localHost_));
         }
@@ -199,11 +212,14 @@ void Panel::checkLocalStack()
     if (pollWorker_.exists() && pollWorker_.ended()) {
         joinIfEnded(pollWorker_);
         setMenuEnabled(true, false);
-        button1Text_ = text(74002);
+        button1Text_ = pollText_;
         busyCursor_ = false;
     }
+    if (!libraryFree)
+        return;
     library_.finiLogging(running_);
-    if (running_ != was) {
+    if (running_ != shownRunning_) {
+        shownRunning_ = running_;
         updateStackState();
         rows_.update(localHost_, "", running_ ? runningText_ : stoppedText_);
     }
@@ -268,7 +284,7 @@ void Panel::startStatusPoll()
         return;
     pollCancel_ = false;
     setMenuEnabled(false, true);
-    button1Text_ = text(74001);
+    button1Text_ = cancelPollText_;
     busyCursor_ = true;
     launchWorker(pollWorker_, [this] {
         char** list = library_.getHosts(false);
@@ -319,9 +335,9 @@ void Panel::showSelectionMenu()
     }
     selectionMenu_.clear();
     if (start)
-        selectionMenu_.push_back({2007, text(74034), !busyCursor_});
+        selectionMenu_.push_back({2007, startSelectedText_, !busyCursor_});
     if (stop)
-        selectionMenu_.push_back({2008, text(74035), !busyCursor_});
+        selectionMenu_.push_back({2008, stopSelectedText_, !busyCursor_});
     selectionMenuOpen_ = true;
 }
 

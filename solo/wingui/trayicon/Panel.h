@@ -85,6 +85,7 @@ private:
     void message(const std::string& text);
     void launchWorker(Worker& worker, std::function<void()> body);
     static void joinIfEnded(Worker& worker);
+    bool workerInLibrary() const;
 
     desktop::EventLoop& loop_;
     agentlib::AgentLibrary& library_;
@@ -94,8 +95,9 @@ private:
     std::atomic<bool> running_{false};
     bool destroyed_ = false;
 
+    // The texts the window shows while a worker may hold the library, read at start.
     std::string caption_, runningText_, stoppedText_, columnTitles_[3], startItemText_, stopItemText_,
-        balloonTitle_;
+        balloonTitle_, pollText_, cancelPollText_, startSelectedText_, stopSelectedText_;
     bool trayShown_ = false;
     int iconGroup_ = 0;
     std::string tooltip_, balloonText_;
@@ -111,6 +113,7 @@ private:
     std::vector<MenuItem> selectionMenu_;
     bool selectionMenuOpen_ = false;
 
+    bool shownRunning_ = false;  // what the menu, icon and row of the local stack show
     int probeCountdown_ = 0;
     int lastAgentStatus_ = -1;
     std::atomic<bool> pollCancel_{false};

@@ -1,3 +1,4 @@
+#include "testing/OtherUserCopy.h"
 #include "testing/TempDir.h"
 #include "CLI_R/common/tests/ToolRun.h"
 
@@ -143,9 +144,13 @@ TEST_F(SampleCfgTest, AFileThatCannotBeReplacedKeepsItsBytes) {
     ::chmod((root_ + "/4.0/conf").c_str(), 0555);
     ::chmod((root_ + "/4.0/conf/a.xml").c_str(), 0666);
     writeFile(list_, "conf/a.xml,2\n");
-    const ToolResult result = runTool("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", SAMPLECFG,
+    // A copy the user can reach, whatever folder the build lies in.
+    const std::string copies = root_ + "/copies";
+    makeDirs(copies);
+    const std::string samplecfg = testing_util::copyForOtherUsers(SAMPLECFG, copies);
+    const ToolResult result = runTool("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", samplecfg,
                                                            "-m", "mt", "-h", root_, "-c", list_, "-s", "YES", "-t"},
-                                      {});
+                                      {{"LD_LIBRARY_PATH", copies}});
     EXPECT_EQ(255, result.status) << result.out;
     EXPECT_EQ(SAMPLE, readFile(root_ + "/4.0/conf/a.xml"));
     EXPECT_FALSE(exists(root_ + "/4.0/conf/a.xml.tmp"));

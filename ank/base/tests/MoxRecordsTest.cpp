@@ -585,9 +585,9 @@ TEST(MoxRecords, TwoBlobsWithAuthenticationRoundTrip) {
         EXPECT_EQ(20, back.auth.gid);
         EXPECT_STREQ("ab", back.auth.userName);
         EXPECT_EQ(c.kind, back.auth.kind);
-        if (c.kind == 1) EXPECT_EQ(7, back.auth.value);
-        if (c.kind == 2) EXPECT_EQ(c.data, std::string(back.auth.data, back.auth.length));
-        if (c.kind == 3) EXPECT_EQ(c.data, std::string(back.auth.inlineData, back.auth.length));
+        if (c.kind == 1) { EXPECT_EQ(7, back.auth.value); }
+        if (c.kind == 2) { EXPECT_EQ(c.data, std::string(back.auth.data, back.auth.length)); }
+        if (c.kind == 3) { EXPECT_EQ(c.data, std::string(back.auth.inlineData, back.auth.length)); }
         release<strTwoBlobsAuth>(xdr_strTwoBlobsAuth_, back);
         EXPECT_EQ(nullptr, back.blobs.text);
 

@@ -29,6 +29,11 @@ const int WAIT_SECONDS = 60;
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+}  // namespace
+
+// The types that CallClient::Parts holds have its linkage.
+namespace callclient {
+
 // Hears how the connect ended. Lives as long as its CallClient, which
 // outlives the channel and the connector.
 class ConnectWait : public tranzo::CompletionHandler {
@@ -180,6 +185,10 @@ private:
     std::condition_variable changed_;
 };
 
+}  // namespace callclient
+
+namespace {
+
 size_t frameSize(const tranzo::Call& call) {
     const ACE_Message_Block* body = call.getMessageBlock();
     return tranzo::Protocol::HEADER_SIZE + (body ? body->total_length() : 0);
@@ -188,14 +197,14 @@ size_t frameSize(const tranzo::Call& call) {
 }  // namespace
 
 struct CallClient::Parts {
-    ConnectWait connected;
+    callclient::ConnectWait connected;
     tranzo::ChannelConnector* connector = nullptr;
     tranzo::Channel* channel = nullptr;
     IBenchCallsProxy* proxy = nullptr;
     IBenchCallsClient* asker = nullptr;  // the asks of the round trips
-    WindowedSender* sender = nullptr;     // the pushes and their tally
+    callclient::WindowedSender* sender = nullptr;  // the pushes and their tally
     tranzo::Stub* stub = nullptr;
-    Answers* answers = nullptr;
+    callclient::Answers* answers = nullptr;
     ACE_Message_Block data{PUSH_SIZE};
 };
 
@@ -223,8 +232,8 @@ bool CallClient::open(tranzo::IODriver* io, const std::string& url) {
         return false;
     p.proxy = new IBenchCallsProxy(IBenchCalls::InterfaceNameTable[0], p.channel);
     p.asker = new IBenchCallsClient(p.proxy);
-    p.sender = new WindowedSender(p.proxy);
-    p.answers = new Answers;
+    p.sender = new callclient::WindowedSender(p.proxy);
+    p.answers = new callclient::Answers;
     p.stub = new tranzo::Stub(IBenchAnswers::InterfaceNameTable[0], p.channel);
     ACE_Unbounded_Set<tranzo::Call*> prototypes;
     IBenchAnswers::registerPrototypes(prototypes);
@@ -255,7 +264,7 @@ double CallClient::roundTrip(int iterations) {
 double CallClient::chainedRoundTrip(int iterations) {
     Parts& p = *parts_;
     const auto chainOf = [&](int32_t first, int32_t last) {
-        Answers::Chain chain{p.asker, ACE_CString(ASK_TEXT), last};
+        callclient::Answers::Chain chain{p.asker, ACE_CString(ASK_TEXT), last};
         long answered = p.answers->count();
         p.answers->chain(&chain);
         int sent;

@@ -6,9 +6,11 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace fuzz {
@@ -21,19 +23,33 @@ Input::Input(const uint8_t* data, size_t size) : buffer_(new char[size ? size : 
 }
 
 namespace {
-const std::string& folder() {
-    static const std::string made = [] {
-        char pattern[] = "/tmp/kelo-fuzz-XXXXXX";
-        const char* path = mkdtemp(pattern);
-        if (!path) std::abort();
-        return std::string(path);
-    }();
-    return made;
+
+// Plain storage, so that it outlives every static destructor: the folder goes at exit, after them.
+char g_folder[PATH_MAX];
+
+void removeFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_folder, ignored);
 }
+
+// Under TMPDIR (else /tmp), made at the first use; it goes with what the target left in it
+// when the run ends (a crash leaves it, beside the kept input).
+const char* folder() {
+    if (!g_folder[0]) {
+        const char* base = std::getenv("TMPDIR");
+        const std::string pattern = std::string(base && *base ? base : "/tmp") + "/kelo-fuzz-XXXXXX";
+        if (pattern.size() >= sizeof(g_folder)) std::abort();
+        std::memcpy(g_folder, pattern.c_str(), pattern.size() + 1);
+        if (!mkdtemp(g_folder)) std::abort();
+        std::atexit(removeFolder);
+    }
+    return g_folder;
+}
+
 }  // namespace
 
 std::string fileOf(const uint8_t* data, size_t size, const char* name) {
-    const std::string path = folder() + "/" + name;
+    const std::string path = std::string(folder()) + "/" + name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     out.close();

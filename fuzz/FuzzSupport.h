@@ -45,7 +45,8 @@ public:
 };
 
 // The bytes as the content of a file in a private temporary folder made
-// once per process (readable by its owner only); its path.
+// once per process under TMPDIR (readable by its owner only) and removed,
+// with whatever else the target put in it, when the process exits; its path.
 std::string fileOf(const uint8_t* data, size_t size, const char* name = "input");
 
 }  // namespace fuzz

@@ -36,7 +36,7 @@ bool MarshalCall::openOutput(std::optional<ACE_OutputCDR>& output, size_t sizeHi
     if (firstBlock_) firstBlock_->release();
     // A call's blocks come and go once per call: recycled, not the C heap's.
     // Room for the stream's own alignment of its start, as it keeps itself.
-    const size_t capacity = (sizeHint ? sizeHint : ACE_CDR::DEFAULT_BUFSIZE) + ACE_CDR::MAX_ALIGNMENT;
+    const size_t capacity = (sizeHint ? sizeHint : static_cast<size_t>(ACE_CDR::DEFAULT_BUFSIZE)) + ACE_CDR::MAX_ALIGNMENT;
     firstBlock_ = newCombinedDataBlock(capacity, !gapFree);
     if (firstBlock_ != nullptr) {
         output.emplace(firstBlock_, ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, RecyclingAllocator::instance(), MEMCPY_TRADEOFF,

@@ -1,25 +1,44 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the tests.
-# Usage: scripts/test.sh [--asan | --tsan | --shuffle]
+# Usage: scripts/test.sh [--asan | --tsan | --shuffle] [--repeat N]
 #   (none)     every test (build/), the check that the tests left nothing in their temporary
 #              folder, then each fuzz target briefly (scripts/fuzz.sh runs them longer)
 #   --asan     every test, built with the address and undefined-behaviour sanitizers (build-asan/)
 #   --tsan     the tests of the client library, the director, the session manager, the messaging
 #              layer and the instance manager, built with the thread sanitizer (build-tsan/)
 #   --shuffle  every test program whole, its cases shuffled, three times over (build/)
+#   --repeat N the tests N times in a row (with any of the above), then every test that failed
+#              in any run, with the runs it failed in; the fuzz targets still run once
+# With CI set (CI's environment sets CI=true), the plain build treats every compiler warning as
+# an error, so that the build stays free of them.
 # BUILD_DIR names another build folder; BUILD_JOBS and TEST_JOBS bound the parallel compiles
 # (default: one per core) and tests (default: one per core, at least 6).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-mode=${1:-}
+mode=
+repeat=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --repeat)
+      [[ "${2:-}" =~ ^[1-9][0-9]*$ ]] || { echo "$0: --repeat needs a count of runs" >&2; exit 2; }
+      repeat=$2; shift 2 ;;
+    --asan | --tsan | --shuffle)
+      [ -z "$mode" ] || { echo "$0: give one of --asan, --tsan, --shuffle" >&2; exit 2; }
+      mode=$1; shift ;;
+    *) echo "usage: $0 [--asan | --tsan | --shuffle] [--repeat N]" >&2; exit 2 ;;
+  esac
+done
 # Most tests wait on processes they start: on a small machine six at a time still leave
 # cores idle, and two at a time would take three times as long.
 cores=$(nproc)
 jobs=${TEST_JOBS:-$((cores > 6 ? cores : 6))}
 ctest_options=(--output-on-failure --timeout 300)
 folders=(.)
+# The option is given either way, so that a build folder configured under CI does not keep it.
+warnings_as_errors=OFF
+[ -n "${CI:-}" ] && warnings_as_errors=ON
 case "$mode" in
-  "") build=${BUILD_DIR:-$here/build}; cmake_options=() ;;
+  "") build=${BUILD_DIR:-$here/build}; cmake_options=(-DCMAKE_COMPILE_WARNING_AS_ERROR=$warnings_as_errors) ;;
   --asan) build=${BUILD_DIR:-$here/build-asan}; cmake_options=(-DKELO_SANITIZE=address) ;;
   --tsan)
     build=${BUILD_DIR:-$here/build-tsan}; cmake_options=(-DKELO_SANITIZE=thread)
@@ -29,7 +48,6 @@ case "$mode" in
     # The shuffled runs are tests of their own that exist while this is set.
     export KELO_SHUFFLED_RUNS=1
     ctest_options=(--output-on-failure --timeout 1800 -L '^shuffled$') ;;
-  *) echo "usage: $0 [--asan | --tsan | --shuffle]" >&2; exit 2 ;;
 esac
 "$here/scripts/setup.sh" "$build" "${cmake_options[@]}"
 
@@ -55,9 +73,25 @@ trap 'rm -rf "$temp"' EXIT
 export TMPDIR=$temp TEST_TMPDIR=$temp
 
 failed=0
-for folder in "${folders[@]}"; do
-  (cd "$build/$folder" && ctest -j "$jobs" "${ctest_options[@]}") || failed=1
+# Each run's failed tests, as ctest lists them in the folder's Testing/Temporary/LastTestsFailed.log
+# ("index:name"), gathered into "name run" lines.
+failures=$build/repeat-failures
+: >"$failures"
+for run in $(seq "$repeat"); do
+  [ "$repeat" -gt 1 ] && echo "test: run $run of $repeat"
+  for folder in "${folders[@]}"; do
+    list=$build/$folder/Testing/Temporary/LastTestsFailed.log
+    rm -f "$list"
+    (cd "$build/$folder" && ctest -j "$jobs" "${ctest_options[@]}") || failed=1
+    [ -f "$list" ] && sed "s/^[0-9]*://; s/\$/ $run/" "$list" >>"$failures"
+  done
 done
+if [ "$repeat" -gt 1 ] && [ -s "$failures" ]; then
+  echo "test: tests that failed in any of the $repeat runs (name: the runs):" >&2
+  sort -k1,1 -k2,2n "$failures" |
+    awk '$1 != name { if (name != "") print "  " name ":" runs; name = $1; runs = "" } { runs = runs " " $2 }
+         END { print "  " name ":" runs }' >&2
+fi
 
 if [ -n "$(ls -A "$reports")" ]; then
   echo "test: sanitizer reports (in $reports):" >&2

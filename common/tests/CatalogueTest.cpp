@@ -79,7 +79,9 @@ TEST_F(CatalogueTest, EveryIdIsDefinedOnce) {
     std::regex key(R"(^\s*(\d+)\s*\{)");
     std::smatch m;
     for (std::string line; std::getline(in, line);)
-        if (std::regex_search(line, m, key)) EXPECT_TRUE(seen.insert(std::stoul(m[1])).second) << "id " << m[1] << " twice";
+        if (std::regex_search(line, m, key)) {
+            EXPECT_TRUE(seen.insert(std::stoul(m[1])).second) << "id " << m[1] << " twice";
+        }
     EXPECT_FALSE(seen.empty());
 }
 

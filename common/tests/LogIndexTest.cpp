@@ -68,7 +68,7 @@ TEST_F(LogIndexTest, ALinkOrAForeignFileAtALocksPathIsNotUsed) {
     const std::string lock = firstLockFile();
     const std::string target = dir.file("planted");
     ASSERT_EQ(0, symlink(target.c_str(), lock.c_str()));
-    if (geteuid() == 0) ASSERT_EQ(0, lchown(lock.c_str(), 65534, 65534));
+    if (geteuid() == 0) { ASSERT_EQ(0, lchown(lock.c_str(), 65534, 65534)); }
     EXPECT_EQ(2, choose());
     vor::releaseLogIndex();
     EXPECT_FALSE(testing_util::fileExists(target));

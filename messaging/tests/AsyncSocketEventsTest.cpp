@@ -250,8 +250,6 @@ protected:
     std::vector<aio::AsyncSocket*> sockets_;
 };
 
-}  // namespace
-
 // While a worker still handles the bytes it read, the bytes that come after
 // them wait for its next read: no other worker wakes up for them.
 TEST_F(AsyncSocketEventsTest, BytesThatComeWhileAWorkerHandlesTheLastOnesWakeNoOtherWorker) {
@@ -279,8 +277,6 @@ TEST_F(AsyncSocketEventsTest, BytesThatComeWhileAWorkerHandlesTheLastOnesWakeNoO
     EXPECT_LT(wakeUps, pieces / 4) << "idle workers woke " << wakeUps << " times for " << pieces << " pieces";
 }
 
-namespace {
-
 // The engine's look finds no processor idle.
 class AsyncSocketEventsOnABusyMachineTest : public AsyncSocketEventsTest {
 protected:
@@ -288,8 +284,6 @@ protected:
         return [] { return false; };
     }
 };
-
-}  // namespace
 
 // On a busy machine, a read that starts long after the socket was found
 // drained asks the socket before it arms: the bytes that came meanwhile are
@@ -309,8 +303,6 @@ TEST_F(AsyncSocketEventsOnABusyMachineTest, AReadLongAfterTheSocketWasDrainedAsk
     EXPECT_EQ(std::set<long>{holder}, reader.readLaterOn());
     EXPECT_EQ(0, woke) << "idle workers woke for the bytes the holder's next read found";
 }
-
-namespace {
 
 // One end of a ping-pong: every byte read is answered with one byte, until
 // its rounds are done.
@@ -429,8 +421,6 @@ long readCalls() {
     return -1;
 }
 
-}  // namespace
-
 // Bytes that come right after a read found none, and room that frees right
 // after a write found none, still wake the waiting side: a ping-pong of many
 // rounds on one byte (every read waits, every answer comes at once), and two
@@ -454,7 +444,7 @@ TEST_F(AsyncSocketEventsTest, NoReadinessIsLostAroundAWaitingReadOrWrite) {
         const int received = ping.reads_.load() + pong.reads_.load();
         EXPECT_LE(reads, received + received / 10) << reads << " system calls for " << received << " bytes read";
         endPingPong(left, right, ping, pong, finished);
-        if (finished) EXPECT_EQ(rounds - 1, ping.reads_.load());
+        if (finished) { EXPECT_EQ(rounds - 1, ping.reads_.load()); }
     }
     for (int round = 0; round < 5; ++round) {
         const size_t length = 8u << 20;
@@ -513,11 +503,11 @@ TEST_F(AsyncSocketEventsTest, ThePeersEndIsSeenWhetherOrNotAReadWaits) {
     } cases[] = {{"a read waits", true}, {"the read comes later", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (pair_[0] < 0) ASSERT_TRUE(loopbackPair(pair_));
+        if (pair_[0] < 0) { ASSERT_TRUE(loopbackPair(pair_)); }
         aio::AsyncSocket* socket = adopt(0);
         ASSERT_NE(nullptr, socket);
         Reader reader;
-        if (c.readBeforeEnd) ASSERT_EQ(0, reader.start(socket));
+        if (c.readBeforeEnd) { ASSERT_EQ(0, reader.start(socket)); }
         send("last words");
         ::close(pair_[1]);
         pair_[1] = -1;
@@ -537,7 +527,7 @@ TEST_F(AsyncSocketEventsTest, ThePeersEndIsSeenWhetherOrNotAReadWaits) {
 // pairs, with the close racing the event on another thread.
 TEST_F(AsyncSocketEventsTest, ClosingWhileAnEventIsOnItsWayIsSafe) {
     for (int round = 0; round < 500; ++round) {
-        if (pair_[0] < 0) ASSERT_TRUE(loopbackPair(pair_));
+        if (pair_[0] < 0) { ASSERT_TRUE(loopbackPair(pair_)); }
         aio::AsyncSocket* socket = adopt(0);
         ASSERT_NE(nullptr, socket);
         Reader reader;
@@ -582,3 +572,5 @@ TEST_F(AsyncSocketEventsTest, AClosedSocketLeavesTheEventSet) {
     EXPECT_EQ("", reader.received());
     ::close(copy);
 }
+
+}  // namespace

@@ -62,8 +62,6 @@ protected:
     int peer_ = -1;
 };
 
-}  // namespace
-
 // A send that finishes at once calls back on a worker without a scope, and on
 // the sending thread at the end of the outermost scope with one: not inside
 // the send, not at the end of an inner scope.
@@ -96,7 +94,7 @@ TEST_F(CallerCompletionsTest, ASendThatFinishesAtOnceCallsBackWhereTheScopeSays)
             }
             EXPECT_EQ(before, handler_.count(Event::SEND)) << "called back before the outermost scope ended";
         }
-        if (c.onCaller) EXPECT_EQ(before + 1, handler_.count(Event::SEND)) << "not called back by the scope's end";
+        if (c.onCaller) { EXPECT_EQ(before + 1, handler_.count(Event::SEND)) << "not called back by the scope's end"; }
         ASSERT_TRUE(handler_.waitFor(Event::SEND, before + 1));
         EXPECT_EQ(c.onCaller, ranOnCaller.load());
         EXPECT_EQ(0, handler_.events(Event::SEND).back().code);
@@ -219,3 +217,5 @@ TEST_F(CallerCompletionsTest, ASendFromAnotherDriversWorkerCallsBackOnThatWorker
     ::close(otherPeer);
     other->destroy();
 }
+
+}  // namespace

@@ -158,8 +158,9 @@ TEST(CompletionEngineSpinTest, NoPostIsLostAroundTheEndOfASpin) {
             });
         for (std::thread& t : threads) t.join();
         EXPECT_EQ(0, lost.load());
-        if (lost.load() == 0)
+        if (lost.load() == 0) {
             for (int p = 0; p < posters; ++p) EXPECT_EQ(postsEach, tasks[p]->runs.load()) << "poster " << p;
+        }
         engine.stop();
     }
 }

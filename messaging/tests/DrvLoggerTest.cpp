@@ -45,8 +45,6 @@ protected:
     log4cxx::LoggerPtr logger;
 };
 
-}  // namespace
-
 TEST_F(DrvLoggerTest, BelowAllNothingIsBuiltOrWritten) {
     logger->setLevel(log4cxx::Level::getTrace());
     tranzo::DrvLogger drvLogger;
@@ -87,3 +85,5 @@ TEST_F(DrvLoggerTest, OneProcessWideInstance) {
     EXPECT_EQ(tranzo::DrvLogger::instance(), tranzo::DrvLogger::instance());
     EXPECT_NE(nullptr, tranzo::DrvLogger::instance());
 }
+
+}  // namespace

@@ -198,7 +198,7 @@ TEST_F(ProtocolTest, ABodyLimitRefusesLargerHeadersButNeverRaisesTheMaximum) {
         EXPECT_EQ(c.accepted, stream.feed(coretest::frame(5, std::string(c.bodyLength, 'x'))))
             << c.limit << "/" << c.bodyLength;
         EXPECT_EQ(c.accepted ? 1u : 0u, stream.frames.size()) << c.limit << "/" << c.bodyLength;
-        if (!c.accepted) EXPECT_TRUE(log.contains("ERROR", "TRANZO_PROTOCOL_SIZE"));
+        if (!c.accepted) { EXPECT_TRUE(log.contains("ERROR", "TRANZO_PROTOCOL_SIZE")); }
     }
 }
 

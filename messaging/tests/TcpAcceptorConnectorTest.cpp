@@ -71,8 +71,6 @@ protected:
     tranzoTcpDrv::TcpDriver* driver_ = makeDriver(4);
 };
 
-}  // namespace
-
 TEST_F(AcceptorConnectorTest, SecondAcceptIsRefusedAndStopEndsAcceptingOnceWithAFixedPositiveCode) {
     RecordingHandler &handler = handlers_[0];
     ASSERT_NE(nullptr, driver_);
@@ -315,3 +313,5 @@ TEST_F(AcceptorConnectorTest, TheEndIsToldOnlyAfterTheCallbackOfTheLastConnectio
     if (peer >= 0) ::close(peer);
     if (endTold) delete handler;
 }
+
+}  // namespace

@@ -14,14 +14,12 @@ using namespace drvtest;
 
 namespace {
 
-
 int intOption(int fd, int level, int name) {
     int value = -1;
     socklen_t len = sizeof(value);
     if (::getsockopt(fd, level, name, &value, &len) != 0) return -1;
     return value;
 }
-
 
 int32_t sendBuffer(tranzodrv::Channel* channel, const std::vector<char>& data, tranzodrv::Handler* handler,
                    void* act, int32_t timeoutMs = 0) {
@@ -55,8 +53,6 @@ protected:
     tranzoTcpDrv::TcpDriver* driver_ = nullptr;
     std::vector<int> fds_;
 };
-
-}  // namespace
 
 TEST_F(TcpChannelTest, SplitSendIsOneReceiveOfTenBytesAndEchoes) {
     RecordingHandler &server = handlers_[0], &client = handlers_[1], &connectHandler = handlers_[2];
@@ -247,7 +243,7 @@ TEST_F(TcpChannelTest, SendsOfABurstKeepTheirOrderAndCallbacksAlsoWhenTheChannel
         }
         // Written before the close, or failed by it, and once failed never written.
         EXPECT_TRUE(sends[i].code == 0 || sends[i].code == -995) << "callback " << i << ": " << sends[i].code;
-        if (failed) EXPECT_EQ(-995, sends[i].code) << "callback " << i;
+        if (failed) { EXPECT_EQ(-995, sends[i].code) << "callback " << i; }
         failed = failed || sends[i].code != 0;
     }
     // The messages' busy send side held the channel; with the last callback
@@ -649,3 +645,5 @@ TEST_F(TcpChannelTest, ReceiveAvailableTakesWhatCameAtMostItsLengthAndEndsWithTh
     EXPECT_EQ(-10057, handler.events(Event::RECEIVE).back().code);
     channel->destroy();
 }
+
+}  // namespace

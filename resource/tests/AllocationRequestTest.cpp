@@ -342,7 +342,7 @@ TEST_F(AllocationRequestTest, AnUnregistrationDuringAHousekeepingPassClosesTheHa
     std::set<std::string> closed;
     for (const FakeRudCall& call : fake_.calls()) {
         if (call.function == "rud_close") closed.insert(call.get("handle"));
-        if (call.function == "rud_release") EXPECT_EQ(0u, closed.count(call.get("handle"))) << released(call);
+        if (call.function == "rud_release") { EXPECT_EQ(0u, closed.count(call.get("handle"))) << released(call); }
     }
     EXPECT_EQ(60u, closed.size());
 }

@@ -119,7 +119,7 @@ TEST(KeloSwitchVersionTest, OnlyASingleDirectoryNamedFromDigitToDigitIsTheVersio
         for (const char* file : c.files) std::ofstream(home + "/" + file) << "x";
         std::string version;
         EXPECT_EQ(c.ok, CliKeloSwitchImpl::findVersion(home, version)) << home;
-        if (c.ok) EXPECT_EQ(c.version, version) << home;
+        if (c.ok) { EXPECT_EQ(c.version, version) << home; }
     }
     std::string unchanged = "kept";
     EXPECT_TRUE(CliKeloSwitchImpl::findVersion("/nonexistent/home", unchanged));

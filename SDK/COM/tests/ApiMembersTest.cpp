@@ -243,7 +243,7 @@ TEST(ComSecurityCallbackTest, ProxyOutlivesAConnectionNeverClosed) {
             ASSERT_EQ(S_OK, impl->Attach(fake.get()));
             impl->keepSecurityCallback(std::make_unique<CKeloConnectionSecurityCallbackProxy>(client));
             EXPECT_EQ(2u, client->refs());
-            if (close) EXPECT_EQ(S_OK, connection->Close());
+            if (close) { EXPECT_EQ(S_OK, connection->Close()); }
         }
         EXPECT_EQ(1, fake->refs());  // the wrapper let go of the connection either way
         EXPECT_EQ(close ? 1u : 2u, client->refs());

@@ -140,10 +140,12 @@ TEST(ActionFrameworkTest, SendResults) {
         EXPECT_EQ(c.state == kelo::ACTION_FAILED, actionFrameworkTestSignalled(probe.get())) << "the waiter wakes only on the end";
         const ErrorView failure = lastExceptionOf(probe.get());
         EXPECT_EQ(c.code, failure.code);
-        if (c.code == kelo::KELO_E_DISPATCH)
+        if (c.code == kelo::KELO_E_DISPATCH) {
             EXPECT_EQ("General communication error ... error dispatching ProbeAction()", failure.description);
-        if (c.code == kelo::KELO_E_CLIENT_DISCONNECTED)
+        }
+        if (c.code == kelo::KELO_E_CLIENT_DISCONNECTED) {
             EXPECT_EQ("Client disconnected from system: ProbeAction", failure.description);
+        }
     }
 }
 

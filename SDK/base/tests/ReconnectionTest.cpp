@@ -63,7 +63,7 @@ public:
         object_->setConnectionId(id);
         object_->setRemoteConnectionName("connection-" + id);
         const kelo_test::ErrorView enabled = kelo_test::raisedBy([&] { object_->enable(physical, false); });
-        if (enabled.code != 0) EXPECT_EQ("Proxy.ConnectionInstance", enabled.description);
+        if (enabled.code != 0) { EXPECT_EQ("Proxy.ConnectionInstance", enabled.description); }
     }
     ~BoundConnection() { object_->close(-1, -1); }
     BoundConnection(const BoundConnection&) = delete;

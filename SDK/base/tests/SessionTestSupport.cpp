@@ -32,7 +32,7 @@ int32_t SessionFixture::create(uint32_t flags, kelo::ISessionCallback* callback,
                                const std::string& name, kelo::IObjectUnknown* attributes,
                                kelo::IOutputStream* commonData) {
     kelo::InterfaceSmartPtr<kelo::IOutputStream> common(commonData);
-    if (!common) EXPECT_EQ(0, kelo::ikeloAllocateOutputStream(&common));
+    if (!common) { EXPECT_EQ(0, kelo::ikeloAllocateOutputStream(&common)); }
     kelo::IObjectUnknown* session = nullptr;
     const int32_t result = connection_->createSession(name.c_str(), "type1", flags, callback, common.get(), attributes,
                                                       &session);

@@ -26,7 +26,7 @@ const char WORKED_EXAMPLE[] =
 void writeString(OutputStream& out, const char* text) {
     uint32_t length = text ? static_cast<uint32_t>(std::strlen(text)) : KELO_NULL_LENGTH;
     ASSERT_EQ(0, out->write(&length, KELO_STRING_LEN, 0));
-    if (text && length) ASSERT_EQ(0, out->write(text, KELO_STRING_CHARS, 0));
+    if (text && length) { ASSERT_EQ(0, out->write(text, KELO_STRING_CHARS, 0)); }
 }
 
 void writeWorkedExample(OutputStream& out) {

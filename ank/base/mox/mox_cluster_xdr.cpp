@@ -206,21 +206,25 @@ extern "C" int xdr_clusterReq_(XDR* xdrs, struct clusterReq* request, struct Qrt
         request->resReq = nullptr;
         request->names = nullptr;
     }
-    if (!xdr_string(xdrs, &request->resReq, MOX_TEXTLEN) || !xdr_int(xdrs, &request->count) ||
-        !xdr_int(xdrs, &request->options))
-        return 0;
-    if (xdrs->x_op == XDR_ENCODE) return xdr_stringArray_(xdrs, request->names, MOX_NAMELEN, request->count);
-    if (!xdrCountFits_(xdrs, request->count, 4, INT32_MAX / 8)) {
+    if (xdrs->x_op == XDR_ENCODE)
+        return xdr_string(xdrs, &request->resReq, MOX_TEXTLEN) && xdr_int(xdrs, &request->count) &&
+               xdr_int(xdrs, &request->options) &&
+               xdr_stringArray_(xdrs, request->names, MOX_NAMELEN, request->count);
+    // A request that does not decode whole keeps nothing, its requirement text neither.
+    const auto fail = [request] {
+        std::free(request->resReq);
+        std::free(request->names);
+        request->resReq = nullptr;
+        request->names = nullptr;
         request->count = 0;
         return 0;
-    }
+    };
+    if (!xdr_string(xdrs, &request->resReq, MOX_TEXTLEN) || !xdr_int(xdrs, &request->count) ||
+        !xdr_int(xdrs, &request->options) || !xdrCountFits_(xdrs, request->count, 4, INT32_MAX / 8))
+        return fail();
     if (request->count == 0) return 1;
-    if (!(request->names = allocArray<char*>(request->count))) return 0;
-    if (!xdr_stringArray_(xdrs, request->names, MOX_NAMELEN, request->count)) {
-        std::free(request->names);
-        request->names = nullptr;
-        return 0;
-    }
+    if (!(request->names = allocArray<char*>(request->count))) return fail();
+    if (!xdr_stringArray_(xdrs, request->names, MOX_NAMELEN, request->count)) return fail();
     return 1;
 }
 

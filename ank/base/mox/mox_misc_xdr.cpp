@@ -292,7 +292,7 @@ extern "C" int xdr_loadRow_(XDR* xdrs, struct loadRow* row, struct QrtHeader* he
         row->ints = nullptr;
         row->floats = nullptr;
         if (!xdr_strIn_(xdrs, row->name, MOX_HOSTLEN)) return 0;
-        if (static_cast<int64_t>(ints + cols) * 4 > xdrBytesLeft_(xdrs)) return 0;
+        if ((static_cast<int64_t>(ints) + cols) * 4 > xdrBytesLeft_(xdrs)) return 0;
         row->ints = moxMiscXdrAllocArray<int32_t>(ints);
         row->floats = moxMiscXdrAllocArray<float>(cols);
         if (!row->ints || (cols > 0 && !row->floats)) {

@@ -18,8 +18,8 @@ extern "C" int64_t xdrBytesLeft_(const XDR* xdrs) { return xdrs->x_handy > 0 ? x
 
 extern "C" int xdrCountFits_(const XDR* xdrs, int32_t count, int64_t minBytes, int64_t limit) {
     // A peer's count is checked before it sizes anything: a table's room and
-    // the bytes that are really there bound it.
-    if (count < 0 || count > limit || static_cast<int64_t>(count) * minBytes > xdrBytesLeft_(xdrs)) {
+    // the bytes that are really there bound it (divided, since a peer's sizes make minBytes too).
+    if (count < 0 || count > limit || (minBytes > 0 && count > xdrBytesLeft_(xdrs) / minBytes)) {
         qserrno = 1;
         return 0;
     }
@@ -43,8 +43,13 @@ extern "C" int xdr_lenPrefixed_(XDR* xdrs, void* element, struct QrtHeader* head
     if (length < 4 || length - 4 > static_cast<uint64_t>(xdrBytesLeft_(xdrs))) return 0;
     if (!coder(xdrs, element, header, extra)) return 0;
     // A coder that read past its section's end read the next one's bytes.
-    if (position(xdrs) > start + length) return 0;
-    return xdrs->x_ops->x_setpostn(xdrs, start + length);
+    if (position(xdrs) <= start + length && xdrs->x_ops->x_setpostn(xdrs, start + length)) return 1;
+    // The section failed after its element decoded: what the element holds goes, as a failed
+    // element's own decode would have left nothing.
+    XDR freeing;
+    xdrmem_create(&freeing, nullptr, 0, XDR_FREE);
+    coder(&freeing, element, header, extra);
+    return 0;
 }
 
 extern "C" int xdr_stringArray_(XDR* xdrs, char** texts, uint32_t maximum, int32_t count) {

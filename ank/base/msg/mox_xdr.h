@@ -22,7 +22,8 @@ typedef int (*xdrSectProc_t)(XDR*, void*, struct QrtHeader*, void*);
 // Decoding moves to the section's start plus that length whatever the coder
 // consumed, so items a newer peer appends are skipped; a length shorter
 // than the length word or past the stream's end fails. The coder gets extra
-// as its fourth argument. 1 or 0.
+// as its fourth argument; a section that fails after its element decoded
+// frees the element with the coder. 1 or 0.
 int xdr_lenPrefixed_(XDR* xdrs, void* element, struct QrtHeader* header, xdrSectProc_t coder, void* extra);
 // count texts of at most maximum characters (and at most 511); decoding
 // stores a fresh copy of each and frees the copies made so far on failure;

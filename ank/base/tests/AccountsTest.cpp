@@ -167,7 +167,7 @@ TEST(Accounts, ABareGroupNameIsLookedUpAsAGroup) {
             break;
         }
     endpwent();
-    if (!userOnly.empty()) EXPECT_EQ(qrt_getgrnam(userOnly.c_str()), nullptr) << userOnly;
+    if (!userOnly.empty()) { EXPECT_EQ(qrt_getgrnam(userOnly.c_str()), nullptr) << userOnly; }
 }
 
 time_t g_now = 1000000;
@@ -270,7 +270,7 @@ TEST(Accounts, PasswordLogonsThroughPam) {
             {"right-Pass-1", "usermod -e 1", 1326},  // the account expired on 2 January 1970
         };
         for (const Case& c : cases) {
-            if (c.accountChange) ASSERT_EQ(runTool(std::string(c.accountChange) + " " + account.name), 0);
+            if (c.accountChange) { ASSERT_EQ(runTool(std::string(c.accountChange) + " " + account.name), 0); }
             EXPECT_EQ(isPasswdValid(account.name.c_str(), c.password), c.expected)
                 << c.password << " " << (c.accountChange ? c.accountChange : "");
         }

@@ -173,7 +173,7 @@ TEST(ConfReader, FilesRegistryAndEnvironmentInTheirOrder) {
                 EXPECT_EQ(qserrno, c.error) << c.label;
                 qserrno = 0;
                 EXPECT_EQ(initenv_(nullptr, nullptr), c.secondFails ? -1 : 0) << c.label;
-                if (c.secondFails) EXPECT_EQ(qserrno, 3) << c.label;
+                if (c.secondFails) { EXPECT_EQ(qserrno, 3) << c.label; }
             }
             expectValues(c.values, c.label);
         });
@@ -299,11 +299,11 @@ TEST(ConfReader, SudoersFileMustBeRootsAlone) {
             ASSERT_EQ(mkdir(secure.c_str(), 0700), 0);
             const std::string path = secure + "/qrt.sudoers";
             writeFile(path, "QRT_EAUTH_KEY=k1\nQRT_STARTUP_USERS=alice\nANK_STARTUP_PATH=/ignored\n");
-            if (root) ASSERT_EQ(chown(path.c_str(), c.owner, 0), 0);
+            if (root) { ASSERT_EQ(chown(path.c_str(), c.owner, 0), 0); }
             ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
             qserrno = 0;
             EXPECT_EQ(readfileconfenv(qrtSudoersParams, nullptr, path.c_str(), "ANK_"), c.read ? 0 : -1);
-            if (!c.read) EXPECT_EQ(qserrno, 94);
+            if (!c.read) { EXPECT_EQ(qserrno, 94); }
             for (int i = 0; i < 15; ++i) std::free(qrtSudoersParams[i].paramValue), qrtSudoersParams[i].paramValue = nullptr;
 
             // The same through initenv_ and QRT_SECUREDIR.

@@ -413,6 +413,10 @@ TEST(MoxRecordsMend, HostileCountsFailTheDecode) {
     loadMatrix matrix{};
     int32_t noFloats = 0;
     shortHInfo host{};
+    clusterReq request{};
+    sharedResource resource{};
+    loadRow row{};
+    int32_t columns = 0x7e000000;
     auto sectionDecoder = [&](XDR* x) { return xdr_configSection_(x, section.get(), &header); };
     auto withZeros = [&](WireBytes w) {
         w.bytes.insert(w.bytes.end(), sixteen.begin(), sixteen.end());
@@ -456,6 +460,16 @@ TEST(MoxRecordsMend, HostileCountsFailTheDecode) {
              nameValue item{};
              return xdr_lenPrefixed_(x, &item, &header, nameValueSection, nullptr);
          }},
+        // What the decode had made before it failed goes with it (the leak check sees it).
+        {"cluster request cut in its names", WireBytes().s("mem>1").i(2).i(0).s("c1"),
+         [&](XDR* x) { return xdr_clusterReq_(x, &request, &header); }},
+        {"shared value that outgrows its section", WireBytes().s("lic").i(1).i(8).s("5").i(1).s("h1"),
+         [&](XDR* x) { return xdr_sharedResource_(x, &resource, &header); }},
+        // Sizes from a peer multiplied or added past 32 or 64 bits.
+        {"0x7fffffff floats per host", withZeros(WireBytes().i(0x40000000).i(0x7fffffff).i(0).i(0).i(0)),
+         [&](XDR* x) { return xdr_hostInfoReply_(x, hostReply.get(), &header); }},
+        {"load row of 0x7e000000 columns", withZeros(WireBytes().s("h1")),
+         [&](XDR* x) { return xdr_loadRow_(x, &row, &header, &columns); }},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -466,6 +480,11 @@ TEST(MoxRecordsMend, HostileCountsFailTheDecode) {
     EXPECT_EQ(hostReply->hosts, nullptr);
     EXPECT_EQ(clusters->records, nullptr);
     EXPECT_EQ(record.adminNames, nullptr);
+    EXPECT_EQ(request.resReq, nullptr);
+    EXPECT_EQ(request.names, nullptr);
+    EXPECT_EQ(resource.name, nullptr);
+    EXPECT_EQ(resource.values, nullptr);
+    EXPECT_EQ(row.ints, nullptr);
 }
 
 TEST(MoxRecordsMend, BitsBeyondTheConfiguredNamesAreNotLookedAt) {
@@ -585,9 +604,9 @@ TEST(MoxRecords, TwoBlobsWithAuthenticationRoundTrip) {
         EXPECT_EQ(20, back.auth.gid);
         EXPECT_STREQ("ab", back.auth.userName);
         EXPECT_EQ(c.kind, back.auth.kind);
-        if (c.kind == 1) EXPECT_EQ(7, back.auth.value);
-        if (c.kind == 2) EXPECT_EQ(c.data, std::string(back.auth.data, back.auth.length));
-        if (c.kind == 3) EXPECT_EQ(c.data, std::string(back.auth.inlineData, back.auth.length));
+        if (c.kind == 1) { EXPECT_EQ(7, back.auth.value); }
+        if (c.kind == 2) { EXPECT_EQ(c.data, std::string(back.auth.data, back.auth.length)); }
+        if (c.kind == 3) { EXPECT_EQ(c.data, std::string(back.auth.inlineData, back.auth.length)); }
         release<strTwoBlobsAuth>(xdr_strTwoBlobsAuth_, back);
         EXPECT_EQ(nullptr, back.blobs.text);
 

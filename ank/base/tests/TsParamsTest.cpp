@@ -45,7 +45,7 @@ TEST(TsParams, ValuesOfTheParameterText) {
     for (const auto& c : cases) {
         char value[4096] = "untouched";
         EXPECT_EQ(getTsParam_(c.text.c_str(), "SSL", c.key, value, c.size), c.result) << c.text.substr(0, 40);
-        if (c.result == 0 && c.value) EXPECT_STREQ(value, c.value) << c.text;
+        if (c.result == 0 && c.value) { EXPECT_STREQ(value, c.value) << c.text; }
     }
 }
 
@@ -76,7 +76,7 @@ TEST(TsParams, ServerAuthForms) {
         ASSERT_EQ(parseServerAuth_(c.value.c_str(), c.selector, &parsed), c.result) << c.value.substr(0, 40);
         if (c.result != 0) continue;
         EXPECT_EQ(parsed.mode, c.mode) << c.value;
-        if (c.name) EXPECT_STREQ(parsed.name, c.name) << c.value;
+        if (c.name) { EXPECT_STREQ(parsed.name, c.name) << c.value; }
     }
 }
 
@@ -203,7 +203,7 @@ TEST(TsParams, ServerCheckThroughTheHandshake) {
         rud_errno = 0;
         const int result = handshake(certs, c.parameters, c.hostNames);
         EXPECT_EQ(result >= 0, c.connects) << c.parameters << " / " << c.hostNames << " rud_errno " << rud_errno;
-        if (!c.connects) EXPECT_EQ(AUTHENTICATION_FAILED, rud_errno) << c.parameters << " / " << c.hostNames;
+        if (!c.connects) { EXPECT_EQ(AUTHENTICATION_FAILED, rud_errno) << c.parameters << " / " << c.hostNames; }
     }
 }
 

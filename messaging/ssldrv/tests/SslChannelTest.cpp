@@ -120,8 +120,6 @@ std::string bothRoles() {
     return serverArgument(sslChannelTestPki().serverCert, sslChannelTestPki().serverKey, "CAFILE=" + sslChannelTestPki().caFile + ",SERVER_AUTH=HOST");
 }
 
-}  // namespace
-
 TEST_F(SslPairTest, TwoChannelsOfOneProcessCompleteTheHandshakeAndExchangeBytes) {
     ASSERT_NO_FATAL_FAILURE(start(bothRoles(), bothRoles()));
     ASSERT_NO_FATAL_FAILURE(connect());
@@ -363,3 +361,5 @@ TEST_F(SslPairTest, APeerThatSendsGarbageInsteadOfAHelloIsClosed) {
     // And a TLS peer still gets through.
     ASSERT_NO_FATAL_FAILURE(connect());
 }
+
+}  // namespace

@@ -66,7 +66,7 @@ TEST_F(HostTest, LoadAnswersTellTheFailuresApart) {
         // Whatever failed left nothing loaded.
         const int opened = sec_server_initialize(&handle, 0);
         EXPECT_EQ(c.expected == SEC_OK ? SEC_OK : SEC_NOT_INITIALIZED, opened) << c.what;
-        if (opened == SEC_OK) EXPECT_EQ(SEC_OK, sec_server_finalize(&handle));
+        if (opened == SEC_OK) { EXPECT_EQ(SEC_OK, sec_server_finalize(&handle)); }
         EXPECT_EQ(SEC_OK, sec_finalize());
     }
 }

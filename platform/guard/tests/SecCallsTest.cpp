@@ -91,7 +91,7 @@ TEST_F(SecCallsTest, LoadCodesAndThePathRule) {
         uint32_t handle = 0;
         EXPECT_EQ(c.expected == SEC_OK ? SEC_OK : SEC_NOT_INITIALIZED, sec_client_initialize(&handle, nullptr))
             << c.what << ": nothing stays loaded after a failure";
-        if (handle) EXPECT_EQ(SEC_OK, sec_client_finalize(&handle));
+        if (handle) { EXPECT_EQ(SEC_OK, sec_client_finalize(&handle)); }
         EXPECT_EQ(SEC_OK, sec_finalize());
     }
     unlink(link.c_str());

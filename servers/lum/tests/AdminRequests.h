@@ -9,8 +9,8 @@ namespace lum_test {
 
 struct AdminEnvelope {
     std::string body;            // the Body's content
-    std::string token;           // the wsse userNameToken element's text (escaped here)
-    std::string credential;      // the wsse credential element's text
+    std::string token{};         // the wsse userNameToken element's text (escaped here)
+    std::string credential{};    // the wsse credential element's text
     std::string version = "/v3";  // appended to the namespace base
     bool soap12 = false;
 };

@@ -343,7 +343,7 @@ TEST_F(ProfileQueryTest, QueriesAndTheirFaults) {
         const std::string answer = ask(queryBody(c.profile, c.path));
         const std::string fault = faultOf(answer);
         EXPECT_EQ(c.faultPrefix, fault.substr(0, c.faultPrefix.size())) << answer;
-        if (c.faultPrefix.empty()) EXPECT_EQ("", fault);
+        if (c.faultPrefix.empty()) { EXPECT_EQ("", fault); }
         EXPECT_EQ(c.value, decodeBase64(elementText(answer, "queryResult"))) << answer;
     }
 }

@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -33,17 +32,6 @@ using testing_util::readFile;
 using testing_util::writeFile;
 
 const char* const REGISTRY_LOGGER = "lum.configManager.LumConfigManager";
-
-std::vector<std::string> listing(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string guidOf(const std::string& profile) {
     ACE_CString guid;

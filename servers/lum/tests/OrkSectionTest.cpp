@@ -76,7 +76,9 @@ TEST_F(OrkSectionTest, TimeOutTextsAreReadInTheirUnitsOrRefused) {
         EXPECT_EQ(c.shutDownSeconds, section.getShutDownTimeout());
         const std::vector<std::string> warnings = log.messagesAt("WARN");
         ASSERT_EQ(static_cast<size_t>(c.warnings), warnings.size());
-        if (c.warnings > 0) EXPECT_NE(std::string::npos, warnings[0].find("is not a number of seconds")) << warnings[0];
+        if (c.warnings > 0) {
+            EXPECT_NE(std::string::npos, warnings[0].find("is not a number of seconds")) << warnings[0];
+        }
     }
 }
 

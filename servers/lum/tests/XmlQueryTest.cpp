@@ -79,7 +79,7 @@ TEST_F(XmlQueryTest, SetValueCreatesReplacesOrAppends) {
         ASSERT_TRUE(query.setValue(PROFILE, c.path, c.value, updated));
         const std::string text(updated.c_str(), updated.length());
         EXPECT_NE(std::string::npos, text.find(c.present)) << text;
-        if (c.gone) EXPECT_EQ(std::string::npos, text.find(c.gone)) << text;
+        if (c.gone) { EXPECT_EQ(std::string::npos, text.find(c.gone)) << text; }
         EXPECT_EQ("/C1", valueAt(updated.c_str(), "root/Consumer/@consumerId")) << "the rest is kept";
     }
     ACE_CString created;

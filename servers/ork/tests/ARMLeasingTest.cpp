@@ -88,7 +88,7 @@ TEST_F(ARMLeasingTest, AGrantedSlotStartsAnInstanceManagerOrGoesBackAsItsFailure
         xrm.clear();
         xrm.provisionCode = c.provisionCode;
         xrm.releaseStatus = c.releaseStatus;
-        if (c.shutDownFirst) ASSERT_EQ(0, arm->applicationShutdown());
+        if (c.shutDownFirst) { ASSERT_EQ(0, arm->applicationShutdown()); }
         const int32_t refsBefore = ARMTestAccess::internalRefs(*arm);
         LogCollector log("ork.orkcore.ARM", log4cxx::Level::getDebug());
 
@@ -113,7 +113,7 @@ TEST_F(ARMLeasingTest, AGrantedSlotStartsAnInstanceManagerOrGoesBackAsItsFailure
             EXPECT_NE(std::string::npos,
                       blocked[0].find(armsupport::catalogueText(75039, {"app1", "h1", "SOL64"}).c_str()));
         }
-        if (!c.shutDownFirst) EXPECT_EQ(0, arm->applicationShutdown());
+        if (!c.shutDownFirst) { EXPECT_EQ(0, arm->applicationShutdown()); }
         vor::setLastError(nullptr);
     }
 }

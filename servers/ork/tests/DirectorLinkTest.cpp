@@ -288,7 +288,7 @@ protected:
     void TearDown() override {
         connection.reset();
         client.reset();
-        if (ork && testing_util::processRuns(ork->process->pid())) EXPECT_EQ(0, ork->stop(SIGTERM));
+        if (ork && testing_util::processRuns(ork->process->pid())) { EXPECT_EQ(0, ork->stop(SIGTERM)); }
         DirectorLinkTest::TearDown();
     }
 
@@ -338,9 +338,9 @@ TEST_F(DirectorRequestTest, QueriesAnswerTheSelectedSessionsOrTheirError) {
         const ACE_CString text(c.text.c_str());
         const std::string id = "q" + std::to_string(n++);
         const std::string kind = c.kind;
-        if (kind == "session") ASSERT_EQ(0, side->ask().getSessionInfo(&handle, id.c_str(), "m1", &text, 10));
-        if (kind == "task") ASSERT_EQ(0, side->ask().getTaskInfo(&handle, id.c_str(), "m1", &text, 10));
-        if (kind == "app") ASSERT_EQ(0, side->ask().getAppInfo(&handle, id.c_str(), "m1", &text));
+        if (kind == "session") { ASSERT_EQ(0, side->ask().getSessionInfo(&handle, id.c_str(), "m1", &text, 10)); }
+        if (kind == "task") { ASSERT_EQ(0, side->ask().getTaskInfo(&handle, id.c_str(), "m1", &text, 10)); }
+        if (kind == "app") { ASSERT_EQ(0, side->ask().getAppInfo(&handle, id.c_str(), "m1", &text)); }
     }
 
     const std::string found = answerTo("q1");

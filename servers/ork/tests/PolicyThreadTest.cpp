@@ -198,7 +198,7 @@ TEST(PolicySchedulingThreadTest, EveryWakeBringsAPassAndTheIntervalBringsThemToo
             while (passes.load() == before && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
             ASSERT_GT(passes.load(), before) << "wake " << i << " lost";
         }
-        if (c.wakes == 0) EXPECT_TRUE(testing_util::eventually([&] { return passes.load() >= 5; }));
+        if (c.wakes == 0) { EXPECT_TRUE(testing_util::eventually([&] { return passes.load() >= 5; })); }
         scheduler.stop();
         const int stopped = passes.load();
         scheduler.stop();

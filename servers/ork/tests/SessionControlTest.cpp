@@ -143,10 +143,11 @@ TEST_F(SessionControlTest, TaskKillCases) {
         const auto outcome = kill({id});
         ASSERT_EQ(1u, outcome.size());
         EXPECT_EQ(c.killed, std::get<1>(outcome[0]));
-        if (c.killed == 0)
+        if (c.killed == 0) {
             EXPECT_EQ("Task 5 of session 1 of application app1 cannot be killed: the session is Open and the task "
                       "is Done.",
                       std::get<2>(outcome[0]));
+        }
         EXPECT_EQ(c.running, session->getNumRunning());
         EXPECT_EQ(c.canceled, session->getNumCanceled());
         EXPECT_EQ(1u, SSNTestAccess::doneCount(*session)) << "the task's result is kept";

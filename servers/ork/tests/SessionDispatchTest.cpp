@@ -314,7 +314,7 @@ TEST_F(SessionDispatchTest, RemovingAnInstance) {
             EXPECT_EQ((std::vector<std::pair<uint32_t, int32_t>>{{6, c.grace}}), bound->suspends);
             EXPECT_EQ(c.pending.empty() ? 1 : 0, plain->getNumRunning());
         }
-        if (where == "running three") EXPECT_EQ(0, plain->getNumRunning());
+        if (where == "running three") { EXPECT_EQ(0, plain->getNumRunning()); }
     }
 }
 

@@ -306,9 +306,10 @@ TEST_F(TaskStoreFullTest, AFailedInputWriteAsksTheSessionToWithdrawTheTask) {
         stores.output->writeResult = FULL;
         EXPECT_EQ(FULL, pageOut(c.output));
         ASSERT_EQ(c.asked, session->withdrawn.size());
-        if (c.asked)
+        if (c.asked) {
             EXPECT_EQ("The store has no room for the message: it needs 3 blocks and found 1 free.",
                       session->withdrawn.front());
+        }
         const std::vector<std::string> requests = session->pager->texts();
         EXPECT_EQ(c.requests, static_cast<size_t>(std::count(requests.begin(), requests.end(), "write at front")));
         ACE_CString reason;

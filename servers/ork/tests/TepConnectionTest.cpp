@@ -326,7 +326,7 @@ TEST_F(TepConnectionTest, ALostConnectionIsReportedOnce) {
             return runs == path.timerRuns;
         }));
         EXPECT_EQ(path.events, described());
-        if (!arm->events().empty()) EXPECT_EQ(path.withSession, arm->events()[0].withSession);
+        if (!arm->events().empty()) { EXPECT_EQ(path.withSession, arm->events()[0].withSession); }
     }
 }
 

@@ -417,7 +417,7 @@ TEST_F(TepWorkTest, KillAndSuspendAnswersTouchOnlyTheirSessionsTasks) {
         Ref<IVorTep> object = TepConnectionObject::create(Ref<IARM>(arm.get()), slot, "tep-2");
         Ref<ServiceSession> other(new ServiceSession(8, "svc"));
         Access::submit(object, task(5, Ref<ISSN>(other.get())));
-        if (c.bound) EXPECT_EQ(0, object->setContext(Ref<ISSN>(session.get()), nullptr));
+        if (c.bound) { EXPECT_EQ(0, object->setContext(Ref<ISSN>(session.get()), nullptr)); }
         LogCollector log(OBJECT_LOGGER, log4cxx::Level::getDebug());
         TaskIdList ids{{5}};
         const ACE_CString serviceId("s1");
@@ -435,7 +435,7 @@ TEST_F(TepWorkTest, KillAndSuspendAnswersTouchOnlyTheirSessionsTasks) {
         std::vector<Ref<ITask>> left;
         object->getTaskList(left);
         EXPECT_EQ(c.left, idsOf(left));
-        if (c.logged) EXPECT_TRUE(log.contains(c.level, c.logged));
+        if (c.logged) { EXPECT_TRUE(log.contains(c.level, c.logged)); }
         delete vor::takeLastError();
     }
 }

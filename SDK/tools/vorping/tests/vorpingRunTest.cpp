@@ -222,7 +222,7 @@ struct RunCase {
     std::function<void(const std::string& output, const std::string& workDir)> check;
     // The exit status; a failed run's reason is the output's last line.
     int status = 0;
-    std::string reason;
+    std::string reason{};
 };
 
 TEST_F(VorpingRunTest, RunsOfEachKind) {

@@ -91,7 +91,7 @@ TEST_F(BoundaryCollectionTest, ATickServesEveryElementWhateverOneOfThemDoes) {
         } else {
             EXPECT_TRUE(lines.empty());
         }
-        if (c.result < 0) EXPECT_EQ(std::string(vor::formatMessage(20540, "A").c_str()), lines[0]);
+        if (c.result < 0) { EXPECT_EQ(std::string(vor::formatMessage(20540, "A").c_str()), lines[0]); }
     }
 }
 

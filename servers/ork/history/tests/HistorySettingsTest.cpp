@@ -88,8 +88,8 @@ TEST_F(HistorySettingsTest, ProfileAttributesAndSingleSettingsConvertAlike) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.throughParse) EXPECT_EQ(c.expected, parsed(c.settings)) << "parse";
-        if (c.throughSetAttribute) EXPECT_EQ(c.expected, set(c.settings)) << "setAttribute";
+        if (c.throughParse) { EXPECT_EQ(c.expected, parsed(c.settings)) << "parse"; }
+        if (c.throughSetAttribute) { EXPECT_EQ(c.expected, set(c.settings)) << "setAttribute"; }
     }
 }
 

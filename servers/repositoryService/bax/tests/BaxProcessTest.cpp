@@ -206,7 +206,7 @@ TEST_P(AuditSettingTest, OnlyOnMakesTheAuditFile) {
     const std::string file = stack.file("audits/repositoryservice.audit.log");
     struct stat info {};
     EXPECT_EQ(c.fileMade, stat(file.c_str(), &info) == 0);
-    if (c.fileMade) EXPECT_EQ(0600u, info.st_mode & 0777);
+    if (c.fileMade) { EXPECT_EQ(0600u, info.st_mode & 0777); }
     EXPECT_EQ(0, stop());
 }
 

@@ -377,7 +377,7 @@ TEST_F(RepositoryRoadTest, ALogOnToAConsumerWithoutAnyRightOfTheUserIsRefused) {
         ACE_CString answerToken, answerUser;
         EXPECT_EQ(c.code, code(client->logon(token(c.user).c_str(), c.consumer, answerToken, answerUser, 0)));
         corvCDRMarshal::Owned<RepositoryAppList> list;
-        if (c.code != 0) EXPECT_EQ(bax::LOGON_REFUSED, code(client->getModuleList(list, 0))) << "not logged on";
+        if (c.code != 0) { EXPECT_EQ(bax::LOGON_REFUSED, code(client->getModuleList(list, 0))) << "not logged on"; }
     }
 }
 

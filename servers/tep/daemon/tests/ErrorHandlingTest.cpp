@@ -276,7 +276,7 @@ TEST_F(ErrorHandlingTest, ATaskSentToAnEndedServiceFailsAlikeWhetherOrNotItsEndW
         const pid_t pid = adaptor_->getProcessId();
         EXPECT_EQ(0, kill(pid, SIGKILL));
         EXPECT_TRUE(testing_util::eventually([&] { return !processRuns(pid); }, 30000));
-        if (!watchLags) EXPECT_TRUE(testing_util::eventually([&] { return !adaptor_->isProcessAlive(0); }, 30000));
+        if (!watchLags) { EXPECT_TRUE(testing_util::eventually([&] { return !adaptor_->isProcessAlive(0); }, 30000)); }
         EXPECT_EQ(watchLags, adaptor_->isProcessAlive(0));
 
         TaskProperty task(7, sampleTask(12, ""));

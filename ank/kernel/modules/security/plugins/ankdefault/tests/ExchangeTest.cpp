@@ -29,7 +29,7 @@ const char PLUGIN[] = "sec_ank_default.so";
 struct Items {
     std::string user;
     std::string password;
-    std::string lifetime;
+    std::string lifetime{};
     bool hasPassword = true;
     bool hasLifetime = false;
 };

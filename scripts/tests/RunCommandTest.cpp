@@ -379,7 +379,7 @@ TEST_F(RunCommandTest, SecondRunOnAServedFolderIsRefusedAndTouchesNothing) {
 
 // The director's end at an orderly stop, twenty times over, each time with a
 // session manager it started for a client: every end is its own orderly exit
-// (status 0), never a crash.
+// (status 0), never a crash, and leaves no record of that session manager.
 TEST_F(RunCommandTest, DirectorStopsCleanlyTwentyTimes) {
     ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << readFile(stack.file("layout.out"));
     const int cycles = 20;
@@ -400,6 +400,9 @@ TEST_F(RunCommandTest, DirectorStopsCleanlyTwentyTimes) {
     const std::string directorLog = readFile(stack.file(std::string("logs/lum.") + host + ".log"));
     EXPECT_EQ(static_cast<size_t>(cycles), count(agentLog, "The director has stopped.")) << agentLog;
     EXPECT_EQ(static_cast<size_t>(cycles), count(directorLog, "The director ends with status 0.")) << directorLog;
+    // The session manager of a cycle ends with its stop: no later director
+    // waits for it to come back.
+    EXPECT_EQ(0u, count(directorLog, "OrkManager::restoreConnection()")) << directorLog;
     // An end the agent reaped in passing is named with its status.
     const std::regex end("Container 'LUM' \\(process [0-9]+\\) finished, exit status <([0-9]+)>");
     for (auto found = std::sregex_iterator(agentLog.begin(), agentLog.end(), end); found != std::sregex_iterator();

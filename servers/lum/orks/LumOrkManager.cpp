@@ -207,7 +207,23 @@ int32_t OrkManager::startUp() {
 
 int32_t OrkManager::shutDown() {
     if (!started_) return 0;
-    for (const auto& [name, application] : config_->getApplicationMap()) application->releaseOrk();
+    bool forgotten = false;
+    for (const auto& [name, application] : config_->getApplicationMap()) {
+        application->releaseOrk();
+        // A session manager still linked was told to end its application on
+        // this stop and ends without a director to unregister with: its
+        // record would make the next director wait for it to come back.
+        Ref<IOrk> ork = application->getOrk();
+        if (!ork || !ork->getOrkConnection()) continue;
+        if (records_.remove(ork->getName()) < 0) {
+            delete vor::takeLastError();
+            continue;
+        }
+        forgotten = true;
+        LOG4CXX_DEBUG(lumOrkManagerLogger(), "OrkManager::shutDown(): the record of consumer "
+                                                 << ork->getName().c_str() << " is dropped: its session manager ends.");
+    }
+    if (forgotten && records_.commit() < 0) delete vor::takeLastError();
     return 0;
 }
 

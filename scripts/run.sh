@@ -162,7 +162,9 @@ if [ ! -e "$conf" ]; then
   cat > "$conf" <<'CONF'
 # Resource file of the single-host stack. A line with a hash sign anywhere is skipped.
 # AGENT:<agent port>:<host>:<session managers>:<instance managers>:<host type>:<CPU factor>
-AGENT:17870:localhost:4:8:Linux64:1.0
+# Each application with a session manager holds one session-manager slot,
+# also while that manager lingers idle after its last client.
+AGENT:17870:localhost:8:8:Linux64:1.0
 # <service>:<port>:<host>[:<command line>]; ${ANK_TOP} is the stack folder.
 LUM_ADMIN:17871:localhost:${ANK_TOP}/bin/lum
 LUM_SDK:17872:localhost

@@ -243,7 +243,8 @@ TEST_F(StackFaultTest, AKilledAgentLeavesNothingRunningAndANewAgentStarts) {
 
 // The host's one session-manager slot held by the diagnostic application's
 // lingering session manager: the execution application's client is refused
-// at the start-up time-out, twice (its first request and one asked again);
+// at the start-up time-out with the reason, twice (its first request and one
+// asked again);
 // once the slot is free, because the diagnostic application was disabled,
 // its next client gets the slot and runs.
 TEST_F(StackFaultTest, AnApplicationRefusedWhileEverySlotWasHeldGetsTheSlotOnceItIsFree) {
@@ -276,8 +277,11 @@ TEST_F(StackFaultTest, AnApplicationRefusedWhileEverySlotWasHeldGetsTheSlotOnceI
                             {{"KELO_HOME", stack.path()}}, stack.file("work"), output);
         return client.wait(120000);
     };
+    // The refusal names the slot and who holds it.
     const std::string refused =
-        "The session manager for consumer /vorexec4.0 did not reach its next state within 20 seconds.";
+        "The session manager for consumer /vorexec4.0 did not reach its next state within 20 seconds. It waited for "
+        "a session-manager slot: all 1 that the director's session managers can have are held, by the session "
+        "managers of vorping4.0.";
     for (const char* output : {"refused1.out", "refused2.out"}) {
         EXPECT_NE(0, vorexec(stack.file(output))) << readFile(stack.file(output));
         EXPECT_NE(std::string::npos, readFile(stack.file(output)).find(refused)) << readFile(stack.file(output));

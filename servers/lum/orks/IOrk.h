@@ -55,6 +55,8 @@ public:
     // serving, so the handle stops waiting for it to go.
     virtual int32_t shutdownRefused() = 0;
     virtual bool isWorkloadPending() = 0;
+    // Whether the handle holds a session-manager slot (a leased resource).
+    virtual bool holdsSlot() = 0;
 };
 
 #endif

@@ -458,9 +458,19 @@ void Ork::stopTimer() {
 
 int32_t Ork::stateTimeOut(OrkState* state) { return stateTimeOut(state, getStateEntry()); }
 
+ACE_CString Ork::slotWaitReason() {
+    const std::vector<ACE_CString> holders = callback_ ? callback_->slotHolders() : std::vector<ACE_CString>();
+    if (holders.empty()) return vor::messageText(lum::MSG_NO_SLOT_GRANTED);
+    ACE_CString names;
+    for (const ACE_CString& name : holders) names += (names.length() ? ", " : "") + name;
+    return vor::formatMessage(lum::MSG_SLOTS_HELD, toString(static_cast<int32_t>(holders.size())), names);
+}
+
 int32_t Ork::stateTimeOut(OrkState* state, uint64_t entry) {
     int32_t result = 0;
     bool gone = false;
+    // Asked before the state lock is taken: the registry asks every handle.
+    const ACE_CString reason = state == OrkStateResourceRequested::instance() ? slotWaitReason() : ACE_CString();
     {
         Guard guard(stateLock_);
         if (state != state_.load() || entry != stateEntry_) return 0;
@@ -474,7 +484,8 @@ int32_t Ork::stateTimeOut(OrkState* state, uint64_t entry) {
             lumstate::ignoreResult(state->timeOut(*this));
             gone = true;
             LOG4CXX_WARN(lumOrkLogger(), "Ork::stateTimeOut" << ": " << text.c_str());
-            vor::throwError(lum::STATE_TIMED_OUT, "", VOR_LOCATION, {consumerId_, toString(seconds)});
+            if (reason.length()) LOG4CXX_WARN(lumOrkLogger(), "Ork::stateTimeOut" << ": " << describe().c_str() << "." << reason.c_str());
+            vor::throwError(lum::STATE_TIMED_OUT, "", VOR_LOCATION, {consumerId_, toString(seconds), reason});
         });
     }
     // The waiting clients and the administration are told without the state

@@ -84,6 +84,7 @@ public:
     int32_t profileAccepted() override;
     int32_t shutdownRefused() override;
     bool isWorkloadPending() override;
+    bool holdsSlot() override { return static_cast<bool>(getResource()); }
 
     // The cap on the shut-down time-out in seconds; -1 for none.
     void setShutdownTimeoutOverride(int32_t seconds);
@@ -134,8 +135,11 @@ public:
     long getTimerId();
     // The timer of the state's current entry expired: WARN twice, the state's
     // timeOut, the registry told (orkGone), every waiting connect answered
-    // with 0xC80061CA (consumer, seconds) outside the state lock; that error
-    // is the result. Nothing at all (0) when the state is not current.
+    // with 0xC80061CA (consumer, seconds, reason) outside the state lock;
+    // that error is the result. The reason is empty but in Resource
+    // Requested, where it names the session-manager slots and their holders
+    // (a third WARN line says it too). Nothing at all (0) when the state is
+    // not current.
     int32_t stateTimeOut(OrkState* state);
     // The same for the timer of one entry of the state (entries are counted
     // from 1): an entry already left does nothing.
@@ -143,6 +147,9 @@ public:
     uint64_t getStateEntry();
 
 private:
+    // Why no session-manager slot came: the slots held and by which
+    // applications (the registry's answer), or that none was granted.
+    ACE_CString slotWaitReason();
     // DEBUG "<operation>: ORK(<id>) for consumer: <consumer> : <<operation>> in <<state>>".
     void logEvent(const char* operation);
     ACE_CString orkIdCopy();

@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <set>
 
 namespace {
 
@@ -308,6 +309,20 @@ bool OrkManager::findConsumerOrk(const ACE_CString& consumerId, Ref<IOrk>& ork) 
         }
     }
     return false;
+}
+
+std::vector<ACE_CString> OrkManager::slotHolders() {
+    std::lock_guard<std::recursive_mutex> guard(registryLock_);
+    std::set<IOrk*> seen;
+    std::vector<ACE_CString> names;
+    // A handle restored under its session manager's old id may be listed twice.
+    for (const auto& [orkId, handle] : registry_) {
+        if (!handle || !seen.insert(handle.get()).second || !handle->holdsSlot()) continue;
+        ACE_CString name;
+        handle->getAppName(name);
+        names.push_back(name);
+    }
+    return names;
 }
 
 void OrkManager::orkGone(const ACE_CString& orkId) { admin_->orkTimedOut(orkId); }

@@ -80,6 +80,7 @@ public:
     // IOrkGoneCallBack
     void orkGone(const ACE_CString& orkId) override;
     bool findConsumerOrk(const ACE_CString& consumerId, Ref<IOrk>& ork) override;
+    std::vector<ACE_CString> slotHolders() override;
 
     // A client asks to be connected to an application: authenticates the
     // credential, checks the user's role on the application's consumer,

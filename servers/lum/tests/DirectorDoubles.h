@@ -61,6 +61,7 @@ public:
     int32_t profileAccepted() override { return event("profileAccepted"); }
     int32_t shutdownRefused() override { return event("shutdownRefused"); }
     bool isWorkloadPending() override { return false; }
+    bool holdsSlot() override { return false; }
 
     // The events in order ("request", "allocate", ...; "realloc:<keep>:<running>:<timeout>").
     std::vector<std::string> events();

@@ -86,6 +86,16 @@ bool RecordingRegistry::findConsumerOrk(const ACE_CString&, Ref<IOrk>& ork) {
     return static_cast<bool>(holder_);
 }
 
+std::vector<ACE_CString> RecordingRegistry::slotHolders() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return slotHolders_;
+}
+
+void RecordingRegistry::holdSlots(const std::vector<ACE_CString>& holders) {
+    std::lock_guard<std::mutex> guard(lock_);
+    slotHolders_ = holders;
+}
+
 void RecordingRegistry::holdConsumer(Ref<IOrk> ork) {
     std::lock_guard<std::mutex> guard(lock_);
     holder_ = ork;

@@ -6,6 +6,7 @@
 #include "common/EventCodes.h"
 #include "servers/lum/tests/HandleFixture.h"
 #include "testing/LogCollector.h"
+#include "base/KeloI18n.h"
 #include "servers/lum/LumErrors.h"
 #include "servers/lum/orks/states/LumOrkStateConsumerNotRegistered.h"
 #include "servers/lum/orks/states/LumOrkStateCreatingApp.h"
@@ -165,14 +166,60 @@ TEST_F(OrkHandleTest, AnExpiredTimerAnswersEveryWaitingClient) {
     ASSERT_TRUE(eventually([&] { return held[1]->replies().size() == 1; }, 5000));
     const std::string warn = "Ork::stateTimeOut: " + describe(*ork) +
                              " timed out in state <Resource Requested> after 1 seconds";
-    EXPECT_EQ((Texts{warn, warn}), log.messagesAt("WARN"));
+    // The third line is the reason of a wait for a slot (below).
+    const Texts lines = log.messagesAt("WARN");
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ((Texts{warn, warn}), Texts(lines.begin(), lines.begin() + 2));
     EXPECT_EQ(Texts{orkIdOf(*ork)}, registry.gone());
+    const ACE_CString reason = vor::messageText(lum::MSG_NO_SLOT_GRANTED);
     for (const Ref<RecordingContext>& context : held) {
         EXPECT_EQ(Texts{"error 25034"}, context->replies());
-        EXPECT_EQ((std::vector<vor::ArgList>{{ork->getName(), "1"}}), context->errorArguments());
+        EXPECT_EQ((std::vector<vor::ArgList>{{ork->getName(), "1", reason}}), context->errorArguments());
     }
     EXPECT_STREQ("Resource Not Requested", ork->getState()->getName());
     EXPECT_EQ(-1, ork->getTimerId());
+}
+
+// The time-out of a wait for a session-manager slot says why no slot came:
+// the slots held and by which applications, or that none was granted, and
+// how one comes free; the client's error carries it, the log says it. Other
+// states' time-outs give no reason.
+TEST_F(OrkHandleTest, ASlotWaitThatTimesOutNamesTheSlotsAndTheirHolders) {
+    struct Case {
+        OrkState* state;
+        std::vector<ACE_CString> holders;
+        std::vector<std::string> reason;
+    };
+    const Case cases[] = {
+        {OrkStateResourceRequested::instance(),
+         {"vorping4.0", "SampleApp"},
+         {" It waited for a session-manager slot: all 2 ",
+          "held, by the session managers of vorping4.0, SampleApp.", "applicationLingerTime (minutes)",
+          "kelocontrol app disable", "the AGENT lines of conf/rud_resource.conf"}},
+        {OrkStateResourceRequested::instance(), {}, {" It waited for a session-manager slot, and none was granted"}},
+        {OrkStateStarting::instance(), {"vorping4.0"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.state->getName()) + " " + std::to_string(c.holders.size()));
+        registry.holdSlots(c.holders);
+        Ref<Ork> ork = handleIn(c.state);
+        Ref<RecordingContext> client(new RecordingContext);
+        ork->addPendingConnect(Ref<ISdkConnectionContext>(client.get()));
+        LogCollector log("lum.orkManager.Ork", log4cxx::Level::getWarn());
+        EXPECT_EQ(lum::STATE_TIMED_OUT, ork->stateTimeOut(ork->getState()));
+        delete vor::takeLastError();
+        const std::vector<vor::ArgList> arguments = client->errorArguments();
+        ASSERT_EQ(1u, arguments.size());
+        ASSERT_EQ(3u, arguments[0].size());
+        const std::string reason = arguments[0][2].c_str();
+        for (const std::string& part : c.reason) EXPECT_NE(std::string::npos, reason.find(part)) << reason;
+        EXPECT_EQ(c.reason.empty(), reason.empty()) << reason;
+        const Texts lines = log.messagesAt("WARN");
+        EXPECT_EQ(c.reason.empty() ? 2u : 3u, lines.size());
+        if (!c.reason.empty()) {
+            EXPECT_EQ("Ork::stateTimeOut: " + describe(*ork) + "." + reason, lines.back());
+        }
+    }
 }
 
 // A client answered with the time-out error can reach the handle at once:

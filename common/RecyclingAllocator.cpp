@@ -16,7 +16,7 @@ struct alignas(16) BlockHeader {
     uint32_t offset;  // of the caller's bytes from the block's start
 };
 const uint32_t FROM_HEAP = std::numeric_limits<uint32_t>::max();
-const size_t HEADER = sizeof(BlockHeader);
+const size_t RECYCLING_HEADER = sizeof(BlockHeader);
 // What every block and heap request gives at least.
 const size_t BASE_ALIGNMENT = 16;
 // Types aligned up to a cache line or two are served from recycled blocks
@@ -49,14 +49,14 @@ const SizeClass CLASSES[] = {{64, takeBlock<64>, giveBlock<64>},          {128, 
                              {16384, takeBlock<16384>, giveBlock<16384>}};
 const uint32_t CLASS_COUNT = sizeof(CLASSES) / sizeof(CLASSES[0]);
 static_assert(RecyclingAllocator::LARGEST_RECYCLED + sizeof(BlockHeader) == 16384, "the largest class");
-static_assert(HEADER == BASE_ALIGNMENT, "the header keeps the caller's bytes aligned");
+static_assert(RECYCLING_HEADER == BASE_ALIGNMENT, "the header keeps the caller's bytes aligned");
 
 // bytes aligned to alignment (a power of two, at least 16), from the
 // smallest class that holds them behind the header, else from the heap.
 void* allocate(size_t bytes, size_t alignment) {
     if (bytes == 0 || bytes > std::numeric_limits<size_t>::max() - alignment) return nullptr;
     // The header and, beyond 16 bytes, the slack to the aligned start.
-    const size_t needed = bytes + HEADER + (alignment - BASE_ALIGNMENT);
+    const size_t needed = bytes + RECYCLING_HEADER + (alignment - BASE_ALIGNMENT);
     void* memory = nullptr;
     uint32_t sizeClass = FROM_HEAP;
     if (needed <= CLASSES[CLASS_COUNT - 1].size) {
@@ -68,8 +68,8 @@ void* allocate(size_t bytes, size_t alignment) {
     }
     if (!memory) return nullptr;
     const uintptr_t start = reinterpret_cast<uintptr_t>(memory);
-    const uintptr_t caller = (start + HEADER + alignment - 1) & ~(uintptr_t(alignment) - 1);
-    BlockHeader* header = reinterpret_cast<BlockHeader*>(caller - HEADER);
+    const uintptr_t caller = (start + RECYCLING_HEADER + alignment - 1) & ~(uintptr_t(alignment) - 1);
+    BlockHeader* header = reinterpret_cast<BlockHeader*>(caller - RECYCLING_HEADER);
     header->sizeClass = sizeClass;
     header->offset = static_cast<uint32_t>(caller - start);
     return reinterpret_cast<void*>(caller);
@@ -93,7 +93,7 @@ void* RecyclingAllocator::calloc(size_t count, size_t elementSize, char fill) {
 
 void RecyclingAllocator::free(void* block) {
     if (!block) return;
-    const BlockHeader* header = reinterpret_cast<const BlockHeader*>(static_cast<char*>(block) - HEADER);
+    const BlockHeader* header = reinterpret_cast<const BlockHeader*>(static_cast<char*>(block) - RECYCLING_HEADER);
     const uint32_t sizeClass = header->sizeClass;
     void* memory = static_cast<char*>(block) - header->offset;
     if (sizeClass < CLASS_COUNT)

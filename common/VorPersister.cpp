@@ -34,7 +34,7 @@ VOR_LOGGER(vorPersisterLogger, "servers.common.persist.VorPersister")
 
 ACE_CString systemErrorText() { return ACE_CString(std::strerror(errno)); }
 
-bool exists(const ACE_CString& path) {
+bool persisterExists(const ACE_CString& path) {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
 }
@@ -123,9 +123,9 @@ int32_t VorPersister::recover(ACE_Message_Block*& record) {
     bool nothingRecorded = false;
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         // A temporary file is what an unfinished persist left; the data file is still whole.
-        if (exists(temporaryPath_) && ::unlink(temporaryPath_.c_str()) != 0)
+        if (persisterExists(temporaryPath_) && ::unlink(temporaryPath_.c_str()) != 0)
             vor::throwError(TEMPORARY_NOT_REMOVED, "", VOR_LOCATION, vor::ArgList{temporaryPath_, systemErrorText()});
-        if (!exists(dataPath_)) vor::throwError(NO_DATA_FILE, "", VOR_LOCATION, vor::ArgList{dataPath_});
+        if (!persisterExists(dataPath_)) vor::throwError(NO_DATA_FILE, "", VOR_LOCATION, vor::ArgList{dataPath_});
 
         OpenFile file(::open(dataPath_.c_str(), O_RDONLY | O_CLOEXEC));
         if (file.fd() < 0)

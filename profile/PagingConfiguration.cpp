@@ -17,7 +17,7 @@ namespace {
 
 const int32_t UNKNOWN_MODE = profile_error::UNKNOWN_PAGING_MODE;
 const int32_t UNKNOWN_OPERATION = profile_error::UNKNOWN_PAGING_OPERATION;
-const int32_t UNKNOWN_STORE = profile_error::UNKNOWN_STORE;
+const int32_t PAGING_UNKNOWN_STORE = profile_error::UNKNOWN_STORE;
 
 const char* const MODE_NAMES[PagingConfiguration::MODES] = {"normal", "fast", "fastest"};
 const char* const OPERATION_NAMES[PagingConfiguration::OPERATIONS] = {"readPriority", "writePriority",
@@ -67,7 +67,7 @@ PagingConfiguration PagingConfiguration::getInstance(const ACE_CString& storeNam
         else if (storeName == "JournalingSessionTagConfig")
             record.setJournalingSessionMetadataDefault();
         else
-            vor::throwError(UNKNOWN_STORE, "", VOR_LOCATION, vor::ArgList{storeName});
+            vor::throwError(PAGING_UNKNOWN_STORE, "", VOR_LOCATION, vor::ArgList{storeName});
     });
     return record;
 }

@@ -11,7 +11,7 @@ namespace {
 const char DEFAULT_TEXT_MESSAGE_SOURCE[] = "KeloDefaultTextMessage";
 const int32_t NOT_TEXT = static_cast<int32_t>(0x86004E35u);
 
-char* copyOf(const char* text) {
+char* textMessageCopyOf(const char* text) {
     const size_t size = std::strlen(text) + 1;
     char* copy = new char[size];
     std::memcpy(copy, text, size);
@@ -25,7 +25,7 @@ DefaultTextMessage::DefaultTextMessage(const std::string& text) { setText(text);
 DefaultTextMessage::~DefaultTextMessage() { delete[] text_; }
 
 void DefaultTextMessage::setText(const char* text) {
-    char* copy = text ? copyOf(text) : nullptr;
+    char* copy = text ? textMessageCopyOf(text) : nullptr;
     delete[] text_;
     text_ = copy;
 }

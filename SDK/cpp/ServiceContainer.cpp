@@ -13,7 +13,7 @@ inline namespace cppapi {
 namespace {
 
 const char SERVICE_CONTAINER_SOURCE[] = "KeloServiceContainer";
-const int32_t NO_INTERFACE = static_cast<int32_t>(0x86004E39u);
+const int32_t SERVICE_CONTAINER_NO_INTERFACE = static_cast<int32_t>(0x86004E39u);
 const int32_t NOT_IMPLEMENTED = static_cast<int32_t>(0x86004E38u);
 // The driver's normal end: the instance manager deregistered the service or went away.
 const int32_t SERVICE_ENDED = static_cast<int32_t>(0x86004EAEu);
@@ -126,8 +126,8 @@ int32_t ServiceContainer::supportsInterface(const char* iid) {
                 sameId(iid, __uuidofIVersionedServiceContainer2())))
         return 0;
     const std::string text = std::string("Interface not supported - ") + (iid ? iid : "(null)");
-    setLastError(newError(NO_INTERFACE, text.c_str(), SERVICE_CONTAINER_SOURCE, __LINE__));
-    return NO_INTERFACE;
+    setLastError(newError(SERVICE_CONTAINER_NO_INTERFACE, text.c_str(), SERVICE_CONTAINER_SOURCE, __LINE__));
+    return SERVICE_CONTAINER_NO_INTERFACE;
 }
 
 int32_t ServiceContainer::initialize() { return 0; }

@@ -9,15 +9,15 @@ inline namespace cppapi {
 
 namespace {
 const char SESSION_CALLBACK_SOURCE[] = "KeloSessionCallback";
-const int32_t NULL_ARGUMENT = static_cast<int32_t>(0x86004E35u);
+const int32_t SESSION_CALLBACK_NULL_ARGUMENT = static_cast<int32_t>(0x86004E35u);
 
 // The one item of an event asked for the interface; a negative result goes
 // back to kelobase as it came, the item's own error already the thread's.
 template <class I>
 int32_t itemAs(IObjectUnknown** items, const char* iid, InterfaceSmartPtr<I>& out) {
     if (!items || !items[0]) {
-        setLastError(newError(NULL_ARGUMENT, "NULL item passed to SessionCallback::invoke", SESSION_CALLBACK_SOURCE, __LINE__));
-        return NULL_ARGUMENT;
+        setLastError(newError(SESSION_CALLBACK_NULL_ARGUMENT, "NULL item passed to SessionCallback::invoke", SESSION_CALLBACK_SOURCE, __LINE__));
+        return SESSION_CALLBACK_NULL_ARGUMENT;
     }
     InterfaceSmartPtr<IObjectUnknown> held(items[0]);
     return held->QueryInterface(iid, reinterpret_cast<void**>(&out));

@@ -15,7 +15,7 @@ using resource_test::texts;
 using testing_util::LogCollector;
 using testing_util::RecordingConsumer;
 
-char* text(const char* value) { return const_cast<char*>(value); }
+char* eventText(const char* value) { return const_cast<char*>(value); }
 
 // The callbacks reach the process's own manager, so these tests register
 // their consumers there and remove them again.
@@ -109,7 +109,7 @@ TEST_F(OrchestrationEventTest, OnlyAnUnavailableHostIsReclaimed) {
     LogCollector log("servers.common.resmngr.RUDResManager", log4cxx::Level::getDebug());
     Ref<RecordingConsumer> consumer = registerConsumer("app1");
     for (int32_t hostState : {2, 3, 4, 0, 1}) {
-        rud_hoststatechange_t change = {text("h1"), hostState, text("a1"), text("ORK_app1"), text("app1"), 2};
+        rud_hoststatechange_t change = {eventText("h1"), hostState, eventText("a1"), eventText("ORK_app1"), eventText("app1"), 2};
         EXPECT_EQ(0, RUDResManager::hostStateChange(&change)) << hostState;
     }
     std::vector<RecordingConsumer::Reclaim> reclaims = consumer->reclaims();
@@ -141,7 +141,7 @@ TEST_F(OrchestrationEventTest, ContainerChangesAreOnlyLogged) {
     };
     for (const Case& c : cases) {
         const size_t before = log.lines().size();
-        rud_containerstatechg_t change = {text("c1"), c.state, text("a1"), text("ORK_app1"), 9, c.reason};
+        rud_containerstatechg_t change = {eventText("c1"), c.state, eventText("a1"), eventText("ORK_app1"), 9, c.reason};
         EXPECT_EQ(0, RUDResManager::containerStateChg(&change));
         std::vector<LogCollector::Line> lines = log.lines();
         ASSERT_EQ(before + 1, lines.size()) << c.state;
@@ -170,11 +170,11 @@ TEST_F(OrchestrationEventTest, RecordsThatAreMissing) {
 
 TEST_F(OrchestrationEventTest, EventsForAConsumerNotRegistered) {
     Ref<RecordingConsumer> consumer = registerConsumer("app1");
-    rud_host_slots hosts[] = {{text("h1"), 1}};
-    rud_attribute attribute = {text("type"), RUD_TYPE_STRING, {}};
-    attribute.value.s = text("LINUX");
+    rud_host_slots hosts[] = {{eventText("h1"), 1}};
+    rud_attribute attribute = {eventText("type"), RUD_TYPE_STRING, {}};
+    attribute.value.s = eventText("LINUX");
     rud_host_attributes attributes[] = {{1, &attribute}};
-    rud_allocreply reply = {text("a1"), text("nobody"), 1, hosts, attributes};
+    rud_allocreply reply = {eventText("a1"), eventText("nobody"), 1, hosts, attributes};
     EXPECT_EQ(resmngr::RES_NO_CONSUMER_OBJECT, RUDResManager::addResource(&reply));
     EXPECT_EQ((std::vector<std::string>{"RUDConsumerPtr", "RUDResManager::addResource() : "}),
               texts(lastError()->getArguments()));

@@ -32,7 +32,7 @@ const int32_t STOP_NOT_SENT = 1;
 const int32_t NO_PORT = -2;
 const int32_t NOT_LISTENING = -3;
 const int32_t NO_HOME = -6;
-const int32_t FOLDER_IN_USE = -7;
+const int32_t EXIT_FOLDER_IN_USE = -7;
 
 // The reason on the error output, then that the start (or stop) failed.
 void reportStartFailure(bool stopMode, const ACE_CString& reason) {
@@ -162,7 +162,7 @@ int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback cal
     // One stack per folder: an agent refused here has written nothing into
     // the folder that another agent serves.
     StackFolderLock folderLock;
-    if (!stopOnly && !lockStackFolder(keloHome, folderLock)) return FOLDER_IN_USE;
+    if (!stopOnly && !lockStackFolder(keloHome, folderLock)) return EXIT_FOLDER_IN_USE;
     if (!stopOnly) LOG4CXX_INFO(localAgentLogger(), vor::messageText(agent_msg::AGENT_STARTING).c_str());
     // A stack starts afresh: whatever daemon the folder's last agent left
     // (it died without stopping them) would hold the stack's ports.

@@ -14,7 +14,7 @@ namespace {
 const char* const STATUS_REQUEST = "status";
 const char* const SHUTDOWN_REQUEST = "Internal_ShutDown";
 
-log4cxx::LoggerPtr loggerFor(const char* name) { return log4cxx::Logger::getLogger(name); }
+log4cxx::LoggerPtr sendLoggerFor(const char* name) { return log4cxx::Logger::getLogger(name); }
 
 ACE_CString notSentText(const ACE_CString& host, int32_t port) {
     return vor::formatMessage(agent_msg::REQUEST_NOT_SENT, host, toString(port));
@@ -22,7 +22,7 @@ ACE_CString notSentText(const ACE_CString& host, int32_t port) {
 }  // namespace
 
 void SendStatusCommand::Execute() {
-    static log4cxx::LoggerPtr logger = loggerFor("agent.SendStatusCommand");
+    static log4cxx::LoggerPtr logger = sendLoggerFor("agent.SendStatusCommand");
     const RudResourceConf::HostTable hosts = RudResourceConf::instance()->getHostTable();
     auto line = hosts.find(hostName_);
     if (line == hosts.end()) return;
@@ -37,7 +37,7 @@ void SendStatusCommand::Execute() {
 }
 
 void SendShutdownCommand::Execute() {
-    static log4cxx::LoggerPtr logger = loggerFor("agent.SendShutdownCommand");
+    static log4cxx::LoggerPtr logger = sendLoggerFor("agent.SendShutdownCommand");
     const ACE_CString host = vor::getHostName();
     if (!sendAgentRequest(host, port_, SHUTDOWN_REQUEST)) {
         // The reason (no agent at that address) is printed before the outcome.
@@ -53,7 +53,7 @@ void SendShutdownCommand::Execute() {
 }
 
 bool SendShutdownAllCommand::sendShutdown(const ACE_CString& host, int32_t port, bool report) {
-    static log4cxx::LoggerPtr logger = loggerFor("agent.SendShutdownAllCommand");
+    static log4cxx::LoggerPtr logger = sendLoggerFor("agent.SendShutdownAllCommand");
     if (!sendAgentRequest(host, port, SHUTDOWN_REQUEST)) {
         if (report) {
             ACE_CString text = notSentText(host, port);

@@ -21,10 +21,10 @@
 namespace {
 VOR_LOGGER(clientMgrLogger, "rud.api.stub.ClientMgr")
 
-void logError(const char* method, int32_t messageId) {
+void clientMgrLogError(const char* method, int32_t messageId) {
     rud::logMessage(clientMgrLogger(), log4cxx::Level::getError(), method, messageId);
 }
-void logError(const char* method, int32_t messageId, const std::string& argument) {
+void clientMgrLogError(const char* method, int32_t messageId, const std::string& argument) {
     rud::logMessage(clientMgrLogger(), log4cxx::Level::getError(), method, messageId, argument.c_str());
 }
 }  // namespace
@@ -134,7 +134,7 @@ bool ClientMgr::getConfFile(std::string& path) {
 int32_t ClientMgr::rud_register(rud_handle* handle, const rud_registration* registration) {
     const char* method = "ClientMgr::rud_register";
     if (!RudApiStub::checkParametersForRudRegister(registration)) {
-        logError(method, rud::MSG_REGISTRATION_INVALID);
+        clientMgrLogError(method, rud::MSG_REGISTRATION_INVALID);
         return rud::RUDE_BAD_ARGS;
     }
     const std::string name = registration->name;
@@ -146,13 +146,13 @@ int32_t ClientMgr::rud_register(rud_handle* handle, const rud_registration* regi
     }
     std::lock_guard<std::recursive_mutex> guard(registryLock_);
     if (clients_.count(name)) {
-        logError(method, rud::MSG_CLIENT_NAME_IN_USE, name);
+        clientMgrLogError(method, rud::MSG_CLIENT_NAME_IN_USE, name);
         return rud::RUDE_CLIENT_NAME_IN_USE;
     }
     int rc = open();
     if (rc == -1) {
         VOR_ASSERT(-1 != rc);
-        logError(method, rud::MSG_DELIVERY_NOT_STARTED);
+        clientMgrLogError(method, rud::MSG_DELIVERY_NOT_STARTED);
     }
     if (!rud::setRegistration(handle, registration->name, registration->callbacks, registration->flags))
         return rud::RUDE_NO_MEMORY;
@@ -164,7 +164,7 @@ int32_t ClientMgr::unregister(const std::string& clientName) {
     std::lock_guard<std::recursive_mutex> guard(registryLock_);
     auto found = clients_.find(clientName);
     if (found == clients_.end()) {
-        logError("ClientMgr::unregister", rud::MSG_CLIENT_NOT_REGISTERED, clientName);
+        clientMgrLogError("ClientMgr::unregister", rud::MSG_CLIENT_NOT_REGISTERED, clientName);
         return rud::RUDE_UNKNOWN_USER;
     }
     found->second->cleanup();
@@ -176,7 +176,7 @@ bool ClientMgr::getClient(const std::string& clientName, Ref<Client>& client) {
     std::lock_guard<std::recursive_mutex> guard(registryLock_);
     auto found = clients_.find(clientName);
     if (found == clients_.end()) {
-        logError("ClientMgr::getClient", rud::MSG_CLIENT_NOT_REGISTERED, clientName);
+        clientMgrLogError("ClientMgr::getClient", rud::MSG_CLIENT_NOT_REGISTERED, clientName);
         return false;
     }
     client = found->second;
@@ -195,11 +195,11 @@ int32_t ClientMgr::locate(const char* serviceName, rud_clientinfo** info) {
     const char* method = "ClientMgr::locate";
     std::lock_guard<std::recursive_mutex> guard(locateLock_);
     if (!serviceName) {
-        logError(method, rud::MSG_LOCATE_NO_NAME);
+        clientMgrLogError(method, rud::MSG_LOCATE_NO_NAME);
         return 1;
     }
     if (!info) {
-        logError(method, rud::MSG_LOCATE_NO_OUTPUT);
+        clientMgrLogError(method, rud::MSG_LOCATE_NO_OUTPUT);
         return 1;
     }
     std::string path;
@@ -232,7 +232,7 @@ int32_t ClientMgr::locate(const char* serviceName, rud_clientinfo** info) {
     } else if (service == "BAX_DEPLOY") {
         location = baxInfo->getHostName() + ":" + baxInfo->getPort();
     } else {
-        logError(method, rud::MSG_NAME_NOT_KNOWN, service);
+        clientMgrLogError(method, rud::MSG_NAME_NOT_KNOWN, service);
         return 1;
     }
     rud_clientinfo* record = static_cast<rud_clientinfo*>(std::calloc(1, sizeof(rud_clientinfo)));
@@ -255,7 +255,7 @@ bool ClientMgr::queueResponseInfo(AllocReplyMessage* message) {
     int rc = putq(block);
     if (rc == -1) {
         VOR_ASSERT(-1 != rc);
-        logError("ClientMgr::queueResponseInfo", rud::MSG_REPLY_NOT_QUEUED);
+        clientMgrLogError("ClientMgr::queueResponseInfo", rud::MSG_REPLY_NOT_QUEUED);
         block->release();
         return false;
     }

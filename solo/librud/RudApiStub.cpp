@@ -6,7 +6,7 @@
 #include "base/VorLogger.h"
 
 namespace {
-VOR_LOGGER(clientMgrLogger, "rud.api.stub.ClientMgr")
+VOR_LOGGER(rudApiStubLogger, "rud.api.stub.ClientMgr")
 
 bool fail(const log4cxx::LoggerPtr& logger, const char* check, int32_t messageId) {
     rud::logMessage(logger, log4cxx::Level::getError(), check, messageId);
@@ -28,8 +28,8 @@ bool RudApiStub::checkRudHandleStructure(const rud_handle* handle) {
 
 bool RudApiStub::checkParametersForRudRegister(const rud_registration* registration) {
     const char* check = "RudApiStub::checkParametersForRudRegister";
-    if (!registration) return fail(clientMgrLogger(), check, rud::MSG_REGISTRATION_MISSING);
-    if (!registration->name) return fail(clientMgrLogger(), check, rud::MSG_REGISTRATION_NO_NAME);
-    if (!registration->callbacks) return fail(clientMgrLogger(), check, rud::MSG_REGISTRATION_NO_CALLBACKS);
+    if (!registration) return fail(rudApiStubLogger(), check, rud::MSG_REGISTRATION_MISSING);
+    if (!registration->name) return fail(rudApiStubLogger(), check, rud::MSG_REGISTRATION_NO_NAME);
+    if (!registration->callbacks) return fail(rudApiStubLogger(), check, rud::MSG_REGISTRATION_NO_CALLBACKS);
     return true;
 }

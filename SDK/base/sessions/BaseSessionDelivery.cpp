@@ -415,3 +415,6 @@ std::vector<uint32_t> BaseSession::tasksToConfirm() {
 }
 
 }  // namespace kelo
+
+// The guard is this file's own: a unity batch compiles the next file after it.
+#undef RESULTS_GUARD

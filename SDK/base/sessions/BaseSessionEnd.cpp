@@ -357,3 +357,6 @@ void BaseSession::reconnectFailed(IReconnectHost*, IReconnectDescriptor* descrip
 }
 
 }  // namespace kelo
+
+// The guard is this file's own: a unity batch compiles the next file after it.
+#undef RESULTS_GUARD

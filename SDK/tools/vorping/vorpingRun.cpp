@@ -21,7 +21,7 @@ const int32_t kAuthenticationFailed = 90008;
 const int kSessionFlagsSync = 0x105;
 const int kSessionFlagsAsync = 9;
 
-std::string upperCase(std::string text) {
+std::string runUpperCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
@@ -257,7 +257,7 @@ int vorpingClient::run(int count, const char* const* words) {
         try {
             objects.connection = kelo::connect(settings_.applicationName.c_str(), objects.security.get());
         } catch (kelo::KeloException& e) {
-            if (hostStatusMode() && upperCase(e.what()).find("SECURITY") != std::string::npos) {
+            if (hostStatusMode() && runUpperCase(e.what()).find("SECURITY") != std::string::npos) {
                 const std::string text = "'-p' option can only be used in Voralis Solo Edition.";
                 printLine(text);
                 fail(text);

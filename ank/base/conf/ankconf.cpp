@@ -24,12 +24,12 @@ namespace {
 const char* const kRegistryNames[] = {"ANK_SERVERDIR", "ANK_BINDIR",        "ANK_LIBDIR", "ANK_TMPDIR",
                                       "ANK_LOGDIR",    "ANK_LOCAL_CONFDIR", "ANK_TOP"};
 
-void sleepPause(int milliseconds) { usleep(static_cast<useconds_t>(milliseconds) * 1000); }
-void (*g_renamePause)(int) = sleepPause;
+void ankconfSleepPause(int milliseconds) { usleep(static_cast<useconds_t>(milliseconds) * 1000); }
+void (*g_renamePause)(int) = ankconfSleepPause;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool fileExists(const std::string& path) {
+bool ankconfFileExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
@@ -107,7 +107,7 @@ bool writeAll(int fd, const std::string& text) {
 
 }  // namespace
 
-extern "C" void setSafeRenamePause_(void (*pause)(int milliseconds)) { g_renamePause = pause ? pause : sleepPause; }
+extern "C" void setSafeRenamePause_(void (*pause)(int milliseconds)) { g_renamePause = pause ? pause : ankconfSleepPause; }
 
 extern "C" int storeKeyValue_(struct config_param* table, const char* key, const char* value) {
     if (!table || !key) {
@@ -146,7 +146,7 @@ extern "C" char* defaultAnkConfPath_(void) {
     std::string chosen;
     for (const char* variable : {"ANK_ENVDIR", "ANK_CONFDIR"}) {
         const char* dir = std::getenv(variable);
-        if (dir && *dir && fileExists(std::string(dir) + "/ank.conf")) {
+        if (dir && *dir && ankconfFileExists(std::string(dir) + "/ank.conf")) {
             chosen = std::string(dir) + "/ank.conf";
             break;
         }

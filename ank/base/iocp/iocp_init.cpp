@@ -16,7 +16,7 @@ int g_iocpListenFamily = AF_INET;
 
 namespace {
 
-IocpChannel* g_pool = nullptr;
+IocpChannel* g_iocpPool = nullptr;
 IocpOptions g_options;
 
 // Records cost no descriptor until used, but every channel in use holds
@@ -45,7 +45,7 @@ void returnDormant_(IocpChannel* channel) {
 }
 
 extern "C" int _chanInit_(const IocpOptions* options) {
-    if (g_pool) return 0;
+    if (g_iocpPool) return 0;
     if (g_iocpDormant) return -1;  // an earlier start failed half-way
     if (queuesInit_() != 0) {
         rud_logMessage(LOG_ERR, "CreateEvent failed (%d)", errno);
@@ -79,7 +79,7 @@ extern "C" int _chanInit_(const IocpOptions* options) {
     }
     // The worker runs for the life of the process.
     pthread_detach(worker);
-    g_pool = pool;
+    g_iocpPool = pool;
     return 0;
 }
 

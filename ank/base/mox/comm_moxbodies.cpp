@@ -13,7 +13,7 @@ namespace {
 // An empty XDR string takes its length word: the least a text can take.
 constexpr int64_t kLeastText = 4;
 
-void freeTexts(char** texts, int32_t count) {
+void moxBodiesFreeTexts(char** texts, int32_t count) {
     if (!texts) return;
     for (int32_t i = 0; i < count; ++i) std::free(texts[i]);
     std::free(texts);
@@ -24,10 +24,10 @@ void freeTexts(char** texts, int32_t count) {
 // count against the bytes left; a failure part way frees everything.
 int codeTexts(XDR* xdrs, int32_t* count, char*** names, char*** values) {
     if (xdrs->x_op == XDR_FREE) {
-        freeTexts(*names, *count);
+        moxBodiesFreeTexts(*names, *count);
         *names = nullptr;
         if (values) {
-            freeTexts(*values, *count);
+            moxBodiesFreeTexts(*values, *count);
             *values = nullptr;
         }
         *count = 0;
@@ -51,10 +51,10 @@ int codeTexts(XDR* xdrs, int32_t* count, char*** names, char*** values) {
     }
     if (wanted == 0) return 1;
     auto failed = [&] {
-        freeTexts(*names, wanted);
+        moxBodiesFreeTexts(*names, wanted);
         *names = nullptr;
         if (values) {
-            freeTexts(*values, wanted);
+            moxBodiesFreeTexts(*values, wanted);
             *values = nullptr;
         }
         *count = 0;
@@ -79,7 +79,7 @@ int hostEntryCoder(XDR* xdrs, void* element, QrtHeader*, void*) {
 }
 
 void freeHostList(moxHostList* list) {
-    freeTexts(list->typeNames, list->nTypes);
+    moxBodiesFreeTexts(list->typeNames, list->nTypes);
     if (list->hosts)
         for (int32_t i = 0; i < list->nHosts; ++i) std::free(list->hosts[i].hostName);
     std::free(list->hosts);

@@ -10,7 +10,7 @@ namespace {
 
 const uint32_t kWorkBuffer = 512;
 
-uint32_t position(XDR* xdrs) { return xdrs->x_ops->x_getpostn(xdrs); }
+uint32_t moxXdrPosition(XDR* xdrs) { return xdrs->x_ops->x_getpostn(xdrs); }
 
 }  // namespace
 
@@ -28,12 +28,12 @@ extern "C" int xdrCountFits_(const XDR* xdrs, int32_t count, int64_t minBytes, i
 
 extern "C" int xdr_lenPrefixed_(XDR* xdrs, void* element, struct QrtHeader* header, xdrSectProc_t coder,
                                 void* extra) {
-    const uint32_t start = position(xdrs);
+    const uint32_t start = moxXdrPosition(xdrs);
     uint32_t length = 0;
     if (xdrs->x_op == XDR_ENCODE) {
         if (!xdrs->x_ops->x_setpostn(xdrs, start + 4)) return 0;
         if (!coder(xdrs, element, header, extra)) return 0;
-        const uint32_t end = position(xdrs);
+        const uint32_t end = moxXdrPosition(xdrs);
         length = end - start;
         if (!xdrs->x_ops->x_setpostn(xdrs, start) || !xdr_u_int(xdrs, &length)) return 0;
         return xdrs->x_ops->x_setpostn(xdrs, end);
@@ -43,7 +43,7 @@ extern "C" int xdr_lenPrefixed_(XDR* xdrs, void* element, struct QrtHeader* head
     if (length < 4 || length - 4 > static_cast<uint64_t>(xdrBytesLeft_(xdrs))) return 0;
     if (!coder(xdrs, element, header, extra)) return 0;
     // A coder that read past its section's end read the next one's bytes.
-    if (position(xdrs) <= start + length && xdrs->x_ops->x_setpostn(xdrs, start + length)) return 1;
+    if (moxXdrPosition(xdrs) <= start + length && xdrs->x_ops->x_setpostn(xdrs, start + length)) return 1;
     // The section failed after its element decoded: what the element holds goes, as a failed
     // element's own decode would have left nothing.
     XDR freeing;

@@ -73,7 +73,7 @@ struct Captured {
     std::string text() { return log.text(); }
 };
 
-const char* kHosts =
+const char* kHostEntryHosts =
     "10.0.0.1 alpha a1\n"
     "10.0.0.2 alpha a2\n"
     "10.0.0.3 beta a1   # a1 again\n"
@@ -85,7 +85,7 @@ const char* kHosts =
 TEST(HostsFileEntries, TheAnkModeFallsBackToTheHostsFileOfQrtConfdir) {
     TempDir qrt;
     TempDir ank;
-    testing_util::writeFile(qrt.file("hosts"), kHosts);
+    testing_util::writeFile(qrt.file("hosts"), kHostEntryHosts);
     // The ank mode: qrt.conf leaves QRT_ENABLE_ANK alone.
     testing_util::writeFile(qrt.file("qrt.conf"), "QRT_CONFDIR=" + qrt.path() + "\nQRT_SERVERDIR=" + qrt.path() + "\n");
     runInChild([&] {
@@ -104,7 +104,7 @@ TEST(HostsFileEntries, TheAnkModeFallsBackToTheHostsFileOfQrtConfdir) {
 
 TEST(HostsFileEntries, HashCacheJoinsLinesAndExpandsRanges) {
     TempDir dir;
-    testing_util::writeFile(dir.file("hosts"), kHosts);
+    testing_util::writeFile(dir.file("hosts"), kHostEntryHosts);
     const struct {
         const char* filter;
         std::vector<std::string> alphaAddresses;

@@ -28,10 +28,10 @@ const ACE_CDR::Octet CDR_MAJOR = 1;
 const ACE_CDR::Octet CDR_MINOR = 2;
 const size_t MEMCPY_TRADEOFF = 256;
 
-struct BlockRelease {
+struct PersistableBlockRelease {
     void operator()(ACE_Message_Block* block) const { block->release(); }
 };
-typedef std::unique_ptr<ACE_Message_Block, BlockRelease> BlockPtr;
+typedef std::unique_ptr<ACE_Message_Block, PersistableBlockRelease> BlockPtr;
 
 ACE_CString reason() { return ACE_CString(std::strerror(errno)); }
 

@@ -18,7 +18,7 @@ const int32_t VERSION_MISMATCH = static_cast<int32_t>(0x890084e3);
 const size_t FAILURES_KEPT = 5;
 const int CLEANUP_CHECKS = 31;
 
-void checkTep(const Ref<IVorTep>& tep) {
+void registrationCheckTep(const Ref<IVorTep>& tep) {
     if (tep) return;
     ARM_ASSERT_FAILED("tep != 0");
     vor::throwError(ARM_TEP_MISSING, "", ARM_LOCATION);
@@ -51,7 +51,7 @@ void giveBack(const std::vector<Ref<ITask>>& tasks, const Ref<IVorTep>& tep, con
 }  // namespace
 
 void ARM::onReady(int32_t code, const Ref<IVorTep>& tep, const ACE_CString& serviceName, VorActionsInfo* decision) {
-    checkTep(tep);
+    registrationCheckTep(tep);
     const ACE_CString tepId = tep->getTepId();
     LOG4CXX_DEBUG(armLogger(), "ARM::onReady" << " Entered: Tep Id: <" << tepId.c_str() << ">");
     VorActionsInfo none;
@@ -125,7 +125,7 @@ void ARM::recordHostFailure(const ACE_CString& host, const ACE_CString& what) {
 
 void ARM::OnTepCommLost(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
                         const ACE_CString& serviceName) {
-    checkTep(tep);
+    registrationCheckTep(tep);
     LOG4CXX_DEBUG(armLogger(), "ARM::OnTepCommLost" << where(session, tep).c_str());
     const int32_t result = guardedKeepingReport([&]() -> int32_t {
         StateReadHold hold(m_stateLock);
@@ -139,7 +139,7 @@ void ARM::OnTepCommLost(int32_t code, const Ref<ISSN>& session, const Ref<IVorTe
 
 void ARM::onTepCommLostInternal(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
                                 const ACE_CString& serviceName) {
-    checkTep(tep);
+    registrationCheckTep(tep);
     LOG4CXX_DEBUG(armLogger(), "ARM::onTepCommLostInternal" << where(session, tep).c_str());
     if (code >= 0) return;
     {
@@ -160,7 +160,7 @@ void ARM::onTepCommLostInternal(int32_t code, const Ref<ISSN>& session, const Re
 
 void ARM::OnTepCleanup(int32_t, const Ref<IVorTep>& tep) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
-        checkTep(tep);
+        registrationCheckTep(tep);
         LOG4CXX_DEBUG(armLogger(), "ARM::OnTepCleanup" << where(Ref<ISSN>(), tep).c_str());
         StateReadHold hold(m_stateLock);
         if (m_state == 0 && m_policy) {
@@ -194,7 +194,7 @@ void ARM::tepReclaimTimerExpired(TepReclaimInfo info) {
 }
 
 void ARM::onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>& session) {
-    checkTep(tep);
+    registrationCheckTep(tep);
     LOG4CXX_DEBUG(armLogger(), "ARM::onTepReclaim" << where(Ref<ISSN>(), tep).c_str());
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         StateReadHold hold(m_stateLock);

@@ -14,8 +14,8 @@ namespace {
 
 VOR_LOGGER(csvLoggerLogger, "DataHistory.HistoryLogger.CsvLogger")
 
-std::mutex makerLock;
-HistoryLoggerMaker& installedMaker() {
+std::mutex loggerMakerLock;
+HistoryLoggerMaker& installedLoggerMaker() {
     static HistoryLoggerMaker maker;
     return maker;
 }
@@ -39,15 +39,15 @@ int32_t traced(const char* operation, long line, Body&& body) {
 IHistoryLogger* createHistoryLogger(const ACE_CString&) {
     HistoryLoggerMaker maker;
     {
-        std::lock_guard<std::mutex> guard(makerLock);
-        maker = installedMaker();
+        std::lock_guard<std::mutex> guard(loggerMakerLock);
+        maker = installedLoggerMaker();
     }
     return maker ? maker() : new CsvLogger();
 }
 
 void setHistoryLoggerMaker(HistoryLoggerMaker maker) {
-    std::lock_guard<std::mutex> guard(makerLock);
-    installedMaker() = std::move(maker);
+    std::lock_guard<std::mutex> guard(loggerMakerLock);
+    installedLoggerMaker() = std::move(maker);
 }
 
 CsvLogger::~CsvLogger() = default;

@@ -17,7 +17,7 @@
 
 namespace {
 
-enum PmeType { SIMPLE = 0, PLAIN_FILE = 1, ROLLING_FILE = 2 };
+enum PmeType { SIMPLE = 0, PLAIN_FILE = 1, PME_ROLLING_FILE = 2 };
 
 VOR_LOGGER(pmeFactoryLogger, "ork.paging.PmeFactory")
 
@@ -27,14 +27,14 @@ Ref<IPhysicalMediaElement> PmeFactory::getPmePtr(int32_t type, const ACE_CString
     MethodTrace trace(pmeFactoryLogger(), log4cxx::Level::getDebug(), "PmeFactory::getPmePtr");
     if (trace.enabled())
         trace.setExitText(std::string(" with the requested PME type: ") + toString(type).c_str());
-    if (type != SIMPLE && type != PLAIN_FILE && type != ROLLING_FILE) {
+    if (type != SIMPLE && type != PLAIN_FILE && type != PME_ROLLING_FILE) {
         // An unknown type is not fatal: the store gets the default element.
         (void)VOR_GUARDED([&]() -> int32_t {
             vor::throwError(persist_error::UNKNOWN_PME_TYPE, "", VOR_LOCATION, vor::ArgList{toString(type)});
         });
         std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
         if (error) vor::logError(pmeFactoryLogger(), log4cxx::Level::getWarn(), *error);
-        type = ROLLING_FILE;
+        type = PME_ROLLING_FILE;
     }
     try {
         switch (type) {

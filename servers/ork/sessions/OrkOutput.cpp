@@ -6,7 +6,7 @@
 
 namespace {
 
-const int32_t TASK_MISSING = static_cast<int32_t>(0x89007d17);  // 32023
+const int32_t OUTPUT_TASK_MISSING = static_cast<int32_t>(0x89007d17);  // 32023
 
 }  // namespace
 
@@ -14,7 +14,7 @@ Output::Output(const Ref<ITask>& task, TaskOutputItem* record)
     : task_(task), startTime_(0), endTime_(0), record_(nullptr) {
     if (!task_) {
         vor::assertFailed("task != 0", "OrkOutput", __LINE__);
-        vor::throwError(TASK_MISSING, "", vor::location("OrkOutput", __LINE__));
+        vor::throwError(OUTPUT_TASK_MISSING, "", vor::location("OrkOutput", __LINE__));
     }
     record_ = record;
     if (!record_) return;

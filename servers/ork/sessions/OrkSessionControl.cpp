@@ -21,7 +21,7 @@ using namespace ssn_support;
 namespace {
 
 const char* const ORK_SESSION_CONTROL_COMMON_DATA_STORE = "PagingCommonData";
-const char* const OUTPUT_STORE = "PagingTasksOutput";
+const char* const SESSION_CONTROL_OUTPUT_STORE = "PagingTasksOutput";
 
 void raiseEvent(int32_t eventId, const ACE_CString& first, const ACE_CString& second, const ACE_CString& third,
                 const ACE_CString& fourth = "") {
@@ -154,7 +154,7 @@ void SSN::reportKilledTask(const Ref<ITask>& task, const ACE_CString& reason, in
                                                                                                       << " is killed.");
         }
     }
-    if (pagesTaskData()) requestTaskWrite(OUTPUT_STORE, task);
+    if (pagesTaskData()) requestTaskWrite(SESSION_CONTROL_OUTPUT_STORE, task);
 }
 
 void SSN::kill(const ACE_CString& reason, bool cleanupWanted, IVorErrorInfo* error) {

@@ -16,7 +16,7 @@ using namespace ssn_support;
 
 namespace {
 
-const char* const INPUT_STORE = "PagingTasksInput";
+const char* const SESSION_INTAKE_INPUT_STORE = "PagingTasksInput";
 
 // The last "priorityTask" attribute decides; only the exact "true" counts.
 bool isPriorityTask(const AttributeList& attributes) {
@@ -89,7 +89,7 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
             // A client that reconnected meanwhile was not told of the task with the others.
             if (m_core2FEPtr && m_core2FEPtr != client) acceptTask(m_core2FEPtr, context, newId);
             if (!queuedFirst) {
-                if (pagesTaskData()) requestTaskWrite(INPUT_STORE, task);
+                if (pagesTaskData()) requestTaskWrite(SESSION_INTAKE_INPUT_STORE, task);
                 checkAndAddTask(task, addFront);
             }
         }
@@ -162,7 +162,7 @@ bool SSN::withdrawUnkeptTask(const Ref<ITask>& task, const ACE_CString& reason) 
         task->discard();
         // An input written before the journal record failed would stay in its store for good.
         if (task->getInputPageId() != NO_COOKIE) {
-            Ref<IPERequestAcceptor> pager = getPagingManager(INPUT_STORE);
+            Ref<IPERequestAcceptor> pager = getPagingManager(SESSION_INTAKE_INPUT_STORE);
             int64_t requestId = 0;
             if (!pager || pager->requestDelete(Ref<IPagable>(task.get()), requestId, true) < 0)
                 logAndDropLastError(log4cxx::Level::getError());

@@ -22,7 +22,7 @@ using namespace ssn_support;
 
 namespace {
 
-const char* const JOURNAL_STORE = "JournalingSessions";
+const char* const SESSION_JOURNAL_STORE = "JournalingSessions";
 constexpr ACE_CDR::ULong RECORD_VERSION = 4;
 
 // Records keep these times as 32-bit seconds (they wrap in 2038).
@@ -100,7 +100,7 @@ void SSN::executeOnJournal(ISwimLookupService* lookup, IJERequestAcceptor* manag
         recoverable = m_recoverable;
     }
     Ref<ISwapImageManager> store;
-    const int32_t found = lookup ? lookup->getSwim(JOURNAL_STORE, store) : -1;
+    const int32_t found = lookup ? lookup->getSwim(SESSION_JOURNAL_STORE, store) : -1;
     if (found < 0 || !store) {
         IVorErrorInfo* error = vor::takeLastError();
         vor::rethrowError(error ? error : new VorErrorInfo(found, VOR_LOCATION, "", "", vor::ArgList()));
@@ -135,7 +135,7 @@ int32_t SSN::onRemoveJournal(ISwimLookupService* lookup, IJERequestAcceptor* man
         }
         if (cookie != ISwapImageManager::NO_ENTRY) {
             Ref<ISwapImageManager> store;
-            const int32_t found = lookup ? lookup->getSwim(JOURNAL_STORE, store) : -1;
+            const int32_t found = lookup ? lookup->getSwim(SESSION_JOURNAL_STORE, store) : -1;
             const int32_t removed = found < 0 || !store ? found : store->remove(cookie);
             std::chrono::milliseconds delay;
             {

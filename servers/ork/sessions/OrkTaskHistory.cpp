@@ -12,12 +12,12 @@ using namespace task_support;
 
 namespace {
 
-const char* const HISTORY_TABLE = "task";
+const char* const TASK_HISTORY_TABLE = "task";
 
 // Information records keep their times as 32-bit seconds (they wrap in 2038).
 int32_t seconds32(const ACE_Time_Value& time) { return static_cast<int32_t>(time.sec()); }
 
-ACE_CString signedText(int64_t value) { return toString(static_cast<long long>(value)); }
+ACE_CString taskSignedText(int64_t value) { return toString(static_cast<long long>(value)); }
 
 }  // namespace
 
@@ -35,17 +35,17 @@ int32_t Task::onLogHistory(const Ref<IHistoryLogger>& logger) {
         record["sessionId"] = toString(static_cast<unsigned long long>(m_sessionId));
         record["appName"] = m_session ? m_session->getApplicationName() : ACE_CString();
         record["state"] = taskStateToString(m_state);
-        record["submitTime"] = signedText(submitTime.sec());
-        record["submitTimeUsec"] = signedText(submitTime.usec());
-        record["startTime"] = signedText(run.startTime.sec());
-        record["startTimeUsec"] = signedText(run.startTime.usec());
-        record["endTime"] = signedText(endTime.sec());
-        record["endTimeUsec"] = signedText(endTime.usec());
+        record["submitTime"] = taskSignedText(submitTime.sec());
+        record["submitTimeUsec"] = taskSignedText(submitTime.usec());
+        record["startTime"] = taskSignedText(run.startTime.sec());
+        record["startTimeUsec"] = taskSignedText(run.startTime.usec());
+        record["endTime"] = taskSignedText(endTime.sec());
+        record["endTimeUsec"] = taskSignedText(endTime.usec());
         record["runHost"] = run.runHost;
-        record["inputMsgSize"] = signedText(m_inputMsgSize);
-        record["outputMsgSize"] = signedText(run.outputMsgSize);
-        record["siPid"] = signedText(run.siPid);
-        record["rerunCount"] = signedText(run.rerunCount);
+        record["inputMsgSize"] = taskSignedText(m_inputMsgSize);
+        record["outputMsgSize"] = taskSignedText(run.outputMsgSize);
+        record["siPid"] = taskSignedText(run.siPid);
+        record["rerunCount"] = taskSignedText(run.rerunCount);
         record["taskTag"] = run.taskTag;
         record["lastFailureReason"] = run.lastFailureReason;
         record["comment"] = run.comment;
@@ -60,7 +60,7 @@ int32_t Task::onLogHistory(const Ref<IHistoryLogger>& logger) {
 }
 
 int32_t Task::getHistoryTableName(ACE_CString& tableName) {
-    tableName = HISTORY_TABLE;
+    tableName = TASK_HISTORY_TABLE;
     return 0;
 }
 

@@ -50,7 +50,7 @@ struct TaskJournalImage {
 
 namespace {
 
-constexpr ACE_CDR::ULong RECORD_VERSION = 4;
+constexpr ACE_CDR::ULong TASK_RECORD_VERSION = 4;
 // The record usually fits this first buffer; a longer one grows it.
 constexpr size_t RECORD_BUFFER = 392;
 
@@ -58,7 +58,7 @@ constexpr size_t RECORD_BUFFER = 392;
 enum Counter { JOURNALED = 0, CONFIRMED_DONE = 1, CONFIRMED_ERROR = 2, CONFIRMED_CANCELED = 3, PENDING = 4 };
 
 // The record fixes times as two int32 values; the seconds wrap in 2038.
-void writeTime(ACE_OutputCDR& out, const ACE_Time_Value& time) {
+void taskJournalWriteTime(ACE_OutputCDR& out, const ACE_Time_Value& time) {
     out.write_long(static_cast<ACE_CDR::Long>(time.sec()));
     out.write_long(static_cast<ACE_CDR::Long>(time.usec()));
 }
@@ -77,13 +77,13 @@ ACE_CString journaledRunHost(const ACE_CString& hosts, uint32_t rerunCount) {
 }
 
 void writeRecord(ACE_OutputCDR& out, const TaskJournalImage& image, const TaskJournalCounters& counters) {
-    out.write_ulong(RECORD_VERSION);
+    out.write_ulong(TASK_RECORD_VERSION);
     out.write_ulong(image.taskId);
     out.write_ulong(image.sessionId);
     out.write_long(image.state);
-    writeTime(out, image.submitTime);
-    writeTime(out, image.startTime);
-    writeTime(out, image.endTime);
+    taskJournalWriteTime(out, image.submitTime);
+    taskJournalWriteTime(out, image.startTime);
+    taskJournalWriteTime(out, image.endTime);
     out.write_boolean(image.started);
     out.write_long(image.siPid);
     out.write_string(journaledRunHost(image.runHost, image.rerunCount));

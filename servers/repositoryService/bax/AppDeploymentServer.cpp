@@ -24,13 +24,13 @@ namespace {
 
 VOR_LOGGER(appDeploymentServerLogger, "bax.appDeploymentServer")
 
-ACE_CString textOf(const corvCDRMarshal::Owned<ACE_CString>& text) { return text ? *text : ACE_CString(); }
+ACE_CString deploymentTextOf(const corvCDRMarshal::Owned<ACE_CString>& text) { return text ? *text : ACE_CString(); }
 
 // The failure audit of a request that could not be queued: user, package, then the error's text.
 std::function<void(const IVorErrorInfo*)> auditOf(int32_t id, const ACE_CString& user,
                                                   const corvCDRMarshal::Owned<ACE_CString>& package,
                                                   bool withHostMark = false) {
-    const ACE_CString packageName = textOf(package);
+    const ACE_CString packageName = deploymentTextOf(package);
     return [id, user, packageName, withHostMark](const IVorErrorInfo* error) {
         if (withHostMark)
             bax::writeAudit(id, {bax::auditName(user), bax::auditName(packageName), "-", bax::auditErrorText(error)});

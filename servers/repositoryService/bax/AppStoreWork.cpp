@@ -24,10 +24,10 @@
 
 namespace {
 
-enum : int32_t { FIRST_CHUNK = 0, LAST_CHUNK = 1 };
-enum : int32_t { KIND_ADD = 1, KIND_REMOVE = 2 };
+enum : int32_t { APP_FIRST_CHUNK = 0, APP_LAST_CHUNK = 1 };
+enum : int32_t { APP_KIND_ADD = 1, APP_KIND_REMOVE = 2 };
 
-[[noreturn]] void notWritten(const ACE_CString& what) { vor::throwError(bax::NOT_WRITTEN, "", VOR_LOCATION, {what}); }
+[[noreturn]] void appStoreNotWritten(const ACE_CString& what) { vor::throwError(bax::NOT_WRITTEN, "", VOR_LOCATION, {what}); }
 
 // The owner of the key's live entry; empty when there is none.
 ACE_CString liveOwner(const IndexFile& index, const ACE_CString& key) {
@@ -82,7 +82,7 @@ void AppAddModuleWork::store() {
     {
         // Over a live package only its owner (or a stronger role) may upload.
         const IndexFile index(area);
-        requirePermission(userName_, consumerId_, KIND_ADD,
+        requirePermission(userName_, consumerId_, APP_KIND_ADD,
                           liveOwner(index, bax::packageKey(packageName_, packageType_)));
     }
     requireNoInstaller(service_, packageName_);
@@ -90,10 +90,10 @@ void AppAddModuleWork::store() {
     const ACE_CString directory = bax::pathIn(area, key_);
     const ACE_CString temporary = bax::uploadPath(directory, fileName_);
     baxmanagerutils::assertPath(directory);
-    if (baxmanagerutils::createFile(temporary, data_.get(), chunkFlag_ == FIRST_CHUNK ? O_TRUNC : O_APPEND) != 0)
-        notWritten(temporary);
+    if (baxmanagerutils::createFile(temporary, data_.get(), chunkFlag_ == APP_FIRST_CHUNK ? O_TRUNC : O_APPEND) != 0)
+        appStoreNotWritten(temporary);
     bax::checkUploadSize(temporary, fileName_);
-    if (chunkFlag_ == LAST_CHUNK) commit(directory, temporary);
+    if (chunkFlag_ == APP_LAST_CHUNK) commit(directory, temporary);
 }
 
 void AppAddModuleWork::commit(const ACE_CString& directory, const ACE_CString& temporary) {
@@ -108,7 +108,7 @@ void AppAddModuleWork::commit(const ACE_CString& directory, const ACE_CString& t
     const bool known =
         index.getServiceEntryByName(key_, version, previousFile, timeAdded, owner, removed, size, linkCount, links) == 0;
     // Rename first, so a failed rename leaves the previous version whole.
-    if (std::rename(temporary.c_str(), finalPath.c_str()) != 0) notWritten(finalPath);
+    if (std::rename(temporary.c_str(), finalPath.c_str()) != 0) appStoreNotWritten(finalPath);
     if (known && previousFile.length() && previousFile != fileName_ && bax::isPlainName(previousFile)) {
         const ACE_CString previousPath = bax::pathIn(directory, previousFile);
         VorFileCache::instance()->closeFile(previousPath);
@@ -124,7 +124,7 @@ void AppAddModuleWork::commit(const ACE_CString& directory, const ACE_CString& t
     if (index.addServiceEntry(key_, next, fileName_, static_cast<int32_t>(std::time(nullptr)), userName_, false,
                               storedSize, linkCount, &links) != 0 ||
         index.writeServiceFile() != 0)
-        notWritten(".index");
+        appStoreNotWritten(".index");
     bax::writeAudit(bax::AUDIT_MODULE_STORED, {bax::auditName(userName_), bax::auditName(key_), bax::DEPLOY_CATEGORY});
 }
 
@@ -160,13 +160,13 @@ void AppRemoveModuleWork::remove() {
     const ACE_CString key = bax::packageKey(packageName_, packageType_);
     IndexFile index(area);
     // Only the owner of the package (or a stronger role) removes it.
-    requirePermission(userName_, consumerId_, KIND_REMOVE, liveOwner(index, key));
+    requirePermission(userName_, consumerId_, APP_KIND_REMOVE, liveOwner(index, key));
     requireNoInstaller(service_, packageName_);
     key_ = key;
     if (index.doesEntryExist(key_) != 1)
         vor::throwError(bax::PACKAGE_NOT_FOUND, "", VOR_LOCATION, {packageName_, packageType_});
     index.deleteServiceByName(key_);
-    if (index.writeServiceFile() != 0) notWritten(".index");
+    if (index.writeServiceFile() != 0) appStoreNotWritten(".index");
     const ACE_CString directory = bax::pathIn(area, key_);
     const int deleted = baxmanagerutils::deleteDir(directory);
     if (deleted == -1) vor::throwError(bax::DIRECTORY_NOT_DELETED, "", VOR_LOCATION, {directory});

@@ -16,7 +16,6 @@ namespace {
 using namespace agent_test;
 using Clock = std::chrono::steady_clock;
 
-const std::string SHUTDOWN_REQUEST = std::string("Internal_ShutDown") + '\0';
 // A stop wait no shutdown of these stacks comes near unless a wait runs to its limit.
 const int LONG_STOP_WAIT = 30;
 const std::map<std::string, std::string> LONG_STOP_WAIT_SETTING = {

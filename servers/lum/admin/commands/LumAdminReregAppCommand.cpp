@@ -18,14 +18,14 @@
 namespace {
 VOR_LOGGER(lumAdminReregAppCommandLogger, "lum.adminManager.LumAdminReregAppCommand")
 
-const char* const EXECUTE = "LumAdminReregAppCommand::execute()";
-const int32_t KIND_REGISTER = 4;
+const char* const REREG_EXECUTE = "LumAdminReregAppCommand::execute()";
+const int32_t REREG_KIND_REGISTER = 4;
 
-IConfig* registry() { return LumAdminExec::instance()->getConfig(); }
+IConfig* reregRegistry() { return LumAdminExec::instance()->getConfig(); }
 
 Ref<IApplication> applicationOf(const ACE_CString& name) {
     Ref<IApplication> application;
-    if (registry()->getApplication(name, application) < 0) vor::rethrowError(vor::takeLastError());
+    if (reregRegistry()->getApplication(name, application) < 0) vor::rethrowError(vor::takeLastError());
     return application;
 }
 }  // namespace
@@ -49,7 +49,7 @@ int32_t LumAdminReregAppCommand::checkPermission() {
         for (const ACE_CString& name : m_appNames) {
             Ref<IApplication> application = applicationOf(name);
             if (!application) continue;
-            const int32_t result = checkUserPermission(application->consumerId(), KIND_REGISTER);
+            const int32_t result = checkUserPermission(application->consumerId(), REREG_KIND_REGISTER);
             if (result < 0) return result;
         }
         return 0;
@@ -60,22 +60,22 @@ int32_t LumAdminReregAppCommand::getGlobalAppLock(const ACE_CString& name) {
     Ref<IApplication> application = applicationOf(name);
     if (!application) return 0;
     if (lockApplication(application, lum::MSG_REASON_REGISTER)) return 0;
-    LOG4CXX_DEBUG(lumAdminReregAppCommandLogger(), EXECUTE << ": " << " LumAdminRegAppCommand::execute: failed to get app mutex ");
+    LOG4CXX_DEBUG(lumAdminReregAppCommandLogger(), REREG_EXECUTE << ": " << " LumAdminRegAppCommand::execute: failed to get app mutex ");
     return -1;
 }
 
 int32_t LumAdminReregAppCommand::execute(const ACE_CString& clientId) {
     return VOR_GUARDED([&]() -> int32_t {
-        LOG4CXX_DEBUG(lumAdminReregAppCommandLogger(), EXECUTE << ": " << " Entered...");
+        LOG4CXX_DEBUG(lumAdminReregAppCommandLogger(), REREG_EXECUTE << ": " << " Entered...");
         if (m_appNames.empty()) return 0;
         if (!getRegLock()) {
             // No worker may wait for ever: the holder's answer needs one.
             recordError(lum::MSG_APP_LOCKED);
-            LOG4CXX_WARN(lumAdminReregAppCommandLogger(), EXECUTE << ": " << "registration lock not free within " << getRegLockWait()
+            LOG4CXX_WARN(lumAdminReregAppCommandLogger(), REREG_EXECUTE << ": " << "registration lock not free within " << getRegLockWait()
                                            << " seconds for clientId " << clientId.c_str());
             return 0;
         }
-        LOG4CXX_DEBUG(lumAdminReregAppCommandLogger(), EXECUTE << ": " << " LumAdminRegAppCommand::execute: acquired reg mutex for clientId "
+        LOG4CXX_DEBUG(lumAdminReregAppCommandLogger(), REREG_EXECUTE << ": " << " LumAdminRegAppCommand::execute: acquired reg mutex for clientId "
                                         << clientId.c_str());
         int32_t result = 0;
         for (const ACE_CString& name : m_appNames) {
@@ -83,7 +83,7 @@ int32_t LumAdminReregAppCommand::execute(const ACE_CString& clientId) {
             if (result < 0) break;
         }
         releaseRegLock();
-        LOG4CXX_DEBUG(lumAdminReregAppCommandLogger(), EXECUTE << ": "
+        LOG4CXX_DEBUG(lumAdminReregAppCommandLogger(), REREG_EXECUTE << ": "
                                         << " LumAdminRegAppCommand::execute: release reg app mutex for clientId "
                                         << clientId.c_str());
         // The refusal is recorded (25002 and the lock's text): the fault
@@ -124,7 +124,7 @@ int32_t LumAdminReregAppCommand::resp(const ACE_CString& clientId) {
         for (const ACE_CString& name : m_appNames) {
             ACE_CString profile;
             Ref<IApplication> application;
-            if (registry()->updateAppProfile(name, profile, application, m_token) < 0)
+            if (reregRegistry()->updateAppProfile(name, profile, application, m_token) < 0)
                 vor::rethrowError(vor::takeLastError());
         }
         return 0;

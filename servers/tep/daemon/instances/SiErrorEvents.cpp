@@ -11,7 +11,7 @@ namespace tep {
 
 namespace {
 
-ACE_CString decimal(int64_t number) { return ACE_CString(std::to_string(number).c_str()); }
+ACE_CString siErrorDecimal(int64_t number) { return ACE_CString(std::to_string(number).c_str()); }
 
 // Which of the table's columns the method falls in.
 enum class Column { Short, SessionEnter, Invoke, None };
@@ -60,16 +60,16 @@ int32_t raiseSiEvent(SiOutcome outcome, ServiceMethod method, const ServicePrope
     if (code == 0) return 0;
     ACE_CString host = property.getHostName();
     if (host.length() == 0) host = ServiceManager::instance()->getHostName();
-    vor::ArgList arguments{property.getApplicationName(), actionToText(facts.onSI), decimal(facts.processId),
+    vor::ArgList arguments{property.getApplicationName(), actionToText(facts.onSI), siErrorDecimal(facts.processId),
                            property.getServiceName(),     serviceMethodToText(method), host};
     // An exit carries no number; its place stays empty where later arguments follow.
-    arguments.push_back(outcome == SiOutcome::Exit ? ACE_CString() : decimal(facts.number));
+    arguments.push_back(outcome == SiOutcome::Exit ? ACE_CString() : siErrorDecimal(facts.number));
     const Column column = columnOf(method);
     if (column == Column::SessionEnter || column == Column::Invoke) {
         arguments.push_back(resultToText(facts.onWorkload));
-        arguments.push_back(decimal(facts.sessionId));
+        arguments.push_back(siErrorDecimal(facts.sessionId));
     }
-    if (column == Column::Invoke) arguments.push_back(decimal(facts.taskId));
+    if (column == Column::Invoke) arguments.push_back(siErrorDecimal(facts.taskId));
     if (outcome == SiOutcome::Exit && column == Column::Short) arguments.pop_back();
     raiseCatalogueEvent(code, arguments);
     return code;

@@ -10,6 +10,7 @@
 #include "base/VorException.h"
 #include "servers/lum/registry/VorXmlQuery.h"
 #include "common/VorXmlUtil.h"
+#include "common/XmlSafety.h"
 #include "common/XmlText.h"
 
 #include <log4cxx/logger.h>
@@ -115,7 +116,7 @@ int serveProfileOperation(struct soap* soap, const char* scope, const std::funct
 }  // namespace
 
 ACE_CString namedSchemaLocation(const ACE_CString& profile) {
-    xercesc::XercesDOMParser parser;
+    vor::SafeDomParser parser;
     std::unique_ptr<xercesc::InputSource> source = vor::memorySource(profile);
     xercesc::DOMDocument* document = VorXmlUtil::parse(parser, *source);
     xercesc::DOMElement* root = document ? document->getDocumentElement() : nullptr;

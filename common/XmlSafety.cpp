@@ -9,6 +9,9 @@
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include <algorithm>
+#include <malloc.h>
+
 namespace {
 
 using xercesc::XMLResourceIdentifier;
@@ -40,6 +43,9 @@ public:
 // itself, and is caught by SafeDomParser::parse.
 struct BoundPassed {};
 
+// A parse this large has taken memory that the allocator would otherwise keep.
+const XMLSize_t TRIM_AFTER_CHARACTERS = 1u << 20;
+
 // Both are stateless or read-only, so one instance serves every parser of the process.
 ExternalEntityRefuser& refuser() {
     static ExternalEntityRefuser instance;
@@ -65,7 +71,14 @@ SafeDomParser::SafeDomParser() {
     setSecurityManager(expansionLimits());
 }
 
+SafeDomParser::~SafeDomParser() {
+    if (std::max(mostCharacters_, characters_) < TRIM_AFTER_CHARACTERS) return;
+    resetDocumentPool();
+    malloc_trim(0);
+}
+
 void SafeDomParser::parse(const xercesc::InputSource& source) {
+    mostCharacters_ = std::max(mostCharacters_, characters_);
     depth_ = 0;
     characters_ = 0;
     passedBound_.clear();

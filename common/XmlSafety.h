@@ -23,9 +23,12 @@ class SafeDomParser : public xercesc::XercesDOMParser {
 public:
     static const XMLSize_t MAX_ENTITY_EXPANSIONS = 10000;
     static const unsigned MAX_ELEMENT_DEPTH = 256;
-    static const XMLSize_t MAX_CHARACTERS = 16u << 20;
+    static const XMLSize_t MAX_CHARACTERS = 4u << 20;
 
     SafeDomParser();
+    // A parser that read a large document gives its memory back to the
+    // system as it goes, so that one such request leaves no lasting growth.
+    ~SafeDomParser() override;
 
     // Hides the base's parse, so that a bound passed is reported as above.
     void parse(const xercesc::InputSource& source);
@@ -46,6 +49,7 @@ private:
 
     unsigned depth_ = 0;
     XMLSize_t characters_ = 0;
+    XMLSize_t mostCharacters_ = 0;
     std::string passedBound_;
 };
 

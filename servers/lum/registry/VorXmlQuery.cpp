@@ -79,6 +79,19 @@ bool VorXmlQuery::getValue(const char* xml, const char* path, ACE_CString& value
     return found;
 }
 
+bool VorXmlQuery::getParsedValue(DOMDocument* parsed, const char* path, ACE_CString& value) {
+    if (!parsed || !path) return false;
+    bool found = false;
+    try {
+        document = parsed;
+        found = walk(path, value);
+    } catch (const DOMException& e) {
+        errorMessage = domMessage(e);
+    }
+    document = nullptr;
+    return found;
+}
+
 bool VorXmlQuery::walk(const char* path, ACE_CString& value) const {
     VorStringTokenizer tokens(path, "/");
     std::string token = tokens.nextToken();

@@ -32,6 +32,9 @@ public:
     // text node. A last token "@name" reads that attribute instead; "@name"
     // anywhere else gives false.
     bool getValue(const char* xml, const char* path, ACE_CString& value);
+    // The same on a document the caller parsed, so that one parse serves
+    // the caller's reading and the query.
+    bool getParsedValue(xercesc::DOMDocument* parsed, const char* path, ACE_CString& value);
     // Creates the path's missing elements, sets the text of the last one
     // (replacing its first text child, or appending one) and writes the
     // whole document into newXml as UTF-8.

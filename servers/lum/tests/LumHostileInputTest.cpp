@@ -225,6 +225,41 @@ TEST_F(LumHostileInputTest, ProfilesThatExpandOrNestWithoutBoundGetAFaultAndCost
     }
 }
 
+// A request the director cannot use gets a status and, where the request
+// got as far as a SOAP body, a fault saying why; never an empty reply.
+TEST_F(LumHostileInputTest, RequestsTheDirectorCannotUseAreAnsweredWithAStatus) {
+    startDirector();
+    auto post = [](const std::string& body) {
+        return "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Type: text/xml\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* status;
+        bool fault;
+    } cases[] = {
+        {"a body that is not XML", post("hello"), "HTTP/1.1 400 ", true},
+        {"an empty body", post(""), "HTTP/1.1 400 ", true},
+        {"an envelope that does not end",
+         post("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"),
+         "HTTP/1.1 400 ", true},
+        {"XML that is not an envelope", post("<a/>"), "HTTP/1.1 400 ", true},
+        {"a binary request line", std::string("\x16\x03\x01\x02\x00\x01\x00\xfc\r\n\r\n", 12), "HTTP/1.1 400 ", false},
+        {"a request line without a version", "POST /\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 400 ", false},
+        {"a request line of one word", "GARBAGE\r\n\r\n", "HTTP/1.1 400 ", false},
+        {"an unknown operation", adminPost({"<kelo:lumFoo/>"}), "HTTP/1.1 500 ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdminCall call(adminPort, c.request);
+        const std::string answer = call.answer(10000);
+        EXPECT_EQ(0u, answer.find(c.status)) << answer.substr(0, 600);
+        if (c.fault) EXPECT_NE(std::string::npos, answer.find("<faultcode>SOAP-ENV:Client</faultcode>")) << answer;
+    }
+    EXPECT_LE(msToServeAGoodRequest(), 1000);
+}
+
 // Whatever a request carries in its security header, a fault does not
 // send it back: the answer goes to whoever sent the request.
 TEST_F(LumHostileInputTest, FaultsNeverEchoTheClientsTokenOrCredential) {

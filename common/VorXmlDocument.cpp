@@ -20,6 +20,7 @@
 #include <memory>
 
 using xercesc::XercesDOMParser;
+using vor::SafeDomParser;
 
 namespace {
 
@@ -32,14 +33,14 @@ VOR_LOGGER(vorXmlDocumentLogger, "utils.VorXmlUtil")
     vor::throwError(XML_FAILED, "", VOR_LOCATION, vor::ArgList{text});
 }
 
-// Runs the parser on the source with external entities refused. An exception
-// ends the parse: false, with a text that names it.
-bool runParser(XercesDOMParser& parser, const xercesc::InputSource& source, ACE_CString& errorText,
+// Runs the parser on the source. An exception or a bound passed ends the
+// parse: false, with a text that names it.
+bool runParser(SafeDomParser& parser, const xercesc::InputSource& source, ACE_CString& errorText,
                const char* unknownErrorText) {
-    vor::refuseExternalEntities(parser);
     try {
         parser.parse(source);
-        return true;
+        if (!parser.boundPassed()) return true;
+        errorText = parser.passedBound().c_str();
     } catch (const xercesc::OutOfMemoryException&) {
         errorText = "OutOfMemoryException";
     } catch (const xercesc::XMLException& e) {
@@ -59,7 +60,7 @@ bool runParser(XercesDOMParser& parser, const xercesc::InputSource& source, ACE_
 // when there is one ("namespace location" pairs, then optionally a line break
 // and the location of the schema for documents without a namespace). A reported parse error throws 60001 with its text; a
 // parse that failed otherwise gives false and the failure's text.
-bool parseReportingErrors(XercesDOMParser& parser, const xercesc::InputSource& source,
+bool parseReportingErrors(SafeDomParser& parser, const xercesc::InputSource& source,
                           const ACE_CString& schemaLocation, ACE_CString& errorText) {
     bool validating = schemaLocation.length() > 0;
     if (validating) {
@@ -109,16 +110,18 @@ void VorXmlUtil::initialize() {
     }
 }
 
-xercesc::DOMDocument* VorXmlUtil::parse(XercesDOMParser& parser, const xercesc::InputSource& source) {
+xercesc::DOMDocument* VorXmlUtil::parse(SafeDomParser& parser, const xercesc::InputSource& source) {
     ACE_CString errorText;
-    if (runParser(parser, source, errorText, "An error occurred during parsing ")) return parser.getDocument();
+    // A fatal error (the entity expansion bound is one) leaves a partial tree, which is no document.
+    if (runParser(parser, source, errorText, "An error occurred during parsing ") && parser.getErrorCount() == 0)
+        return parser.getDocument();
     LOG4CXX_DEBUG(vorXmlDocumentLogger(), "VorXmlUtil::parse(): " << errorText);
     return nullptr;
 }
 
 void VorXmlUtil::copyXml(const xercesc::InputSource& source, xercesc::XMLFormatTarget& target,
                          const ACE_CString& schemaLocation) {
-    XercesDOMParser parser;
+    SafeDomParser parser;
     ACE_CString errorText;
     if (!parseReportingErrors(parser, source, schemaLocation, errorText)) {
         LOG4CXX_ERROR(vorXmlDocumentLogger(), "VorXmlUtil::copyXml(): " << errorText);
@@ -128,7 +131,7 @@ void VorXmlUtil::copyXml(const xercesc::InputSource& source, xercesc::XMLFormatT
 }
 
 void VorXmlUtil::validate(const xercesc::InputSource& source, const ACE_CString& schemaLocation) {
-    XercesDOMParser parser;
+    SafeDomParser parser;
     ACE_CString errorText;
     if (!parseReportingErrors(parser, source, schemaLocation, errorText)) throwXmlError(errorText);
 }

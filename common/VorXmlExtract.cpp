@@ -1,5 +1,6 @@
 #include "common/VorXmlUtil.h"
 
+#include "common/XmlSafety.h"
 #include "common/XmlText.h"
 
 #include <xercesc/dom/DOM.hpp>
@@ -17,7 +18,7 @@ namespace {
 // on its document; false when there is no document.
 template <class Query>
 bool queryDocument(const xercesc::InputSource& source, Query query) {
-    xercesc::XercesDOMParser parser;
+    vor::SafeDomParser parser;
     xercesc::DOMDocument* document = VorXmlUtil::parse(parser, source);
     return document && query(document);
 }

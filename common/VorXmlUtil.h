@@ -17,6 +17,7 @@ class XMLFormatTarget;
 XERCES_CPP_NAMESPACE_END
 
 namespace vor {
+class SafeDomParser;
 typedef std::vector<ACE_CString> TextList;
 typedef std::vector<xercesc::DOMNode*> NodeList;
 // Variable name to value, in key order.
@@ -29,8 +30,9 @@ void expandVariables(ACE_CString& text, NameValueMap variables);
 
 // Reading, validating, querying and writing XML over the Xerces DOM. DOM texts
 // become UTF-8 narrow texts. An element is a node of type ELEMENT; searches go
-// depth first in document order, the start node included. Every parse refuses
-// external entities and never loads an external DTD.
+// depth first in document order, the start node included. Every parse is a
+// vor::SafeDomParser's: it refuses external entities, never loads an external
+// DTD and holds the document to its bounds.
 //
 // Look-ups never raise: absence shows in the result and leaves out values
 // alone. copyXml and validate throw error 60001 (0xcd00ea61) with the readable
@@ -95,8 +97,8 @@ public:
                                                const ACE_CString& attribute, vor::TextList& definitions,
                                                vor::NameValueMap& variables);
 
-    // Runs the parser (made safe first); its document or null, never an exception.
-    static xercesc::DOMDocument* parse(xercesc::XercesDOMParser& parser, const xercesc::InputSource& source);
+    // Runs the parser; its document, or null for a fatal error or a bound passed; never an exception.
+    static xercesc::DOMDocument* parse(vor::SafeDomParser& parser, const xercesc::InputSource& source);
     // Parses the source, validating against the schema location ("namespace
     // location" pairs) when it is not empty, and writes the document to the
     // target. Throws 60001 for a reported parse error; other parse failures

@@ -86,8 +86,7 @@ int32_t ApplicationProfile::init(const ACE_Message_Block* profileText) {
 
 void ApplicationProfile::parse(const ACE_CString& profileText) {
     initialiseXmlOnce();
-    xercesc::XercesDOMParser parser;
-    vor::refuseExternalEntities(parser);
+    vor::SafeDomParser parser;
     // Without a handler the parser stops silently at a well-formedness error
     // and leaves the tree read so far; the reporter makes that an error.
     VorDOMErrorReporter reporter(false);

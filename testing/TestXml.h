@@ -2,10 +2,10 @@
 #define TESTING_TESTXML_H
 
 #include "common/VorXmlUtil.h"
+#include "common/XmlSafety.h"
 #include "common/XmlText.h"
 
 #include <xercesc/dom/DOM.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
 
 #include <memory>
 #include <stdexcept>
@@ -16,7 +16,7 @@ class TestXml {
 public:
     explicit TestXml(const std::string& xml) : text_(xml.c_str()) {
         VorXmlUtil::initialize();
-        parser_.reset(new xercesc::XercesDOMParser());
+        parser_.reset(new vor::SafeDomParser());
         document_ = VorXmlUtil::parse(*parser_, *vor::memorySource(text_));
         if (!document_ || !document_->getDocumentElement()) throw std::runtime_error("test XML did not parse");
     }
@@ -29,7 +29,7 @@ public:
 
 private:
     ACE_CString text_;
-    std::unique_ptr<xercesc::XercesDOMParser> parser_;
+    std::unique_ptr<vor::SafeDomParser> parser_;
     xercesc::DOMDocument* document_ = nullptr;
 };
 

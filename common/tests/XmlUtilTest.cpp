@@ -1,6 +1,7 @@
 #include "common/VorDOMErrorReporter.h"
 #include "base/VorException.h"
 #include "common/VorXmlUtil.h"
+#include "common/XmlSafety.h"
 #include "common/XmlText.h"
 
 #include "testing/TempDir.h"
@@ -60,7 +61,7 @@ public:
 
 private:
     ACE_CString xml_;
-    xercesc::XercesDOMParser parser_;
+    vor::SafeDomParser parser_;
     xercesc::DOMDocument* document_;
 };
 
@@ -183,14 +184,16 @@ TEST(XmlSearchTest, ElementTextAndNodePath) {
     EXPECT_EQ("", str(VorXmlUtil::getNodePath(nullptr)));
 }
 
+// No parse makes a tree this deep (the depth bound), but a tree built in
+// memory can be: the search walks it without recursing.
 TEST(XmlSearchTest, DeepNestingDoesNotExhaustTheStack) {
     const int depth = 200000;
-    std::string xml;
-    for (int i = 0; i < depth; ++i) xml += "<n>";
-    xml += "<leaf/>";
-    for (int i = 0; i < depth; ++i) xml += "</n>";
-    Document doc(xml);
+    Document doc("<n/>");
     ASSERT_NE(nullptr, doc.root());
+    xercesc::DOMDocument* document = static_cast<xercesc::DOMDocument*>(doc.root());
+    DOMNode* inner = document->getDocumentElement();
+    for (int i = 0; i < depth; ++i) inner = inner->appendChild(document->createElement(u"n"));
+    inner->appendChild(document->createElement(u"leaf"));
     EXPECT_NE(nullptr, doc.element("leaf"));
 }
 
@@ -456,6 +459,83 @@ TEST_F(XmlDocumentTest, InternalEntitiesStillExpand) {
     VorXmlUtil::copyXml(*vor::memorySource("<!DOCTYPE r [<!ENTITY e \"in\">]><r>&e;</r>"), target, "");
     std::string out(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
     EXPECT_NE(std::string::npos, out.find("<r>&e;</r>")) << out;
+}
+
+// ---- bounds ----
+
+std::string nested(const std::string& tag, unsigned depth, const std::string& inside = "") {
+    std::string text;
+    for (unsigned i = 0; i < depth; ++i) text += "<" + tag + ">";
+    text += inside;
+    for (unsigned i = 0; i < depth; ++i) text += "</" + tag + ">";
+    return text;
+}
+
+// Entities each referring ten times to the one below: 10^levels expansions.
+std::string nestedEntities(int levels) {
+    std::string text = "<!DOCTYPE r [<!ENTITY l0 \"x\">";
+    for (int level = 1; level <= levels; ++level) {
+        text += "<!ENTITY l" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i) text += "&l" + std::to_string(level - 1) + ";";
+        text += "\">";
+    }
+    return text + "]><r>&l" + std::to_string(levels) + ";</r>";
+}
+
+// A document at each bound parses; one past it is a fatal error naming the
+// bound, for the reporting parse (validate) and the quiet one (look-ups).
+TEST_F(XmlDocumentTest, DocumentsPastABoundAreRefusedAtTheBoundOnly) {
+    const unsigned depth = vor::SafeDomParser::MAX_ELEMENT_DEPTH;
+    const size_t characters = vor::SafeDomParser::MAX_CHARACTERS;
+    // An entity of 1 MB used 17 times: its text is 17 MiB, its document 1 MB.
+    std::string manyUses = "<!DOCTYPE r [<!ENTITY b \"" + std::string(1 << 20, 'x') + "\">]><r>";
+    for (int i = 0; i < 17; ++i) manyUses += "<u>&b;</u>";
+    manyUses += "</r>";
+    struct Case {
+        const char* name;
+        std::string document;
+        const char* bound;  // nullptr: the document parses
+    } cases[] = {
+        {"elements at the depth bound", nested("e", depth), nullptr},
+        {"empty elements at the depth bound", nested("e", depth - 1, "<e/><e/>"), nullptr},
+        {"elements one past the depth bound", nested("e", depth + 1), "nests elements deeper than 256"},
+        {"entities expanding 1,000 times", nestedEntities(3), nullptr},
+        {"entities expanding 10^6 times", nestedEntities(6), "entity expansions"},
+        {"content at the characters bound", "<r>" + std::string(characters, 'x') + "</r>", nullptr},
+        {"content one past the characters bound", "<r>" + std::string(characters + 1, 'x') + "</r>",
+         "characters of content"},
+        {"an entity of 1 MB used 17 times", manyUses, "characters of content"},
+        {"attribute values past the characters bound",
+         "<r a=\"" + std::string(characters / 2, 'x') + "\" b=\"" + std::string(characters / 2 + 1, 'x') + "\"/>",
+         "characters of content"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ACE_CString text;
+        if (!c.bound) {
+            EXPECT_EQ(0, VorXmlUtil::validateText(c.document.c_str(), ""));
+            EXPECT_TRUE(VorXmlUtil::getElementXmlFromText(c.document.c_str(), "r", text) ||
+                        VorXmlUtil::getElementXmlFromText(c.document.c_str(), "e", text));
+            continue;
+        }
+        EXPECT_EQ(XML_FAILED, VorXmlUtil::validateText(c.document.c_str(), ""));
+        const LastError last = takeLastError();
+        EXPECT_EQ(XML_FAILED, last.code);
+        EXPECT_NE(std::string::npos, last.argument.find(c.bound)) << last.argument.substr(0, 300);
+        EXPECT_FALSE(VorXmlUtil::getElementXmlFromText(c.document.c_str(), "r", text));
+        EXPECT_FALSE(VorXmlUtil::getElementXmlFromText(c.document.c_str(), "e", text));
+    }
+}
+
+// A parser that passed a bound parses the next document afresh.
+TEST_F(XmlDocumentTest, ASafeParserStartsEachParseWithinItsBounds) {
+    vor::SafeDomParser parser;
+    const ACE_CString deep(nested("e", vor::SafeDomParser::MAX_ELEMENT_DEPTH + 1).c_str());
+    const ACE_CString flat(nested("e", vor::SafeDomParser::MAX_ELEMENT_DEPTH).c_str());
+    EXPECT_EQ(nullptr, VorXmlUtil::parse(parser, *vor::memorySource(deep)));
+    EXPECT_TRUE(parser.boundPassed());
+    EXPECT_NE(nullptr, VorXmlUtil::parse(parser, *vor::memorySource(flat)));
+    EXPECT_FALSE(parser.boundPassed());
 }
 
 }  // namespace

@@ -132,12 +132,10 @@ void DefinitionParser::parse() {
     } catch (...) {
         return;  // a path the XML library cannot use: no document, so no definitions
     }
-    xercesc::XercesDOMParser parser;
+    vor::SafeDomParser parser;
     parser.setCreateEntityReferenceNodes(false);
     parser.setIdentityConstraintChecking(false);
-    parser.setLoadExternalDTD(false);
     // Nothing named by the document is ever fetched (external DTD or entity).
-    vor::refuseExternalEntities(parser);
     // A parse error is logged by VorXmlUtil and not shown; whatever document resulted is walked.
     xercesc::DOMDocument* document = VorXmlUtil::parse(parser, *source);
     if (!document) return;

@@ -84,7 +84,7 @@ const Operation OPERATIONS[] = {
 };
 
 int dispatch(struct soap* soap, const Operation*& matched) {
-    (void)soap_peek_element(soap);
+    if (soap_peek_element(soap) == SOAP_EOF) return SOAP_EOF;
     for (const Operation& operation : OPERATIONS) {
         if (!soap_match_tag(soap, soap->tag, operation.element)) {
             matched = &operation;
@@ -92,6 +92,22 @@ int dispatch(struct soap* soap, const Operation*& matched) {
         }
     }
     return soap->error = SOAP_NO_METHOD;
+}
+
+// A request whose body never got as far as a SOAP header, or ended before
+// its envelope did, is the client's fault: 400 with a fault saying so. The
+// runtime would otherwise answer some of them (a body that is not XML) with
+// nothing at all and others with 500. A wrong envelope version and an HTTP
+// method the port does not take keep their own answers.
+void refuseUnreadableEnvelope(struct soap* soap, bool headerRead) {
+    const int error = soap->error;
+    if (headerRead ? error != SOAP_EOF
+                   : error == SOAP_VERSIONMISMATCH || error == SOAP_GET_METHOD || error == SOAP_HTTP_METHOD ||
+                         (error >= 100 && error < 600))
+        return;
+    soap->version = 1;  // the port answers as SOAP 1.1 when the request did not say
+    soap_sender_fault(soap, "The request's body is not a SOAP message", nullptr);
+    soap->error = 400;
 }
 
 }  // namespace
@@ -106,6 +122,7 @@ AdminServeOutcome serveAdminRequest(struct soap* soap, int32_t requestsLeft) {
     struct SOAP_ENV__Header* const received = headerRead ? soap->header : nullptr;
     const bool served = headerRead && !soap_body_begin_in(soap) && !dispatch(soap, operation);
     if (served && operation->deferred) return AdminServeOutcome::HANDED_OVER;
+    if (!served) refuseUnreadableEnvelope(soap, headerRead);
     if (!served && soap->error < SOAP_STOP) {
         // The header as received would echo the client's token and credential;
         // a command that failed has put its own fault header in its place.

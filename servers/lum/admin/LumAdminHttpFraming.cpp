@@ -31,6 +31,33 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, last - first);
 }
 
+bool isTokenCharacter(unsigned char ch) {
+    return std::isalnum(ch) || std::strchr("!#$%&'*+-.^_`|~", ch) != nullptr;
+}
+
+// "METHOD target HTTP/d.d" (RFC 9112 3), one space apart, the target visible ASCII.
+bool isRequestLine(const std::string& line) {
+    const size_t firstSpace = line.find(' ');
+    const size_t secondSpace = line.find(' ', firstSpace + 1);
+    if (firstSpace == 0 || firstSpace == std::string::npos || secondSpace == std::string::npos) return false;
+    for (size_t i = 0; i < firstSpace; ++i)
+        if (!isTokenCharacter(static_cast<unsigned char>(line[i]))) return false;
+    if (secondSpace == firstSpace + 1) return false;
+    for (size_t i = firstSpace + 1; i < secondSpace; ++i)
+        if (line[i] < '!' || line[i] > '~') return false;
+    const std::string version = line.substr(secondSpace + 1);
+    return version.size() == 8 && version.compare(0, 5, "HTTP/") == 0 && std::isdigit(version[5]) &&
+           version[6] == '.' && std::isdigit(version[7]);
+}
+
+// A request line can be seen to be wrong from its first byte that no
+// request line holds, before its end arrives.
+bool mayStartRequestLine(const std::string& bytes) {
+    for (char ch : bytes)
+        if (ch != ' ' && (ch < '!' || ch > '~')) return false;
+    return true;
+}
+
 AdminHttpFrame refused(int status) {
     AdminHttpFrame frame;
     frame.state = AdminHttpFrame::REFUSED;
@@ -41,6 +68,9 @@ AdminHttpFrame refused(int status) {
 }  // namespace
 
 AdminHttpFrame frameAdminRequest(const std::string& bytes, const AdminHttpLimits& limits) {
+    const size_t lineEnd = bytes.find("\r\n");
+    if (lineEnd == std::string::npos ? !mayStartRequestLine(bytes) : !isRequestLine(bytes.substr(0, lineEnd)))
+        return refused(400);
     const size_t end = bytes.find(HEADER_END);
     if (end == std::string::npos) {
         if (bytes.size() > limits.maxHeaderBytes) return refused(431);
@@ -52,7 +82,7 @@ AdminHttpFrame frameAdminRequest(const std::string& bytes, const AdminHttpLimits
     bool hasLength = false;
     unsigned long long bodyLength = 0;
     // Field lines follow the request line; each ends in CRLF.
-    size_t line = bytes.find("\r\n");
+    size_t line = lineEnd;
     while (line < end) {
         const size_t start = line + 2;
         const size_t next = bytes.find("\r\n", start);

@@ -25,8 +25,9 @@ struct AdminHttpLimits {
     size_t maxBodyBytes;
 };
 
-// 400 for a Content-Length that is not one decimal number (or two that
-// differ), 413 for a body above the limit, 431 for a header above its limit,
+// 400 for a request line that is not "METHOD target HTTP/d.d" (as soon as a
+// byte shows it) or a Content-Length that is not one decimal number (or two
+// that differ), 413 for a body above the limit, 431 for a header above its limit,
 // 411 for a chunked body (the administration clients always send a length).
 AdminHttpFrame frameAdminRequest(const std::string& bytes, const AdminHttpLimits& limits);
 

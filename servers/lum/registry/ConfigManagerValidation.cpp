@@ -8,6 +8,7 @@
 #include "resource/OrkRUDResManager.h"
 #include "base/VorException.h"
 #include "common/VorXmlUtil.h"
+#include "common/XmlSafety.h"
 #include "common/XmlText.h"
 #include "base/VorLogger.h"
 
@@ -143,7 +144,7 @@ void ConfigManager::checkAppProfile(const ACE_CString& profile) {
 }
 
 void ConfigManager::validateVersion(const ACE_CString& profile) {
-    xercesc::XercesDOMParser parser;
+    vor::SafeDomParser parser;
     reraising(
         [&] {
             std::unique_ptr<xercesc::InputSource> source = vor::memorySource(profile);

@@ -9,7 +9,6 @@
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
 
 #include <cstring>
@@ -20,20 +19,8 @@ using namespace xercesc;
 
 namespace {
 
-// Far above what a profile uses (none), far below what exhausts memory.
-const XMLSize_t ENTITY_EXPANSION_LIMIT = 10000;
 const XMLSize_t OUTPUT_INITIAL_SIZE = 1023;
 const XMLSize_t DOM_MESSAGE_LENGTH = 2047;
-
-// Shared read-only by every parser of the process.
-SecurityManager* expansionLimits() {
-    static SecurityManager* limits = [] {
-        SecurityManager* made = new SecurityManager();
-        made->setEntityExpansionLimit(ENTITY_EXPANSION_LIMIT);
-        return made;
-    }();
-    return limits;
-}
 
 DOMElement* findChildElement(DOMNode* parent, const std::string& name) {
     for (DOMNode* child = parent->getFirstChild(); child; child = child->getNextSibling())
@@ -61,18 +48,14 @@ VorXmlQuery::VorXmlQuery() = default;
 
 VorXmlQuery::~VorXmlQuery() = default;
 
-// A parser of the operation's own. Safety mend: the text comes from callers
-// of the administration service that need no log-on, so the parser reads no
+// A parser of the operation's own. The text comes from callers of the
+// administration service that need no log-on: the safe parser reads no
 // external DTD or entity (a file of this host could otherwise come back in
-// the answer) and caps entity expansion (nested entities could otherwise
-// exhaust memory). A parse that reported an error, as such a document does,
-// counts as no document.
+// the answer) and bounds what the document may cost. A parse that reported
+// an error or passed a bound counts as no document.
 bool VorXmlQuery::parse(const InputSource& source) {
-    parser.reset(new XercesDOMParser());
-    vor::refuseExternalEntities(*parser);
-    parser->setSecurityManager(expansionLimits());
+    parser.reset(new vor::SafeDomParser());
     document = VorXmlUtil::parse(*parser, source);
-    if (parser->getErrorCount() > 0) document = nullptr;
     return document != nullptr;
 }
 
@@ -93,6 +76,19 @@ bool VorXmlQuery::getValue(const char* xml, const char* path, ACE_CString& value
         errorMessage = domMessage(e);
     }
     finish();
+    return found;
+}
+
+bool VorXmlQuery::getParsedValue(DOMDocument* parsed, const char* path, ACE_CString& value) {
+    if (!parsed || !path) return false;
+    bool found = false;
+    try {
+        document = parsed;
+        found = walk(path, value);
+    } catch (const DOMException& e) {
+        errorMessage = domMessage(e);
+    }
+    document = nullptr;
     return found;
 }
 

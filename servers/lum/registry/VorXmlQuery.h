@@ -10,15 +10,18 @@ XERCES_CPP_NAMESPACE_BEGIN
 class DOMDocument;
 class DOMNode;
 class InputSource;
-class XercesDOMParser;
 XERCES_CPP_NAMESPACE_END
+
+namespace vor {
+class SafeDomParser;
+}
 
 // Reads or sets one value of an XML text addressed by a path of element
 // names separated by "/" (leading, doubled and trailing slashes are skipped;
 // a token in double quotes may hold "/"). The walk starts at the document
 // node, so the first name is the root element's; each step takes the first
 // child element of that name. Each operation parses with a parser of its
-// own that reads nothing from outside the text and caps entity expansion;
+// own that reads nothing from outside the text and holds it to bounds;
 // a text that does not parse cleanly gives false. Not shared by threads.
 class VorXmlQuery {
 public:
@@ -29,6 +32,9 @@ public:
     // text node. A last token "@name" reads that attribute instead; "@name"
     // anywhere else gives false.
     bool getValue(const char* xml, const char* path, ACE_CString& value);
+    // The same on a document the caller parsed, so that one parse serves
+    // the caller's reading and the query.
+    bool getParsedValue(xercesc::DOMDocument* parsed, const char* path, ACE_CString& value);
     // Creates the path's missing elements, sets the text of the last one
     // (replacing its first text child, or appending one) and writes the
     // whole document into newXml as UTF-8.
@@ -48,7 +54,7 @@ private:
     bool walk(const char* path, ACE_CString& value) const;
     void finish();
 
-    std::unique_ptr<xercesc::XercesDOMParser> parser;
+    std::unique_ptr<vor::SafeDomParser> parser;
     xercesc::DOMDocument* document = nullptr;
     ACE_CString errorMessage;
 };

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -147,6 +148,116 @@ TEST_F(LumHostileInputTest, AttacksOnTheAdminPortLeaveAGoodRequestServedBeforeTh
         }
     }
     EXPECT_EQ(0, kill(lum->pid(), 0)) << "the director is still running";
+}
+
+// A profile of nested entities: each level refers to the one below ten
+// times, so the document's 2.4 KB expand to 10^levels copies of "lol".
+std::string nestedEntityProfile(int levels) {
+    std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE Profile [\n<!ENTITY l0 \"lol\">\n";
+    for (int level = 1; level <= levels; ++level) {
+        text += "<!ENTITY l" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i) text += "&l" + std::to_string(level - 1) + ";";
+        text += "\">\n";
+    }
+    return text + "]>\n<Profile><Consumer>&l" + std::to_string(levels) + ";</Consumer></Profile>";
+}
+
+std::string largeEntityProfile(size_t entityBytes, int uses) {
+    std::string text = "<!DOCTYPE Profile [<!ENTITY big \"" + std::string(entityBytes, 'x') + "\">]>\n<Profile>";
+    for (int i = 0; i < uses; ++i) text += "<Consumer>&big;</Consumer>";
+    return text + "</Profile>";
+}
+
+std::string deeplyNestedProfile(int depth) {
+    std::string text = "<Profile>";
+    for (int i = 0; i < depth; ++i) text += "<a>";
+    for (int i = 0; i < depth; ++i) text += "</a>";
+    return text + "</Profile>";
+}
+
+std::string queryAppRequest(const std::string& profile) {
+    AdminEnvelope envelope;
+    envelope.body = "<kelo:lumQueryApp><appProfile>" + base64(profile) +
+                    "</appProfile><xmlQuery>/Profile/Consumer</xmlQuery></kelo:lumQueryApp>";
+    return adminPost(envelope);
+}
+
+// Profiles sent to the query without credential that would cost the
+// director its memory or a worker for long: each is refused with the
+// validation's fault, while a good request is served within a second and
+// the director's memory stays near its start.
+TEST_F(LumHostileInputTest, ProfilesThatExpandOrNestWithoutBoundGetAFaultAndCostLittle) {
+    startDirector();
+    msToServeAGoodRequest();
+    const uint64_t start = memory().resident;
+    ASSERT_GT(start, 0u);
+    struct Attack {
+        const char* name;
+        std::string profile;
+        // The bound the fault names.
+        const char* bound;
+    } attacks[] = {
+        {"entities nested six deep (10^6 expansions)", nestedEntityProfile(6), "entity expansions"},
+        {"entities nested eight deep", nestedEntityProfile(8), "entity expansions"},
+        {"an entity of 64 KB used 300 times", largeEntityProfile(64 << 10, 300), "characters of content"},
+        {"elements nested 200,000 deep", deeplyNestedProfile(200000), "nests elements deeper"},
+    };
+    for (const Attack& attack : attacks) {
+        SCOPED_TRACE(attack.name);
+        std::vector<std::unique_ptr<AdminCall>> calls;
+        const Clock::time_point sent = Clock::now();
+        for (int i = 0; i < 4; ++i) calls.emplace_back(new AdminCall(adminPort, queryAppRequest(attack.profile)));
+        EXPECT_LE(msToServeAGoodRequest(), 1000);
+        for (auto& call : calls) {
+            const std::string answer = call->answer(30000);
+            EXPECT_NE(std::string::npos, answer.find("<faultstring>60001:")) << answer.substr(0, 1000);
+            EXPECT_NE(std::string::npos, answer.find(attack.bound)) << answer.substr(0, 1000);
+        }
+        const int64_t took = msSince(sent);
+        const uint64_t resident = memory().resident;
+        std::printf("%s: four answered in %lld ms, resident %llu MB (start %llu MB)\n", attack.name,
+                    static_cast<long long>(took), static_cast<unsigned long long>(resident >> 20),
+                    static_cast<unsigned long long>(start >> 20));
+        EXPECT_LE(took, 1000);
+#ifndef __SANITIZE_ADDRESS__
+        EXPECT_LT(resident, start + (50u << 20));
+#endif
+    }
+}
+
+// A request the director cannot use gets a status and, where the request
+// got as far as a SOAP body, a fault saying why; never an empty reply.
+TEST_F(LumHostileInputTest, RequestsTheDirectorCannotUseAreAnsweredWithAStatus) {
+    startDirector();
+    auto post = [](const std::string& body) {
+        return "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Type: text/xml\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* status;
+        bool fault;
+    } cases[] = {
+        {"a body that is not XML", post("hello"), "HTTP/1.1 400 ", true},
+        {"an empty body", post(""), "HTTP/1.1 400 ", true},
+        {"an envelope that does not end",
+         post("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"),
+         "HTTP/1.1 400 ", true},
+        {"XML that is not an envelope", post("<a/>"), "HTTP/1.1 400 ", true},
+        {"a binary request line", std::string("\x16\x03\x01\x02\x00\x01\x00\xfc\r\n\r\n", 12), "HTTP/1.1 400 ", false},
+        {"a request line without a version", "POST /\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 400 ", false},
+        {"a request line of one word", "GARBAGE\r\n\r\n", "HTTP/1.1 400 ", false},
+        {"an unknown operation", adminPost({"<kelo:lumFoo/>"}), "HTTP/1.1 500 ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdminCall call(adminPort, c.request);
+        const std::string answer = call.answer(10000);
+        EXPECT_EQ(0u, answer.find(c.status)) << answer.substr(0, 600);
+        if (c.fault) EXPECT_NE(std::string::npos, answer.find("<faultcode>SOAP-ENV:Client</faultcode>")) << answer;
+    }
+    EXPECT_LE(msToServeAGoodRequest(), 1000);
 }
 
 // Whatever a request carries in its security header, a fault does not

@@ -88,10 +88,9 @@ DeployXML::~DeployXML() {
 int DeployXML::parse(const ACE_CString& text) {
     static const char* const scope = "DeployXML::parse()";
     VorTraceDebugger trace(deployXMLLogger(), scope);
-    xercesc::XercesDOMParser parser;
+    vor::SafeDomParser parser;
     parser.setValidationScheme(xercesc::XercesDOMParser::Val_Auto);
     parser.setDisableDefaultEntityResolution(true);
-    vor::refuseExternalEntities(parser);
     // Errors become exceptions, so a document is never half read.
     xercesc::HandlerBase errors;
     parser.setErrorHandler(&errors);

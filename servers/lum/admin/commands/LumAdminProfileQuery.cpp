@@ -10,6 +10,7 @@
 #include "base/VorException.h"
 #include "servers/lum/registry/VorXmlQuery.h"
 #include "common/VorXmlUtil.h"
+#include "common/XmlSafety.h"
 #include "common/XmlText.h"
 
 #include <log4cxx/logger.h>
@@ -53,10 +54,12 @@ void checkLocalLocations(const ACE_CString& pairs) {
     }
 }
 
-void validateQueriedProfile(const ACE_CString& profile) {
+// The document (already parsed once for the query) is validated against the
+// schema it names too.
+void validateQueriedProfile(const ACE_CString& profile, const xercesc::DOMDocument* document) {
     IConfig* config = LumAdminExec::instance()->getConfig();
     if (config && config->validateAppProfile(profile) < 0) vor::rethrowError(vor::takeLastError());
-    const ACE_CString named = namedSchemaLocation(profile);
+    const ACE_CString named = namedSchemaLocation(document);
     if (named.length() == 0) return;
     checkLocalLocations(named);
     if (VorXmlUtil::validateText(profile, named) < 0) vor::rethrowError(vor::takeLastError());
@@ -114,11 +117,8 @@ int serveProfileOperation(struct soap* soap, const char* scope, const std::funct
 
 }  // namespace
 
-ACE_CString namedSchemaLocation(const ACE_CString& profile) {
-    xercesc::XercesDOMParser parser;
-    std::unique_ptr<xercesc::InputSource> source = vor::memorySource(profile);
-    xercesc::DOMDocument* document = VorXmlUtil::parse(parser, *source);
-    xercesc::DOMElement* root = document ? document->getDocumentElement() : nullptr;
+ACE_CString namedSchemaLocation(const xercesc::DOMDocument* document) {
+    const xercesc::DOMElement* root = document ? document->getDocumentElement() : nullptr;
     if (!root) return "";
     xercesc::DOMNamedNodeMap* attributes = root->getAttributes();
     for (XMLSize_t i = 0; attributes && i < attributes->getLength(); ++i) {
@@ -135,10 +135,14 @@ int queryProfile(struct soap* soap, const struct xsd__base64Binary* profile, con
     return serveProfileOperation<kelo__lumQueryAppResponse>(
         soap, "kelo__lumQueryApp()",
         [&]() -> ACE_CString {
-            validateQueriedProfile(text);
+            // One parse serves the schema the profile names and the query;
+            // a profile that does not parse fails the validation first.
+            vor::SafeDomParser parser;
+            xercesc::DOMDocument* document = VorXmlUtil::parse(parser, *vor::memorySource(text));
+            validateQueriedProfile(text, document);
             ACE_CString value;
             VorXmlQuery query;
-            if (!query.getValue(text.c_str(), path ? path : "", value))
+            if (!query.getParsedValue(document, path ? path : "", value))
                 vor::throwError(lum::PROFILE_QUERY_FAILED, "", VOR_LOCATION);
             return value;
         },

@@ -3,6 +3,12 @@
 
 #include <ace/SString.h>
 
+#include <xercesc/util/XercesDefs.hpp>
+
+XERCES_CPP_NAMESPACE_BEGIN
+class DOMDocument;
+XERCES_CPP_NAMESPACE_END
+
 struct soap;
 struct xsd__base64Binary;
 
@@ -24,8 +30,8 @@ int updateProfile(struct soap* soap, const struct xsd__base64Binary* profile, co
                   const char* newValue);
 
 // The schema locations the profile's root element names ("namespace
-// location" pairs); empty when it names none or does not parse.
-ACE_CString namedSchemaLocation(const ACE_CString& profile);
+// location" pairs); empty when it names none or there is no document.
+ACE_CString namedSchemaLocation(const xercesc::DOMDocument* profile);
 
 }  // namespace lumadmin
 

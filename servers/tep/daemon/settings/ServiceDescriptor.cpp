@@ -58,10 +58,9 @@ namespace tep {
 ServiceDescriptor::ServiceDescriptor(ServiceProperty& property) : property_(property) {}
 
 int32_t ServiceDescriptor::parse(const ACE_CString& xmlText) {
-    xercesc::XercesDOMParser parser;
+    vor::SafeDomParser parser;
     // A document is validated only when it names a grammar.
     parser.setValidationScheme(xercesc::XercesDOMParser::Val_Auto);
-    vor::refuseExternalEntities(parser);
     // Without an error handler Xerces does not stop at malformed text: it
     // leaves a partial or empty document, which would load as another
     // definition. The reporter keeps the fatal errors, which are raised.

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -196,6 +197,19 @@ protected:
         return readFile(out);
     }
 
+    // The lines of a log that hold the text, counted.
+    static size_t count(const std::string& text, const std::regex& line) {
+        return static_cast<size_t>(std::distance(std::sregex_iterator(text.begin(), text.end(), line),
+                                                 std::sregex_iterator()));
+    }
+    // The instance managers that run on the host now.
+    std::set<pid_t> instanceManagersOn(const std::string& host) {
+        std::set<pid_t> pids;
+        for (pid_t pid : net->processes(host))
+            if (programOf(pid) == "tep") pids.insert(pid);
+        return pids;
+    }
+
     std::unique_ptr<NetNamespaces> net;
     std::vector<std::unique_ptr<LocalStack>> stacks;
 };
@@ -311,6 +325,60 @@ TEST_F(VorpingMultiHostTest, AHostWhoseLinkIsCutIsNoticedAndItsTasksRunElsewhere
         << vorpingOutput();
     const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
     ASSERT_EQ(static_cast<size_t>(tasks), rows.size()) << readFile(first().file("summary.txt"));
+    for (const auto& [task, hosts] : rows) EXPECT_EQ(1u, hosts.size()) << "task " << task;
+}
+
+TEST_F(VorpingMultiHostTest, WithRetriesAHostCutLongerThanTheBackOffRunsTasksAgainOnceItsLinkIsBack) {
+    testing_util::ScopedEnv retries("KELO_HOST_RETRY_SECONDS", "10");
+    ASSERT_NO_FATAL_FAILURE(startStack());
+    std::unique_ptr<ChildProcess> vorping =
+        startVorping({"-m", "600", "-r", "1000", "-s", "RecoverableAllHistoricalData"});
+    const std::regex answerOfH3("\nh3 +[0-9]+ +[0-9]+ ");
+    ASSERT_TRUE(eventually([&] { return std::regex_search(vorpingOutput(), answerOfH3) ||
+                                        !testing_util::processRuns(vorping->pid()); },
+                           120000));
+    ASSERT_TRUE(testing_util::processRuns(vorping->pid())) << vorpingOutput();
+    ASSERT_TRUE(net->setLink("h3", false));
+    const auto cut = std::chrono::steady_clock::now();
+    const std::string orkLog = first().file("logs/ork.h1.vorping4.0.log");
+    const std::string unavailable = "Host h3 is unavailable: its agent at h3:" + std::to_string(AGENT_PORT) +
+                                    " cannot be reached (connection timed out). Its agent is tried again within 10 s.";
+    // The session manager gives the link up, then fails to start a new instance manager there.
+    ASSERT_TRUE(eventually([&] { return readFile(orkLog).find(unavailable) != std::string::npos; }, 90000))
+        << readFile(orkLog);
+    const auto noticed = std::chrono::steady_clock::now();
+    // The cut lasts well beyond the back-off's limit (and the 45 s after
+    // which a host used to stay out for good): several tries fail.
+    std::this_thread::sleep_until(cut + std::chrono::seconds(60));
+    ASSERT_TRUE(testing_util::processRuns(vorping->pid())) << "the run ended while the link was down";
+    const std::set<pid_t> before = instanceManagersOn("h3");
+    const size_t answersBefore = count(vorpingOutput(), answerOfH3);
+    ASSERT_TRUE(net->setLink("h3", true));
+    const auto restored = std::chrono::steady_clock::now();
+    const std::regex available("Host h3 is available again: its agent at h3:[0-9]+ answered after [0-9]+ s out\\.");
+    EXPECT_TRUE(eventually([&] { return std::regex_search(readFile(orkLog), available); }, 30000)) << readFile(orkLog);
+    const auto rejoined = std::chrono::steady_clock::now();
+    // A new instance manager on the host answers tasks again.
+    EXPECT_TRUE(eventually(
+        [&] {
+            for (pid_t pid : instanceManagersOn("h3"))
+                if (!before.count(pid) && count(vorpingOutput(), answerOfH3) > answersBefore) return true;
+            return !testing_util::processRuns(vorping->pid());
+        },
+        60000));
+    const auto reRun = std::chrono::steady_clock::now();
+    EXPECT_GT(count(vorpingOutput(), answerOfH3), answersBefore) << vorpingOutput();
+    ASSERT_EQ(0, vorping->wait(240000)) << vorpingOutput();
+    const auto ms = [](std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+    };
+    std::cout << "host out after " << ms(cut, noticed) << " ms from the cut; from the restore: back in use after "
+              << ms(restored, rejoined) << " ms, answering tasks after " << ms(restored, reRun) << " ms" << std::endl;
+    // Each change of the host's state is logged once.
+    EXPECT_EQ(1u, count(readFile(orkLog), std::regex("Host h3 is unavailable"))) << readFile(orkLog);
+    EXPECT_EQ(1u, count(readFile(orkLog), available)) << readFile(orkLog);
+    const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
+    ASSERT_EQ(600u, rows.size()) << readFile(first().file("summary.txt"));
     for (const auto& [task, hosts] : rows) EXPECT_EQ(1u, hosts.size()) << "task " << task;
 }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <climits>
 #include <functional>
 #include <iostream>
@@ -379,6 +380,48 @@ TEST_F(VorpingMultiHostTest, WithRetriesAHostCutLongerThanTheBackOffRunsTasksAga
     EXPECT_EQ(1u, count(readFile(orkLog), available)) << readFile(orkLog);
     const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
     ASSERT_EQ(600u, rows.size()) << readFile(first().file("summary.txt"));
+    for (const auto& [task, hosts] : rows) EXPECT_EQ(1u, hosts.size()) << "task " << task;
+}
+
+TEST_F(VorpingMultiHostTest, WithTheKeepAliveAStoppedInstanceManagerIsGivenUpAndItsTasksRunElsewhere) {
+    testing_util::ScopedEnv keepAlive("ORK_TEP_KEEPALIVE", "15");
+    ASSERT_NO_FATAL_FAILURE(startStack());
+    const int tasks = 60;
+    std::unique_ptr<ChildProcess> vorping =
+        startVorping({"-m", std::to_string(tasks), "-r", "4000", "-s", "RecoverableAllHistoricalData"});
+    const std::regex answerOfH3("\nh3 +[0-9]+ +[0-9]+ ");
+    ASSERT_TRUE(eventually([&] { return std::regex_search(vorpingOutput(), answerOfH3) ||
+                                        !testing_util::processRuns(vorping->pid()); },
+                           120000));
+    ASSERT_TRUE(testing_util::processRuns(vorping->pid())) << vorpingOutput();
+    // The host's instance managers and services stop; the host and its link stay up.
+    std::vector<pid_t> stopped;
+    for (pid_t pid : net->processes("h3"))
+        if (programOf(pid) == "tep" || programOf(pid) == "vorpingservice") stopped.push_back(pid);
+    ASSERT_FALSE(stopped.empty());
+    for (pid_t pid : stopped) ASSERT_EQ(0, ::kill(pid, SIGSTOP));
+    const auto stop = std::chrono::steady_clock::now();
+    const std::string orkLog = first().file("logs/ork.h1.vorping4.0.log");
+    const bool lost = eventually([&] { return readFile(orkLog).find("on host h3 is lost: no answer to the keep-alive "
+                                                                    "within 15 s") != std::string::npos; },
+                                 60000);
+    const auto noticed = std::chrono::steady_clock::now();
+    const int ended = vorping->wait(180000);
+    const auto runEnded = std::chrono::steady_clock::now();
+    for (pid_t pid : stopped) ::kill(pid, SIGCONT);
+    EXPECT_TRUE(lost) << readFile(orkLog);
+    ASSERT_EQ(0, ended) << vorpingOutput();
+    const auto ms = [&](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(t - stop).count();
+    };
+    std::cout << "from the stop: the loss logged after " << ms(noticed) << " ms, the run ended after "
+              << ms(runEnded) << " ms" << std::endl;
+    // No healthy instance manager was given up.
+    EXPECT_FALSE(std::regex_search(readFile(orkLog), std::regex("on host h[12] is lost"))) << readFile(orkLog);
+    EXPECT_NE(std::string::npos, vorpingOutput().find("Number of tasks completed: " + std::to_string(tasks)))
+        << vorpingOutput();
+    const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
+    ASSERT_EQ(static_cast<size_t>(tasks), rows.size()) << readFile(first().file("summary.txt"));
     for (const auto& [task, hosts] : rows) EXPECT_EQ(1u, hosts.size()) << "task " << task;
 }
 

@@ -49,11 +49,11 @@ const int SLOTS_PER_HOST = 2;
 // length, the handshake's type hash, the name.
 const std::string GREETING_OF_H1 = std::string("\x02\x00\x00\x00\xA4\x17\xA2\x0A", 8) + "h1";
 
-std::string resourceFile() {
+// Session-manager slots on one host only, the first unless named.
+std::string resourceFile(const std::string& sessionManagerHost = "h1") {
     std::string text;
     for (const std::string& host : STACK_HOSTS)
-        // Session-manager slots on the first host only.
-        text += "AGENT:" + std::to_string(AGENT_PORT) + ":" + host + ":" + (host == "h1" ? "4" : "0") + ":" +
+        text += "AGENT:" + std::to_string(AGENT_PORT) + ":" + host + ":" + (host == sessionManagerHost ? "4" : "0") + ":" +
                 std::to_string(SLOTS_PER_HOST) + ":Linux64:1.0\n";
     // The repository's line only for the locate (the agents do not start it).
     return text + "LUM_ADMIN:" + std::to_string(ADMIN_PORT) + ":h1:${ANK_TOP}/bin/lum\n" +
@@ -125,10 +125,10 @@ protected:
     void startStack(const std::map<std::string, std::string>& tls = {}) { startStack([](LocalStack&, const std::string&) {}, tls); }
     // The same, with a change to each host's laid-out stack folder before its agent starts.
     void startStack(const std::function<void(LocalStack&, const std::string&)>& change,
-                    const std::map<std::string, std::string>& tls = {}) {
+                    const std::map<std::string, std::string>& tls = {}, const std::string& sessionManagerHost = "h1") {
         for (const std::string& host : STACK_HOSTS) {
             std::unique_ptr<LocalStack> stack(new LocalStack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT));
-            testing_util::writeFile(stack->conf(), resourceFile());
+            testing_util::writeFile(stack->conf(), resourceFile(sessionManagerHost));
             ASSERT_EQ(0, stack->layOut(stack->file("layout.out"))) << readFile(stack->file("layout.out"));
             ASSERT_NO_FATAL_FAILURE(change(*stack, host));
             stack->setLauncher(net->command(host, {}));
@@ -423,6 +423,42 @@ TEST_F(VorpingMultiHostTest, WithTheKeepAliveAStoppedInstanceManagerIsGivenUpAnd
     const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
     ASSERT_EQ(static_cast<size_t>(tasks), rows.size()) << readFile(first().file("summary.txt"));
     for (const auto& [task, hosts] : rows) EXPECT_EQ(1u, hosts.size()) << "task " << task;
+}
+
+// The users files that a host other than the director's needs from it.
+const char* const USERS_FILES[] = {"conf/users.xml", "conf/users.key", "conf/kelo_users.conf"};
+
+TEST_F(VorpingMultiHostTest, ASessionManagerOnAnotherHostThanTheDirectorsNeedsTheDirectorHostsUsersFiles) {
+    ASSERT_NO_FATAL_FAILURE(startStack([](LocalStack&, const std::string&) {}, {}, "h2"));
+    // Each host's layout made users files of its own: the session manager on
+    // h2 refuses the credential the director on h1 accepted, and says why.
+    std::unique_ptr<ChildProcess> refused = startVorping({"-m", "6", "-r", "300"});
+    EXPECT_NE(0, refused->wait(180000)) << vorpingOutput();
+    EXPECT_NE(std::string::npos, vorpingOutput().find("The session manager on host h2 does not accept the user name "
+                                                      "or the password that the director accepted"))
+        << vorpingOutput();
+    const std::string orkLog = stacks[1]->file("logs/ork.h2.vorping4.0.log");
+    EXPECT_NE(std::string::npos, readFile(orkLog).find("Code[S90111]")) << readFile(orkLog);
+
+    // With the director host's users files copied there, as the layout for
+    // several hosts does, the same run is served, on every host.
+    for (size_t i = 1; i < stacks.size(); ++i)
+        for (const char* file : USERS_FILES) {
+            testing_util::writeFile(stacks[i]->file(file), readFile(first().file(file)));
+            ASSERT_EQ(0, ::chmod(stacks[i]->file(file).c_str(), 0600));
+        }
+    const int tasks = 30;
+    std::unique_ptr<ChildProcess> vorping = startVorping({"-m", std::to_string(tasks), "-r", "300"});
+    ASSERT_EQ(0, vorping->wait(180000)) << vorpingOutput();
+    EXPECT_FALSE(runs("h1", "ork"));
+    const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
+    ASSERT_EQ(static_cast<size_t>(tasks), rows.size()) << readFile(first().file("summary.txt"));
+    std::set<std::string> answering;
+    for (const auto& [task, hosts] : rows) {
+        EXPECT_EQ(1u, hosts.size()) << "task " << task;
+        answering.insert(hosts.begin(), hosts.end());
+    }
+    EXPECT_EQ(std::set<std::string>(STACK_HOSTS.begin(), STACK_HOSTS.end()), answering);
 }
 
 TEST_F(VorpingMultiHostTest, AnInstanceManagerThatExitsAtOnceIsReportedWithItsStatusBeforeTheStartUpTimeOut) {

@@ -207,6 +207,7 @@ public:
     void SuspendTaskResult(Owned<IVorErrorInfo>, Owned<ACE_CString>, uint32_t, Owned<TaskIdList>) override {}
     void GroupAllocateServiceResult(Owned<IVorErrorInfo>, Owned<AllocResultVector>, Owned<VorActionsInfo>) override {}
     void UpdateSessionResult(Owned<IVorErrorInfo>, Owned<ACE_CString>, uint32_t, Owned<uint32_t>) override {}
+    void KeepAliveResult(uint32_t) override {}
 
 private:
     Answers& answers_;

@@ -6,7 +6,8 @@
 // logger's level and deregister. Calls travel as "ITepSession::<method>";
 // the instance manager answers on ITepSessionResp, repeating serviceId and
 // sessionId (NotifyService and setLogLevel get no answer). An empty
-// taskInputs arrives as null.
+// taskInputs arrives as null. KeepAlive, sent only when the session manager's
+// keep-alive is set, is answered at once by KeepAliveResult with its number.
 
 #include "interfaces/RemoteInterface.h"
 #include "interfaces/WireRecords.h"
@@ -29,7 +30,8 @@
            (Asserted<RecordPtr<TextTriple>>, Asserted<RecordPtr<TextList>>, Asserted<RecordPtr<TextPairVector>>), \
            "params, serviceList, versionList")                                                        \
     METHOD(UpdateSession, (Asserted<TextPtr>, ULong, Asserted<DataBlock>, Asserted<RecordPtr<uint32_t>>), \
-           "serviceId, sessionId, commonData, updateInput")
+           "serviceId, sessionId, commonData, updateInput")                                           \
+    METHOD(KeepAlive, (ULong), "number")
 
 CORV_REMOTE_INTERFACE(ITepSession, ITEPSESSION_METHODS)
 

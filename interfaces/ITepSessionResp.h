@@ -7,6 +7,7 @@
 // requested data and, where a service can fail, the failure-handling
 // decision. Calls travel as "ITepSessionResp::<method>". The sender
 // refuses every null pointer argument; an empty taskOutputs arrives as null.
+// KeepAliveResult answers a KeepAlive with its number.
 
 #include "interfaces/RemoteInterface.h"
 #include "interfaces/WireRecords.h"
@@ -38,7 +39,8 @@
            (Asserted<ErrorPtr>, Asserted<RecordPtr<AllocResultVector>>, Asserted<RecordPtr<VorActionsInfo>>), \
            "error, allocResultList, actions")                                                        \
     METHOD(UpdateSessionResult, (Asserted<ErrorPtr>, Asserted<TextPtr>, ULong, Asserted<RecordPtr<uint32_t>>), \
-           "error, serviceId, sessionId, updateOutput")
+           "error, serviceId, sessionId, updateOutput")                                              \
+    METHOD(KeepAliveResult, (ULong), "number")
 
 CORV_REMOTE_INTERFACE(ITepSessionResp, ITEPSESSIONRESP_METHODS)
 

@@ -208,6 +208,12 @@ public:
         answer.updateOutput = updateOutput ? *updateOutput : 0;
         deliver(std::move(answer));
     }
+    // The number travels in sessionId.
+    void KeepAliveResult(uint32_t number) override {
+        TepAnswer answer = start("KeepAliveResult");
+        answer.sessionId = number;
+        deliver(std::move(answer));
+    }
 
 private:
     void deliver(TepAnswer&& answer) {

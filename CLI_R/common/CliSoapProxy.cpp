@@ -19,21 +19,6 @@
 
 namespace {
 VOR_LOGGER(cliSoapProxyLogger, "CLI.Common.CliSoapProxy")
-
-// The runtime's TLS fault on one line: the library's reasons without their
-// codes ("SSL_ERROR_SSL\nerror:0A000086:SSL routines::certificate verify
-// failed\n..." gives "certificate verify failed, ...").
-std::string tlsReason(const std::string& fault) {
-    std::istringstream lines(fault);
-    std::string reason;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line.compare(0, 10, "SSL_ERROR_") == 0) continue;
-        const size_t codes = line.rfind("::");
-        if (line.compare(0, 6, "error:") == 0 && codes != std::string::npos) line = line.substr(codes + 2);
-        reason += (reason.empty() ? "" : ", ") + line;
-    }
-    return reason.empty() ? "the handshake failed" : reason;
-}
 }  // namespace
 
 CliSoapProxy::CliSoapProxy(const std::string& endpoint) : endpoint_(endpoint) {
@@ -132,7 +117,8 @@ void CliSoapProxy::raiseConnectError() {
     // A refused TLS handshake says why (an unknown CA, another host's name).
     std::string where = endpoint_;
     if (soap_.error == SOAP_SSL_ERROR) {
-        where += " (TLS: " + tlsReason(faultString()) + ")";
+        const char** detail = soap_faultdetail(&soap_);
+        where += " (TLS: " + CliUtil::tlsFailureReason(faultString(), detail && *detail ? *detail : "") + ")";
     }
     cli::raise(cli::CONNECT_FAILED, "CliSoapProxy.cpp", __LINE__, {where.c_str()});
 }

@@ -267,3 +267,15 @@ void CliUtil::checkConfigValue(const char* key, const char* value) {
     checkResult(VorGlobalConfig::instance()->getValidator(key, validator));
     checkResult(validator->validate(value));
 }
+
+std::string CliUtil::tlsFailureReason(const std::string& fault, const std::string& detail) {
+    std::istringstream lines(fault + "\n" + detail);
+    std::string reason;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line == "SSL/TLS error" || line.compare(0, 10, "SSL_ERROR_") == 0) continue;
+        const size_t codes = line.rfind("::");
+        if (line.compare(0, 6, "error:") == 0 && codes != std::string::npos) line = line.substr(codes + 2);
+        reason += (reason.empty() ? "" : ", ") + line;
+    }
+    return reason.empty() ? "the handshake failed" : reason;
+}

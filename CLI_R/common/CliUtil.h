@@ -79,6 +79,13 @@ void checkResult(int32_t result);
 // The global configuration's validator of the key must exist and accept the value.
 void checkConfigValue(const char* key, const char* value);
 
+// The SOAP runtime's TLS fault and its detail on one line: the library's
+// reasons without their codes and without the runtime's bare "SSL/TLS
+// error" ("SSL_ERROR_SSL\nerror:0A000086:SSL routines::certificate verify
+// failed" gives "certificate verify failed"; a host name the certificate
+// does not carry comes as the detail).
+std::string tlsFailureReason(const std::string& fault, const std::string& detail);
+
 }  // namespace CliUtil
 
 #endif

@@ -123,7 +123,8 @@ std::string tasksPage(const std::string& user, const std::string& application, u
 std::string hostsPage(const std::string& user, const std::vector<HostRow>& rows, const std::string& error) {
     std::string table = header({"Host", "State", "Type", "Slots in use"});
     for (const HostRow& row : rows)
-        table += "<tr>" + cell(row.name) + cell(row.state) + cell(row.type) + cell(row.slotsInUse) + "</tr>\n";
+        table += "<tr>" + cell(row.name) + cell(row.reason.empty() ? row.state : row.state + ": " + row.reason) +
+                 cell(row.type) + cell(row.slotsInUse) + "</tr>\n";
     if (rows.empty() && error.empty()) table += "<tr><td colspan=\"4\">The stack has no host.</td></tr>";
     return page(user, "Hosts", "Hosts", error, table + "</tbody></table>");
 }

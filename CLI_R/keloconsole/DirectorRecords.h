@@ -48,6 +48,7 @@ struct HostRow {
     std::string name;
     std::string state;
     std::string type;
+    std::string reason;      // why it is unavailable, when known
     int32_t slotsInUse = 0;  // service instances the director reports on it
 };
 

@@ -1,14 +1,21 @@
 #include "CLI_R/keloconsole/HostList.h"
 
+#include "CLI_R/keloconsole/AgentCheck.h"
+#include "base/ResourceFile.h"
 #include "resource/StackHosts.h"
 #include "solo/librud/rud.h"
 
+#include <future>
+#include <map>
 #include <sstream>
 #include <string>
 
 namespace console {
 
 namespace {
+
+// How long the page waits for a host's agent: the hosts are asked at once.
+const int AGENT_LIMIT_MS = 3000;
 
 void fillStateAndType(rud_handle* handle, HostRow& row) {
     char* wanted[] = {const_cast<char*>(row.name.c_str())};
@@ -42,14 +49,27 @@ std::vector<HostRow> stackHosts(const std::vector<ApplicationRow>& applications)
     std::vector<HostRow> rows;
     rud_handle* handle = rud_open(nullptr);
     if (!handle) return rows;
+    // The console starts no containers, so its own host table never takes a
+    // host out: each host's agent is asked, and one that does not answer
+    // makes its host unavailable, with the reason.
+    const std::map<std::string, int> ports = agentPorts(vor::resourceFilePath());
+    std::vector<std::future<std::string>> problems;
     for (const std::string& name : resmngr::stackHostNames()) {
         HostRow row;
         row.name = name;
         fillStateAndType(handle, row);
         row.slotsInUse = instancesOn(name, applications);
         rows.push_back(row);
+        const auto port = ports.find(name);
+        problems.push_back(port == ports.end()
+                               ? std::async(std::launch::deferred, [] { return std::string(); })
+                               : std::async(std::launch::async, agentProblem, name, port->second, AGENT_LIMIT_MS));
     }
     rud_close(handle);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].reason = problems[i].get();
+        if (!rows[i].reason.empty()) rows[i].state = "unavailable";
+    }
     return rows;
 }
 

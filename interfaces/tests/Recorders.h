@@ -251,6 +251,7 @@ public:
                        Owned<uint32_t> updateInput) override {
         note<I::UpdateSession_Call>(serviceId, sessionId, commonData, updateInput);
     }
+    void KeepAlive(uint32_t number) override { note<I::KeepAlive_Call>(number); }
 };
 
 class TepAnswerRecorder : public Recording<ITepSessionResp> {
@@ -301,6 +302,7 @@ public:
                              Owned<uint32_t> updateOutput) override {
         note<I::UpdateSessionResult_Call>(error, serviceId, sessionId, updateOutput);
     }
+    void KeepAliveResult(uint32_t number) override { note<I::KeepAliveResult_Call>(number); }
 };
 
 // Reads the body into a new call of the method, hands it to the recorder as

@@ -55,6 +55,8 @@ public:
     int startTls(TlsStream* stream);
     // Why the TLS session ended ("" without TLS or without a failure).
     std::string tlsFailure() const;
+    // The TLS failure when it ended the handshake, else "".
+    std::string tlsHandshakeFailure() const;
 
     CompletionEngine* engine() const { return engine_; }
     bool isOpen() const;

@@ -34,6 +34,11 @@ std::string AsyncSocket::tlsFailure() const {
     return tls ? tls->failure() : std::string();
 }
 
+std::string AsyncSocket::tlsHandshakeFailure() const {
+    TlsStream* tls = tls_.load(std::memory_order_acquire);
+    return tls ? tls->handshakeFailure() : std::string();
+}
+
 // Under rd_.lock with a read pending.
 AsyncSocket::Progress AsyncSocket::performTlsRead(int& err, intptr_t& value) {
     TlsStream* tls = tls_.load(std::memory_order_relaxed);

@@ -125,6 +125,7 @@ TlsStep TlsStream::finish(int result) {
 // Keeps the thread's error queue as it is: strerror on this thread may still
 // show it.
 void TlsStream::recordFailure() {
+    failedInHandshake_ = !SSL_is_init_finished(ssl_);
     char text[256];
     unsigned long code = ERR_peek_error();
     if (code != 0) {
@@ -153,6 +154,11 @@ void TlsStream::shutdown() {
 std::string TlsStream::failure() const {
     std::lock_guard<std::mutex> guard(lock_);
     return failure_;
+}
+
+std::string TlsStream::handshakeFailure() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return failedInHandshake_ ? failure_ : std::string();
 }
 
 }  // namespace aio

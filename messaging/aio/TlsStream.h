@@ -51,6 +51,9 @@ public:
 
     // The OpenSSL text of the failure that ended the session ("" when none).
     std::string failure() const;
+    // The same, only for a failure before the handshake finished: the peer
+    // refused this side, or this side the peer ("" otherwise).
+    std::string handshakeFailure() const;
 
 private:
     TlsStep finish(int result);
@@ -59,6 +62,7 @@ private:
     mutable std::mutex lock_;
     SSL* ssl_;
     bool failed_ = false;
+    bool failedInHandshake_ = false;
     bool shutDown_ = false;
     std::string failure_;
     // Gathered small pieces: the bytes at the front of the caller's iovec

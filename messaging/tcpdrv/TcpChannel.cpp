@@ -5,6 +5,10 @@
 #include "messaging/tcpdrv/HandlerNode.h"
 #include "messaging/tcpdrv/TcpDriver.h"
 #include "messaging/tcpdrv/TcpLog.h"
+#include "base/VorLogger.h"
+
+#include <arpa/inet.h>
+#include <log4cxx/logger.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +21,8 @@
 namespace tranzoTcpDrv {
 
 namespace {
+
+VOR_LOGGER(tlsLogger, "messaging.tls")
 
 enum OptionIndex { OPT_SEND_BUFFER = 0, OPT_RECV_BUFFER = 1, OPT_KEEP_ALIVE = 2, OPT_NODELAY = 3 };
 
@@ -177,10 +183,21 @@ void TcpChannel::closeChannel(int32_t err) {
 
 void TcpChannel::logStreamFailure(const char* where) {
     aio::AsyncSocket* s = socket_.load(std::memory_order_acquire);
-    if (s) {
-        std::string failure = s->tlsFailure();
-        if (!failure.empty()) TCPDRV_LOG("%s: this=%p, SSL error - %s", where, static_cast<void*>(this), failure.c_str());
+    if (!s) return;
+    std::string failure = s->tlsFailure();
+    if (!failure.empty()) TCPDRV_LOG("%s: this=%p, SSL error - %s", where, static_cast<void*>(this), failure.c_str());
+    // A refused handshake is the administrator's business: once per
+    // connection, with the peer and OpenSSL's reason, on whichever side.
+    const std::string refused = s->tlsHandshakeFailure();
+    if (refused.empty() || handshakeRefusalLogged_.exchange(true)) return;
+    sockaddr_in local{}, remote{};
+    char address[INET_ADDRSTRLEN] = "?";
+    int port = 0;
+    if (getAddresses(local, remote) == 0) {
+        inet_ntop(AF_INET, &remote.sin_addr, address, sizeof address);
+        port = ntohs(remote.sin_port);
     }
+    LOG4CXX_WARN(tlsLogger(), "The TLS handshake with " << address << ":" << port << " failed: " << refused);
 }
 
 void TcpChannel::failList(IoNode* list, int32_t code) {

@@ -94,6 +94,7 @@ private:
     int32_t accepted_;
     std::atomic<int32_t> refs_{1};
     std::atomic<aio::AsyncSocket*> socket_{nullptr};  // set once by open, one reference
+    std::atomic<bool> handshakeRefusalLogged_{false};
     std::mutex openLock_;
     bool destroyed_ = false;  // under openLock_
 

@@ -25,6 +25,9 @@ constexpr int32_t GUARD_ERR_BAD_USER_NAME = int32_t(0x91015FFB);            // a
 constexpr int32_t GUARD_ERR_CRYPTO = int32_t(0x91015FFC);                   // the crypto library failed
 constexpr int32_t GUARD_ERR_CLIENT_CREDENTIAL_FILE = int32_t(0x91015FFD);   // credential file missing or malformed
 constexpr int32_t GUARD_ERR_CLIENT_CREDENTIAL_OPEN = int32_t(0x91015FFE);   // credential file open to others
+// A session manager under a director refusing a credential the director
+// accepted: its host's users files differ from the director host's.
+constexpr int32_t GUARD_ERR_USERS_FILES_DIFFER = int32_t(0x91015FFF);
 
 // A role of a user: its level and the consumer it applies to.
 struct Role {

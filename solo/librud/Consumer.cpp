@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "solo/librud/ClientMgr.h"
+#include "solo/librud/HostRetry.h"
 #include "solo/librud/RemoteBroker.h"
 #include "solo/librud/RudErrno.h"
 #include "solo/librud/RudLog.h"
@@ -226,11 +227,12 @@ int32_t Consumer::createAndExecuteCmd(const std::string& verb, const std::string
                         host->getHostName().c_str(), port);
         return rud::RUDE_AGENT_FAILED;
     }
-    RemoteBroker broker(host->getHostName(), host->getPort());
+    RemoteBroker broker(host->getHostName(), host->getPort(), RemoteBroker::replyTimeLimit, rud::agentConnectLimit());
     if (broker.connectToServer() != 0) {
         rud::logMessage(consumerLogger(), log4cxx::Level::getError(), method, rud::MSG_AGENT_UNAVAILABLE,
                         host->getHostName().c_str(), port);
-        host->disable();
+        HostRetry::instance()->markUnavailable(host, "its agent at " + host->getHostName() + ":" + port.c_str() +
+                                                         " cannot be reached (" + broker.connectFailure() + ")");
         return rud::RUDE_AGENT_FAILED;
     }
     if (broker.sendToServer(text, verb) != 0) {

@@ -42,3 +42,22 @@ void Host::carryAllocatedSlots(int32_t allocated) {
     allocatedSlots_ = allocated;
     freeSlots_ = totalSlots_ - allocated;
 }
+
+bool Host::disable(const std::string& reason) {
+    std::lock_guard<std::mutex> guard(reasonLock_);
+    if (!enabled_.exchange(false)) return false;
+    reason_ = reason;
+    return true;
+}
+
+bool Host::enable() {
+    std::lock_guard<std::mutex> guard(reasonLock_);
+    if (enabled_.exchange(true)) return false;
+    reason_.clear();
+    return true;
+}
+
+std::string Host::unavailableReason() const {
+    std::lock_guard<std::mutex> guard(reasonLock_);
+    return reason_;
+}

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 // One line of the resource file in the host table: an agent host with its
@@ -27,8 +28,12 @@ public:
     bool isAgent() const { return typeWord_.compare(0, 5, "AGENT") == 0; }
     bool isIdle() const { return freeSlots_ == totalSlots_; }
     bool isEnabled() const { return enabled_; }
-    // Passed over by allocations and refused by commands until the table is read again.
-    void disable() { enabled_ = false; }
+    // Passed over by allocations and refused by commands until the table is
+    // read again or enable is called; true when this call changed the state.
+    bool disable(const std::string& reason);
+    bool enable();
+    // Why the host was disabled; empty while it is enabled.
+    std::string unavailableReason() const;
 
     const std::string& getExtraText() const { return extraText_; }
     const std::string& getHostName() const { return hostName_; }
@@ -51,6 +56,8 @@ private:
     float cpuFactor_;
     // Cleared by a caller that failed to reach the agent, outside the table's lock.
     std::atomic<bool> enabled_;
+    mutable std::mutex reasonLock_;
+    std::string reason_;
     std::string typeWord_;
 };
 

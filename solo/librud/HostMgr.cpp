@@ -1,5 +1,6 @@
 #include "solo/librud/HostMgr.h"
 
+#include "solo/librud/HostRetry.h"
 #include "solo/librud/RudLog.h"
 #include "solo/librud/RudMemory.h"
 #include "solo/librud/RudMessages.h"
@@ -65,7 +66,9 @@ bool HostMgr::init(const std::string& requester, const std::string& path) {
     }
     for (auto& entry : fresh.hosts) {
         auto old = table_.hosts.find(entry.first);
-        if (old != table_.hosts.end()) entry.second->carryAllocatedSlots(old->second->getAllocatedSlots());
+        if (old == table_.hosts.end()) continue;
+        entry.second->carryAllocatedSlots(old->second->getAllocatedSlots());
+        if (!old->second->isEnabled()) HostRetry::logEnabledByRead(entry.first);
     }
     table_ = fresh;
     if (contains(requester, "ORK")) checkIsNumberOfTepConfigured();

@@ -8,10 +8,18 @@
 #include "base/VorLog.h"
 #include "base/VorLogger.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sys/socket.h>
 
 namespace {
 VOR_LOGGER(remoteBrokerLogger, "rud.api.stub.RemoteBroker")
+
+// ACE reports a connect that ran out of its limit as ETIME.
+std::string failureText(int error) {
+    if (error == ETIME || error == ETIMEDOUT) return "connection timed out";
+    return std::strerror(error);
+}
 }
 
 const ACE_Time_Value RemoteBroker::connectTimeLimit(30);
@@ -19,7 +27,8 @@ const ACE_Time_Value RemoteBroker::replyTimeLimit(60);
 
 RemoteBroker::RemoteBroker(const std::string& hostName, int32_t port, const ACE_Time_Value& replyLimit,
                            const ACE_Time_Value& connectLimit)
-    : hostName_(hostName), port_(port), resolved_(false), replyLimit_(replyLimit), connectLimit_(connectLimit) {
+    : hostName_(hostName), port_(port), resolved_(false), replyLimit_(replyLimit), connectLimit_(connectLimit),
+      failureLevel_(log4cxx::Level::getError()) {
     // The agent of this host may listen on the loopback address only, and the
     // host's own name can resolve elsewhere (127.0.1.1 on a stock install).
     const char* target = isLocalHost(hostName_.c_str()) ? "127.0.0.1" : hostName_.c_str();
@@ -42,9 +51,10 @@ int RemoteBroker::connectToServer() {
     // meanwhile inherits it.
     bool connected = resolved_ && stream_.open(SOCK_STREAM | SOCK_CLOEXEC, AF_INET, 0, 0) == 0 &&
                      connector_.connect(stream_, address_, &connectLimit_) == 0;
+    connectFailure_ = connected ? "" : resolved_ ? failureText(errno) : "host name not resolved";
     if (!connected) {
         if (stream_.get_handle() != ACE_INVALID_HANDLE) stream_.close();
-        rud::logMessage(remoteBrokerLogger(), log4cxx::Level::getError(), method, rud::MSG_AGENT_CONNECT_FAILED, hostName_.c_str(),
+        rud::logMessage(remoteBrokerLogger(), failureLevel_, method, rud::MSG_AGENT_CONNECT_FAILED, hostName_.c_str(),
                         toString(port_));
         return -2;
     }
@@ -115,6 +125,17 @@ int RemoteBroker::askServer(const std::string& command, std::string& reply) {
         rud::logMessage(remoteBrokerLogger(), log4cxx::Level::getError(), method, rud::MSG_AGENT_NO_REPLY);
         return -3;
     }
+    return 0;
+}
+
+int RemoteBroker::notifyServer(const std::string& command) {
+    const char* method = "RemoteBroker::notifyServer";
+    if (port_ == 0) {
+        rud::logMessage(remoteBrokerLogger(), log4cxx::Level::getError(), method, rud::MSG_AGENT_PORT_ZERO);
+        return -1;
+    }
+    if (!sendCommand(command, method)) return -2;
+    close();
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <ace/SOCK_Connector.h>
 #include <ace/SOCK_Stream.h>
 #include <ace/Time_Value.h>
+#include <log4cxx/level.h>
 
 #include <string>
 
@@ -37,8 +38,17 @@ public:
     // the agent's close), then closes the connection: 0 with the reply, -1
     // port 0, -2 send failed, -3 no reply.
     int askServer(const std::string& command, std::string& reply);
+    // Sends the command and closes without reading, as the agent's own status
+    // sender does: 0 sent, -1 port 0, -2 send failed.
+    int notifyServer(const std::string& command);
     // 0, or -1 when closing the socket failed.
     int close();
+    // The level of the connect failure's line (ERROR unless changed): a
+    // background try of a host that is out expects failures.
+    void logConnectFailureAt(const log4cxx::LevelPtr& level) { failureLevel_ = level; }
+    // Why the last connect failed, in words ("connection timed out",
+    // "connection refused", "host name not resolved"); empty after a success.
+    const std::string& connectFailure() const { return connectFailure_; }
 
 private:
     ACE_SOCK_Stream stream_;
@@ -49,6 +59,8 @@ private:
     bool resolved_;
     ACE_Time_Value replyLimit_;
     ACE_Time_Value connectLimit_;
+    std::string connectFailure_;
+    log4cxx::LevelPtr failureLevel_;
     // Sends the command text and its NUL: false (logged, closed) when it failed.
     bool sendCommand(const std::string& command, const char* method);
 };

@@ -157,3 +157,20 @@ TEST(CliImplRegistryTest, LooksUpIgnoringCase) {
 }
 
 }  // namespace
+
+TEST(CliUtilTest, ATlsFaultGivesTheLibrarysReasonsWithoutCodes) {
+    struct Case {
+        const char* fault;
+        const char* detail;
+        const char* reason;
+    } cases[] = {
+        {"SSL_ERROR_SSL\nerror:0A000086:SSL routines::certificate verify failed", "", "certificate verify failed"},
+        {"SSL/TLS error", "SSL certificate host name mismatch", "SSL certificate host name mismatch"},
+        {"SSL_ERROR_SSL\nerror:0A000412:SSL routines::sslv3 alert bad certificate\nerror:0A000417:SSL "
+         "routines::sslv3 alert illegal parameter",
+         "", "sslv3 alert bad certificate, sslv3 alert illegal parameter"},
+        {"SSL/TLS error", "", "the handshake failed"},
+        {"", "", "the handshake failed"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.reason, CliUtil::tlsFailureReason(c.fault, c.detail)) << c.fault;
+}

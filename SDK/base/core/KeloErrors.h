@@ -78,10 +78,12 @@ constexpr int32_t messageIdOf(int32_t code) { return static_cast<int32_t>(static
 // A peer's refusal of the client's credentials: the director's (the
 // security library's 90008 and 90009) and the session manager's token check
 // (90101 no token, 90102 not a token, 90103 made outside the window, 90104
-// not accepted). Asking again with the same credentials is refused again.
+// not accepted, 90111 not accepted on another host than the director's).
+// Asking again with the same credentials is refused again.
 constexpr bool isCredentialRefusal(int32_t code) {
     const uint32_t value = static_cast<uint32_t>(code);
-    return value == 0x91015F98u || value == 0x91015F99u || (value >= 0x91015FF5u && value <= 0x91015FF8u);
+    return value == 0x91015F98u || value == 0x91015F99u || (value >= 0x91015FF5u && value <= 0x91015FF8u) ||
+           value == 0x91015FFFu;
 }
 
 }  // namespace kelo

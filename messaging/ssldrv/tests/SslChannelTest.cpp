@@ -2,6 +2,9 @@
 // contract, peer verification, and peers that do not speak TLS.
 #include "messaging/ssldrv/tests/SslTestSupport.h"
 
+#include "testing/Eventually.h"
+#include "testing/LogCollector.h"
+
 #include <gtest/gtest.h>
 
 #include <list>
@@ -223,24 +226,26 @@ TEST(SslAuthenticationTest, ServerAuthenticationRefusesAWrongCaOrAWrongName) {
         const char* what;
         std::string serverCert, serverKey, clientArg;
         bool accepted;
+        const char* reason;  // in the client's line of the refused handshake
     };
     const std::vector<Case> cases = {
         {"the right CA and the address the client connected to", sslChannelTestPki().serverCert, sslChannelTestPki().serverKey,
-         clientArgument(sslChannelTestPki().caFile, "HOST"), true},
+         clientArgument(sslChannelTestPki().caFile, "HOST"), true, ""},
         {"a CA that did not sign the server", sslChannelTestPki().serverCert, sslChannelTestPki().serverKey,
-         clientArgument(sslChannelTestPki().otherCaFile, "HOST"), false},
+         clientArgument(sslChannelTestPki().otherCaFile, "HOST"), false, "certificate verify failed"},
         {"a certificate for another host", sslChannelTestPki().elsewhereCert, sslChannelTestPki().elsewhereKey,
-         clientArgument(sslChannelTestPki().caFile, "HOST"), false},
+         clientArgument(sslChannelTestPki().caFile, "HOST"), false, "mismatch)"},
         {"a listed name the certificate carries", sslChannelTestPki().elsewhereCert, sslChannelTestPki().elsewhereKey,
-         clientArgument(sslChannelTestPki().caFile, "{elsewhere.invalid}"), true},
+         clientArgument(sslChannelTestPki().caFile, "{elsewhere.invalid}"), true, ""},
         {"a listed name the certificate lacks", sslChannelTestPki().elsewhereCert, sslChannelTestPki().elsewhereKey,
-         clientArgument(sslChannelTestPki().caFile, "{localhost;other.invalid}"), false},
+         clientArgument(sslChannelTestPki().caFile, "{localhost;other.invalid}"), false, "mismatch)"},
         {"the list for this host, not the default", sslChannelTestPki().elsewhereCert, sslChannelTestPki().elsewhereKey,
-         clientArgument(sslChannelTestPki().caFile, "{localhost}" + thisHost() + "{other.invalid elsewhere.invalid}"), true},
-        {"no check asked for", sslChannelTestPki().serverCert, sslChannelTestPki().serverKey, clientArgument(sslChannelTestPki().otherCaFile, "NONE"), true},
+         clientArgument(sslChannelTestPki().caFile, "{localhost}" + thisHost() + "{other.invalid elsewhere.invalid}"), true, ""},
+        {"no check asked for", sslChannelTestPki().serverCert, sslChannelTestPki().serverKey, clientArgument(sslChannelTestPki().otherCaFile, "NONE"), true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        testing_util::LogCollector log("messaging.tls");
         SslPair pair;
         ASSERT_NO_FATAL_FAILURE(pair.start(serverArgument(c.serverCert, c.serverKey), c.clientArg));
         ASSERT_NO_FATAL_FAILURE(pair.connect());
@@ -272,6 +277,22 @@ TEST(SslAuthenticationTest, ServerAuthenticationRefusesAWrongCaOrAWrongName) {
             }
             EXPECT_EQ(-9, pair.client->receive(atClient, sizeof(atClient), &pair.clientEvents, 0));
         }
+        // A refused handshake is logged once per side with the peer and the reason.
+        const auto refusals = [&] {
+            std::vector<std::string> lines;
+            for (const std::string& line : log.messagesAt("WARN"))
+                if (line.find("The TLS handshake with 127.0.0.1:") == 0) lines.push_back(line);
+            return lines;
+        };
+        if (c.accepted) {
+            EXPECT_TRUE(refusals().empty()) << testing::PrintToString(refusals());
+            continue;
+        }
+        EXPECT_TRUE(testing_util::eventually([&] { return refusals().size() == 2; }))
+            << testing::PrintToString(refusals());
+        bool named = false;
+        for (const std::string& line : refusals()) named = named || line.find(c.reason) != std::string::npos;
+        EXPECT_TRUE(named) << testing::PrintToString(refusals());
     }
 }
 
@@ -282,17 +303,21 @@ TEST(SslAuthenticationTest, ClientAuthenticationRefusesAClientWithoutACertificat
         const char* what;
         std::string serverCa, clientArg;
         bool accepted;
+        const char* reason;  // in the server's line of the refused handshake
     };
     const std::string clientChecks = "CAFILE=" + sslChannelTestPki().caFile + ",SERVER_AUTH=HOST";
     const std::vector<Case> cases = {
         {"a client certificate from the CA", sslChannelTestPki().caFile,
-         serverArgument(sslChannelTestPki().serverCert, sslChannelTestPki().serverKey, clientChecks), true},
-        {"no client certificate", sslChannelTestPki().caFile, "SSL[" + clientChecks + "]", false},
+         serverArgument(sslChannelTestPki().serverCert, sslChannelTestPki().serverKey, clientChecks), true, ""},
+        {"no client certificate", sslChannelTestPki().caFile, "SSL[" + clientChecks + "]", false,
+         "peer did not return a certificate"},
         {"a client certificate from a CA the server does not trust", sslChannelTestPki().otherCaFile,
-         serverArgument(sslChannelTestPki().serverCert, sslChannelTestPki().serverKey, clientChecks), false},
+         serverArgument(sslChannelTestPki().serverCert, sslChannelTestPki().serverKey, clientChecks), false,
+         "certificate verify failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        testing_util::LogCollector log("messaging.tls");
         SslPair pair;
         ASSERT_NO_FATAL_FAILURE(pair.start(
             serverArgument(sslChannelTestPki().serverCert, sslChannelTestPki().serverKey, "CAFILE=" + c.serverCa + ",CLIENT_AUTH=REQUIRE"),
@@ -319,6 +344,16 @@ TEST(SslAuthenticationTest, ClientAuthenticationRefusesAClientWithoutACertificat
             ASSERT_TRUE(pair.clientEvents.waitFor(Event::RECEIVE, 1));
             EXPECT_LT(pair.clientEvents.events(Event::RECEIVE)[0].code, 0);
         }
+        std::vector<std::string> refusals;
+        for (const std::string& line : log.messagesAt("WARN"))
+            if (line.find("The TLS handshake with 127.0.0.1:") == 0) refusals.push_back(line);
+        if (c.accepted) {
+            EXPECT_TRUE(refusals.empty()) << testing::PrintToString(refusals);
+            continue;
+        }
+        bool named = false;
+        for (const std::string& line : refusals) named = named || line.find(c.reason) != std::string::npos;
+        EXPECT_TRUE(named) << testing::PrintToString(refusals);
     }
 }
 

@@ -9,6 +9,8 @@
 #include "common/ErrorLog.h"
 #include "servers/ork/frontend/FrontEndErrors.h"
 #include "servers/ork/frontend/OrkFrontEnd.h"
+#include "platform/guard/GuardChecks.h"
+#include "base/VorUtil.h"
 #include "messaging/Proxy.h"
 #include "messaging/Stub.h"
 #include "base/TextUtil.h"
@@ -87,10 +89,17 @@ void ConnectionMngr::complete(int32_t error, tranzo::Call* call) {
 }
 
 IVorErrorInfo* ConnectionMngr::checkToken(const ACE_Message_Block* token, ACE_CString& user) {
-    const std::shared_ptr<TokenCheck> tokens = OrkFrontEnd::instance()->rules().tokens;
-    const int32_t result = tokens ? tokens->check(token, user) : -1;
+    const ServingRules rules = OrkFrontEnd::instance()->rules();
+    const int32_t result = rules.tokens ? rules.tokens->check(token, user) : -1;
     if (result >= 0) return nullptr;
     IVorErrorInfo* refusal = vor::takeLastError();
+    // Under a director the client got here with a credential the director
+    // accepted: a refusal of it means this host's users files are not the
+    // director host's, which the plain refusal would hide.
+    if (!rules.standalone && result == guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED) {
+        delete refusal;
+        refusal = new VorErrorInfo(guard::GUARD_ERR_USERS_FILES_DIFFER, VOR_LOCATION, "", "", {vor::getHostName()});
+    }
     if (refusal == nullptr) refusal = connectionMngrNewError(result, "", VOR_LOCATION, {});
     return logged(refusal);
 }

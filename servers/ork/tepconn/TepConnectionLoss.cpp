@@ -10,6 +10,7 @@
 #include "base/KeloI18n.h"
 #include "common/PeriodicManager.h"
 #include "servers/ork/tepconn/TepConnectionSupport.h"
+#include "servers/ork/tepconn/TepKeepAlive.h"
 #include "base/TextUtil.h"
 #include "common/ThreadInfo.h"
 
@@ -28,6 +29,8 @@ const char* const APPLICATION_UNKNOWN = "'cannot get application name. IArmPtr o
 ACE_CString lossReason(int32_t linkError) {
     if (linkError == -tranzodrv::systemError(ETIMEDOUT) || linkError == -ETIMEDOUT)
         return "link time-out: no answer within " + toString(tranzo::internalLinkTimeout()) + " s";
+    if (linkError == tepconn::KEEPALIVE_UNANSWERED)
+        return "no answer to the keep-alive within " + toString(tepconn::keepAliveSeconds()) + " s";
     if (linkError == 0) return "a request could not be sent";
     return "the connection ended (its container ended or its host closed it), code " + toString(linkError);
 }

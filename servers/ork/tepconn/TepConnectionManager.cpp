@@ -78,6 +78,7 @@ bool TepConnectionManager::startup() {
         LOG4CXX_DEBUG(tepConnectionManagerLogger(), "Acceptor for main tep listener was not created.");
         return false;
     }
+    startKeepAlive();
     return true;
 }
 

@@ -76,6 +76,11 @@ public:
 private:
     friend class TepConnectionManagerTestAccess;
 
+    // With the keep-alive set, a timer that has every connection object send
+    // its keep-alive or give its instance manager up (TepKeepAlive.cpp).
+    void startKeepAlive();
+    void sendKeepAlives(int seconds);
+
     TepConnectionManager();
     ~TepConnectionManager() override;
 

@@ -96,6 +96,7 @@ void TepConnectionObject::init(tranzo::Channel* channel) {
     {
         Guard guard(m_lock);
         if (m_stub == nullptr) {
+            m_lastHeard = std::chrono::steady_clock::now();
             m_channel = channel->reference();
             m_proxy = new ITepSessionProxy(ITepSession::InterfaceNameTable[0], channel);
             setProxy(m_proxy);
@@ -206,6 +207,7 @@ void TepConnectionObject::notify(tranzo::Call* call, int32_t) {
 }
 
 void TepConnectionObject::complete(int32_t error, tranzo::Call* call) {
+    if (error == 0) heard();
     ITepSessionResp::CallCompletionImp::complete(error, call);
     if (error == 0) return;
     {

@@ -10,6 +10,7 @@
 
 #include <ace/SString.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -47,6 +48,7 @@ class Stub;
 //   TepLogLevels.cpp           the instance manager's log levels
 //   TepConnectionLoss.cpp      a lost connection: its report, the errors it raises
 //   TepConnectionDump.cpp      dump
+//   TepKeepAlive.cpp           the keep-alive
 class TepConnectionObject : public IVorTep,
                             public ITepSessionResp::CallCompletionImp,
                             public ITepSessionClient {
@@ -135,6 +137,12 @@ public:
                                     Owned<VorActionsInfo> actions) override;
     void UpdateSessionResult(Owned<IVorErrorInfo> error, Owned<ACE_CString> serviceId, uint32_t sessionId,
                              Owned<uint32_t> updateOutput) override;
+    void KeepAliveResult(uint32_t number) override;
+
+    // The keep-alive (TepKeepAlive.cpp): sends the next one, or, when nothing
+    // was heard from the instance manager for the seconds, gives it up as
+    // lost and closes its channel.
+    void keepAlive(int seconds);
 
     // Life of the object.
     void removeObject();
@@ -223,6 +231,8 @@ private:
     std::vector<Ref<ITask>> takeListedTasks(uint32_t sessionId, const TaskIdList& taskIds);
     // The bound session's id, 0 when unbound.
     uint32_t boundSessionId();
+    // Notes that the instance manager was heard from now.
+    void heard();
 
     std::map<TaskKey, Ref<ITask>> m_submitedTasks;
     std::recursive_mutex m_lock;
@@ -241,6 +251,9 @@ private:
     bool m_commLost = false;
     bool m_commLostPending = false;
     int32_t m_linkError = 0;  // the first failure the channel reported
+    // When the instance manager was last heard from (its channel bound, or a call received).
+    std::chrono::steady_clock::time_point m_lastHeard;
+    uint32_t m_keepAliveNumber = 0;
     tranzo::Channel* m_channel = nullptr;
     ITepSessionProxy* m_proxy = nullptr;
     tranzo::Stub* m_stub = nullptr;

@@ -9,6 +9,7 @@
 #include "testing/LogCollector.h"
 #include "profile/tests/ProfileDocuments.h"
 #include "servers/ork/tepconn/TepConnectionErrors.h"
+#include "servers/ork/tepconn/TepKeepAlive.h"
 #include "common/VorVersion.h"
 #include "resource/XrmResource.h"
 
@@ -516,6 +517,21 @@ TEST_F(TepConnectionTest, ALeavingObjectHandsItsTasksBackOutsideTheTablesLock) {
 TEST_F(TepConnectionTest, ALogLevelThatCannotBeSentIsDropped) {
     // Without a channel a setting is dropped and the call still succeeds.
     EXPECT_EQ(0, tep->setLogLevel("tep.a", 5));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TepKeepAliveSettingTest, WholeSecondsFromThreeTo3600TurnItOnAndATimeOutGetsThreeKeepAlives) {
+    struct Case {
+        const char* setting;
+        int seconds;
+    } cases[] = {{nullptr, 0}, {"", 0},    {"0", 0},     {"2", 0},       {"3", 3},
+                 {"15", 15},   {"3600", 3600}, {"3601", 0}, {"15s", 0}, {"-15", 0}};
+    for (const Case& c : cases) EXPECT_EQ(c.seconds, tepconn::keepAliveSeconds(c.setting)) << (c.setting ? c.setting : "unset");
+    EXPECT_EQ(5, tepconn::keepAliveInterval(15));
+    EXPECT_EQ(1, tepconn::keepAliveInterval(3));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "solo/librud/RemoteBroker.h"
 
+#include "solo/librud/HostRetrySetting.h"
+#include "testing/ScopedEnv.h"
+
 #include "testing/FreePort.h"
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
@@ -12,6 +15,7 @@
 namespace {
 
 using testing_util::LogCollector;
+using testing_util::ScopedEnv;
 
 // One command through a fresh broker, as the consumer sends it.
 int sendCommand(int port, const std::string& command, const std::string& verb,
@@ -88,9 +92,51 @@ TEST(RemoteBrokerTest, PortZeroAndNoListenerAreNotConnected) {
 
     RemoteBroker nobody("127.0.0.1", testing_util::freeLoopbackPort());
     EXPECT_EQ(-2, nobody.connectToServer());
+    EXPECT_EQ("Connection refused", nobody.connectFailure());
 
     RemoteBroker unresolved("no-such-host.invalid", 4000);
     EXPECT_EQ(-2, unresolved.connectToServer());
+    EXPECT_EQ("host name not resolved", unresolved.connectFailure());
+
+    // A failure the caller expects is logged at the level it asks for.
+    LogCollector log("rud.api.stub.RemoteBroker");
+    RemoteBroker quiet("127.0.0.1", testing_util::freeLoopbackPort());
+    quiet.logConnectFailureAt(log4cxx::Level::getDebug());
+    EXPECT_EQ(-2, quiet.connectToServer());
+    EXPECT_TRUE(log.messagesAt("ERROR").empty());
+    ASSERT_FALSE(log.messagesAt("DEBUG").empty());
+    // The catalogue is not loaded here: the failure's line is the method and "ERROR".
+    EXPECT_EQ("RemoteBroker::connectToServer ERROR", log.messagesAt("DEBUG").back());
 }
+
+TEST(RemoteBrokerTest, ANotificationIsTheTextAndOneNulWithoutWaitingForAReply) {
+    StandInAgent agent;
+    agent.answerWith(StandInAgent::Answer::Silent);
+    RemoteBroker broker("127.0.0.1", agent.port());
+    ASSERT_EQ(0, broker.connectToServer());
+    EXPECT_EQ("", broker.connectFailure());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, broker.notifyServer("status"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_TRUE(agent.waitForRequests(1));
+    EXPECT_EQ("status" + std::string(1, '\0'), agent.requests()[0]);
+}
+
+TEST(HostRetrySetting, ReadsWholeSecondsFromOneTo3600AndBoundsTheAgentConnect) {
+    struct Case {
+        const char* text;
+        int32_t limit;
+        int connectSeconds;
+    } cases[] = {
+        {nullptr, 0, 30}, {"", 0, 30}, {"0", 0, 30}, {"abc", 0, 30}, {"5s", 0, 30}, {"-3", 0, 30},
+        {"3601", 0, 30},  {"1", 1, 1}, {"3", 3, 3},  {"30", 30, 5},  {"3600", 3600, 5},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv setting("KELO_HOST_RETRY_SECONDS", c.text);
+        EXPECT_EQ(c.limit, rud::hostRetryLimitSeconds()) << (c.text ? c.text : "unset");
+        EXPECT_EQ(c.connectSeconds, rud::agentConnectLimit().sec()) << (c.text ? c.text : "unset");
+    }
+}
+
 
 }  // namespace

@@ -2,6 +2,7 @@
 // functions, with stand-in agents on loopback addresses.
 #include "solo/librud/rud.h"
 
+#include "testing/Eventually.h"
 #include "testing/FreePort.h"
 #include "testing/LogCollector.h"
 #include "testing/ScopedEnv.h"
@@ -294,11 +295,17 @@ TEST_F(RudOrchestrationTest, AnAgentThatIsDownDisablesItsHostUntilTheFileIsReadA
     rud_handle* handle = registered("ORK_down");
     std::string allocId = allocate(handle, "app1", 1);
     LogCollector log("rud.api.stub.Consumer");
+    LogCollector stateLog("rud.api.stub.HostRetry");
     std::string containerId;
     EXPECT_EQ(-1, startContainer(handle, allocId, "127.0.0.1", "/bin/true", containerId));
     EXPECT_EQ(28, *__rud_errno_location());
     ASSERT_FALSE(log.messagesAt("ERROR").empty());
     EXPECT_NE(std::string::npos, log.messagesAt("ERROR")[0].find("cannot be reached")) << log.messagesAt("ERROR")[0];
+    const std::string agent = "127.0.0.1:" + std::to_string(downPort);
+    EXPECT_EQ((std::vector<std::string>{"Host 127.0.0.1 is unavailable: its agent at " + agent +
+                                        " cannot be reached (Connection refused). It stays out until the resource "
+                                        "file is read again."}),
+              stateLog.messagesAt("WARN"));
 
     // The agent comes up, but the disabled host is not tried again.
     StandInAgent lateAgent("127.0.0.1", downPort);
@@ -308,9 +315,45 @@ TEST_F(RudOrchestrationTest, AnAgentThatIsDownDisablesItsHostUntilTheFileIsReadA
 
     // Reading the file again enables it.
     registered("ORK_reread");
+    EXPECT_EQ((std::vector<std::string>{"Host 127.0.0.1 is available again: the resource file was read again."}),
+              stateLog.messagesAt("INFO"));
     EXPECT_EQ(0, startContainer(handle, allocId, "127.0.0.1", "/bin/true", containerId));
     EXPECT_TRUE(lateAgent.waitForRequests(1));
     EXPECT_EQ(0, signalContainer(handle, containerId));
+    EXPECT_EQ(1u, stateLog.messagesAt("WARN").size());
+}
+
+TEST_F(RudOrchestrationTest, WithRetriesAHostWhoseAgentWasDownIsUsedAgainOnceItsAgentAnswers) {
+    ScopedEnv retries("KELO_HOST_RETRY_SECONDS", "2");
+    const int downPort = testing_util::freeLoopbackPort();
+    writeResourceFile(downPort);
+    rud_handle* handle = registered("ORK_retried");
+    std::string allocId = allocate(handle, "app1", 1);
+    LogCollector stateLog("rud.api.stub.HostRetry");
+    std::string containerId;
+    EXPECT_EQ(-1, startContainer(handle, allocId, "127.0.0.1", "/bin/true", containerId));
+    EXPECT_EQ(28, *__rud_errno_location());
+    // Out while nothing answers: refused at once, without a connection.
+    EXPECT_EQ(-1, startContainer(handle, allocId, "127.0.0.1", "/bin/true", containerId));
+    const std::string agent = "127.0.0.1:" + std::to_string(downPort);
+    EXPECT_EQ((std::vector<std::string>{"Host 127.0.0.1 is unavailable: its agent at " + agent +
+                                        " cannot be reached (Connection refused). Its agent is tried again within 2 s."}),
+              stateLog.messagesAt("WARN"));
+
+    // The agent comes up: a background try finds it (a "status" request) and
+    // the host is used again without the file being read.
+    StandInAgent lateAgent("127.0.0.1", downPort);
+    ASSERT_TRUE(lateAgent.waitForRequests(1, 10000));
+    EXPECT_EQ("status" + std::string(1, '\0'), lateAgent.requests()[0]);
+    ASSERT_TRUE(testing_util::eventually([&] { return !stateLog.messagesAt("INFO").empty(); }));
+    EXPECT_TRUE(std::regex_match(stateLog.messagesAt("INFO")[0],
+                                 std::regex("Host 127\\.0\\.0\\.1 is available again: its agent at " + agent +
+                                            " answered after [0-9]+ s out\\.")))
+        << stateLog.messagesAt("INFO")[0];
+    EXPECT_EQ(0, startContainer(handle, allocId, "127.0.0.1", "/bin/true", containerId));
+    EXPECT_TRUE(lateAgent.waitForRequests(2));
+    EXPECT_EQ(0, signalContainer(handle, containerId));
+    EXPECT_EQ(1u, stateLog.messagesAt("WARN").size());
 }
 
 TEST_F(RudOrchestrationTest, AClosedHandleLeavesItsNameRegistered) {

@@ -182,6 +182,20 @@ void ITepSessionServer::NotifyService(Owned<ACE_CString>, uint32_t, Owned<ACE_CS
     LOG4CXX_DEBUG(tep::request::logger(), TRACE << ": Not Implemented");
 }
 
+void ITepSessionServer::KeepAlive(uint32_t number) {
+    // Answered here, on the messaging thread, whatever the services are doing:
+    // the answer only says that this process and its link are alive.
+    const int32_t status = getState();
+    if (status != 0) {
+        logMarshalling("ITepSessionServer::KeepAlive()", "KeepAlive", status);
+        return;
+    }
+    const int32_t sent = results_ ? results_->KeepAliveResult(number) : -1;
+    if (sent < 0)
+        LOG4CXX_DEBUG(tep::request::logger(), "ITepSessionServer::KeepAlive(): the answer to keep-alive " << number
+                                                  << " was not sent (" << sent << ")");
+}
+
 void ITepSessionServer::setLogLevel(Owned<ACE_CString> loggerName, int32_t level) {
     static const char TRACE[] = "ITepSessionServer::setLogLevel()";
     VorTraceDebugger trace(tep::request::logger(), TRACE);

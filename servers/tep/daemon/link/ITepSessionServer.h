@@ -15,7 +15,7 @@
 // at once, with the request's result call carrying the error (a request of
 // a session names its id as signed decimal text). Deregister, NotifyService
 // and setLogLevel are never answered, nor is a GroupAllocateService that did
-// not arrive whole.
+// not arrive whole; KeepAlive is answered at once with its number.
 //
 // Runs on the messaging thread that delivers the calls; keeps no state
 // between calls. A failure of the receiving side (the channel ended) is
@@ -48,6 +48,7 @@ public:
                               Owned<TextPairVector> versionList) override;
     void UpdateSession(Owned<ACE_CString> serviceId, uint32_t sessionId, Owned<ACE_Message_Block> commonData,
                        Owned<uint32_t> updateInput) override;
+    void KeepAlive(uint32_t number) override;
 
 protected:
     ~ITepSessionServer() override;

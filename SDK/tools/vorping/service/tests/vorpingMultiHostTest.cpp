@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <climits>
 #include <functional>
 #include <iostream>
@@ -24,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -47,11 +49,11 @@ const int SLOTS_PER_HOST = 2;
 // length, the handshake's type hash, the name.
 const std::string GREETING_OF_H1 = std::string("\x02\x00\x00\x00\xA4\x17\xA2\x0A", 8) + "h1";
 
-std::string resourceFile() {
+// Session-manager slots on one host only, the first unless named.
+std::string resourceFile(const std::string& sessionManagerHost = "h1") {
     std::string text;
     for (const std::string& host : STACK_HOSTS)
-        // Session-manager slots on the first host only.
-        text += "AGENT:" + std::to_string(AGENT_PORT) + ":" + host + ":" + (host == "h1" ? "4" : "0") + ":" +
+        text += "AGENT:" + std::to_string(AGENT_PORT) + ":" + host + ":" + (host == sessionManagerHost ? "4" : "0") + ":" +
                 std::to_string(SLOTS_PER_HOST) + ":Linux64:1.0\n";
     // The repository's line only for the locate (the agents do not start it).
     return text + "LUM_ADMIN:" + std::to_string(ADMIN_PORT) + ":h1:${ANK_TOP}/bin/lum\n" +
@@ -123,10 +125,10 @@ protected:
     void startStack(const std::map<std::string, std::string>& tls = {}) { startStack([](LocalStack&, const std::string&) {}, tls); }
     // The same, with a change to each host's laid-out stack folder before its agent starts.
     void startStack(const std::function<void(LocalStack&, const std::string&)>& change,
-                    const std::map<std::string, std::string>& tls = {}) {
+                    const std::map<std::string, std::string>& tls = {}, const std::string& sessionManagerHost = "h1") {
         for (const std::string& host : STACK_HOSTS) {
             std::unique_ptr<LocalStack> stack(new LocalStack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT));
-            testing_util::writeFile(stack->conf(), resourceFile());
+            testing_util::writeFile(stack->conf(), resourceFile(sessionManagerHost));
             ASSERT_EQ(0, stack->layOut(stack->file("layout.out"))) << readFile(stack->file("layout.out"));
             ASSERT_NO_FATAL_FAILURE(change(*stack, host));
             stack->setLauncher(net->command(host, {}));
@@ -194,6 +196,19 @@ protected:
                            {}, "", out);
         probe.wait(20000);
         return readFile(out);
+    }
+
+    // The lines of a log that hold the text, counted.
+    static size_t count(const std::string& text, const std::regex& line) {
+        return static_cast<size_t>(std::distance(std::sregex_iterator(text.begin(), text.end(), line),
+                                                 std::sregex_iterator()));
+    }
+    // The instance managers that run on the host now.
+    std::set<pid_t> instanceManagersOn(const std::string& host) {
+        std::set<pid_t> pids;
+        for (pid_t pid : net->processes(host))
+            if (programOf(pid) == "tep") pids.insert(pid);
+        return pids;
     }
 
     std::unique_ptr<NetNamespaces> net;
@@ -312,6 +327,138 @@ TEST_F(VorpingMultiHostTest, AHostWhoseLinkIsCutIsNoticedAndItsTasksRunElsewhere
     const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
     ASSERT_EQ(static_cast<size_t>(tasks), rows.size()) << readFile(first().file("summary.txt"));
     for (const auto& [task, hosts] : rows) EXPECT_EQ(1u, hosts.size()) << "task " << task;
+}
+
+TEST_F(VorpingMultiHostTest, WithRetriesAHostCutLongerThanTheBackOffRunsTasksAgainOnceItsLinkIsBack) {
+    testing_util::ScopedEnv retries("KELO_HOST_RETRY_SECONDS", "10");
+    ASSERT_NO_FATAL_FAILURE(startStack());
+    std::unique_ptr<ChildProcess> vorping =
+        startVorping({"-m", "600", "-r", "1000", "-s", "RecoverableAllHistoricalData"});
+    const std::regex answerOfH3("\nh3 +[0-9]+ +[0-9]+ ");
+    ASSERT_TRUE(eventually([&] { return std::regex_search(vorpingOutput(), answerOfH3) ||
+                                        !testing_util::processRuns(vorping->pid()); },
+                           120000));
+    ASSERT_TRUE(testing_util::processRuns(vorping->pid())) << vorpingOutput();
+    ASSERT_TRUE(net->setLink("h3", false));
+    const auto cut = std::chrono::steady_clock::now();
+    const std::string orkLog = first().file("logs/ork.h1.vorping4.0.log");
+    const std::string unavailable = "Host h3 is unavailable: its agent at h3:" + std::to_string(AGENT_PORT) +
+                                    " cannot be reached (connection timed out). Its agent is tried again within 10 s.";
+    // The session manager gives the link up, then fails to start a new instance manager there.
+    ASSERT_TRUE(eventually([&] { return readFile(orkLog).find(unavailable) != std::string::npos; }, 90000))
+        << readFile(orkLog);
+    const auto noticed = std::chrono::steady_clock::now();
+    // The cut lasts well beyond the back-off's limit (and the 45 s after
+    // which a host used to stay out for good): several tries fail.
+    std::this_thread::sleep_until(cut + std::chrono::seconds(60));
+    ASSERT_TRUE(testing_util::processRuns(vorping->pid())) << "the run ended while the link was down";
+    const std::set<pid_t> before = instanceManagersOn("h3");
+    const size_t answersBefore = count(vorpingOutput(), answerOfH3);
+    ASSERT_TRUE(net->setLink("h3", true));
+    const auto restored = std::chrono::steady_clock::now();
+    const std::regex available("Host h3 is available again: its agent at h3:[0-9]+ answered after [0-9]+ s out\\.");
+    EXPECT_TRUE(eventually([&] { return std::regex_search(readFile(orkLog), available); }, 30000)) << readFile(orkLog);
+    const auto rejoined = std::chrono::steady_clock::now();
+    // A new instance manager on the host answers tasks again.
+    EXPECT_TRUE(eventually(
+        [&] {
+            for (pid_t pid : instanceManagersOn("h3"))
+                if (!before.count(pid) && count(vorpingOutput(), answerOfH3) > answersBefore) return true;
+            return !testing_util::processRuns(vorping->pid());
+        },
+        60000));
+    const auto reRun = std::chrono::steady_clock::now();
+    EXPECT_GT(count(vorpingOutput(), answerOfH3), answersBefore) << vorpingOutput();
+    ASSERT_EQ(0, vorping->wait(240000)) << vorpingOutput();
+    const auto ms = [](std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+    };
+    std::cout << "host out after " << ms(cut, noticed) << " ms from the cut; from the restore: back in use after "
+              << ms(restored, rejoined) << " ms, answering tasks after " << ms(restored, reRun) << " ms" << std::endl;
+    // Each change of the host's state is logged once.
+    EXPECT_EQ(1u, count(readFile(orkLog), std::regex("Host h3 is unavailable"))) << readFile(orkLog);
+    EXPECT_EQ(1u, count(readFile(orkLog), available)) << readFile(orkLog);
+    const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
+    ASSERT_EQ(600u, rows.size()) << readFile(first().file("summary.txt"));
+    for (const auto& [task, hosts] : rows) EXPECT_EQ(1u, hosts.size()) << "task " << task;
+}
+
+TEST_F(VorpingMultiHostTest, WithTheKeepAliveAStoppedInstanceManagerIsGivenUpAndItsTasksRunElsewhere) {
+    testing_util::ScopedEnv keepAlive("ORK_TEP_KEEPALIVE", "15");
+    ASSERT_NO_FATAL_FAILURE(startStack());
+    const int tasks = 60;
+    std::unique_ptr<ChildProcess> vorping =
+        startVorping({"-m", std::to_string(tasks), "-r", "4000", "-s", "RecoverableAllHistoricalData"});
+    const std::regex answerOfH3("\nh3 +[0-9]+ +[0-9]+ ");
+    ASSERT_TRUE(eventually([&] { return std::regex_search(vorpingOutput(), answerOfH3) ||
+                                        !testing_util::processRuns(vorping->pid()); },
+                           120000));
+    ASSERT_TRUE(testing_util::processRuns(vorping->pid())) << vorpingOutput();
+    // The host's instance managers and services stop; the host and its link stay up.
+    std::vector<pid_t> stopped;
+    for (pid_t pid : net->processes("h3"))
+        if (programOf(pid) == "tep" || programOf(pid) == "vorpingservice") stopped.push_back(pid);
+    ASSERT_FALSE(stopped.empty());
+    for (pid_t pid : stopped) ASSERT_EQ(0, ::kill(pid, SIGSTOP));
+    const auto stop = std::chrono::steady_clock::now();
+    const std::string orkLog = first().file("logs/ork.h1.vorping4.0.log");
+    const bool lost = eventually([&] { return readFile(orkLog).find("on host h3 is lost: no answer to the keep-alive "
+                                                                    "within 15 s") != std::string::npos; },
+                                 60000);
+    const auto noticed = std::chrono::steady_clock::now();
+    const int ended = vorping->wait(180000);
+    const auto runEnded = std::chrono::steady_clock::now();
+    for (pid_t pid : stopped) ::kill(pid, SIGCONT);
+    EXPECT_TRUE(lost) << readFile(orkLog);
+    ASSERT_EQ(0, ended) << vorpingOutput();
+    const auto ms = [&](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(t - stop).count();
+    };
+    std::cout << "from the stop: the loss logged after " << ms(noticed) << " ms, the run ended after "
+              << ms(runEnded) << " ms" << std::endl;
+    // No healthy instance manager was given up.
+    EXPECT_FALSE(std::regex_search(readFile(orkLog), std::regex("on host h[12] is lost"))) << readFile(orkLog);
+    EXPECT_NE(std::string::npos, vorpingOutput().find("Number of tasks completed: " + std::to_string(tasks)))
+        << vorpingOutput();
+    const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
+    ASSERT_EQ(static_cast<size_t>(tasks), rows.size()) << readFile(first().file("summary.txt"));
+    for (const auto& [task, hosts] : rows) EXPECT_EQ(1u, hosts.size()) << "task " << task;
+}
+
+// The users files that a host other than the director's needs from it.
+const char* const USERS_FILES[] = {"conf/users.xml", "conf/users.key", "conf/kelo_users.conf"};
+
+TEST_F(VorpingMultiHostTest, ASessionManagerOnAnotherHostThanTheDirectorsNeedsTheDirectorHostsUsersFiles) {
+    ASSERT_NO_FATAL_FAILURE(startStack([](LocalStack&, const std::string&) {}, {}, "h2"));
+    // Each host's layout made users files of its own: the session manager on
+    // h2 refuses the credential the director on h1 accepted, and says why.
+    std::unique_ptr<ChildProcess> refused = startVorping({"-m", "6", "-r", "300"});
+    EXPECT_NE(0, refused->wait(180000)) << vorpingOutput();
+    EXPECT_NE(std::string::npos, vorpingOutput().find("The session manager on host h2 does not accept the user name "
+                                                      "or the password that the director accepted"))
+        << vorpingOutput();
+    const std::string orkLog = stacks[1]->file("logs/ork.h2.vorping4.0.log");
+    EXPECT_NE(std::string::npos, readFile(orkLog).find("Code[S90111]")) << readFile(orkLog);
+
+    // With the director host's users files copied there, as the layout for
+    // several hosts does, the same run is served, on every host.
+    for (size_t i = 1; i < stacks.size(); ++i)
+        for (const char* file : USERS_FILES) {
+            testing_util::writeFile(stacks[i]->file(file), readFile(first().file(file)));
+            ASSERT_EQ(0, ::chmod(stacks[i]->file(file).c_str(), 0600));
+        }
+    const int tasks = 30;
+    std::unique_ptr<ChildProcess> vorping = startVorping({"-m", std::to_string(tasks), "-r", "300"});
+    ASSERT_EQ(0, vorping->wait(180000)) << vorpingOutput();
+    EXPECT_FALSE(runs("h1", "ork"));
+    const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
+    ASSERT_EQ(static_cast<size_t>(tasks), rows.size()) << readFile(first().file("summary.txt"));
+    std::set<std::string> answering;
+    for (const auto& [task, hosts] : rows) {
+        EXPECT_EQ(1u, hosts.size()) << "task " << task;
+        answering.insert(hosts.begin(), hosts.end());
+    }
+    EXPECT_EQ(std::set<std::string>(STACK_HOSTS.begin(), STACK_HOSTS.end()), answering);
 }
 
 TEST_F(VorpingMultiHostTest, AnInstanceManagerThatExitsAtOnceIsReportedWithItsStatusBeforeTheStartUpTimeOut) {

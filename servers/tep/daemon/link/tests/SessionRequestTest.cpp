@@ -157,6 +157,9 @@ TEST_F(SessionRequestTest, RequestsThatFailBeforeTheyAreQueuedAreAnsweredAtOnceA
              return c.setLogLevel(&name, 5);
          },
          "", 0, nullptr},
+        {"KeepAlive",
+         [](ITepSessionClient& c, testing_util::FakeSessionManager&) { return c.KeepAlive(41u); }, "KeepAliveResult",
+         0, [](const TepAnswer& a) { EXPECT_EQ(41u, a.sessionId); }},
         // Bodies cut short: the last argument cannot be read.
         {"AllocateService cut short",
          [](ITepSessionClient&, testing_util::FakeSessionManager& f) {
@@ -216,6 +219,11 @@ TEST_F(SessionRequestTest, RequestsThatFailBeforeTheyAreQueuedAreAnsweredAtOnceA
         {"setLogLevel cut short",
          [](ITepSessionClient&, testing_util::FakeSessionManager& f) {
              return sendCut<ITepSession::setLogLevel_Call>(f, &S, int32_t(1));
+         },
+         "", 0, nullptr},
+        {"KeepAlive cut short",
+         [](ITepSessionClient&, testing_util::FakeSessionManager& f) {
+             return sendCut<ITepSession::KeepAlive_Call>(f, 41u);
          },
          "", 0, nullptr},
         {"GroupAllocateService cut short",

@@ -1,0 +1,106 @@
+#include "solo/librud/HostRetry.h"
+
+#include "solo/librud/HostMgr.h"
+#include "solo/librud/RemoteBroker.h"
+#include "base/VorLogger.h"
+
+#include <log4cxx/logger.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace {
+VOR_LOGGER(hostRetryLogger, "rud.api.stub.HostRetry")
+
+std::string agentOf(const Ref<Host>& host) {
+    return host->getHostName() + ":" + std::to_string(host->getPort());
+}
+}  // namespace
+
+HostRetry* HostRetry::instance() {
+    // Lives until the process ends: its thread may still be waiting then.
+    static HostRetry* retry = new HostRetry();
+    return retry;
+}
+
+void HostRetry::markUnavailable(const Ref<Host>& host, const std::string& reason) {
+    if (!host->disable(reason)) return;
+    const int32_t limit = rud::hostRetryLimitSeconds();
+    if (limit == 0) {
+        LOG4CXX_WARN(hostRetryLogger(), "Host " << host->getHostName() << " is unavailable: " << reason
+                                                << ". It stays out until the resource file is read again.");
+        return;
+    }
+    LOG4CXX_WARN(hostRetryLogger(), "Host " << host->getHostName() << " is unavailable: " << reason
+                                            << ". Its agent is tried again within " << limit << " s.");
+    std::lock_guard<std::mutex> guard(lock_);
+    const auto now = std::chrono::steady_clock::now();
+    pending_[host->getHostName()] = Pending{now, now + std::chrono::seconds(1), std::chrono::seconds(1)};
+    if (!running_) {
+        running_ = true;
+        std::thread([this] { run(); }).detach();
+    }
+    wake_.notify_all();
+}
+
+void HostRetry::logEnabledByRead(const std::string& hostName) {
+    LOG4CXX_INFO(hostRetryLogger(), "Host " << hostName << " is available again: the resource file was read again.");
+}
+
+void HostRetry::run() {
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+        if (pending_.empty()) {
+            wake_.wait(guard);
+            continue;
+        }
+        auto soonest = std::min_element(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) {
+            return a.second.next < b.second.next;
+        });
+        if (wake_.wait_until(guard, soonest->second.next) != std::cv_status::timeout) continue;
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<std::pair<std::string, Pending>> due;
+        for (const auto& entry : pending_)
+            if (entry.second.next <= now) due.push_back(entry);
+        // The tries connect: no caller of markUnavailable waits on them.
+        guard.unlock();
+        std::vector<std::string> done;
+        for (const auto& entry : due)
+            if (tryAgain(entry.first, entry.second)) done.push_back(entry.first);
+        guard.lock();
+        const auto after = std::chrono::steady_clock::now();
+        const std::chrono::seconds limit(std::max(rud::hostRetryLimitSeconds(), 1));
+        for (const auto& entry : due) {
+            auto found = pending_.find(entry.first);
+            // Marked out again meanwhile: that entry stands.
+            if (found == pending_.end() || found->second.since != entry.second.since) continue;
+            if (std::find(done.begin(), done.end(), entry.first) != done.end()) {
+                pending_.erase(found);
+                continue;
+            }
+            found->second.wait = std::min(found->second.wait * 2, limit);
+            found->second.next = after + found->second.wait;
+        }
+    }
+}
+
+bool HostRetry::tryAgain(const std::string& hostName, const Pending& pending) {
+    Ref<Host> host;
+    // A host read again from the file, or no longer in it, is not tried.
+    if (!HostMgr::instance()->getHost(hostName, host) || host->isEnabled()) return true;
+    const ACE_Time_Value limit = rud::agentConnectLimit();
+    RemoteBroker broker(host->getHostName(), host->getPort(), limit, limit);
+    broker.logConnectFailureAt(log4cxx::Level::getDebug());
+    if (broker.connectToServer() != 0 || broker.notifyServer("status") != 0) {
+        LOG4CXX_DEBUG(hostRetryLogger(), "Host " << hostName << ": its agent at " << agentOf(host)
+                                                 << " still cannot be reached (" << broker.connectFailure() << ").");
+        return false;
+    }
+    if (host->enable()) {
+        const auto out = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - pending.since);
+        LOG4CXX_INFO(hostRetryLogger(), "Host " << hostName << " is available again: its agent at " << agentOf(host)
+                                                << " answered after " << out.count() << " s out.");
+    }
+    return true;
+}

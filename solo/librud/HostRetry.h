@@ -1,0 +1,47 @@
+#ifndef SOLO_LIBRUD_HOSTRETRY_H
+#define SOLO_LIBRUD_HOSTRETRY_H
+
+#include "solo/librud/Host.h"
+#include "solo/librud/HostRetrySetting.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+
+// Takes hosts out of use when their agents cannot be reached and, with
+// retries on, tries each such agent again on a thread of its own with a
+// wait that doubles from 1 s up to the limit, so that no caller waits on a
+// cut host. A host whose agent answers is used again at once. One log line
+// for each change of a host's state, with its reason.
+class HostRetry {
+public:
+    static HostRetry* instance();
+
+    // Disables the host (logged once, with the reason) and schedules its tries.
+    void markUnavailable(const Ref<Host>& host, const std::string& reason);
+    // The line for a host enabled again by reading the resource file.
+    static void logEnabledByRead(const std::string& hostName);
+
+private:
+    struct Pending {
+        std::chrono::steady_clock::time_point since;
+        std::chrono::steady_clock::time_point next;
+        std::chrono::seconds wait;
+    };
+
+    HostRetry() = default;
+    void run();
+    // True when the host needs no more tries (back in use, or gone from the table).
+    bool tryAgain(const std::string& hostName, const Pending& pending);
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::map<std::string, Pending> pending_;
+    bool running_ = false;
+};
+
+#endif

@@ -7,6 +7,7 @@
 // fetches the Java service's answers. A second profile runs a C++ service that
 // refuses its task, and the Java client is told the service's own failure.
 #include "SDK/cpp/tests/FailingServiceText.h"
+#include "SDK/java/tests/JvmWarnings.h"
 
 #include "testing/ChildProcess.h"
 #include "testing/Eventually.h"
@@ -114,7 +115,7 @@ TEST_F(JavaStackTest, AJavaClientAndAJavaServiceExchangeFiveTasksThroughTheStack
     // The five answers, fetched and compared by the client itself.
     EXPECT_EQ(0, status) << output << stack.agentOutput();
     EXPECT_NE(std::string::npos, output.find("exchange-service ok")) << output;
-    EXPECT_EQ(std::string::npos, output.find("WARNING")) << output;
+    EXPECT_FALSE(hasJvmWarning(output)) << output;
 
     // What answered them is the profile's start command: java on kelo.jar and
     // the library path, started by the stack in its work folder.

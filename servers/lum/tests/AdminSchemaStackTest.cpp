@@ -4,7 +4,9 @@
 // director, the session manager and an instance manager running the echoing
 // test service, and a client whose session is live while the first answers
 // are read and finished (read from the history files) for the last ones.
-// Each answer's response element is checked by xmllint against the schema.
+// Each answer's response element is checked by xmllint against the schema,
+// and zeep reads the session and task answers through the shipped WSDL in
+// strict mode with every field filled.
 #include "servers/lum/tests/AdminRequests.h"
 #include "servers/lum/tests/DirectorDoubles.h"
 
@@ -97,9 +99,11 @@ protected:
         return status == 0 ? "" : "status " + std::to_string(status) + ": " + readFile(stack.file(name + ".lint"));
     }
 
-    // Asks, checks the answer against the schema and gives the response element.
+    // Asks, checks the answer against the schema and gives the response
+    // element; the whole answer stays in <name>.answer.
     std::string validAnswer(const std::string& operation, const std::string& parameters, const std::string& name) {
         const std::string answer = ask(operation, parameters);
+        testing_util::writeFile(stack.file(name + ".answer"), answer);
         const std::string element = responseElement(answer, operation);
         EXPECT_NE("", element) << name << ": " << answer;
         if (!element.empty()) EXPECT_EQ("", schemaProblems(element, name)) << name << ": " << element;
@@ -182,6 +186,18 @@ TEST_F(AdminSchemaStackTest, EveryAnswerOfLiveAndFinishedSessionsAndTasksMatches
         },
         60000))
         << finishedTasks;
+
+    // A standard client's reading of them, every field filled; a finished
+    // session has the history files' columns, which hold no fromHost.
+    const std::vector<std::string> zeep{ZEEP_PYTHON,
+                                        ZEEP_READING,
+                                        ADMIN_WSDL,
+                                        "lumViewSession=" + stack.file("live-session.answer"),
+                                        "lumViewTask=" + stack.file("live-tasks.answer"),
+                                        "lumViewSession=" + stack.file("finished-session.answer") + "=fromHost",
+                                        "lumViewTask=" + stack.file("finished-tasks.answer")};
+    testing_util::ChildProcess reading(zeep, {}, stack.path(), stack.file("zeep.out"));
+    EXPECT_EQ(0, reading.wait(120000)) << readFile(stack.file("zeep.out"));
 }
 
 }  // namespace

@@ -7,8 +7,13 @@
 #include <ace/CDR_Base.h>
 #include <ace/OS_NS_sys_socket.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 
 namespace si {
 
@@ -16,9 +21,56 @@ namespace {
 // At most this many blocks per gathered write.
 constexpr int MAX_PIECES = 64;
 
+// Waits until the socket takes more, at most until the deadline when there is one; false (errno
+// ETIME when the time ran out) when it will not.
+bool awaitRoom(ACE_HANDLE socket, const std::chrono::steady_clock::time_point* deadline) {
+    for (;;) {
+        int wait = -1;
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                errno = ETIME;
+                return false;
+            }
+            wait = static_cast<int>(std::min<long long>(left.count(), INT_MAX));
+        }
+        pollfd room{socket, POLLOUT, 0};
+        const int ready = ::poll(&room, 1, wait);
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return false;
+    }
+}
+
+// Sends all pieces. MSG_NOSIGNAL: a peer that went away fails the send and raises no SIGPIPE,
+// whoever handles the signal in this process (a JVM, for a Java service). With a time limit no
+// write blocks and the waits for room end at the limit.
 bool sendPieces(ACE_HANDLE socket, iovec* pieces, int count, size_t total, const ACE_Time_Value* timeout) {
-    size_t sent = 0;
-    return count == 0 || (ACE::sendv_n(socket, pieces, count, timeout, &sent) >= 0 && sent == total);
+    std::chrono::steady_clock::time_point deadline;
+    if (timeout) deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeout->usec() + timeout->sec() * 1000000LL);
+    const int flags = MSG_NOSIGNAL | (timeout ? MSG_DONTWAIT : 0);
+    int first = 0;
+    for (size_t sent = 0; sent < total;) {
+        msghdr message{};
+        message.msg_iov = pieces + first;
+        message.msg_iovlen = static_cast<size_t>(count - first);
+        const ssize_t n = ::sendmsg(socket, &message, flags);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && awaitRoom(socket, timeout ? &deadline : nullptr)) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        sent += static_cast<size_t>(n);
+        for (size_t left = static_cast<size_t>(n); left > 0 && first < count;) {
+            if (left < pieces[first].iov_len) {
+                pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + left;
+                pieces[first].iov_len -= left;
+                break;
+            }
+            left -= pieces[first++].iov_len;
+        }
+    }
+    return true;
 }
 
 // 1 all read, 0 the peer closed or the time ran out, -1 a socket error.

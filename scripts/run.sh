@@ -143,6 +143,14 @@ mkdir -p "$home/4.0/schema"
 for schema in ApplicationProfile.xsd ApplicationProfileElements.xsd; do
   ln -sfn "$here/profile/schema/$schema" "$home/4.0/schema/$schema"
 done
+# The administration service's WSDL and schemas, for SOAP clients of any
+# language (docs/administration.md).
+mkdir -p "$home/4.0/wsdl"
+for wsdl in KeloAdmin.wsdl kelo.xsd wsse.xsd; do
+  if [ -e "$build/interfaces/adminsoap/wsdl/$wsdl" ]; then
+    ln -sfn "$build/interfaces/adminsoap/wsdl/$wsdl" "$home/4.0/wsdl/$wsdl"
+  fi
+done
 # The web console server and its start and stop scripts, unless the folder
 # holds scripts of its own (the stand-ins of earlier builds are replaced).
 link_program keloconsole "$build/CLI_R/keloconsole/keloconsole"

@@ -16,7 +16,7 @@ shift $(($# > 0 ? 1 : 0))
 packages=(
   g++ cmake ninja-build ccache pkg-config mold python3
   libace-dev libace-ssl-dev libssl-dev liblog4cxx-dev libxerces-c-dev
-  libicu-dev icu-devtools gsoap libgsoap-dev libxml2-dev zlib1g-dev
+  libicu-dev icu-devtools gsoap libgsoap-dev libxml2-dev libxml2-utils python3-zeep zlib1g-dev
   libgtest-dev libgmock-dev
   libx11-dev xvfb x11-apps
   openjdk-17-jdk-headless

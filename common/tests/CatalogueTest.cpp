@@ -10,6 +10,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -85,9 +86,66 @@ TEST_F(CatalogueTest, EveryIdIsDefinedOnce) {
     EXPECT_FALSE(seen.empty());
 }
 
-// Every message id the code raises must have a catalogue entry. Error codes
-// are written as eight-digit hex literals with the error bit set; the few
-// message ids raised without it are listed here.
+// The message ids a source names, in the forms the code writes them: error
+// codes as eight-digit hex literals with the error bit set (with or without a
+// suffix; the id is the low 24 bits, and component 0 holds the system's own
+// codes, not the catalogue's), `errorCode(COMPONENT_..., id)`, the entries of
+// an `enum MessageId` (texts logged by id), constants named MSG_..., ..._ID
+// or ..._RECORD, and the tools' usage ids.
+std::set<unsigned long> idsNamedIn(const std::string& text) {
+    std::set<unsigned long> ids;
+    // A GUID's first word ("{0xDF0B3D60, 0x548F, ...") is no message code.
+    static const std::regex code(R"(\b0[xX]([89a-dA-D][0-9a-fA-F]{7})[uUlL]*\b(?!\s*,\s*0[xX][0-9a-fA-F]{4}\s*,))");
+    for (std::sregex_iterator m(text.begin(), text.end(), code), end; m != end; ++m) {
+        const unsigned long value = std::stoul((*m)[1].str(), nullptr, 16);
+        if ((value >> 24 & 0x3f) != 0 || (value & 0xffffff) == 0) ids.insert(value & 0xffffff);
+    }
+    // Each form with a word it cannot do without: the regular expressions are slow, and most
+    // sources have none of them.
+    static const std::pair<const char*, std::regex> decimalForms[] = {
+        {"errorCode(", std::regex(R"(\berrorCode\(\s*(?:vor::)?COMPONENT_\w+\s*,\s*(\d+)\s*[,)])")},
+        {"MSG_", std::regex(R"(\bMSG_[A-Z0-9_]+\s*=\s*(\d+)\s*;)")},
+        {"_ID", std::regex(R"(\b[A-Z][A-Z0-9_]*_ID\s*=\s*(\d+)\s*;)")},
+        {"_RECORD", std::regex(R"(\b[A-Z][A-Z0-9_]*_RECORD\s*=\s*(\d+)\s*;)")},
+        {"usageId", std::regex(R"(\busageId\s*=\s*(\d+)\s*;)")},
+        {"usage(", std::regex(R"(\busage\(\s*"[^"]*"\s*,\s*(\d+)\s*,)")},
+    };
+    for (const auto& [word, form] : decimalForms) {
+        if (text.find(word) == std::string::npos) continue;
+        for (std::sregex_iterator m(text.begin(), text.end(), form), end; m != end; ++m) ids.insert(std::stoul((*m)[1]));
+    }
+    if (text.find("enum MessageId") == std::string::npos) return ids;
+    static const std::regex messageEnum(R"(enum\s+MessageId\b[^{]*\{([^}]*)\})");
+    static const std::regex enumEntry(R"(\b[A-Z][A-Z0-9_]*\s*=\s*(\d+)\b)");
+    for (std::sregex_iterator block(text.begin(), text.end(), messageEnum), end; block != end; ++block) {
+        const std::string entries = (*block)[1].str();
+        for (std::sregex_iterator m(entries.begin(), entries.end(), enumEntry); m != end; ++m) ids.insert(std::stoul((*m)[1]));
+    }
+    return ids;
+}
+
+TEST(CatalogueIdWalk, FindsEachFormOfAnIdAndPassesOverOtherNumbers) {
+    const struct {
+        const char* source;
+        std::set<unsigned long> ids;
+    } cases[] = {
+        {"const int32_t X = static_cast<int32_t>(0x86004E55u);", {20053}},
+        {"{0xC6004E5C, 0x890084d9}", {20060, 34009}},
+        {"int c = vor::errorCode(vor::COMPONENT_API, 20054, true);", {20054}},
+        {"enum MessageId : int32_t {\n    MSG_A = 3016,\n    B = 3017,\n};", {3016, 3017}},
+        {"const int32_t MSG_CLOSED = 51014; const int32_t USAGE_ID = 51009; const int32_t OPENED_RECORD = 3005;",
+         {51014, 51009, 3005}},
+        {"usage_.usageId = 50867; spec = usage(\"aux\", 51015,\n \"Usage: x\");", {50867, 51015}},
+        {"const uint32_t UNKNOWN = 0xc0000000u;", {0}},
+        // The system's own codes, a GUID's first word, other numbers.
+        {"0xC0000005u 0x80004005u 0xffffffffu {0xDF0B3D60, 0x548F, 0x4A0B} TIMEOUT_MS = 180000; enum Mode { A = 3000 };",
+         {}},
+    };
+    for (const auto& each : cases) EXPECT_EQ(each.ids, idsNamedIn(each.source)) << each.source;
+}
+
+// Every message id the code raises or logs must have a catalogue entry: the
+// ids the sources name (above) and the few raised in other forms, listed here.
 TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
     std::set<unsigned long> entries;
     {
@@ -134,8 +192,6 @@ TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
     raised.insert({25222, 25223, 25265, 25266, 25267, 25271, 25272, 25273, 25275, 32009});
     for (unsigned long id = 25225; id <= 25228; ++id) raised.insert(id);
     for (unsigned long id = 25284; id <= 25289; ++id) raised.insert(id);
-    // A GUID's first word ("{0xDF0B3D60, 0x548F, ...") is no message code.
-    std::regex code(R"(\b0[xX]([89a-dA-D][0-9a-fA-F]{7})\b(?!\s*,\s*0[xX][0-9a-fA-F]{4}\s*,))");
     namespace fs = std::filesystem;
     for (auto it = fs::recursive_directory_iterator(KELO_SOURCE_DIR); it != fs::recursive_directory_iterator(); ++it) {
         const std::string name = it->path().filename().string();
@@ -150,9 +206,8 @@ TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
         std::ifstream in(it->path());
         std::stringstream content;
         content << in.rdbuf();
-        std::string text = content.str();
-        for (std::sregex_iterator m(text.begin(), text.end(), code), end; m != end; ++m)
-            raised.insert(std::stoul((*m)[1].str(), nullptr, 16) & 0xffffff);
+        const std::set<unsigned long> named = idsNamedIn(content.str());
+        raised.insert(named.begin(), named.end());
     }
     for (unsigned long id : raised) {
         EXPECT_TRUE(entries.count(id)) << "no catalogue entry for message id " << id;

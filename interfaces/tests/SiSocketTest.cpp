@@ -223,3 +223,72 @@ TEST(SiSocketTest, RoundTripWithAServiceProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+// With SIGPIPE at its default, as a process that sets nothing has it: a
+// signal would end the test program.
+struct DefaultSigpipe {
+    DefaultSigpipe() {
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigaction(SIGPIPE, &fallback, &before);
+    }
+    ~DefaultSigpipe() { sigaction(SIGPIPE, &before, nullptr); }
+    struct sigaction before {};
+};
+
+// An invocation with an input of the length; the marshalled message is the request's.
+struct LongMessage {
+    explicit LongMessage(size_t length) : input(hold(new ACE_Message_Block(length))) {
+        std::fill(input->base(), input->base() + length, 'x');
+        input->wr_ptr(length);
+        request = std::make_unique<InvokeServiceRequest>(7, 12, input.get(), 30);
+        CdrHeader header(PROTOCOL_VERSION, OP_INVOKE);
+        message = request->marshal(header);
+    }
+    HeldBlock input;
+    std::unique_ptr<InvokeServiceRequest> request;
+    const ACE_Message_Block* message = nullptr;
+};
+
+}  // namespace
+
+TEST(SiSocketTest, ASendToAPeerThatWentAwayFailsWithoutASignal) {
+    DefaultSigpipe defaultSigpipe;
+    SocketPair pair;
+    ACE_OS::close(pair.ends[1]);
+    pair.ends[1] = -1;
+    LongMessage message(100);
+    errno = 0;
+    EXPECT_FALSE(sendMessage(pair.ends[0], message.message));
+    EXPECT_EQ(EPIPE, errno);
+}
+
+// A peer that reads nothing: the send with a time limit ends at the limit
+// with what fitted sent; one without a limit would wait.
+TEST(SiSocketTest, ASendWithATimeLimitToAPeerThatReadsNothingEndsAtTheLimit) {
+    SocketPair pair;
+    LongMessage message(8 * 1024 * 1024);
+    const ACE_Time_Value limit(0, 200000);
+    errno = 0;
+    EXPECT_FALSE(sendMessage(pair.ends[0], message.message, &limit));
+    EXPECT_EQ(ETIME, errno);
+}
+
+// A message larger than the socket's buffer goes out in several writes,
+// whole and in order, while the peer reads.
+TEST(SiSocketTest, AMessageLargerThanTheSocketsBufferArrivesWhole) {
+    SocketPair pair;
+    const size_t length = 4 * 1024 * 1024;
+    LongMessage message(length);
+    CdrHeader received;
+    ACE_Message_Block* body = nullptr;
+    std::thread reader([&] { EXPECT_EQ(ReadResult::OK, readMessage(pair.ends[1], pair.ahead, received, body)); });
+    EXPECT_TRUE(sendMessage(pair.ends[0], message.message));
+    reader.join();
+    HeldBlock held = hold(body);
+    ASSERT_NE(nullptr, body);
+    EXPECT_EQ(OP_INVOKE, received.getOpCode());
+    EXPECT_EQ(message.message->total_length() - CdrHeader::size(), body->total_length());
+}

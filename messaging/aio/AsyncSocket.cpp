@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -375,7 +376,11 @@ AsyncSocket::Progress AsyncSocket::performWrite(int& err) {
         size_t sum = 0;
         int use = 0;
         while (use < count && (use == 0 || sum + iov[use].iov_len <= MAX_TRANSFER)) sum += iov[use++].iov_len;
-        ssize_t n = ::writev(fd_, iov, use);
+        // MSG_NOSIGNAL: a peer that went away is an error of this write, never a signal.
+        msghdr message{};
+        message.msg_iov = iov;
+        message.msg_iovlen = static_cast<size_t>(use);
+        ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
         if (n < 0) {
             int e = errno;
             if (e == EINTR) continue;

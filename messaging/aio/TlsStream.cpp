@@ -1,6 +1,7 @@
 #include "messaging/aio/TlsStream.h"
 
 #include "messaging/aio/CompletionEngine.h"
+#include "messaging/aio/SigpipeBlocked.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -41,6 +42,8 @@ TlsStep TlsStream::read(char* buffer, size_t length) {
     std::lock_guard<std::mutex> guard(lock_);
     if (failed_) return TlsStep{0, TlsWait::NONE, ECONNABORTED};
     ERR_clear_error();
+    // A read can write too: the handshake and the answers to the peer's records.
+    const SigpipeBlocked noSigpipe;
     int n = SSL_read(ssl_, buffer, static_cast<int>(length < MAX_CALL ? length : MAX_CALL));
     if (n > 0) return TlsStep{static_cast<size_t>(n), TlsWait::NONE, 0};
     return finish(n);
@@ -73,6 +76,7 @@ TlsStep TlsStream::write(const iovec* iov, int count) {
         length = iov[0].iov_len < MAX_CALL ? iov[0].iov_len : MAX_CALL;
     }
     ERR_clear_error();
+    const SigpipeBlocked noSigpipe;
     int n = SSL_write(ssl_, data, static_cast<int>(length));
     if (n > 0) {
         if (staged) {
@@ -147,6 +151,7 @@ void TlsStream::shutdown() {
     if (failed_ || shutDown_ || !SSL_is_init_finished(ssl_)) return;
     shutDown_ = true;
     ERR_clear_error();
+    const SigpipeBlocked noSigpipe;
     SSL_shutdown(ssl_);
     ERR_clear_error();
 }

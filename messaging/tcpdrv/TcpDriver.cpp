@@ -7,7 +7,6 @@
 #include "messaging/tcpdrv/TcpLog.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -67,8 +66,6 @@ TcpDriver::TcpDriver(int32_t threads, tranzodrv::Logger* logger, const char*)
 TcpDriver::TcpDriver(int32_t threads, tranzodrv::Logger* logger, DeferredStart)
     : threadCount_(threads < 1 ? 4 : threads), settings_(DriverSettings::fromEnvironment()) {
     g_logger.store(logger, std::memory_order_release);
-    // A write to a connection the peer closed must not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
 }
 
 void TcpDriver::startWorkers() {

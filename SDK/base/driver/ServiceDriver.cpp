@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -86,9 +85,6 @@ ServiceDriver::ServiceDriver()
     closeInheritedListener();
     // The API's root sets up ACE, logging and the message catalogue the driver's texts come from.
     KeloAPI::instance();
-    // An answer to a peer that went away must fail, not end the process.
-    struct sigaction current;
-    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
 }
 
 int32_t ServiceDriver::QueryInterface(const char* iid, void** out) {

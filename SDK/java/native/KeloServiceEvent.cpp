@@ -17,19 +17,19 @@ const char NO_MESSAGE[] = "No message was set for this exception.";
 struct KindEntry {
     const char* name;
     const char* signature;
-    int32_t fatalId;
-    int32_t failureId;
-    int32_t otherId;
+    uint32_t fatalCode;
+    uint32_t failureCode;
+    uint32_t otherCode;
     JavaMethodId method;
 };
 
 const KindEntry KINDS[] = {
-    {"createService", "(J)V", 20056, 20049, 20063, JavaMethodId::ServiceContainerCreateService},
-    {"bind", "(J)V", 20058, 20051, 20065, JavaMethodId::ServiceContainerBind},
-    {"invoke", "(J)V", 20060, 20053, 20067, JavaMethodId::ServiceContainerInvoke},
-    {"unbind", "()V", 20059, 20052, 20066, JavaMethodId::ServiceContainerUnbind},
-    {"destroyService", "()V", 20057, 20050, 20064, JavaMethodId::ServiceContainerDestroyService},
-    {"interruptService", "(J)V", 20140, 20139, 20141, JavaMethodId::ServiceContainerInterruptService},
+    {"createService", "(J)V", 0xC6004E58u, 0x86004E51u, 0x86004E5Fu, JavaMethodId::ServiceContainerCreateService},
+    {"bind", "(J)V", 0xC6004E5Au, 0x86004E53u, 0x86004E61u, JavaMethodId::ServiceContainerBind},
+    {"invoke", "(J)V", 0xC6004E5Cu, 0x86004E55u, 0x86004E63u, JavaMethodId::ServiceContainerInvoke},
+    {"unbind", "()V", 0xC6004E5Bu, 0x86004E54u, 0x86004E62u, JavaMethodId::ServiceContainerUnbind},
+    {"destroyService", "()V", 0xC6004E59u, 0x86004E52u, 0x86004E60u, JavaMethodId::ServiceContainerDestroyService},
+    {"interruptService", "(J)V", 0xC6004EACu, 0x86004EABu, 0x86004EADu, JavaMethodId::ServiceContainerInterruptService},
 };
 
 // What a thrown Java object says about itself.
@@ -105,9 +105,9 @@ KeloServiceEvent::KeloServiceEvent(jobject container, int32_t kind, jlong handle
     const KindEntry& entry = KINDS[kind];
     methodName = entry.name;
     methodSignature = entry.signature;
-    fatalId = entry.fatalId;
-    failureId = entry.failureId;
-    otherId = entry.otherId;
+    fatal = entry.fatalCode;
+    failure = entry.failureCode;
+    other = entry.otherCode;
     methodId = JavaLookupService::method(entry.method);
 }
 
@@ -122,9 +122,9 @@ const char* KeloServiceEvent::managerName() const {
     return kind == SERVICE_INTERRUPT ? "InterruptServiceType" : "ServiceType";
 }
 
-int32_t KeloServiceEvent::fatalCode() const { return static_cast<int32_t>(0xC6000000u + fatalId); }
-int32_t KeloServiceEvent::failureCode() const { return static_cast<int32_t>(0x86000000u + failureId); }
-int32_t KeloServiceEvent::otherCode() const { return static_cast<int32_t>(0x86000000u + otherId); }
+int32_t KeloServiceEvent::fatalCode() const { return static_cast<int32_t>(fatal); }
+int32_t KeloServiceEvent::failureCode() const { return static_cast<int32_t>(failure); }
+int32_t KeloServiceEvent::otherCode() const { return static_cast<int32_t>(other); }
 
 int32_t KeloServiceEvent::process(JNIEnv* env, KeloCallbackThreadSyncObj* syncObj) {
     const int32_t code = guarded(KELO_SERVICE_EVENT_MODULE, __LINE__, [&] {

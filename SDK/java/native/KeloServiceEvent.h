@@ -63,9 +63,10 @@ private:
     int32_t kind;
     std::string methodName;
     std::string methodSignature;
-    int32_t fatalId = 0;
-    int32_t failureId = 0;
-    int32_t otherId = 0;
+    // The kind's codes; an unknown kind keeps the ones of message id 0.
+    uint32_t fatal = 0xC6000000u;
+    uint32_t failure = 0x86000000u;
+    uint32_t other = 0x86000000u;
     jmethodID methodId = nullptr;
 };
 

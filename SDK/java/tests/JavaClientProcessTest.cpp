@@ -3,6 +3,8 @@
 // against a director and a session manager on loopback: the cluster
 // stand-ins, whose session manager echoes each task input as its output,
 // and the real director for the credential check.
+#include "SDK/java/tests/JvmWarnings.h"
+
 #include "testing/ChildProcess.h"
 #include "testing/clusterstandin/ClusterStandInProcess.h"
 #include "testing/Eventually.h"
@@ -68,7 +70,7 @@ TEST(JavaClientProcessTest, ClientExchangesMessagesAndBytesThroughTheStack) {
                                  &output))
             << output;
         EXPECT_NE(std::string::npos, output.find(std::string(mode) + " ok")) << output;
-        EXPECT_EQ(std::string::npos, output.find("WARNING")) << output;
+        EXPECT_FALSE(hasJvmWarning(output)) << output;
     }
     // The director's security layer found alice in the token the Java callback's answers made.
     EXPECT_NE("", director.awaitLine("connect ")) << director.output();
@@ -99,7 +101,7 @@ TEST(JavaClientProcessTest, WrongPasswordIsRefusedByTheDirector) {
         << output;
     // 90008: the security layer refused the token.
     EXPECT_NE(std::string::npos, output.find("refused 90008")) << output;
-    EXPECT_EQ(std::string::npos, output.find("WARNING")) << output;
+    EXPECT_FALSE(hasJvmWarning(output)) << output;
 }
 
 }  // namespace

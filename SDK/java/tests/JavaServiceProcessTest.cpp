@@ -1,6 +1,8 @@
 // A Java service (kelotest.ByteCommandService on kelo.jar and the shipped
 // libjnativekeloapi.so, under the JNI checker) in a process of its own,
 // driven by the instance manager's end of the instance protocol on loopback.
+#include "SDK/java/tests/JvmWarnings.h"
+
 #include "testing/ChildProcess.h"
 #include "testing/ByteText.h"
 #include "testing/Eventually.h"
@@ -134,7 +136,7 @@ TEST_F(JavaServiceProcessTest, ServiceRunsCallsReadsBytesAndEndsWithDeregister) 
     EXPECT_NE(std::string::npos, output().find("run returned")) << output();
     EXPECT_NE(std::string::npos, output().find("interruptService 1")) << output();
     // The JNI checker found nothing to say.
-    EXPECT_EQ(std::string::npos, output().find("WARNING")) << output();
+    EXPECT_FALSE(hasJvmWarning(output())) << output();
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 // starts the session manager, which has an instance manager start the Java
 // service; a Java client (kelotest.ClientScenario) sends five byte tasks and
 // fetches the Java service's answers. A second profile runs a C++ service that
-// refuses its task, and the Java client is told the service's own failure.
+// refuses its task, and the Java client is told the service's own failure;
+// another the Java service refusing its task, and Java and C++ clients are told
+// its failure as they are a C++ service's.
 #include "SDK/cpp/tests/FailingServiceText.h"
+#include "SDK/java/tests/JvmWarnings.h"
 
 #include "testing/ChildProcess.h"
 #include "testing/Eventually.h"
@@ -19,6 +22,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -32,9 +36,9 @@ const char* const SERVICE_CLASS = "kelotest.ByteCommandService";
 
 // The service runs under the JNI checker too; its output goes wherever the
 // instance manager's goes.
-std::string javaServiceCommand() {
+std::string javaServiceCommand(const std::string& arguments = "") {
     return std::string(JAVA_PROGRAM) + " -Xcheck:jni -Djava.library.path=" + JNI_LIBRARY_DIR + " -cp " + JAVA_CLASSPATH + " " +
-           SERVICE_CLASS;
+           SERVICE_CLASS + arguments;
 }
 
 std::vector<std::string> argumentsOf(const std::string& pid) {
@@ -61,7 +65,8 @@ std::vector<std::vector<std::string>> javaServicesIn(const std::string& workFold
         const std::string pid = entry->d_name;
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
         const std::vector<std::string> arguments = argumentsOf(pid);
-        if (arguments.empty() || arguments.back() != SERVICE_CLASS) continue;
+        const auto named = std::find(arguments.begin(), arguments.end(), SERVICE_CLASS);
+        if (named == arguments.end()) continue;
         if (realFolder("/proc/" + pid + "/cwd") == workFolder) found.push_back(arguments);
     }
     ::closedir(processes);
@@ -114,7 +119,7 @@ TEST_F(JavaStackTest, AJavaClientAndAJavaServiceExchangeFiveTasksThroughTheStack
     // The five answers, fetched and compared by the client itself.
     EXPECT_EQ(0, status) << output << stack.agentOutput();
     EXPECT_NE(std::string::npos, output.find("exchange-service ok")) << output;
-    EXPECT_EQ(std::string::npos, output.find("WARNING")) << output;
+    EXPECT_FALSE(hasJvmWarning(output)) << output;
 
     // What answered them is the profile's start command: java on kelo.jar and
     // the library path, started by the stack in its work folder.
@@ -126,14 +131,9 @@ TEST_F(JavaStackTest, AJavaClientAndAJavaServiceExchangeFiveTasksThroughTheStack
     EXPECT_EQ(JAVA_RUNTIME + javaServiceCommand().substr(std::strlen(JAVA_PROGRAM)), words.str());
 }
 
-// A Java client of a C++ service that refuses the task with its own
-// FailureException: the task's failure carries the service's code, type and
-// text as its cause, and its text names them.
-TEST_F(JavaStackTest, AJavaClientSeesTheFailureACppServiceRaised) {
-    startStackWith("refusing", "failureTest", FAILING_SERVICE);
-    const int status = runClient("service-failure", "refusing");
-    const std::string output = testing_util::readFile(stack.file("client.out"));
-    EXPECT_EQ(0, status) << output << stack.agentOutput();
+// What a client prints of a task the refusing service failed (SDK/cpp/tests/FailingServiceText.h):
+// the service's code, type and text as the task's cause, and its text in the task's text.
+void expectTheServicesFailure(const std::string& output) {
     EXPECT_NE(std::string::npos, output.find("task failed code=34021 app=" + std::to_string(FAILING_SERVICE_CODE) +
                                              "|FailureException|" FAILING_SERVICE_TEXT " text="))
         << output;
@@ -141,6 +141,41 @@ TEST_F(JavaStackTest, AJavaClientSeesTheFailureACppServiceRaised) {
     ASSERT_NE(std::string::npos, text) << output;
     EXPECT_NE(std::string::npos, output.find(FAILING_SERVICE_TEXT, text)) << output;
     EXPECT_EQ(std::string::npos, output.find("ERROR", text)) << output;
+}
+
+// A Java client of a C++ service that refuses the task with its own
+// FailureException.
+TEST_F(JavaStackTest, AJavaClientSeesTheFailureACppServiceRaised) {
+    startStackWith("refusing", "failureTest", FAILING_SERVICE);
+    const int status = runClient("service-failure", "refusing");
+    const std::string output = testing_util::readFile(stack.file("client.out"));
+    EXPECT_EQ(0, status) << output << stack.agentOutput();
+    expectTheServicesFailure(output);
+}
+
+// A Java client of a Java service that refuses the task with its own
+// FailureException: the same failure as a C++ service's.
+TEST_F(JavaStackTest, AJavaClientSeesTheFailureAJavaServiceRaised) {
+    startStackWith("jrefusing", "failureTest", javaServiceCommand(" --refuse"));
+    const int status = runClient("service-failure", "jrefusing");
+    const std::string output = testing_util::readFile(stack.file("client.out"));
+    EXPECT_EQ(0, status) << output << stack.agentOutput();
+    expectTheServicesFailure(output);
+    EXPECT_FALSE(hasJvmWarning(output)) << output;
+}
+
+// A C++ client of a Java service that refuses the task with its own
+// FailureException: the same failure as a C++ service's.
+TEST_F(JavaStackTest, ACppClientSeesTheFailureAJavaServiceRaised) {
+    startStackWith("jrefusing", "failureTest", javaServiceCommand(" --refuse"));
+    ::mkdir(stack.file("client").c_str(), 0755);
+    testing_util::ChildProcess client({FAILURE_CLIENT, "jrefusing", "jtest", "jtest-pw", "failureTest", "120"},
+                                      {{"KELO_HOME", stack.path()}, {"KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING}},
+                                      stack.file("client"), stack.file("client.out"));
+    const int status = client.wait(180000);
+    const std::string output = testing_util::readFile(stack.file("client.out"));
+    EXPECT_EQ(0, status) << output << stack.agentOutput();
+    expectTheServicesFailure(output);
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ ACE_CString tepconn::errorText(const IVorErrorInfo* error) {
                                    text) >= 0)
         return text;
     delete vor::takeLastError();
-    // A service's own failure has a code of the client library's catalogue,
-    // which this one lacks: the text the service gave is what the user needs.
+    // A code without a catalogue text: the text the service gave is what the
+    // user needs.
     if (error->getMessage().length() != 0) return error->getMessage();
     if (error->getName().length() != 0) return error->getName();
     return "ERROR";

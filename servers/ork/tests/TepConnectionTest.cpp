@@ -243,9 +243,10 @@ TEST_F(TepConnectionTest, ErrorObjectsCarryTheirCodesNamesAndArguments) {
               failed->getArguments());
     EXPECT_EQ(nullptr, failed->getData());
 
-    // A service's own failure: a code of the client library's catalogue, the
-    // service's text as the message and its marshalled exception as data.
-    // The text names the failure, and message and data travel on.
+    // A service's own failure: a code of the service container's, the
+    // service's text as its argument and message, its marshalled exception as
+    // data. The text is the catalogue's with the service's words, and message
+    // and data travel on.
     VorErrorInfo raised(static_cast<int32_t>(0x86004e55), "KeloServiceContainer:1", "", "IException",
                         vor::ArgList{"the ledger refused entry 17"});
     raised.setMessage("the ledger refused entry 17");
@@ -253,15 +254,21 @@ TEST_F(TepConnectionTest, ErrorObjectsCarryTheirCodesNamesAndArguments) {
     exception.copy("\x01\x02\x03", 3);
     raised.setData(&exception);
     failed.reset(object().getTaskFailedError(&raised, 7, 9, "svc"));
-    EXPECT_EQ("the ledger refused entry 17", failed->getArguments().back());
+    EXPECT_EQ(vor::formatMessage(20053, "the ledger refused entry 17"), failed->getArguments().back());
+    EXPECT_NE(std::string::npos, std::string(failed->getArguments().back().c_str()).find("the ledger refused entry 17"));
     EXPECT_EQ("the ledger refused entry 17", failed->getMessage());
     ASSERT_NE(nullptr, failed->getData());
     EXPECT_EQ(std::string("\x01\x02\x03", 3), std::string(failed->getData()->rd_ptr(), failed->getData()->length()));
-    // Without a catalogue text or a message, the error's name; without either, "ERROR".
-    VorErrorInfo named(static_cast<int32_t>(0x86004e55), "x:1", "", "ServiceFailed", vor::ArgList{});
+    // A code without a catalogue text: the message; without one the error's
+    // name; without either, "ERROR".
+    VorErrorInfo unlisted(static_cast<int32_t>(0x86004fff), "x:1", "", "ServiceFailed", vor::ArgList{});
+    unlisted.setMessage("the ledger refused entry 18");
+    failed.reset(object().getTaskFailedError(&unlisted, 7, 9, "svc"));
+    EXPECT_EQ("the ledger refused entry 18", failed->getArguments().back());
+    VorErrorInfo named(static_cast<int32_t>(0x86004fff), "x:1", "", "ServiceFailed", vor::ArgList{});
     failed.reset(object().getTaskFailedError(&named, 7, 9, "svc"));
     EXPECT_EQ("ServiceFailed", failed->getArguments().back());
-    VorErrorInfo bare(static_cast<int32_t>(0x86004e55), "x:1", "", "", vor::ArgList{});
+    VorErrorInfo bare(static_cast<int32_t>(0x86004fff), "x:1", "", "", vor::ArgList{});
     failed.reset(object().getTaskFailedError(&bare, 7, 9, "svc"));
     EXPECT_EQ("ERROR", failed->getArguments().back());
 

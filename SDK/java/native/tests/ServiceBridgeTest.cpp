@@ -150,8 +150,8 @@ TEST_F(ServiceBridgeTest, SlotsTurnJavaOutcomesIntoCodesAndErrorObjects) {
         if (c.attached) {
             EXPECT_EQ(std::string(c.behaviour) == "failure" ? 42 : 7, out.appCode);
             EXPECT_EQ(std::string(c.behaviour) == "failure" ? "M" : "F", out.appMessage);
-            // The exception was raised without a type: Java gives null.
-            EXPECT_EQ("No message was set for this exception.", out.appType);
+            // The type is the class's, as in C++.
+            EXPECT_EQ(std::string(c.behaviour) == "failure" ? "FailureException" : "FatalException", out.appType);
             EXPECT_FALSE(out.debugAction);
         } else {
             EXPECT_EQ("", out.appMessage);

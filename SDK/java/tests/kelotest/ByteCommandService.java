@@ -13,13 +13,22 @@ import java.util.concurrent.TimeUnit;
  * A Java service for the process tests. Each task input is bytes whose first byte is a
  * command: 1 answers the bytes 1 2 3; 2 answers the common data read at bind; 3 waits
  * (at most a minute) until interruptService has run and answers the interrupt's kind;
- * 4 throws FailureException; anything else answers the input. Exits 0 when the service
- * ends, 2 when run failed.
+ * 4 throws FailureException; anything else answers the input. With --refuse it reads no
+ * input and refuses every task with its own failure, the one the C++ test service raises
+ * (SDK/cpp/tests/FailingServiceText.h). Exits 0 when the service ends, 2 when run failed.
  */
 public final class ByteCommandService extends ServiceContainer {
     private volatile byte[] commonData = new byte[0];
     private volatile CountDownLatch interrupted = new CountDownLatch(1);
     private volatile int interruptKind = -1;
+    private final boolean refuse;
+
+    static final String REFUSAL_TEXT = "the ledger refused entry 17: balance below zero";
+    static final int REFUSAL_CODE = 4711;
+
+    private ByteCommandService(boolean refuse) {
+        this.refuse = refuse;
+    }
 
     @Override
     public void createService(KeloServiceContext context) throws KeloException {
@@ -34,6 +43,7 @@ public final class ByteCommandService extends ServiceContainer {
 
     @Override
     public void invoke(KeloTaskContext context) throws KeloException {
+        if (refuse) throw new FailureException(REFUSAL_TEXT, REFUSAL_CODE);
         byte[] input = context.getTaskInput();
         switch (input[0]) {
             case 1:
@@ -67,7 +77,7 @@ public final class ByteCommandService extends ServiceContainer {
 
     public static void main(String[] args) {
         try {
-            new ByteCommandService().run();
+            new ByteCommandService(args.length > 0 && args[0].equals("--refuse")).run();
             System.out.println("run returned");
             System.exit(0);
         } catch (KeloException e) {

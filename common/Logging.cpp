@@ -80,7 +80,12 @@ void configureDefault(const ACE_CString& logFile) {
     log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getInfo());
 }
 
+// Set once by initLogging, before the process starts its threads.
+ACE_CString logFolderFound;
+
 }  // namespace
+
+ACE_CString logFolder() { return logFolderFound; }
 
 void watchLoggingConfiguration(const ACE_CString& file, long delayMs) {
     // Held until exit, and stopped there before the logging library's own
@@ -120,7 +125,10 @@ void initLogging(const ACE_CString& configFile, const ACE_CString& component, co
     if (top.length() == 0 || !exists(top)) top = ".";
 
     ACE_CString logDir = top + "/" + (useOrchestrationTop ? "wardo/bax/log" : "logs");
-    if (!exists(logDir)) logDir = top + "/.";
+    if (!exists(logDir))
+        logDir = top + "/.";
+    else
+        logFolderFound = logDir;
 
     ACE_CString logFile;
     if (application.length() == 0) {

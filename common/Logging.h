@@ -13,6 +13,10 @@
 // Instance managers ("tep") with an application hold an index from 1 to 999.
 void initLogging(const ACE_CString& configFile, const ACE_CString& component, const ACE_CString& application);
 
+// The stack's logs folder initLogging found ("<home>/logs"); "" before it ran
+// or when the process has no such folder.
+ACE_CString logFolder();
+
 // Configures logging from the file (XML when its name ends in "xml",
 // properties otherwise) now and again whenever it changes, checked every
 // delayMs milliseconds until the process ends. The watch stops before the

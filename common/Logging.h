@@ -17,6 +17,11 @@ void initLogging(const ACE_CString& configFile, const ACE_CString& component, co
 // or when the process has no such folder.
 ACE_CString logFolder();
 
+// Removes the files of the root logger's file appenders that are still empty:
+// a short-lived program that logged nothing leaves no file behind. For the
+// end of such a program, when nothing logs any more.
+void removeEmptyLogFiles();
+
 // Configures logging from the file (XML when its name ends in "xml",
 // properties otherwise) now and again whenever it changes, checked every
 // delayMs milliseconds until the process ends. The watch stops before the

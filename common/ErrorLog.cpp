@@ -29,6 +29,16 @@ void logError(const log4cxx::LoggerPtr& logger, const log4cxx::LevelPtr& level, 
     if (logger->isEnabledFor(level)) logger->forcedLog(level, errorLogText(error).c_str(), LOG4CXX_LOCATION);
 }
 
+void logLastError(const log4cxx::LoggerPtr& logger, const log4cxx::LevelPtr& level, RepeatPace& pace) {
+    IVorErrorInfo* error = takeLastError();
+    if (!error) return;
+    if (logger->isEnabledFor(level)) {
+        const std::string line = pace.next(errorLogText(*error).c_str());
+        if (!line.empty()) logger->forcedLog(level, line, LOG4CXX_LOCATION);
+    }
+    setLastError(error);
+}
+
 void logLastError(const log4cxx::LoggerPtr& logger, const log4cxx::LevelPtr& level) {
     IVorErrorInfo* error = takeLastError();
     if (!error) return;

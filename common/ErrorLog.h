@@ -2,6 +2,7 @@
 #define COMMON_ERRORLOG_H
 
 #include "base/VorErrorInfo.h"
+#include "common/WarningPace.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>
@@ -18,6 +19,10 @@ void logError(const log4cxx::LoggerPtr& logger, const log4cxx::LevelPtr& level, 
 // Writes the thread's last error, when there is one, with logError and keeps
 // it as the last error for the caller.
 void logLastError(const log4cxx::LoggerPtr& logger, const log4cxx::LevelPtr& level);
+
+// The same through the pace: an error that comes back unchanged is logged
+// once, then at most once the pace's period with its count.
+void logLastError(const log4cxx::LoggerPtr& logger, const log4cxx::LevelPtr& level, RepeatPace& pace);
 
 }  // namespace vor
 

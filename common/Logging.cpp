@@ -5,6 +5,7 @@
 #include "base/VorUtil.h"
 
 #include <log4cxx/basicconfigurator.h>
+#include <log4cxx/fileappender.h>
 #include <log4cxx/helpers/filewatchdog.h>
 #include <log4cxx/helpers/loglog.h>
 #include <log4cxx/helpers/pool.h>
@@ -80,7 +81,24 @@ void configureDefault(const ACE_CString& logFile) {
     log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getInfo());
 }
 
+// Set once by initLogging, before the process starts its threads.
+ACE_CString logFolderFound;
+
 }  // namespace
+
+ACE_CString logFolder() { return logFolderFound; }
+
+void removeEmptyLogFiles() {
+    for (const log4cxx::AppenderPtr& appender : log4cxx::Logger::getRootLogger()->getAllAppenders()) {
+        const auto file = log4cxx::cast<log4cxx::FileAppender>(appender);
+        if (!file) continue;
+        const std::string path = file->getFile();
+        struct stat info {};
+        // Only a plain file of no bytes: what the appender made and never wrote to.
+        if (!path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
+            ::unlink(path.c_str());
+    }
+}
 
 void watchLoggingConfiguration(const ACE_CString& file, long delayMs) {
     // Held until exit, and stopped there before the logging library's own
@@ -120,7 +138,10 @@ void initLogging(const ACE_CString& configFile, const ACE_CString& component, co
     if (top.length() == 0 || !exists(top)) top = ".";
 
     ACE_CString logDir = top + "/" + (useOrchestrationTop ? "wardo/bax/log" : "logs");
-    if (!exists(logDir)) logDir = top + "/.";
+    if (!exists(logDir))
+        logDir = top + "/.";
+    else
+        logFolderFound = logDir;
 
     ACE_CString logFile;
     if (application.length() == 0) {

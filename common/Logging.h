@@ -13,6 +13,15 @@
 // Instance managers ("tep") with an application hold an index from 1 to 999.
 void initLogging(const ACE_CString& configFile, const ACE_CString& component, const ACE_CString& application);
 
+// The stack's logs folder initLogging found ("<home>/logs"); "" before it ran
+// or when the process has no such folder.
+ACE_CString logFolder();
+
+// Removes the files of the root logger's file appenders that are still empty:
+// a short-lived program that logged nothing leaves no file behind. For the
+// end of such a program, when nothing logs any more.
+void removeEmptyLogFiles();
+
 // Configures logging from the file (XML when its name ends in "xml",
 // properties otherwise) now and again whenever it changes, checked every
 // delayMs milliseconds until the process ends. The watch stops before the

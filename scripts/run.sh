@@ -51,6 +51,9 @@ if [ -z "$layout_only" ] && [ -z "${RUN_SKIP_SETUP:-}" ]; then "$here/scripts/se
 
 console_bin=gui/1.2/tomcat/bin
 mkdir -p "$home/conf" "$home/logs" "$home/work" "$home/bin" "$home/$console_bin"
+# The stack's folder and its state folders are its owner's only (docs/security.md),
+# whatever the umask made of them; a folder laid out before is mended too.
+chmod 0700 "$home" "$home/conf" "$home/logs" "$home/work"
 export KELO_HOME=$home
 # The default security plug-in's parameter for every process of the stack:
 # its users folder (users.xml, users.key) and a ten-minute window for a
@@ -204,6 +207,7 @@ fi
 "$here/scripts/add-profile.sh" "$home" "$here/samples/vorping4.0.xml"
 # The execution application "vorexec4.0", for vorexec, placed the same way.
 "$here/scripts/add-profile.sh" "$home" "$here/samples/vorexec4.0.xml"
+find "$home/profiles" -type d -exec chmod 0700 {} +
 
 # The users with the default administrator, made once: keloguard writes each
 # password into conf/users.xml (the default plug-in's users file, with its

@@ -16,6 +16,8 @@ namespace {
 const char CLI_CMD_LINE_UNIT[] = "CliCmdLine.cpp";
 // The option whose value is a password: never written to the log.
 const char PASSWORD_LETTER = 'x';
+// The one long word every tool takes, as -h.
+const char HELP_WORD[] = "--help";
 
 VOR_LOGGER(cliCmdLineLogger, "CLI.Common.CliCmdLine")
 
@@ -57,6 +59,12 @@ void CliCmdLine::parse(int argc, char** argv, const CliUsageSpec& usage) {
             setFlag('-');
         } else if (argument == "--") {
             optionsAllowed = false;
+        } else if (argument == HELP_WORD) {
+            if (options_.count('h')) cli::raiseUsage(cli::DUPLICATE_OPTION, CLI_CMD_LINE_UNIT, __LINE__, {"h"}, usage);
+            setFlag('h');
+        } else if (argument.compare(0, 2, "--") == 0) {
+            // A long word is no bundle of letters: the error names all of it.
+            cli::raiseUsage(cli::UNKNOWN_OPTION, CLI_CMD_LINE_UNIT, __LINE__, {argument.substr(1).c_str()}, usage);
         } else if (isOption(argument)) {
             const std::string next = i + 1 < argc ? argv[i + 1] : "";
             int valueCount = 0;

@@ -51,8 +51,17 @@ std::string pidFile() {
 
 }  // namespace
 
-int main(int argc, char**) {
-    if (argc != 1) return failure("takes no arguments; the port comes from WEBGUI_SERVICE_PORT.");
+int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::cout << "Usage: keloconsole   (no arguments; the port comes from WEBGUI_SERVICE_PORT)" << std::endl;
+        return 0;
+    }
+    // Said before logging is set up, so only on standard error.
+    if (argc != 1) {
+        std::cerr << "keloconsole: unknown argument " << argv[1]
+                  << ": it takes no arguments; the port comes from WEBGUI_SERVICE_PORT." << std::endl;
+        return 1;
+    }
     initLogging("", "console", "");
     const int port = consolePort();
     if (port == 0) return failure("WEBGUI_SERVICE_PORT holds no port from 1 to 65535.");

@@ -12,8 +12,11 @@
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: comreg [-u] <server.so>\n");
+const char* const USAGE = "usage: comreg [-u] <server.so>\n";
+
+// What is wrong, in one line, then the usage.
+int refused(const std::string& reason) {
+    std::fprintf(stderr, "comreg: %s\n%s", reason.c_str(), USAGE);
     return 1;
 }
 
@@ -23,14 +26,20 @@ int main(int argc, char** argv) {
     bool unregister = false;
     const char* server = nullptr;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
         if (std::strcmp(argv[i], "-u") == 0 && !unregister && !server)
             unregister = true;
         else if (!server && argv[i][0] != '-')
             server = argv[i];
+        else if (argv[i][0] == '-')
+            return refused(std::string("unknown option ") + argv[i]);
         else
-            return usage();
+            return refused(std::string("one server library only: ") + argv[i]);
     }
-    if (!server) return usage();
+    if (!server) return refused("no server library given");
 
     // A full path, so the server records where it really is and a bare name
     // is not looked up on the library path.

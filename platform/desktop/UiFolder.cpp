@@ -28,10 +28,13 @@ std::string uiFolder()
     return dir;
 }
 
-void messageBox(const std::string& caption, const std::string& text)
+namespace {
+
+void showBox(FILE* stream, const std::string& caption, const std::string& text)
 {
     std::string line = caption + ": " + text;
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stream, "%s\n", line.c_str());
+    std::fflush(stream);
     const char* uiLog = std::getenv("PLAT_UI_LOG");
     if (uiLog != nullptr && *uiLog != '\0') {
         if (FILE* file = std::fopen(uiLog, "a")) {
@@ -41,6 +44,12 @@ void messageBox(const std::string& caption, const std::string& text)
     }
     showDrawnMessageBox(caption, text);
 }
+
+}  // namespace
+
+void messageBox(const std::string& caption, const std::string& text) { showBox(stderr, caption, text); }
+
+void noticeBox(const std::string& caption, const std::string& text) { showBox(stdout, caption, text); }
 
 bool shellOpen(const std::string& address)
 {

@@ -33,6 +33,8 @@ std::string uiFolder();
 
 /* A one-button message box. */
 void messageBox(const std::string& caption, const std::string& text);
+// The same with the line on standard output: what the user asked for (a usage).
+void noticeBox(const std::string& caption, const std::string& text);
 
 /* "open" of an address: runs PLAT_BROWSER, else xdg-open, with the address as
  * its one argument and no shell; does not wait. False when it cannot start. */

@@ -8,9 +8,12 @@
 
 namespace {
 
-int usage()
+const char* const kUsage = "Usage: svcctl query|start|stop|config|disable|enable <name>\n";
+
+// What is wrong, in one line, then the usage.
+int refused(const std::string& reason)
 {
-    std::fprintf(stderr, "Usage: svcctl query|start|stop|config|disable|enable <name>\n");
+    std::fprintf(stderr, "svcctl: %s\n%s", reason.c_str(), kUsage);
     return 2;
 }
 
@@ -49,8 +52,14 @@ void printConfig(const char* name, const SERVICE_CONFIG& c)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc > 1 && argv[1][0] == '-')
+        return refused(std::string("unknown option ") + argv[1]);
     if (argc != 3)
-        return usage();
+        return refused("it takes a command and a service name");
     std::string command = argv[1];
     const char* name = argv[2];
     uint32_t access = SERVICE_QUERY_STATUS;
@@ -61,7 +70,7 @@ int main(int argc, char** argv)
     else if (command == "disable" || command == "enable")
         access = SERVICE_CHANGE_CONFIG;
     else if (command != "query" && command != "config")
-        return usage();
+        return refused("unknown command " + command);
 
     SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_CONNECT);
     if (manager == nullptr)

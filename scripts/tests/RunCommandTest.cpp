@@ -146,6 +146,9 @@ TEST_F(RunCommandTest, LayoutLinksEveryUserProgramIntoBin) {
         EXPECT_EQ(std::string(KELO_BUILD_DIR) + "/" + program.built, std::string(target, static_cast<size_t>(length)));
         EXPECT_EQ(0, ::access(stack.file(std::string("bin/") + program.name).c_str(), X_OK));
     }
+    // The stack's folder and its state folders are the owner's only, whatever the umask.
+    for (const char* folder : {"", "/conf", "/logs", "/work", "/profiles", "/profiles/enabled"})
+        EXPECT_EQ(0700u, modeOf(stack.path() + folder)) << folder;
 }
 
 TEST_F(RunCommandTest, FreshFolderEndsWithTheReportAndLeavesNothingRunning) {

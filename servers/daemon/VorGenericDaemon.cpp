@@ -114,6 +114,7 @@ bool VorGenericDaemon::parseArgs(int argc, char** argv) {
     // Permuted, so options may follow other words; the parser's own error
     // reports are off (the leading ':').
     ACE_Get_Opt options(argc, argv, ":hVl:", 1, 0, ACE_Get_Opt::PERMUTE_ARGS);
+    takeHelpWord(options);
     int option;
     while ((option = options()) != EOF) {
         switch (option) {
@@ -136,6 +137,23 @@ bool VorGenericDaemon::parseArgs(int argc, char** argv) {
     return true;
 }
 
+void VorGenericDaemon::takeHelpWord(ACE_Get_Opt& options, bool helpTakesValue) {
+    options.long_option(ACE_TEXT("help"), 'h', helpTakesValue ? ACE_Get_Opt::ARG_OPTIONAL : ACE_Get_Opt::NO_ARG);
+}
+
+void VorGenericDaemon::refuseStart(const char* programName, const char* reason) {
+    std::fprintf(stderr, "%s: %s\n", componentName_.c_str(), reason);
+    std::fflush(stderr);
+    printUsage(programName);
+    setExitStatus(1);
+}
+
+void VorGenericDaemon::setStartFailed(const ACE_CString& reason) {
+    std::fprintf(stderr, "%s: %s\n", componentName_.c_str(), reason.c_str());
+    std::fflush(stderr);
+    setStartFailed();
+}
+
 void VorGenericDaemon::refuseOption(int parserResult, ACE_Get_Opt& options, const char* programName) {
     const char* slash = programName ? std::strrchr(programName, '/') : nullptr;
     const char* name = slash ? slash + 1 : (programName ? programName : componentName_.c_str());
@@ -143,6 +161,8 @@ void VorGenericDaemon::refuseOption(int parserResult, ACE_Get_Opt& options, cons
     const char* last = options.last_option();
     if (parserResult == ':')
         std::fprintf(stderr, "%s: the option -%c needs a value.\n", name, options.opt_opt());
+    else if (last && std::strlen(last) > 1 && last[0] != '-')
+        std::fprintf(stderr, "%s: unknown option --%s.\n", name, last);  // a long word, without its dashes
     else if (last && *last)
         std::fprintf(stderr, "%s: unknown option -%s.\n", name, last);
     else

@@ -71,9 +71,17 @@ protected:
     // not take: names the option on standard error, prints the usage and
     // makes the status 1.
     void refuseOption(int parserResult, ACE_Get_Opt& options, const char* programName);
+    // Names what is wrong on standard error ("<component>: <reason>"), prints
+    // the usage and makes the status 1.
+    void refuseStart(const char* programName, const char* reason);
+    // Makes the parser take --help as -h; helpTakesValue when the option
+    // string gives h an optional value (the parser wants the two alike).
+    static void takeHelpWord(ACE_Get_Opt& options, bool helpTakesValue = false);
     // The start failed although startup returned normally: the process main
     // still runs cleanup, then ends with status 1.
     void setStartFailed() { startFailed_ = true; }
+    // The same, naming on standard error why the start failed, in one line.
+    void setStartFailed(const ACE_CString& reason);
     static void setLogConfigFile(const ACE_CString& file);
 
     // Transport settings the derived daemon sets before the generic initApp

@@ -1,14 +1,18 @@
 #include "solo/agent/AgentOptions.h"
 
 #include <cstdlib>
+#include <getopt.h>
+#include <string>
 #include <unistd.h>
 
 OptionsResult parseAgentOptions(int argc, char** argv, AgentSettings& settings, ACE_CString& error) {
     opterr = 0;
     optind = 0;  // a full restart of the parser
     int option;
+    // The one long word: --help, as -h.
+    const struct option longWords[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
     // The leading ':' makes a missing value ':' and an unknown option '?'.
-    while ((option = getopt(argc, argv, ":hVuxqes::w:l:c:U:t:")) != -1) {
+    while ((option = getopt_long(argc, argv, ":hVuxqes::w:l:c:U:t:", longWords, nullptr)) != -1) {
         switch (option) {
         case 'h':
             return OptionsResult::USAGE;
@@ -53,6 +57,8 @@ OptionsResult parseAgentOptions(int argc, char** argv, AgentSettings& settings, 
         default:
             if (optopt > 0 && optopt < 128)
                 error = ACE_CString("unknown option -") + static_cast<char>(optopt);
+            else if (optind > 0 && optind <= argc && std::string(argv[optind - 1]).rfind("--", 0) == 0)
+                error = ACE_CString("unknown option ") + argv[optind - 1];  // a long word, named whole
             else
                 error = "unknown option";
             return OptionsResult::BAD_OPTION;

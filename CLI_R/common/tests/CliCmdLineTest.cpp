@@ -81,6 +81,11 @@ TEST(CliCmdLineTest, ParseRulesAndUsageErrors) {
         {{"-5a"}, spec("5a", ""), OK, {}, {{'5', "<none>"}, {'a', "<none>"}}, {}},
         {{"-99999999999"}, spec("9", ""), 0x8700c3af, {"9"}, {}, {}},
         {{"-x", ""}, spec("", "x"), 0x8700c384, {"x"}, {}, {}},
+        // A long word other than --help is unknown as a whole, wherever it stands.
+        {{"--bogus"}, spec("hV", ""), 0x8700c383, {"-bogus"}, {}, {}},
+        {{"-h", "--version"}, spec("hV", ""), 0x8700c383, {"-version"}, {}, {}},
+        {{"--help", "-h"}, spec("hV", ""), 0x8700c3af, {"h"}, {}, {}},
+        {{"-h", "--help"}, spec("hV", ""), 0x8700c3af, {"h"}, {}, {}},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -108,6 +113,18 @@ TEST(CliCmdLineTest, FlagsAndValuesAreToldApart) {
     EXPECT_TRUE(parsed.cmdLine.hasFlag('f'));
     EXPECT_FALSE(parsed.cmdLine.hasFlag('u'));
     EXPECT_FALSE(parsed.cmdLine.hasFlag('q'));
+}
+
+TEST(CliCmdLineTest, TheHelpWordIsTheHelpFlag) {
+    Parsed parsed;
+    std::vector<std::string> all = {"tool", "--help", "-u", "admin"};
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(&arg[0]);
+    parsed.error = raisedBy([&] { parsed.cmdLine.parse(static_cast<int>(argv.size()), argv.data(), spec("hV", "u")); });
+    ASSERT_EQ(0, parsed.error.code);
+    EXPECT_TRUE(parsed.cmdLine.hasFlag('h'));
+    EXPECT_EQ("admin", valueOf(parsed.cmdLine, 'u'));
+    EXPECT_TRUE(parsed.cmdLine.getOperands().empty());
 }
 
 TEST(CliCmdLineTest, DumpMasksThePasswordValue) {

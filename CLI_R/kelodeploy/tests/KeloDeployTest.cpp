@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -93,6 +94,43 @@ TEST(KeloDeployAloneTest, PackageCommandsWithoutARepositorySayWhy) {
         EXPECT_NE(std::string::npos, ran.errors.find(c.said)) << ran.errors;
         EXPECT_EQ("", ran.output);
     }
+}
+
+// The names in the folder, "." and ".." left out.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    while (dirent* entry = dir ? ::readdir(dir) : nullptr)
+        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+    if (dir) ::closedir(dir);
+    return names;
+}
+
+// A run that logs nothing (the usual one) leaves no log file of its own;
+// one that logs keeps its file.
+TEST(KeloDeployAloneTest, ARunThatLogsNothingLeavesNoLogFile) {
+    testing_util::FakeRud rud;
+    TempDir home;
+    ASSERT_EQ(0, ::mkdir(home.file("logs").c_str(), 0700));
+    const std::string folder = home.file("package");
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    writeFile(folder + "/deployment.xml", "<Deployment><install><osTypes><osType name=\"all\" startCmd=\"sh i.sh\" "
+                                          "successCodes=\"0\"/></osTypes></install></Deployment>");
+    writeFile(folder + "/i.sh", "true\n");
+    ASSERT_EQ(0, std::system(("cd '" + folder + "' && tar czf '" + home.file("calc.tar.gz") + "' .").c_str()));
+    writeFile(home.file("notes.txt"), "not a package\n");
+    for (const char* file : {"calc.tar.gz", "notes.txt"}) {
+        SCOPED_TRACE(file);
+        runDeploy({"verify", "-f", home.file(file)}, {{"KELO_HOME", home.path()}});
+        EXPECT_EQ(std::vector<std::string>{}, namesIn(home.file("logs")));
+    }
+    // A repository nobody answers at: the failure is logged.
+    rud.script("default rud_locate 1 0 text=127.0.0.1:" + std::to_string(testing_util::freeLoopbackPort()));
+    const DeployRun failed = runDeploy({"list", "-u", "alice", "-x", "pw"}, {{"KELO_HOME", home.path()}});
+    EXPECT_NE(0, failed.status) << failed.errors;
+    const std::vector<std::string> kept = namesIn(home.file("logs"));
+    ASSERT_EQ(1u, kept.size());
+    EXPECT_NE(std::string::npos, readFile(home.file("logs/" + kept[0])).find("ERROR")) << kept[0];
 }
 
 TEST(KeloDeployAloneTest, RefusedRunsSayWhyAndExitOne) {

@@ -6,7 +6,10 @@
 //   task output carries the service's code and text;
 // - an application whose service's start command does not exist: the
 //   client's session ends with an error that names the start failure,
-//   instead of waiting for a service that never comes.
+//   instead of waiting for a service that never comes;
+// - a service that writes to standard error and exits at start: what it
+//   wrote is in its own log under logs/ and in the client's error, and the
+//   instance manager's event names that log.
 #include "SDK/cpp/tests/FailingServiceText.h"
 
 #include "testing/ChildProcess.h"
@@ -16,13 +19,27 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <regex>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
 const char* const SESSION_TYPE = "failureTest";
+
+// The files of the folder whose names begin with the prefix and contain the part.
+std::vector<std::string> filesLike(const std::string& folder, const std::string& prefix, const std::string& part) {
+    std::vector<std::string> found;
+    DIR* dir = ::opendir(folder.c_str());
+    while (dirent* entry = dir ? ::readdir(dir) : nullptr) {
+        const std::string name = entry->d_name;
+        if (name.rfind(prefix, 0) == 0 && name.find(part) != std::string::npos) found.push_back(folder + "/" + name);
+    }
+    if (dir) ::closedir(dir);
+    return found;
+}
 
 class FailureThroughStackTest : public ::testing::Test {
 protected:
@@ -103,6 +120,39 @@ TEST_F(FailureThroughStackTest, AServiceThatCannotStartEndsTheWaitingSessionWith
     const std::string lastError = shown.substr(line, shown.find('\n', line) - line);
     EXPECT_TRUE(std::regex_search(lastError, std::regex("Last task error: +[A-Z][a-z]{2} .* ServiceStartFailed: "))) << shown;
     EXPECT_NE(std::string::npos, lastError.find(missing + " could not be started")) << shown;
+}
+
+TEST_F(FailureThroughStackTest, AServiceThatCrashesAtStartLeavesItsErrorInItsLogAndInTheClientsError) {
+    const std::string service = stack.file("crashing-service.sh");
+    testing_util::writeFile(service, "#!/bin/sh\necho 'wordservice: crashing at start on purpose' >&2\nexit 3\n");
+    ASSERT_EQ(0, ::chmod(service.c_str(), 0755));
+    startStackWith("crashing", service);
+    int status = -1;
+    const std::string output = runClient("crashing", 200, status);
+    EXPECT_EQ(1, status) << output << stack.agentOutput();
+
+    // The service's own log: what it wrote, for the owner only.
+    const std::vector<std::string> logs = filesLike(stack.file("logs"), "service.", ".crashing.");
+    ASSERT_EQ(1u, logs.size()) << output;
+    EXPECT_NE(std::string::npos, testing_util::readFile(logs[0]).find("wordservice: crashing at start on purpose\n"));
+    struct stat info {};
+    ASSERT_EQ(0, ::stat(logs[0].c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 07777);
+
+    // The client's error: the exit, the log and its last line.
+    const size_t told = output.find("error code=20083 text=session invalid: ServiceStartFailed: ");
+    ASSERT_NE(std::string::npos, told) << output;
+    EXPECT_NE(std::string::npos,
+              output.find(service + " ended with status 3 before it registered. Its log " + logs[0] +
+                              " ends with: wordservice: crashing at start on purpose",
+                          told))
+        << output;
+
+    // The instance manager's event names the log.
+    std::string events;
+    for (const std::string& log : filesLike(stack.file("logs"), "tep.", ".crashing")) events += testing_util::readFile(log);
+    EXPECT_NE(std::string::npos, events.find("Code[S75008]: The service ")) << events;
+    EXPECT_NE(std::string::npos, events.find(" Its standard output and error are in " + logs[0] + ".")) << events;
 }
 
 }  // namespace

@@ -93,7 +93,10 @@ void samplecfg::printUsage() {
 }
 
 void samplecfg::log(const log4cxx::LevelPtr& level, const std::string& text) {
-    if (testMode_) std::printf("%s\n", text.c_str());
+    if (testMode_)
+        std::printf("%s\n", text.c_str());
+    else if (level == log4cxx::Level::getFatal())
+        std::fprintf(stderr, "%s\n", text.c_str());  // what stops the run is said even without -t
     if (!logFile_.empty()) logger_->log(level, text);
 }
 
@@ -117,6 +120,12 @@ int samplecfg::parseArgs(int argc, char** argv) {
             return -1;
         } else if (currentCounts) {
             options[current] = word;
+        }
+    }
+    for (const auto& option : options) {
+        if (std::string("hvmoclstd").find(option.first) == std::string::npos || option.first.size() != 1) {
+            std::fprintf(stderr, "samplecfg: unknown option -%s.\n", option.first.c_str());
+            return -1;
         }
     }
     const auto value = [&](const char* name, std::string& field) {

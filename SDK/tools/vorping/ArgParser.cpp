@@ -91,7 +91,8 @@ bool ArgParser::parse(int count, const char* const* words) {
             printUsage();
             return false;
         }
-        const std::string name = word.substr(1);
+        // --help is every program's other spelling of -h.
+        const std::string name = word == "--help" ? "h" : word.substr(1);
         switch (lookup(name)) {
         case Lookup::Value:
             if (i + 1 == count) {

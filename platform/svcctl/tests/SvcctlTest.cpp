@@ -115,12 +115,14 @@ TEST_F(SvcctlTest, LifecycleThroughTheCommand)
         {{"start", "alpha"}, 1, "1056: An instance of the service is already running.\n"},
         {{"query", "nosuch"}, 1, "1060: The specified service does not exist as an installed service.\n"},
         {{"start", "nosuch"}, 1, "1060: The specified service does not exist as an installed service.\n"},
-        {{"bogus", "alpha"}, 2, "Usage: svcctl query|start|stop|config|disable|enable <name>\n"},
+        {{"bogus", "alpha"}, 2, "svcctl: unknown command bogus\nUsage: svcctl query|start|stop|config|disable|enable <name>\n"},
+        {{"-x", "alpha"}, 2, "svcctl: unknown option -x\nUsage: svcctl query|start|stop|config|disable|enable <name>\n"},
+        {{"query"}, 2, "svcctl: it takes a command and a service name\nUsage: svcctl query|start|stop|config|disable|enable <name>\n"},
     };
     for (const Case& c : cases) {
         CommandResult r = run(c.args);
-        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args[1];
-        EXPECT_EQ(r.output, c.output) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(r.output, c.output) << c.args[0] << " " << c.args.back();
     }
 
     // The stop control reaches the service's handler, which then reports stopped.

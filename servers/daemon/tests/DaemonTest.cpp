@@ -46,15 +46,18 @@ TEST(DaemonTest, VersionPrintsOneBannerLineAndExitsZero) {
 }
 
 TEST(DaemonTest, HelpPrintsUsageAndExitsZeroWhileAnUnknownOptionFails) {
-    DaemonRun help = runDaemon({"-h"});
-    EXPECT_EQ(0, help.status);
-    EXPECT_EQ(0u, help.output.find("usage: "));
+    for (const char* word : {"-h", "--help"}) {
+        DaemonRun help = runDaemon({word});
+        EXPECT_EQ(0, help.status) << word;
+        EXPECT_EQ(0u, help.output.find("usage: ")) << word;
+    }
     const struct {
         std::vector<std::string> args;
         std::string reason;
     } refused[] = {
         {{"-q"}, "test_daemon: unknown option -q.\n"},
         {{"-l"}, "test_daemon: the option -l needs a value.\n"},
+        {{"--bogus"}, "test_daemon: unknown option --bogus.\n"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.args[0]);

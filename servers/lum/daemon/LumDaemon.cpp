@@ -85,6 +85,7 @@ bool LumDaemon::parseArgs(int argc, char** argv) {
     // h and V as flags. The leading ':' keeps the parser's own reports off;
     // options and operands are taken in any order, also with POSIXLY_CORRECT.
     ACE_Get_Opt options(argc, argv, ":hVa:n:s:l:p:x:", 1, 0, ACE_Get_Opt::PERMUTE_ARGS);
+    takeHelpWord(options);
     int option;
     while ((option = options()) != EOF) {
         switch (option) {

@@ -105,6 +105,7 @@ bool OrkDaemon::parseArgs(int argc, char** argv) {
     // "::" marks an optional value. Permuted, so options may follow other
     // words; the parser's own error reports are off (the leading ':').
     ACE_Get_Opt options(argc, argv, ":h::V::u:i:l:p:d:m:a:", 1, 0, ACE_Get_Opt::PERMUTE_ARGS);
+    takeHelpWord(options, true);
     int option;
     while ((option = options()) != EOF) {
         switch (option) {
@@ -127,6 +128,10 @@ bool OrkDaemon::parseArgs(int argc, char** argv) {
             refuseOption(option, options, argv[0]);
             return false;
         }
+    }
+    if (!m_standalone && m_lumUrl.length() == 0) {
+        refuseStart(argv[0], "no director to register with: give its address with -u <lum url>");
+        return false;
     }
     return true;
 }
@@ -246,7 +251,12 @@ void OrkDaemon::startup() {
         registered = m_standalone || OrkLumConnector::instance()->startup();
     });
     if (!ran) return failedStart(nullptr, "");
-    if (!registered) return failedStart(STARTUP, "failed to start LUMCONNECTOR.");
+    if (!registered) {
+        failedStart(STARTUP, "failed to start LUMCONNECTOR.");
+        setStartFailed("the session manager could not register with its director at " + m_lumUrl +
+                       " (its log says why)");
+        return;
+    }
     LOG4CXX_INFO(orkDaemonLogger(), STARTUP << vor::formatMessage(MSG_STARTED, m_orkId).c_str());
     raiseEvent(vor::EVENT_SYS_ORK_UP);
     OrkLumConnector::instance()->waitForShutdown();

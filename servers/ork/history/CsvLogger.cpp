@@ -20,6 +20,13 @@ HistoryLoggerMaker& installedLoggerMaker() {
     return maker;
 }
 
+// A write retried every second on a full disk fails the same way each time:
+// the writers' failures are told once, then at a bounded rate with a count.
+RepeatPace& repeatedFailures() {
+    static RepeatPace pace;
+    return pace;
+}
+
 // The operation's trace and catch rule: every failure is logged at ERROR
 // level, kept as the thread's last error and returned as its code.
 template <class Body>
@@ -29,7 +36,7 @@ int32_t traced(const char* operation, long line, Body&& body) {
         body();
         return 0;
     });
-    if (result < 0) vor::logLastError(csvLoggerLogger(), log4cxx::Level::getError());
+    if (result < 0) vor::logLastError(csvLoggerLogger(), log4cxx::Level::getError(), repeatedFailures());
     LOG4CXX_DEBUG(csvLoggerLogger(), "CsvLogger::" << operation << " exit");
     return result;
 }

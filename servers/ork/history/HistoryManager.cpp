@@ -223,7 +223,9 @@ void HistoryManager::logNext(const Ref<IHistoricable>& item) {
             resetWriters();
         }
         if (item->onLogHistory(writer) < 0) {
-            vor::logLastError(historyManagerLogger(), log4cxx::Level::getWarn());
+            // Retried every retry delay: the same failure is told once, then at a bounded rate.
+            static RepeatPace repeated;
+            vor::logLastError(historyManagerLogger(), log4cxx::Level::getWarn(), repeated);
             delete vor::takeLastError();
             if (!giveUpWhileStopping(table)) {
                 retry_ = true;

@@ -23,6 +23,8 @@ const std::string USAGE =
 const std::string UNKNOWN = "ork: unknown option -q.\n" + USAGE;
 const std::string NO_VALUE_D = "ork: the option -d needs a value.\n" + USAGE;
 const std::string NO_VALUE_I = "ork: the option -i needs a value.\n" + USAGE;
+const std::string UNKNOWN_WORD = "ork: unknown option --bogus.\n" + USAGE;
+const std::string NO_DIRECTOR = "ork: no director to register with: give its address with -u <lum url>\n" + USAGE;
 
 TEST(OrkCommandLineTest, HelpAndVersionEndAtOnceAndOptionErrorsFail) {
     struct Case {
@@ -37,6 +39,9 @@ TEST(OrkCommandLineTest, HelpAndVersionEndAtOnceAndOptionErrorsFail) {
         {{"-q"}, UNKNOWN.c_str(), 1},
         {{"-d"}, NO_VALUE_D.c_str(), 1},
         {{"-d", "x", "-i"}, NO_VALUE_I.c_str(), 1},
+        {{"--help"}, USAGE.c_str(), 0},
+        {{"--bogus"}, UNKNOWN_WORD.c_str(), 1},
+        {{"-i", "m1"}, NO_DIRECTOR.c_str(), 1},
     };
     for (const Case& c : cases) {
         OrkProcess ork(c.arguments);
@@ -135,6 +140,9 @@ TEST(OrkProcessTest, ADirectorThatCannotBeReachedFailsTheStart) {
                                          "Session manager m2 has stopped."}))
         << ork.log();
     EXPECT_EQ((std::vector<int>{75003, 75036}), ork.events());
+    EXPECT_NE(std::string::npos, ork.output().find("ork: the session manager could not register with its director "
+                                                   "at tranzo:TCPIPv4||127.0.0.1:1 (its log says why)\n"))
+        << ork.output();
 }
 
 TEST(OrkProcessTest, TheHeapReserveIsExportedOnlyWhenNotZero) {

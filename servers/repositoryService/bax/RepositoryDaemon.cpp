@@ -49,6 +49,7 @@ bool RepositoryDaemon::parseArgs(int argc, char** argv) {
     // "h;V;l:p:d:": ';' only marks h and V as flags. The leading ':' keeps
     // the parser's own reports off; options may come between operands.
     ACE_Get_Opt options(argc, argv, ":hVl:p:d:", 1, 0, ACE_Get_Opt::PERMUTE_ARGS);
+    takeHelpWord(options);
     int option;
     while ((option = options()) != EOF) {
         switch (option) {

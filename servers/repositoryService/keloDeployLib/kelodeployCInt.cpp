@@ -37,6 +37,8 @@ void initLibraryLogging() {
         // file of this process's own, so that a client and the daemon on
         // one host never roll the same file.
         initLogging(ACE_CString(), "bax", ACE_CString("kelodeploy.") + vor::getPidString());
+        // A command that logged nothing (the usual run) leaves no empty file per process.
+        std::atexit(removeEmptyLogFiles);
     });
 }
 

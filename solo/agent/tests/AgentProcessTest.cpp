@@ -42,9 +42,11 @@ TEST_F(AgentStackTest, HelpPrintsTheUsageTextAndExitsZero) {
         "       -l <log.property.file>  specify log4j property file\n"
         "       -u                      get WEBGUI URL\n"
         "\n";
-    startAgent({"-h"});
-    EXPECT_EQ(0, agent->wait());
-    EXPECT_EQ(usage, readFile(output));
+    for (const char* word : {"-h", "--help"}) {
+        startAgent({word});
+        EXPECT_EQ(0, agent->wait()) << word;
+        EXPECT_EQ(usage, readFile(output)) << word;
+    }
     startAgent({"-V"});
     EXPECT_EQ(0, agent->wait());
     EXPECT_TRUE(std::regex_match(readFile(output), std::regex("Voralis 4\\.0\\.0\\.100654, [A-Z][a-z]{2} [ 0-9]\\d \\d{4}\n")))

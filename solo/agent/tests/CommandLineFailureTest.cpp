@@ -32,6 +32,7 @@ void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 const std::vector<FailureCase> CASES = {
     {"UnknownOption", {"-Z"}, nullptr, true, false, nullptr, 1, {"unknown option -Z", "Usage: "}},
+    {"UnknownWord", {"--bogus"}, nullptr, true, false, nullptr, 1, {"unknown option --bogus", "Usage: "}},
     {"OptionWithoutItsValue", {"-x", "-c"}, nullptr, true, false, nullptr, 1, {"option -c needs a value", "Usage: "}},
     {"StopLocalWithoutAgent",
      {"-slocal", "-c", "{conf}"}, "{agent}", true, false, nullptr, 1, {"70020:{host}:{port}", "70022"}},

@@ -9,8 +9,19 @@ namespace keloservice {
 
 void showMessage(const std::string& caption, const std::string& text)
 {
+    showLine(stderr, caption, text);
+}
+
+void showNotice(const std::string& caption, const std::string& text)
+{
+    showLine(stdout, caption, text);
+}
+
+void showLine(FILE* stream, const std::string& caption, const std::string& text)
+{
     std::string line = caption + ": " + text;
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stream, "%s\n", line.c_str());
+    std::fflush(stream);
     const char* uiLog = std::getenv("PLAT_UI_LOG");
     if (uiLog != nullptr && *uiLog != '\0') {
         if (FILE* file = std::fopen(uiLog, "a")) {

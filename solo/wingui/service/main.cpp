@@ -37,12 +37,13 @@ bool optionWord(const char* argument, std::string* word)
     return true;
 }
 
+// 0 when done, 1 when not (the failure is shown, or logged when silent).
 int registration(bool doRegister, bool silent, const std::string& home)
 {
     ServiceRegistration registrar(home, silent);
     int rc = doRegister ? registrar.registerServer() : registrar.unregisterServer();
     if (rc == 0)
-        return 1;
+        return 0;
     std::string text = std::string(doRegister ? "Voralis Solo service register failed, "
                                               : "Voralis Solo service unregister failed, ") +
                        systemText(registrar.lastError());
@@ -50,7 +51,7 @@ int registration(bool doRegister, bool silent, const std::string& home)
         serviceLog().logMessage("%s", text.c_str());
     else
         showMessage(kCaption, text);
-    return 0;
+    return 1;
 }
 
 }  // namespace
@@ -77,12 +78,12 @@ int main(int argc, char** argv)
         std::string word;
         if (!optionWord(argv[i], &word))
             continue;
-        if (word.empty() || is(word, "h")) {
-            showMessage(kCaption, kUsage);
+        if (word.empty() || is(word, "h") || is(word, "-help")) {
+            showNotice(kCaption, kUsage);
             return 0;
         }
         if (is(word, "V")) {
-            showMessage(kCaption, kBanner);
+            showNotice(kCaption, kBanner);
             return 0;
         }
         if (is(word, "top")) {
@@ -94,5 +95,10 @@ int main(int argc, char** argv)
         if (is(word, "register") || is(word, "registersilent"))
             return registration(true, is(word, "registersilent"), module.home);
     }
-    return module.startAsService();
+    const int rc = module.startAsService();
+    // Started by hand, it says why it ended; the log has the details.
+    if (rc != 0)
+        showMessage(kCaption, "the service could not start, " + systemText(static_cast<uint32_t>(rc)) +
+                                  "; its log is " + serviceLog().path());
+    return rc;
 }

@@ -106,7 +106,7 @@ protected:
     void registerService()
     {
         Result r = keloservice({"-registersilent", "-top", home.path()});
-        ASSERT_EQ(r.status, 1) << r.output;
+        ASSERT_EQ(r.status, 0) << r.output;
         registered = true;
     }
     bool reaches(const std::string& state)
@@ -115,15 +115,16 @@ protected:
                           60000);
     }
     std::string calls() { return readFile(stub.file("calls")); }
-    std::string logText()
+    std::string logPath()
     {
         char host[256] = {};
         gethostname(host, sizeof(host) - 1);
         std::string lower = host;
         for (char& c : lower)
             c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-        return readFile(home.path() + "/logs/keloservice.4.0.0." + lower + ".log");
+        return home.path() + "/logs/keloservice.4.0.0." + lower + ".log";
     }
+    std::string logText() { return readFile(logPath()); }
 };
 
 TEST_F(KeloServiceTest, UsageAndBannerOptions)
@@ -135,6 +136,7 @@ TEST_F(KeloServiceTest, UsageAndBannerOptions)
         {{"/h"}, "Voralis Solo Service: Usage: keloservice -V -h -register -unregister\n"},
         {{"?"}, "Voralis Solo Service: Usage: keloservice -V -h -register -unregister\n"},
         {{"-H"}, "Voralis Solo Service: Usage: keloservice -V -h -register -unregister\n"},
+        {{"--help"}, "Voralis Solo Service: Usage: keloservice -V -h -register -unregister\n"},
         {{"ignored", "-V"}, "Voralis Solo Service: Voralis Solo 4.0.0, built "},
     };
     for (const Case& c : cases) {
@@ -155,7 +157,7 @@ TEST_F(KeloServiceTest, RegisterSilentlyThenUnregister)
 {
     std::string spaced = scratch.file("a b");
     Result r = keloservice({"-registersilent", "-top", spaced});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, "");  // nothing shown
     registered = true;
     EXPECT_EQ(readValue(kGuidKey, "ServiceParameters"), spaced);
@@ -169,11 +171,11 @@ TEST_F(KeloServiceTest, RegisterSilentlyThenUnregister)
                   "FailureAction: RESTART 300000\nFailureAction: NONE 0\n");
 
     // Registering again replaces the record.
-    EXPECT_EQ(keloservice({"-registersilent", "-top", home.path()}).status, 1);
+    EXPECT_EQ(keloservice({"-registersilent", "-top", home.path()}).status, 0);
     EXPECT_EQ(readValue(kGuidKey, "ServiceParameters"), home.path());
 
     r = keloservice({"-unregister"});
-    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(svcctl({"query", kService}).status, 1);
     EXPECT_EQ(readValue(kGuidKey, "LocalService"), "<no key>");
     EXPECT_EQ(readValue("AppID\\keloservice", "AppID"), "<no key>");
@@ -190,7 +192,7 @@ TEST_F(KeloServiceTest, RegisterWithoutAccessToTheRecordsFails)
     mkdir((sysconf.path() + "/registry").c_str(), 0555);
     Result r = keloservice({"-registersilent", "-top", home.path()});
     chmod((sysconf.path() + "/registry").c_str(), 0755);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, "");
     std::string log = logText();
     EXPECT_NE(log.find(" Couldn't open service manager, Access is denied.\n"), std::string::npos) << log;
@@ -202,7 +204,7 @@ TEST_F(KeloServiceTest, RegisterWithoutAccessToTheRecordsFails)
     chmod((sysconf.path() + "/registry").c_str(), 0555);
     r = keloservice({"-register", "-top", home.path()});
     chmod((sysconf.path() + "/registry").c_str(), 0755);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output,
               "keloservice.4.0.0: Couldn't open service manager, Access is denied.\n"
               "keloservice.4.0.0: Couldn't open service manager, Access is denied.\n"
@@ -214,7 +216,11 @@ TEST_F(KeloServiceTest, StartOutsideTheManagerDependsOnLocalService)
     // Without the AppID keys the program ends with the registry's error.
     {
         ScopedEnv keloHome("KELO_HOME", home.path().c_str());
-        EXPECT_EQ(keloservice({}).status, 2);
+        Result unregistered = keloservice({"-Z"});
+        EXPECT_EQ(unregistered.status, 2);
+        // An unknown word is ignored; the start's failure is named in one line.
+        EXPECT_EQ(unregistered.output,
+                  "Voralis Solo Service: the service could not start, System error: 2; its log is " + logPath() + "\n");
         EXPECT_NE(logText().find(" Could not open AppID in registry\n"), std::string::npos) << logText();
         HKEY appId = nullptr;
         ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, "AppID", &appId, nullptr), ERROR_SUCCESS);

@@ -195,7 +195,7 @@ protected:
 
 TEST_F(KeloTrayTest, HelpInAnySpellingShowsTheUsageAndEnds)
 {
-    for (const char* option : {"-h", "/H", "?h"}) {
+    for (const char* option : {"-h", "/H", "?h", "--help"}) {
         Result r = run(KELOTRAY_PATH, {option});
         EXPECT_EQ(r.status, 0) << option;
         EXPECT_NE(r.output.find("Voralis Solo Control Panel: Usage: kelotray -V -h"), std::string::npos) << option;
@@ -220,7 +220,8 @@ TEST_F(KeloTrayTest, StartUpFailuresAndTheHomeOrder)
     for (const Case& c : cases) {
         unlink(root.file("ui.log").c_str());
         Result r = run(KELOTRAY_PATH, c.args, c.env);
-        EXPECT_EQ(r.status, 0);
+        // Mend: a panel that could not start used to end with 0.
+        EXPECT_EQ(r.status, 1);
         EXPECT_EQ(uiLog(), "Voralis Solo Control Panel: " + c.expected + "\n");
     }
     // The folders: KeloWorkDir given is kept (no "<home>/work"), KeloLogsDir not given is made.
@@ -447,7 +448,7 @@ TEST_F(KeloTrayTest, StackUnderTheServiceShowsRunningAndOutlivesThePanel)
     hosts({local + ",Linux64"});
     flag("down", true);
     Result r = run(KELOSERVICE_PATH, {"-registersilent", "-top", home});
-    ASSERT_EQ(r.status, 1) << r.output;
+    ASSERT_EQ(r.status, 0) << r.output;
     serviceRegistered = true;
     launch();
     EXPECT_TRUE(stateReaches("tray.icon", "204"));

@@ -130,7 +130,7 @@ TEST(ServiceStackTest, ServiceBringsUpAndEndsTheStack)
         ChildProcess child(argv, {{"KELO_HOME", ""}}, stack.path(), stack.file("tool.out"));
         return child.wait(120000);
     };
-    ASSERT_EQ(run({stack.file("bin/keloservice"), "-register", "-top", stack.path()}), 1)
+    ASSERT_EQ(run({stack.file("bin/keloservice"), "-register", "-top", stack.path()}), 0)
         << readFile(stack.file("tool.out"));
     ASSERT_EQ(run({stack.file("bin/svcctl"), "start", "keloservice.4.0.0"}), 0) << readFile(stack.file("tool.out"));
 

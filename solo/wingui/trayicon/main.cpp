@@ -23,8 +23,8 @@ int main(int argc, char** argv)
         if (token[0] != '-' && token[0] != '/' && token[0] != '?')
             continue;
         const char* option = token + 1;
-        if (::strcasecmp(option, "h") == 0) {
-            desktop::messageBox(kPanelCaption, "Usage: kelotray -V -h");
+        if (::strcasecmp(option, "h") == 0 || ::strcasecmp(option, "-help") == 0) {
+            desktop::noticeBox(kPanelCaption, "Usage: kelotray -V -h");
             return 0;
         }
         if (::strcasecmp(option, "V") == 0) {
@@ -46,7 +46,9 @@ int main(int argc, char** argv)
     desktop::EventLoop loop(kStatusTitle);
     Panel panel(loop, library, startAtLaunch);
     loop.onLine([&panel](const std::string& line) { panel.handleLine(line); });
-    if (panel.start(explicitHome)) {
+    // A panel that could not start (no home, no library) ends with a failure.
+    const bool started = panel.start(explicitHome);
+    if (started) {
         panel.publish();
         loop.run([&panel] { panel.publish(); });
     }
@@ -57,5 +59,5 @@ int main(int argc, char** argv)
     // without running destructors under them.
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     std::fflush(nullptr);
-    ::_exit(0);
+    ::_exit(started ? 0 : 1);
 }

@@ -112,8 +112,22 @@ TEST_F(SampleCfgTest, RefusedArgumentsAndFailedEntriesGiveTheirStatus) {
     EXPECT_EQ(1, result.status);
     EXPECT_EQ(0u, result.out.find("Usage: samplecfg \t -m <machine_type> \n")) << result.out;
     EXPECT_NE(std::string::npos, result.out.find("either NTX86 or LINUX86"));
+    EXPECT_EQ("Fatal Error: Machine Type not defined.  See program usage.\n", result.err);
     EXPECT_EQ(SAMPLE, readFile(root_ + "/4.0/conf/a.xml"));
     EXPECT_FALSE(exists(list_ + "_temp.kelodb"));
+
+    // An unknown option is named, before anything is touched; --help is the usage.
+    for (const char* unknown : {"-x", "--bogus"}) {
+        result = run({"-m", "mt", "-c", list_, unknown, "y"});
+        EXPECT_EQ(1, result.status) << unknown;
+        EXPECT_EQ(std::string("samplecfg: unknown option ") + unknown + ".\n", result.err);
+        EXPECT_EQ(0u, result.out.find("Usage: samplecfg \t -m <machine_type> \n")) << result.out;
+    }
+    result = run({"--help"});
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(0u, result.out.find("Usage: samplecfg \t -m <machine_type> \n")) << result.out;
+    EXPECT_EQ("", result.err);
+    EXPECT_EQ(SAMPLE, readFile(root_ + "/4.0/conf/a.xml"));
 
     result = run({"-m", "mt", "-c", list_, "-d", "LOUD"});
     EXPECT_EQ(1, result.status);

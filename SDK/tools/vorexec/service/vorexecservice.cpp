@@ -20,10 +20,10 @@ VOR_LOGGER(logger, "VOREXEC.main")
 // as any program of the stack that cannot start does.
 int answerOptions(int argc, char** argv) {
     if (argc > 2) {
-        std::printf("Invalid options\n");
+        std::fprintf(stderr, "Invalid options\n");
         return 1;
     }
-    if (std::strcmp(argv[1], "-h") == 0) {
+    if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
         std::printf("%s\n", USAGE);
         return 0;
     }
@@ -31,7 +31,8 @@ int answerOptions(int argc, char** argv) {
         std::printf("%s\n%s\n", vor::versionLine().c_str(), vor::noticeLine());
         return 0;
     }
-    std::printf("Unrecognized option: %s\n%s\n", argv[1], USAGE);
+    std::fprintf(stderr, "Unrecognized option: %s\n", argv[1]);
+    std::printf("%s\n", USAGE);
     return 1;
 }
 

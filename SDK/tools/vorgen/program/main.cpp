@@ -44,11 +44,13 @@ const char USAGE[] =
     "Usage: vorgen -d <definition file> [-u] [-r]\n"
     "       vorgen -e \"<command line>\"\n"
     "       vorgen -h\n"
+    "       vorgen -V\n"
     "  -d  generates what the definition file defines, each file to its target's location\n"
     "  -u  rewrites the definition file with @@VORGEN_TIMESTAMP@@ filled in\n"
     "  -r  deletes the definition file after generation\n"
     "  -e  runs one command line (no shell) and prints its output\n"
-    "  -h  prints this usage\n";
+    "  -h  prints this usage\n"
+    "  -V  prints the version\n";
 
 }  // namespace
 
@@ -58,11 +60,16 @@ int ACE_TMAIN(int argc, ACE_TCHAR* argv[]) {
     vorgen::CommandLineOptions options;
     options.parse(argc, argv);
     if (options.empty()) return 0;
-    if (options.has("h")) {
+    // "--help" is the option named "-help".
+    if (options.has("h") || options.has("-help")) {
         std::fputs(USAGE, stdout);
         return 0;
     }
-    const std::string unknown = options.unknownName({"d", "u", "r", "e", "h"});
+    if (options.has("V")) {
+        std::printf("%s\n%s\n", vor::versionLine().c_str(), vor::noticeLine());
+        return 0;
+    }
+    const std::string unknown = options.unknownName({"d", "u", "r", "e", "h", "V"});
     if (!unknown.empty()) {
         std::fprintf(stderr, "vorgen: unknown option -%s.\n", unknown.c_str());
         std::fputs(USAGE, stdout);

@@ -95,6 +95,8 @@ TEST(VorgenProgramTest, HelpAndUnknownOptions) {
         int status;
     } cases[] = {
         {"-h", "", 0},
+        {"--help", "", 0},
+        {"--bogus", "vorgen: unknown option --bogus.\n", 1},
         {"-H -d f.xml", "", 0},
         {"-x", "vorgen: unknown option -x.\n", 1},
         {"-d f.xml -help", "vorgen: unknown option -help.\n", 1},
@@ -109,6 +111,15 @@ TEST(VorgenProgramTest, HelpAndUnknownOptions) {
         EXPECT_EQ(run.status, c.status) << c.words;
         EXPECT_FALSE(fileExists(dir.file("M.java"))) << c.words;
     }
+}
+
+TEST(VorgenProgramTest, VersionPrintsTheVersionAndNoticeLinesOnly) {
+    TempDir dir;
+    ProgramRun run = runVorgen(dir, "-V");
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("", run.err);
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("Voralis 4\\.0\\.0\\.[0-9]+, [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}\n[^\n]+\n")))
+        << run.out;
 }
 
 TEST(VorgenProgramTest, BannerVersionLine) {

@@ -89,6 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, VorpingProgramTest,
     testing::Values(
         ProgramCase{"usage", {"-h"}, "", "<usage>", 0, ""},
+        ProgramCase{"usageWord", {"--help"}, "", "<usage>", 0, ""},
+        ProgramCase{"unknownWord", {"--bogus"}, "", "unrecognized option: --bogus\n<usage>", 1,
+                    "unrecognized option: --bogus"},
         ProgramCase{"usageAfterOtherOptions", {"-m", "5", "-h", "-m", "0"}, "", "<usage>", 0, ""},
         // Without KELO_HOME or a stack nothing can run: never a success, and
         // the reason says what is missing and how to set it.

@@ -291,6 +291,18 @@ TEST_F(HistoryManagerTest, AFailedWriteIsRetriedAheadOfTheRest) {
     EXPECT_EQ((std::vector<std::string>{"1", "3"}), firstFields(taskRecords())) << "written once";
 }
 
+// The same failure at every retry (a full disk) is logged once, not once a retry.
+TEST_F(HistoryManagerTest, AFailureRetriedUnchangedIsLoggedOnce) {
+    LogCollector log("DataHistory.HistoryLogger.HistoryManager", log4cxx::Level::getWarn());
+    start(true);
+    queue("task", "1", nullptr, 3);
+    ASSERT_TRUE(eventually([&] { return journal.count("write task 1") == 4; }, 60000));
+    stop();
+    const std::vector<std::string> warnings = log.messagesAt("WARN");
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_EQ(0u, warnings[0].find("Code[S80004]: ")) << warnings[0];
+}
+
 // Flushed after every 500th record while the queue stays full, and whenever
 // it runs dry; a lone record is in the file as soon as it is written.
 TEST_F(HistoryManagerTest, FlushesEvery500RecordsAndWhenTheQueueRunsDry) {

@@ -2,6 +2,7 @@
 
 #include "common/CommandWords.h"
 #include "common/ErrorLog.h"
+#include "common/Logging.h"
 #include "servers/tep/daemon/instances/InetSiHandler.h"
 #include "common/ProcessExitWatch.h"
 #include "common/ProcessLauncher.h"
@@ -16,12 +17,14 @@
 #include "base/VorException.h"
 #include "common/VorProcessOptions.h"
 #include "base/VorLogger.h"
+#include "base/VorUtil.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -37,6 +40,8 @@ namespace tep {
 namespace {
 
 const auto LIVENESS_POLL = std::chrono::milliseconds(20);
+// How long an ended process's last output is waited for.
+const int OUTPUT_END_WAIT_MS = 2000;
 
 std::recursive_mutex& startLock() {
     static std::recursive_mutex lock;
@@ -142,6 +147,7 @@ int32_t BasicSiAdaptor::startProcess(ServiceProperty& property, int32_t register
         vor::setLastError(kept);
     }
     setupServiceEnvironment(options, property);
+    openServiceOutput(property);
     spawnProcess(options, programFile, arguments, workDir, commandLine);
 
     LOG4CXX_INFO(logger(), catalogueText(MSG_SI_SPAWNED, vor::ArgList{basicSiAdaptorDecimal(processId_.load()), commandLine}).c_str());
@@ -164,6 +170,7 @@ int32_t BasicSiAdaptor::waitForRegistration(ServiceProperty& property, int32_t r
                                  [&] { return handler_->registerSi(property, registerTimeout); });
         if (!isProcessAlive(0)) {
             vor::setLastError(nullptr);
+            exitReason_ = serviceOutputReason();
             TEP_RAISE(SI_PROCESS_ENDED, programFile, basicSiAdaptorDecimal(exitStatus_.load()), exitReason_);
         }
         if (result >= 0) {
@@ -194,12 +201,50 @@ void BasicSiAdaptor::spawnProcess(VorProcessOptions& options, const ACE_CString&
     request.environment = options.environment();
     request.workDir = basicSiAdaptorText(workDir);
     request.detached = true;
+    if (output_) request.standardOutput = request.errorOutput = output_->writeEnd();
     int error = 0;
     const pid_t pid = launchProcess(request, error);
+    // The write end is the process's alone now (or nobody's).
+    if (output_) output_->started();
     if (pid < 0) TEP_RAISE(SI_PROGRAM_NOT_STARTED, commandLine, systemErrorText(error));
     serviceProcess_ = pid;
     serviceExit_ = watchProcessExit(pid);
     processId_ = pid;
+}
+
+void BasicSiAdaptor::openServiceOutput(const ServiceProperty& property) {
+    std::lock_guard<std::recursive_mutex> guard(processLock_);
+    // The previous process's reader ends first: one log file has one writer.
+    output_.reset();
+    const ACE_CString folder = logFolder();
+    if (folder.length() == 0) return;
+    auto output = std::make_unique<ServiceOutput>(ServiceOutput::logPath(
+        folder.c_str(), property.getServiceName().c_str(), vor::getHostName().c_str(),
+        property.getApplicationName().c_str(), vor::logIndex().c_str()));
+    if (output->open() < 0) {
+        // The process then writes where the instance manager does, as before.
+        LOG4CXX_WARN(logger(), "BasicSiAdaptor::openServiceOutput(): the service's log " << output->path().c_str()
+                                   << " cannot be opened: " << std::strerror(errno));
+        return;
+    }
+    output_ = std::move(output);
+}
+
+ACE_CString BasicSiAdaptor::serviceOutputReason() {
+    std::lock_guard<std::recursive_mutex> guard(processLock_);
+    if (!output_) return "";
+    // The process has ended: what it wrote last is read to the end first (a
+    // child of its own that still holds the pipe only makes this wait longer).
+    output_->waitForEnd(OUTPUT_END_WAIT_MS);
+    const std::string lines = output_->lastLines();
+    if (lines.empty()) return ACE_CString(("It wrote nothing to its log " + output_->path() + ".").c_str());
+    return ACE_CString(("Its log " + output_->path() + " ends with: " + lines).c_str());
+}
+
+ACE_CString BasicSiAdaptor::serviceOutputNote() {
+    std::lock_guard<std::recursive_mutex> guard(processLock_);
+    if (!output_) return "";
+    return ACE_CString((" Its standard output and error are in " + output_->path() + ".").c_str());
 }
 
 bool BasicSiAdaptor::isProcessAlive(int32_t seconds) {

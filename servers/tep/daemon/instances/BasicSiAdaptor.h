@@ -3,6 +3,7 @@
 
 #include "servers/tep/daemon/settings/ActionsPair.h"
 #include "servers/tep/daemon/instances/ISiAdaptor.h"
+#include "servers/tep/daemon/instances/ServiceOutput.h"
 #include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>
@@ -141,6 +142,13 @@ private:
                           int32_t registerTimeout, bool reply);
     int32_t startProcess(ServiceProperty& property, int32_t registerTimeout);
     int32_t waitForRegistration(ServiceProperty& property, int32_t registerTimeout, const ACE_CString& programFile);
+    // The service process's own log for the next start, when the stack has a logs folder.
+    void openServiceOutput(const ServiceProperty& property);
+    // What the exit reason of a process that ended before it registered says
+    // of its log: where it is and its last lines.
+    ACE_CString serviceOutputReason();
+    // The 75008 event's last argument: where the process's output went ("" when nowhere).
+    ACE_CString serviceOutputNote();
     // Runs the command and gives its exit status; throws when it cannot start.
     int runDeployCommand(VorProcessOptions& options, const ACE_CString& commandFile, const ACE_CString& arguments,
                          const ACE_CString& shownCommand, std::vector<std::string>* argumentVector);
@@ -151,6 +159,8 @@ private:
     // its end as the exit watch sees it (null: unwatched, waitpid is asked).
     pid_t serviceProcess_ = 0;
     std::shared_ptr<const ProcessExit> serviceExit_;
+    // Under processLock_: the log of the service process's standard output and error.
+    std::unique_ptr<ServiceOutput> output_;
     // Under deployLock_: the pre-execution process, 0 when none runs.
     pid_t preExecProcess_ = 0;
     std::atomic<pid_t> processId_;

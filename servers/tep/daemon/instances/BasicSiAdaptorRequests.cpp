@@ -105,8 +105,8 @@ int32_t BasicSiAdaptor::allocateSteps(CommandResp& response, ServiceProperty& pr
     if (status < 0 && !terminated_.load()) {
         ACE_CString host = property.getHostName();
         if (host.length() == 0) host = ServiceManager::instance()->getHostName();
-        raiseCatalogueEvent(EVENT_SERVICE_NOT_STARTED,
-                            vor::ArgList{property.getApplicationName(), property.getServiceName(), host});
+        raiseCatalogueEvent(EVENT_SERVICE_NOT_STARTED, vor::ArgList{property.getApplicationName(),
+                                                                    property.getServiceName(), host, serviceOutputNote()});
     }
     return status;
 }

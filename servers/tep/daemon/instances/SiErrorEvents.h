@@ -16,7 +16,8 @@ namespace tep {
 
 class ServiceProperty;
 
-// A service could not be started: application, service, host.
+// A service could not be started: application, service, host, and where its
+// standard output and error went (" Its standard output and error are in <log>." or "").
 constexpr int32_t EVENT_SERVICE_NOT_STARTED = 75008;
 // A service could not be deployed: application, service, host, the error's text.
 constexpr int32_t EVENT_SERVICE_NOT_DEPLOYED = 75037;

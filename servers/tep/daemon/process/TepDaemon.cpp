@@ -32,6 +32,7 @@ Daemon::Daemon() : VorGenericDaemon("tep", 1) {}
 bool Daemon::parseArgs(int argc, char** argv) {
     programPath_ = argv[0];
     ACE_Get_Opt options(argc, argv, OPTIONS, 1, 0, ACE_Get_Opt::RETURN_IN_ORDER);
+    takeHelpWord(options);
     int option;
     while ((option = options()) != EOF) {
         switch (option) {
@@ -50,14 +51,12 @@ bool Daemon::parseArgs(int argc, char** argv) {
         case 'a': setApplicationName(options.opt_arg()); break;
         default:
             // An option the string does not list, or one without its argument.
-            usage(argv[0]);
-            setExitStatus(1);
+            refuseOption(option, options, argv[0]);
             return false;
         }
     }
     if (url_.length() == 0) {
-        usage(argv[0]);
-        setExitStatus(1);
+        refuseStart(argv[0], "no session manager to serve: give its address with -u <OrkURL>");
         return false;
     }
     return true;
@@ -84,7 +83,7 @@ bool Daemon::initApp() {
 void Daemon::startup() {
     ServiceManager* manager = ServiceManager::instance();
     if (manager->init(id_, url_, programPath_) < 0) {
-        setStartFailed();
+        setStartFailed("the instance manager could not reach its session manager at " + url_ + " (its log says why)");
         return;
     }
     SerlMultiManager::instance()->init();

@@ -51,6 +51,23 @@ struct Parsed {
     RaisedError error;
 };
 
+// The profiles the tree ships and the docs show are written so that an
+// instance manager's start logs no warning for them.
+TEST(ServiceDefinitionTest, TheSampleProfilesServicesStartWithoutAWarning) {
+    for (const char* sample : {"vorping4.0.xml", "vorexec4.0.xml", "sampleAppProfile.xml"}) {
+        SCOPED_TRACE(sample);
+        const std::string profile = testing_util::readFile(std::string(KELO_SOURCE_DIR) + "/samples/" + sample);
+        const size_t begin = profile.find("<Service ");
+        const size_t end = profile.find("</Service>");
+        ASSERT_NE(std::string::npos, begin);
+        ASSERT_NE(std::string::npos, end);
+        LogCollector log("tep.backend.ServiceProperty");
+        Parsed parsed(profile.substr(begin, end + 10 - begin));
+        EXPECT_EQ(0, parsed.result);
+        EXPECT_EQ(std::vector<std::string>{}, log.messagesAt("WARN"));
+    }
+}
+
 TEST(ServiceDefinitionTest, DefinitionBecomesTheSettingsAndTheEnvironment) {
     ASSERT_STREQ("/k", manager().getKeloHome().c_str());
     Parsed parsed(R"(<Service name="S" default="TRUE" maxOtherInstances="3x"><osTypes>)"

@@ -418,6 +418,7 @@ TEST(ExecutionServiceCommandLineTest, OptionsAnswerWithoutStartingTheService) {
         std::string output;  // "" : the version banner's two lines
     } cases[] = {
         {{"-h"}, 0, "Usage: vorexecservice -h|-V\n"},
+        {{"--help"}, 0, "Usage: vorexecservice -h|-V\n"},
         {{"-V"}, 0, ""},
         // A wrong invocation is not a success.
         {{"-x"}, 1, "Unrecognized option: -x\nUsage: vorexecservice -h|-V\n"},

@@ -121,6 +121,8 @@ TEST_F(TepProgramTest, CommandLines) {
     const std::string usage = std::string("Usage: ") + TEP_PROGRAM + " [-h] [-V] <-u OrkURL> <-i Id>\n";
     // A port nobody listens on.
     const std::string nobody = urlOf(testing_util::freeLoopbackPort());
+    const std::string unreachable =
+        "tep: the instance manager could not reach its session manager at " + nobody + " (its log says why)\n";
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -133,13 +135,15 @@ TEST_F(TepProgramTest, CommandLines) {
         {"help after an operand", {"operand", "-h"}, false, 0, usage},
         {"help after an operand, POSIXLY_CORRECT", {"operand", "-h"}, true, 0, usage},
         {"version with a URL", {"-V", "-u", "x"}, false, 0, "banner"},
-        {"id without URL", {"-i", "x"}, false, 1, usage},
-        {"unknown option before -u", {"-z", "-u", nobody, "-i", "im1"}, false, 1, usage},
-        {"option without its argument", {"-u"}, false, 1, usage},
-        {"nobody listening", {"-u", nobody, "-i", "im1"}, false, 1, ""},
+        {"help word", {"--help"}, false, 0, usage},
+        {"id without URL", {"-i", "x"}, false, 1, "tep: no session manager to serve: give its address with -u <OrkURL>\n" + usage},
+        {"unknown option before -u", {"-z", "-u", nobody, "-i", "im1"}, false, 1, "tep: unknown option -z.\n" + usage},
+        {"unknown word", {"--bogus", "-u", nobody}, false, 1, "tep: unknown option --bogus.\n" + usage},
+        {"option without its argument", {"-u"}, false, 1, "tep: the option -u needs a value.\n" + usage},
+        {"nobody listening", {"-u", nobody, "-i", "im1"}, false, 1, unreachable},
         {"nobody listening, -l, -a and options after an operand",
-         {"operand", "-u", nobody, "-l", "/no/such/file", "-a", "A", "-i", "im1"}, true, 1, ""},
-        {"nobody listening, no id", {"-u", nobody}, false, 1, ""},
+         {"operand", "-u", nobody, "-l", "/no/such/file", "-a", "A", "-i", "im1"}, true, 1, unreachable},
+        {"nobody listening, no id", {"-u", nobody}, false, 1, unreachable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

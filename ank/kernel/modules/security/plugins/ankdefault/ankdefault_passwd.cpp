@@ -10,8 +10,21 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    const char* const usage = "usage: %s <dir> <user>   (the password on standard input)\n";
+    if (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help")) {
+        std::printf(usage, argv[0]);
+        return 0;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-') {
+            std::fprintf(stderr, "%s: unknown option %s\n", argv[0], argv[i]);
+            std::fprintf(stderr, usage, argv[0]);
+            return 2;
+        }
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <dir> <user>   (the password on standard input)\n", argv[0]);
+        std::fprintf(stderr, "%s: it takes a folder and a user name\n", argv[0]);
+        std::fprintf(stderr, usage, argv[0]);
         return 2;
     }
     std::string password;

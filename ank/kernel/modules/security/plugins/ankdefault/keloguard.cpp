@@ -152,7 +152,7 @@ int removeUser(const std::string& path, const std::string& name) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "-h") {
+    if (args.empty() || args[0] == "-h" || args[0] == "--help") {
         std::cout << USAGE;
         return args.empty() ? 1 : 0;
     }

@@ -390,8 +390,8 @@ TEST_F(SessionReconnectionTest, AWaitOnALostConnectionEndsAtTheWaitLimitWhileThe
 }
 
 // The wait limit counts from the loss, not from each wait: fetches that
-// poll for less than the limit, a waiting submission begun after it and a
-// callback session all learn of the lost connection once the limit has
+// poll for less than the limit, a waiting submission and a session's
+// creation begun after it and a callback session all learn of the lost connection once the limit has
 // passed, and from then on no call waits, while the sessions stay valid and
 // reconnecting.
 TEST_F(SessionReconnectionTest, EveryWaiterLearnsOfTheLossOnceTheLimitHasPassedSinceIt) {
@@ -420,8 +420,11 @@ TEST_F(SessionReconnectionTest, EveryWaiterLearnsOfTheLossOnceTheLimitHasPassedS
     EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, polled->sendTaskInput(message().get(), &handle));
     EXPECT_EQ(0u, kelo_test::takeLastException().description.find(
                       "Client disconnected from system: SubmitTask (the connection has been lost for 3 seconds"));
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, create(0, nullptr, nullptr, "later"));
+    EXPECT_EQ(0u, kelo_test::takeLastException().description.find(
+                      "Client disconnected from system: CreateSession (the connection has been lost for 3 seconds"));
     // Each of them waited a whole limit before.
-    EXPECT_LT(std::chrono::steady_clock::now() - later, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - later).count(), 3000);
 
     ASSERT_TRUE(eventually([&] { return !callback.events().empty(); }, 30000));
     EXPECT_EQ(std::vector<HeldCallback::Event>{sessionError(kelo::KELO_E_CLIENT_DISCONNECTED)}, callback.events());

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 
 #include <string>
@@ -517,6 +518,77 @@ TEST_F(ChannelTest, AHandlerMaySendAndUnbindFromInsideItsCallback) {
     acceptedChannel()->destroy();
     EXPECT_EQ(1u, answerer->count(Event::RECEIVE));
     answerer->release();
+}
+
+// A handler held inside its callback, as one waiting for a lock of its own:
+// other threads bind, unbind another type and send on the channel
+// meanwhile, and only the end of the binding being handed to (its
+// cancelReceive, or the channel's close) waits for the callback to return.
+TEST_F(ChannelTest, AHandlerHeldInsideItsCallbackHoldsOnlyTheEndOfItsOwnBinding) {
+    struct Held : coretest::Recorder {
+        void receive_CB(int32_t code, const char* type, ACE_Message_Block* body, tranzo::Channel* channel) override {
+            if (code == 0) {
+                entered.set_value();
+                gate.wait();
+                returned = true;
+            }
+            coretest::Recorder::receive_CB(code, type, body, channel);
+        }
+        std::promise<void> entered;
+        std::shared_future<void> gate;
+        std::atomic<bool> returned{false};
+    };
+    const struct {
+        const char* name;
+        std::function<void(tranzo::Channel*)> end;
+    } ends[] = {
+        {"cancelReceive", [](tranzo::Channel* channel) { EXPECT_EQ(0, channel->cancelReceive("T::held")); }},
+        {"close", [](tranzo::Channel* channel) { EXPECT_EQ(0, channel->close(-1)); }},
+    };
+    Held* held = nullptr;
+    RecorderRef others;
+    RecorderRef accepting(true);
+    accepting->onChannel = [&](tranzo::Channel* channel) {
+        EXPECT_EQ(0, channel->receive("T::held", held, 0));
+        EXPECT_EQ(0, channel->receive("T::other", others.get(), 0));
+    };
+    serve("srv", accepting.get());
+    size_t peers = 0;
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.name);
+        held = new Held;
+        std::promise<void> open;
+        held->gate = open.get_future().share();
+        RawSocket peer(handshakenPeer("peer", accepting.get(), ++peers));
+        tranzo::Channel* channel = accepting->events(Event::ACCEPT).at(peers - 1).channel;
+        ASSERT_TRUE(coretest::writeAll(peer.fd, frame(typeHash("T::held"), "wait")));
+        held->entered.get_future().wait();
+
+        std::future<void> meanwhile = std::async(std::launch::async, [&] {
+            EXPECT_EQ(0, channel->receive("T::late", others.get(), 0));
+            EXPECT_EQ(0, channel->cancelReceive("T::other"));
+            ACE_Message_Block body(4);
+            body.copy("sent", 4);
+            EXPECT_EQ(0, channel->send("T::out", &body, others.get(), nullptr, 0));
+        });
+        const std::future_status done = meanwhile.wait_for(std::chrono::seconds(30));
+        EXPECT_EQ(std::future_status::ready, done);
+        std::string bytes;
+        if (done == std::future_status::ready) EXPECT_TRUE(coretest::readExactly(peer.fd, 16 + 4, bytes));
+
+        bool endedWhileHeld = true;
+        std::future<void> ended = std::async(std::launch::async, [&] {
+            end.end(channel);
+            endedWhileHeld = !held->returned;
+        });
+        open.set_value();
+        ended.get();
+        meanwhile.wait();
+        EXPECT_FALSE(endedWhileHeld);
+        EXPECT_EQ(1u, held->count(Event::RECEIVE) - (std::string(end.name) == "close" ? 1u : 0u));
+        channel->destroy();
+        held->release();
+    }
 }
 
 }  // namespace

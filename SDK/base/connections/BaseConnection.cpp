@@ -282,7 +282,7 @@ void BaseConnection::terminate(IException* reason) {
 void BaseConnection::signalForShutdown() {
     ApiTraceScope trace("BaseConnection::signalForShutdown", baseConnectionLogger(), this);
     try {
-        // Outside the lock: unbinding the stub waits for the channel's binding lock.
+        // Outside the lock: unbinding the stub waits for a call being handed to it.
         freeProxyAndStub();
         ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
         physicalConnection_.release();

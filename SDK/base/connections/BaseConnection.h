@@ -40,7 +40,7 @@ class BaseSession;
 // codes. Every accessor runs under the object lock (0x86004E37 "Unexpected
 // Sync Error in object {0}"). The lock is never held while the connection
 // waits for an action, calls the API singleton or the connection manager, or
-// binds or unbinds its stub (the channel's calls come under its binding lock).
+// binds or unbinds its stub (unbinding waits for a call being handed to it).
 //
 // Two counts: the API's (AddRef, Release) and the messaging layer's (its
 // stub holds the receiving side while bound). The end of the API count

@@ -248,9 +248,9 @@ public:
     // The contexts of the pending actions, in table order.
     std::vector<std::string> pendingContexts();
 
-    // ---- transport binding (called without the object lock: binding and
-    // unbinding wait for the channel's binding lock, under which the
-    // manager's calls arrive and take the object lock)
+    // ---- transport binding (called without the object lock: unbinding
+    // waits for a manager's call being handed to the stub, and the call
+    // takes the object lock)
     // The proxy named after the manager-side session, the stub under
     // m_stubName; a name taken on the channel becomes a fresh UUID text.
     void allocProxyAndStub(tranzo::Channel* channel);

@@ -156,6 +156,7 @@ int Channel::close(int32_t code) {
         Guard sending(sendLock_);
         closing = driverChannel_;
         driverChannel_ = nullptr;
+        closeCode_ = code;
     }
     // Destroyed outside the locks: the driver may call send_CB from inside.
     closing->destroy();
@@ -249,14 +250,16 @@ int Channel::sendFrame(uint32_t typeHash, const ACE_Message_Block* body, SendRec
     record.act_ = act;
     reference();
     int32_t result;
+    bool closed = false;
     {
         Guard sending(sendLock_);
+        closed = driverChannel_ == nullptr && closeCode_ != 0;
         result = driverChannel_ ? driverChannel_->send(static_cast<int32_t>(pieces), buffers, lengths, this,
                                                        timeoutMs, &record)
-                                : -9;
+                                : (closed ? closeCode_ : -9);
     }
     if (result == 0) return 0;
-    if (result != -22 && result != -9)
+    if (result != -22 && result != -9 && !closed)
         TRANZO_REPORT(channelLogger(), log4cxx::Level::getError(), TRANZO_DRIVER_ERROR,
                       {toString(result), driverText(result)});
     if (record.handler_) record.handler_->release();

@@ -62,8 +62,9 @@ public:
     virtual int destroy();
     // Frames the body (not copied; the caller keeps its reference) under the
     // type's hash and hands it to the driver. 0: the handler gets exactly one
-    // send_CB(act, ...). Otherwise no callback: -9 unconnected, -1 no memory,
-    // or the driver's refusal.
+    // send_CB(act, ...). Otherwise no callback: -9 never connected, the
+    // close's code once closed (as the sends the close ended get), -1 no
+    // memory, or the driver's refusal.
     virtual int send(const char* typeName, const ACE_Message_Block* body, CompletionHandler* handler, void* act,
                      int32_t timeoutMs);
     // As send, for a caller that keeps the body and its blocks unchanged
@@ -158,6 +159,8 @@ private:
     IODriver* io_;
     std::recursive_mutex receiveLock_;
     std::recursive_mutex sendLock_;
+    // The code the channel was closed with (send lock); 0 while it never was.
+    int32_t closeCode_ = 0;
     // Taken by every send and dropped by the writer once it was written: on
     // a line of its own, away from the send lock.
     alignas(CACHE_LINE) std::atomic<int32_t> references_;

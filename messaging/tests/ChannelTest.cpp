@@ -392,7 +392,8 @@ TEST_F(ChannelTest, ClosingWithZeroChangesNothingAndASecondCloseFails) {
     EXPECT_EQ(-7, messages->events(Event::RECEIVE)[1].code);
     EXPECT_TRUE(coretest::waitForClose(peer.fd));
     ACE_Message_Block* body = coretest::block("x");
-    EXPECT_EQ(-9, channel->send("T::a", body, messages.get(), nullptr, 0));
+    // A later send is refused with the close's code.
+    EXPECT_EQ(-7, channel->send("T::a", body, messages.get(), nullptr, 0));
     body->release();
     channel->release();
 }
@@ -488,11 +489,19 @@ TEST_F(ChannelTest, AServerWhoseHandlersKeepNoReferenceClosesAtOnce) {
     EXPECT_EQ(-1, messages->events(Event::RECEIVE)[0].code);
 }
 
-TEST_F(ChannelTest, APeerGoingAwayGivesEveryHandlerTheDriverCode) {
+// A send after the close is refused with the close's code, as the sends
+// the close ended were, not as on a channel that was never connected.
+TEST_F(ChannelTest, APeerGoingAwayGivesEveryHandlerAndEveryLaterSendTheDriverCode) {
     serveWithBindings({{"T::a", messages.get()}});
     { RawSocket peer(handshakenPeer("peer", accepted.get())); }
     ASSERT_TRUE(messages->waitFor(Event::RECEIVE, 1));
     EXPECT_EQ(-10057, messages->events(Event::RECEIVE)[0].code);
+    ACE_Message_Block body(4);
+    body.copy("late", 4);
+    EXPECT_EQ(-10057, acceptedChannel()->send("T::b", &body, messages.get(), nullptr, 0));
+    EXPECT_EQ(-1, acceptedChannel()->close(-1));
+    EXPECT_EQ(-10057, acceptedChannel()->send("T::b", &body, messages.get(), nullptr, 0));
+    EXPECT_EQ(0u, messages->count(Event::SEND));
     acceptedChannel()->release();
 }
 

@@ -156,14 +156,17 @@ int Channel::close(int32_t code) {
         Guard sending(sendLock_);
         closing = driverChannel_;
         driverChannel_ = nullptr;
+        closeCode_ = code;
     }
     // Destroyed outside the locks: the driver may call send_CB from inside.
     closing->destroy();
 
     BindingTable removed;
     {
-        Guard binding(bindingLock_);
+        std::unique_lock<std::mutex> binding(bindingLock_);
         removed.swap(bindings_);
+        // A message being handed on meanwhile is handed before the end is told.
+        awaitDispatchOf(binding, nullptr);
     }
     for (auto& entry : removed) entry.second->handler->receive_CB(code, entry.second->typeName.c_str(), nullptr, this);
     return 0;
@@ -247,14 +250,16 @@ int Channel::sendFrame(uint32_t typeHash, const ACE_Message_Block* body, SendRec
     record.act_ = act;
     reference();
     int32_t result;
+    bool closed = false;
     {
         Guard sending(sendLock_);
+        closed = driverChannel_ == nullptr && closeCode_ != 0;
         result = driverChannel_ ? driverChannel_->send(static_cast<int32_t>(pieces), buffers, lengths, this,
                                                        timeoutMs, &record)
-                                : -9;
+                                : (closed ? closeCode_ : -9);
     }
     if (result == 0) return 0;
-    if (result != -22 && result != -9)
+    if (result != -22 && result != -9 && !closed)
         TRANZO_REPORT(channelLogger(), log4cxx::Level::getError(), TRANZO_DRIVER_ERROR,
                       {toString(result), driverText(result)});
     if (record.handler_) record.handler_->release();
@@ -301,7 +306,7 @@ int Channel::receive(const char* typeName, CompletionHandler* handler, int32_t t
         return -1;
     }
     const uint32_t key = typeHash(typeName);
-    Guard guard(bindingLock_);
+    std::lock_guard<std::mutex> guard(bindingLock_);
     try {
         if (!bindings_.emplace(key, binding).second) {
             LOG4CXX_DEBUG(channelLogger(),
@@ -321,11 +326,12 @@ int Channel::cancelReceive(const char* typeName) {
     CHANNEL_TRACE("Channel::cancelReceive(this=" << this << ", type=" << (typeName ? typeName : "") << ") .");
     std::shared_ptr<TypeBinding> binding;
     {
-        Guard guard(bindingLock_);
+        std::unique_lock<std::mutex> guard(bindingLock_);
         auto found = bindings_.find(typeHash(typeName));
         if (found == bindings_.end()) return -1;
         binding = std::move(found->second);
         bindings_.erase(found);
+        awaitDispatchOf(guard, binding.get());
     }
     return 0;
 }
@@ -503,18 +509,47 @@ void Channel::receive_CB(int32_t code, char* buffer, size_t length, tranzodrv::C
 }
 
 void Channel::dispatch(uint32_t hash, ACE_Message_Block* body) {
-    Guard guard(bindingLock_);
-    auto found = bindings_.find(hash);
-    if (found == bindings_.end()) {
+    // The handler may unbind itself from inside the call: the binding (its
+    // name and its reference on the handler) must outlive the table entry.
+    std::shared_ptr<TypeBinding> binding;
+    {
+        std::lock_guard<std::mutex> guard(bindingLock_);
+        auto found = bindings_.find(hash);
+        if (found != bindings_.end()) {
+            binding = found->second;
+            dispatching_ = binding.get();
+            dispatcher_ = std::this_thread::get_id();
+        }
+    }
+    if (!binding) {
         LOG4CXX_DEBUG(channelLogger(),
                       "Channel::receive_CB() : debug - nobody registered for message with identifier = " << hash);
         body->release();
         return;
     }
-    // The handler may unbind itself from inside the call: the binding (its
-    // name and its reference on the handler) must outlive the table entry.
-    const std::shared_ptr<TypeBinding> binding = found->second;
+    // Handed on without the binding lock: a handler that takes a lock of its
+    // own here cannot wait for a thread that holds that lock and binds,
+    // unbinds another type or sends on this channel.
+    struct Handed {
+        Channel& channel;
+        ~Handed() {
+            {
+                std::lock_guard<std::mutex> guard(channel.bindingLock_);
+                channel.dispatching_ = nullptr;
+                channel.dispatcher_ = std::thread::id();
+            }
+            channel.dispatchEnded_.notify_all();
+        }
+    } handed{*this};
     binding->handler->receive_CB(0, binding->typeName.c_str(), body, this);
+}
+
+void Channel::awaitDispatchOf(std::unique_lock<std::mutex>& binding, const TypeBinding* ending) {
+    // The read loop's own thread ends a binding from inside its handler.
+    dispatchEnded_.wait(binding, [&] {
+        return dispatching_ == nullptr || (ending != nullptr && dispatching_ != ending) ||
+               dispatcher_ == std::this_thread::get_id();
+    });
 }
 
 // The read loop's last callback: drops a partial frame and its reference.

@@ -10,10 +10,12 @@
 #include <ace/SString.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class ACE_Message_Block;
@@ -34,10 +36,16 @@ class IODriver;
 //
 // Counted: made with one reference (its creator's); a connected channel
 // also holds one for its read loop and one per send in flight.
-// Handlers' receive_CB for a message runs with the binding table locked
-// (recursively), so a handler may bind, unbind and send on this channel from
-// inside it. Locks are taken in the order receive, send; the binding lock
-// is never taken while either is held.
+// Handlers' receive_CB runs with no lock of the channel held, so a handler
+// may bind, unbind, send and close on this channel from inside it, and other
+// threads may bind, unbind and send meanwhile. Only the end of the binding a
+// message is being handed to waits: cancelReceive of that type, or close,
+// from another thread returns once its receive_CB has returned (after it, the
+// handler hears nothing more). Lock order: a thread that cancels a binding or
+// closes a channel must hold no lock that the binding's handler takes in
+// receive_CB. The channel's own locks are taken in the order receive, send;
+// the binding lock is never taken while either is held, and nothing is
+// called under it.
 class Channel : public tranzodrv::Handler {
 public:
     // name: this process's own name, sent to every peer in the handshake.
@@ -54,8 +62,9 @@ public:
     virtual int destroy();
     // Frames the body (not copied; the caller keeps its reference) under the
     // type's hash and hands it to the driver. 0: the handler gets exactly one
-    // send_CB(act, ...). Otherwise no callback: -9 unconnected, -1 no memory,
-    // or the driver's refusal.
+    // send_CB(act, ...). Otherwise no callback: -9 never connected, the
+    // close's code once closed (as the sends the close ended get), -1 no
+    // memory, or the driver's refusal.
     virtual int send(const char* typeName, const ACE_Message_Block* body, CompletionHandler* handler, void* act,
                      int32_t timeoutMs);
     // As send, for a caller that keeps the body and its blocks unchanged
@@ -116,6 +125,9 @@ private:
     int32_t readTimeLimit() const;
     void warnIfHandshakeExpired();
     void dispatch(uint32_t hash, ACE_Message_Block* body);
+    // With the binding lock held: until the message being handed to the
+    // binding (to any, for null) on another thread has been handed.
+    void awaitDispatchOf(std::unique_lock<std::mutex>& binding, const TypeBinding* ending);
     void endReadLoop();
     const char* driverText(int32_t code) const;
 
@@ -125,7 +137,12 @@ private:
     tranzodrv::Channel* driverChannel_;
     typedef std::map<uint32_t, std::shared_ptr<TypeBinding>> BindingTable;
     BindingTable bindings_;
-    std::recursive_mutex bindingLock_;
+    std::mutex bindingLock_;
+    // The binding the read loop is handing a message to, and on which
+    // thread (binding lock); dispatchEnded_ tells when it has been handed.
+    const TypeBinding* dispatching_ = nullptr;
+    std::thread::id dispatcher_;
+    std::condition_variable dispatchEnded_;
     // The read loop's state, under the receive lock. Reads take what the
     // connection holds into the inbox, and every whole frame there is
     // handed on before the next read; a piece larger than the inbox is read
@@ -142,6 +159,8 @@ private:
     IODriver* io_;
     std::recursive_mutex receiveLock_;
     std::recursive_mutex sendLock_;
+    // The code the channel was closed with (send lock); 0 while it never was.
+    int32_t closeCode_ = 0;
     // Taken by every send and dropped by the writer once it was written: on
     // a line of its own, away from the send lock.
     alignas(CACHE_LINE) std::atomic<int32_t> references_;

@@ -105,8 +105,8 @@ int Stub::destroy() {
         Guard guard(lock_);
         channel = std::exchange(channel_, nullptr);
     }
-    // The bindings are cancelled outside the stub's lock: the channel hands
-    // messages on under its binding lock, and a handler may bind a stub
+    // The bindings are cancelled outside the stub's lock: cancelling waits
+    // for a message being handed to the stub, and a handler may bind a stub
     // (taking that stub's lock) from inside. A bind after the exchange finds
     // no channel; one under way cancels the keys that this did not see.
     if (channel) {
@@ -127,7 +127,7 @@ int Stub::bind(ACE_Unbounded_Set<Call*> prototypes, CallCompletion* completion) 
     STUB_TRACE("Stub::bind(this=" << this << ", completion=" << completion << ") .");
     std::vector<Call*> calls = inOrder(prototypes);
     // The types are bound outside the stub's lock, as destroy cancels them:
-    // the channel hands messages on under its binding lock, and a handler may
+    // cancelling waits for a message being handed on, and a handler may
     // destroy a stub from inside. A destroy that comes meanwhile waits for
     // nothing; the keys it did not see yet are cancelled here. The stub's own
     // reference keeps it while this runs.

@@ -61,8 +61,8 @@ public:
             managers.swap(managers_);
             recorders.swap(recorders_);
         }
-        // Ended outside the lock: the channel hands the accept on under its
-        // binding lock, which ending a stub takes.
+        // Ended outside the lock: ending a stub waits for a call being
+        // handed to it, which may take the lock.
         for (tranzo::Stub* stub : stubs) stub->destroy();
         for (ConnectionManagerServer* manager : managers) manager->destroy();
         for (corvCDRMarshal::Receiver* recorder : recorders) recorder->destroy();

@@ -88,8 +88,8 @@ public:
             endedStubs.swap(stubs);
             endedDirectors.swap(directors);
         }
-        // Ended outside the lock: the channel hands the accept on under its
-        // binding lock, which ending a stub takes.
+        // Ended outside the lock: ending a stub waits for a call being
+        // handed to it, which may take the lock.
         for (tranzo::Stub* stub : endedStubs) stub->destroy();
         for (PeerDirector* director : endedDirectors) {
             director->finish();

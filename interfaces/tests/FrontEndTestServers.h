@@ -368,8 +368,8 @@ void FrontEnd::finish() {
         endedSessions.swap(sessions);
         endedConnections.swap(connections);
     }
-    // Ended outside the lock: requests that reach it come under the channel's
-    // binding lock, which ending a stub takes.
+    // Ended outside the lock: ending a stub waits for a request being handed
+    // to it, which takes the lock.
     for (tranzo::Stub* stub : endedStubs) stub->destroy();
     for (SessionServer* session : endedSessions) session->destroy();
     for (ConnectionServer* connection : endedConnections) connection->destroy();

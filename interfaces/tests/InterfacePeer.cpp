@@ -38,8 +38,8 @@ public:
             endedEchoes.swap(echoes);
             endedCounters.swap(counters);
         }
-        // Ended outside the lock: the channel hands the accept on under its
-        // binding lock, which ending a stub takes.
+        // Ended outside the lock: ending a stub waits for a call being
+        // handed to it, which may take the lock.
         for (tranzo::Stub* stub : endedStubs) stub->destroy();
         for (auto* echo : endedEchoes) echo->destroy();
         for (auto* counter : endedCounters) counter->destroy();

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 
 #include <string>
@@ -391,7 +392,8 @@ TEST_F(ChannelTest, ClosingWithZeroChangesNothingAndASecondCloseFails) {
     EXPECT_EQ(-7, messages->events(Event::RECEIVE)[1].code);
     EXPECT_TRUE(coretest::waitForClose(peer.fd));
     ACE_Message_Block* body = coretest::block("x");
-    EXPECT_EQ(-9, channel->send("T::a", body, messages.get(), nullptr, 0));
+    // A later send is refused with the close's code.
+    EXPECT_EQ(-7, channel->send("T::a", body, messages.get(), nullptr, 0));
     body->release();
     channel->release();
 }
@@ -487,11 +489,19 @@ TEST_F(ChannelTest, AServerWhoseHandlersKeepNoReferenceClosesAtOnce) {
     EXPECT_EQ(-1, messages->events(Event::RECEIVE)[0].code);
 }
 
-TEST_F(ChannelTest, APeerGoingAwayGivesEveryHandlerTheDriverCode) {
+// A send after the close is refused with the close's code, as the sends
+// the close ended were, not as on a channel that was never connected.
+TEST_F(ChannelTest, APeerGoingAwayGivesEveryHandlerAndEveryLaterSendTheDriverCode) {
     serveWithBindings({{"T::a", messages.get()}});
     { RawSocket peer(handshakenPeer("peer", accepted.get())); }
     ASSERT_TRUE(messages->waitFor(Event::RECEIVE, 1));
     EXPECT_EQ(-10057, messages->events(Event::RECEIVE)[0].code);
+    ACE_Message_Block body(4);
+    body.copy("late", 4);
+    EXPECT_EQ(-10057, acceptedChannel()->send("T::b", &body, messages.get(), nullptr, 0));
+    EXPECT_EQ(-1, acceptedChannel()->close(-1));
+    EXPECT_EQ(-10057, acceptedChannel()->send("T::b", &body, messages.get(), nullptr, 0));
+    EXPECT_EQ(0u, messages->count(Event::SEND));
     acceptedChannel()->release();
 }
 
@@ -517,6 +527,77 @@ TEST_F(ChannelTest, AHandlerMaySendAndUnbindFromInsideItsCallback) {
     acceptedChannel()->destroy();
     EXPECT_EQ(1u, answerer->count(Event::RECEIVE));
     answerer->release();
+}
+
+// A handler held inside its callback, as one waiting for a lock of its own:
+// other threads bind, unbind another type and send on the channel
+// meanwhile, and only the end of the binding being handed to (its
+// cancelReceive, or the channel's close) waits for the callback to return.
+TEST_F(ChannelTest, AHandlerHeldInsideItsCallbackHoldsOnlyTheEndOfItsOwnBinding) {
+    struct Held : coretest::Recorder {
+        void receive_CB(int32_t code, const char* type, ACE_Message_Block* body, tranzo::Channel* channel) override {
+            if (code == 0) {
+                entered.set_value();
+                gate.wait();
+                returned = true;
+            }
+            coretest::Recorder::receive_CB(code, type, body, channel);
+        }
+        std::promise<void> entered;
+        std::shared_future<void> gate;
+        std::atomic<bool> returned{false};
+    };
+    const struct {
+        const char* name;
+        std::function<void(tranzo::Channel*)> end;
+    } ends[] = {
+        {"cancelReceive", [](tranzo::Channel* channel) { EXPECT_EQ(0, channel->cancelReceive("T::held")); }},
+        {"close", [](tranzo::Channel* channel) { EXPECT_EQ(0, channel->close(-1)); }},
+    };
+    Held* held = nullptr;
+    RecorderRef others;
+    RecorderRef accepting(true);
+    accepting->onChannel = [&](tranzo::Channel* channel) {
+        EXPECT_EQ(0, channel->receive("T::held", held, 0));
+        EXPECT_EQ(0, channel->receive("T::other", others.get(), 0));
+    };
+    serve("srv", accepting.get());
+    size_t peers = 0;
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.name);
+        held = new Held;
+        std::promise<void> open;
+        held->gate = open.get_future().share();
+        RawSocket peer(handshakenPeer("peer", accepting.get(), ++peers));
+        tranzo::Channel* channel = accepting->events(Event::ACCEPT).at(peers - 1).channel;
+        ASSERT_TRUE(coretest::writeAll(peer.fd, frame(typeHash("T::held"), "wait")));
+        held->entered.get_future().wait();
+
+        std::future<void> meanwhile = std::async(std::launch::async, [&] {
+            EXPECT_EQ(0, channel->receive("T::late", others.get(), 0));
+            EXPECT_EQ(0, channel->cancelReceive("T::other"));
+            ACE_Message_Block body(4);
+            body.copy("sent", 4);
+            EXPECT_EQ(0, channel->send("T::out", &body, others.get(), nullptr, 0));
+        });
+        const std::future_status done = meanwhile.wait_for(std::chrono::seconds(30));
+        EXPECT_EQ(std::future_status::ready, done);
+        std::string bytes;
+        if (done == std::future_status::ready) EXPECT_TRUE(coretest::readExactly(peer.fd, 16 + 4, bytes));
+
+        bool endedWhileHeld = true;
+        std::future<void> ended = std::async(std::launch::async, [&] {
+            end.end(channel);
+            endedWhileHeld = !held->returned;
+        });
+        open.set_value();
+        ended.get();
+        meanwhile.wait();
+        EXPECT_FALSE(endedWhileHeld);
+        EXPECT_EQ(1u, held->count(Event::RECEIVE) - (std::string(end.name) == "close" ? 1u : 0u));
+        channel->destroy();
+        held->release();
+    }
 }
 
 }  // namespace

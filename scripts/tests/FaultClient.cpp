@@ -5,8 +5,9 @@
 //     opens a session of the type, sends the tasks (numbered from 1, each
 //     running the given milliseconds), says "sent <n>", then fetches until
 //     every task came back, taking each failed fetch as a pause of the stack:
-//     it says "error code=<message id> text=<text>" and fetches again, at
-//     most the given number of times; at the end it says
+//     it says "error code=<message id> text=<text>" and fetches again a
+//     second later (a lost connection fails every call at once once the
+//     wait limit passed), at most the given number of times; at the end it says
 //     "done <distinct> of <n>, <repeated> repeated".
 //   hold <session type> <tasks> <run ms> <results taken>
 //     the same session with its results given to a callback; says
@@ -110,6 +111,7 @@ bool fetchOnce(kelo::Session& session, unsigned int count, int timeout, Fetched&
     } catch (const kelo::KeloException& e) {
         sayError(e);
         if (++fetched.failures > failuresAllowed) return false;
+        ::sleep(1);
     }
     return true;
 }

@@ -269,12 +269,14 @@ void BaseAction::waitedTooLong(uint32_t loss) {
         // Taken as failed under the lock, so that a reconnection that
         // succeeds at this moment does not send it again.
         ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
-        if (state_ != ACTION_DISCONNECTED || losses_ != loss) return;
+        if (state_ != ACTION_DISCONNECTED || (loss != 0 && losses_ != loss)) return;
         state_ = ACTION_FAILED;
     }
     fatalError(KELO_E_CLIENT_DISCONNECTED, "Client disconnected from system", BASE_ACTION_UNIT, __LINE__,
                lostConnectionText(name_));
 }
+
+void BaseAction::waitLimitPassed() { waitedTooLong(0); }
 
 std::string lostConnectionText(const std::string& request) {
     return request + " (the connection has been lost for " + std::to_string(DisconnectedWaitLimit::instance().seconds()) +

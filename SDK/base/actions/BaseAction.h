@@ -89,6 +89,10 @@ public:
     // name, "Client disconnected from system" without the catalogue) and
     // wakes its waiter.
     void reconnectFailed(IReconnectHost* host, IReconnectDescriptor* descriptor) override;
+    // Its connection has been lost longer than the wait limit: a
+    // disconnected action fails with 0x86004E70 and the limit named, and its
+    // waiter wakes; any other stays as it is.
+    void waitLimitPassed();
 
 protected:
     // An empty context gives a fresh UUID text.
@@ -163,8 +167,8 @@ protected:
     const log4cxx::LoggerPtr& actionLogger() const { return logger_; }
 
 private:
-    // The wait limit ran out: an action still disconnected by the same
-    // loss fails with 0x86004E70 and the limit named, and its waiter wakes.
+    // A wait limit ran out: an action still disconnected by the same loss
+    // (by any, for 0) fails as waitLimitPassed says.
     void waitedTooLong(uint32_t loss);
 
     const char* const name_;

@@ -1,6 +1,7 @@
 #include "SDK/base/connections/BaseConnection.h"
 
 #include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/actions/BaseAction.h"
 #include "SDK/base/connections/ClientSecurityContext.h"
 #include "SDK/base/actions/CloseConnection.h"
 #include "SDK/base/connections/ConnectionManager.h"
@@ -281,7 +282,7 @@ void BaseConnection::terminate(IException* reason) {
 void BaseConnection::signalForShutdown() {
     ApiTraceScope trace("BaseConnection::signalForShutdown", baseConnectionLogger(), this);
     try {
-        // Outside the lock: unbinding the stub waits for the channel's binding lock.
+        // Outside the lock: unbinding the stub waits for a call being handed to it.
         freeProxyAndStub();
         ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
         physicalConnection_.release();
@@ -312,15 +313,20 @@ IWaitHandle* BaseConnection::submit(IAction* action, bool keepHandler) {
     InterfaceSmartPtr<IWaitHandle> waitHandle =
         attachWaitHandle(action, "Connection.submit.create wait handle", BASE_CONNECTION_UNIT, __LINE__);
     const std::string& context = action->getContext();
+    bool lostTooLong = false;
     {
         ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
         checkInitialized();
         pendingActions_.emplace(context, held);
         action->execute();
         // A disconnected connection leaves the action disconnected (or
-        // failed, when it fails on any error) until it has reconnected.
+        // failed, when it fails on any error) until it has reconnected, or
+        // until the loss has outlasted the wait limit.
         if (!isConnected_) action->disconnectSensed();
+        lostTooLong = this->lostTooLong();
     }
+    if (lostTooLong)
+        if (BaseAction* waiting = dynamic_cast<BaseAction*>(action)) waiting->waitLimitPassed();
     if (!getIsConnected() && !action->getShouldFailOnAnyError()) beginReconnect();
     return waitHandle.detach();
 }
@@ -385,10 +391,15 @@ void BaseConnection::complete(int32_t error, tranzo::Call* call) {
         IVorORK2APIConnection::CallCompletionImp::complete(error, call);
         if (error == 0) return;
         std::string address;
+        bool lost = false;
+        uint32_t loss = 0;
         {
             ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
             checkInitialized();
             sessionsResolved_ = false;
+            lost = isConnected_;
+            if (isConnected_) ++losses_;
+            loss = losses_;
             isConnected_ = false;
             // An action that fails on any error leaves the table (its cancel)
             // while it is told: the table is walked on a copy.
@@ -396,6 +407,7 @@ void BaseConnection::complete(int32_t error, tranzo::Call* call) {
             if (physicalConnection_) address = physicalConnection_->getAddress();
         }
         LOG4CXX_DEBUG(baseConnectionLogger(), trace.prefix() << "disconnect detected from " << address);
+        if (lost) watchLoss(loss);
         beginReconnect();
     } catch (...) {
     }

@@ -40,7 +40,7 @@ class BaseSession;
 // codes. Every accessor runs under the object lock (0x86004E37 "Unexpected
 // Sync Error in object {0}"). The lock is never held while the connection
 // waits for an action, calls the API singleton or the connection manager, or
-// binds or unbinds its stub (the channel's calls come under its binding lock).
+// binds or unbinds its stub (unbinding waits for a call being handed to it).
 //
 // Two counts: the API's (AddRef, Release) and the messaging layer's (its
 // stub holds the receiving side while bound). The end of the API count
@@ -207,6 +207,14 @@ public:
     // sessions; one at a time. A failure raises and leaves a later request
     // free to start one.
     void beginReconnect();
+    // The wait limit (DisconnectedWaitLimit) counts from the loss of the
+    // channel: once the same loss has held the connection that long, its
+    // waiting requests end with 0x86004E70 and every later one fails with it
+    // at once until the channel is back; the reconnection goes on.
+    void watchLoss(uint32_t loss);
+    void lossLastedTooLong(uint32_t loss);
+    // Whether the current loss has outlasted the wait limit (object lock).
+    bool lostTooLong() const { return !isConnected_ && losses_ != 0 && expiredLoss_ == losses_; }
     // A session's registration: failed at once on a closed connection (with
     // the closing reason), answered at once while the sessions are resolved
     // and the session can be attached, otherwise queued until the
@@ -292,6 +300,10 @@ private:
     InterfaceSmartPtr<IClientSecurityContext> securityContext_;
     int32_t shutdownClientId_ = 0;
     bool isConnected_ = false;
+    // The losses of the channel so far, and the last one that outlasted the
+    // wait limit.
+    uint32_t losses_ = 0;
+    uint32_t expiredLoss_ = 0;
     bool isValid_ = false;
     InterfaceSmartPtr<IException> exception_;
     bool isClosed_ = false;

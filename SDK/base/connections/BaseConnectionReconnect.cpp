@@ -1,7 +1,9 @@
 #include "SDK/base/connections/BaseConnection.h"
 
 #include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/actions/BaseAction.h"
 #include "SDK/base/connections/ConnectionManager.h"
+#include "SDK/base/connections/DisconnectedWaitLimit.h"
 #include "SDK/base/core/ErrorBoundary.h"
 #include "SDK/base/actions/GetSessions.h"
 #include "SDK/base/core/InterfaceIds.h"
@@ -336,6 +338,27 @@ void BaseConnection::reconnectFailed(IReconnectHost* host, IReconnectDescriptor*
         }
     }
     giveUpReconnection(descriptor);
+}
+
+void BaseConnection::watchLoss(uint32_t loss) {
+    InterfaceSmartPtr<IConnection> self(static_cast<IConnection*>(this));
+    DisconnectedWaitLimit::instance().watch([self, loss] {
+        if (BaseConnection* connection = dynamic_cast<BaseConnection*>(self.get())) connection->lossLastedTooLong(loss);
+    });
+}
+
+void BaseConnection::lossLastedTooLong(uint32_t loss) {
+    std::vector<InterfaceSmartPtr<IAction>> actions;
+    {
+        // Marked first: a request that begins from here on fails by itself.
+        ObjectLock lock(objectLock(), BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
+        if (isConnected_ || losses_ != loss || !isValid_) return;
+        expiredLoss_ = loss;
+        actions = pendingActionsCopy();
+    }
+    LOG4CXX_DEBUG(baseConnectionReconnectLogger(), "the connection has been lost longer than the wait limit");
+    for (const InterfaceSmartPtr<IAction>& action : actions)
+        if (BaseAction* waiting = dynamic_cast<BaseAction*>(action.get())) waiting->waitLimitPassed();
 }
 
 void BaseConnection::giveUpReconnection(IReconnectDescriptor* descriptor) {

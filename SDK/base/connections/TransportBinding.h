@@ -24,9 +24,9 @@ struct TransportBinding {
 };
 
 // Makes the proxy and binds the receiver's stub. The caller holds none of
-// the receiver's locks: the channel hands every call to a stub under its
-// binding lock, which binding takes too, and the receiver's calls take the
-// receiver's lock, so binding under that lock could deadlock with a call
+// the receiver's locks: the receiver's calls take the receiver's lock, and
+// ending a binding waits for a call being handed to it, so binding (which
+// may end what it bound) under that lock could deadlock with a call
 // arriving on the same channel.
 template <class X>
 TransportBinding bindTransport(tranzo::Channel* channel, const std::string& peerName,

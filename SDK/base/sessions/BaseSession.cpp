@@ -257,14 +257,19 @@ IWaitHandle* BaseSession::submit(IAction* action, bool keepHandler) {
     }
     bool valid = false;
     bool connected = false;
+    bool lostTooLong = false;
     {
         ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
         valid = m_isValid;
         connected = m_isConnected;
+        lostTooLong = this->lostTooLong();
     }
     // An ended session fails what it was asked; a disconnected one
-    // reconnects for a request that may wait for it.
+    // reconnects for a request that may wait for it, unless the loss has
+    // outlasted the wait limit.
     if (!valid) terminateActions();
+    if (valid && lostTooLong)
+        if (BaseAction* waiting = dynamic_cast<BaseAction*>(action)) waiting->waitLimitPassed();
     if (!connected && !action->getShouldFailOnAnyError()) beginReconnect();
     return waitHandle.detach();
 }

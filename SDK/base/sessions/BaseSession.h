@@ -78,8 +78,8 @@ class IConnection;
 //   submission context of each task taken but not yet persisted.
 // - m_queuedOutputHandles and m_queuedTaskIds list the same queued results
 //   in the same order, oldest first.
-// - m_connectionLosses only grows: a fetch's wait bound is tied to the loss
-//   it began under.
+// - m_connectionLosses only grows: the wait limit is tied to the loss it
+//   counts from, and m_expiredLoss names a loss that outlasted it.
 //
 // Where each topic's code lives:
 //   BaseSession.cpp          the user's operations, the connection's steps,
@@ -181,11 +181,19 @@ public:
     // When the call being completed did not arrive whole: closes the session
     // at the manager, ends it with 0x86004E8A, logs and raises that error.
     void checkForMarshalError();
-    // A fetch that waits while the session is disconnected ends with
-    // 0x86004E70 when the same loss still holds it after the wait limit
-    // (DisconnectedWaitLimit); the session and its reconnection go on.
-    void boundFetchWait(const InterfaceSmartPtr<IFetchRequest>& request, uint32_t loss);
-    void fetchWaitedTooLong(const InterfaceSmartPtr<IFetchRequest>& request, uint32_t loss);
+    // The wait limit (DisconnectedWaitLimit) counts from the loss of the
+    // channel, not from the start of each wait: once the same loss has held
+    // the session that long, the waiting requests and fetches end with
+    // 0x86004E70, a callback session is told the same, and every later
+    // request or fetch fails with it at once until the channel is back; the
+    // session and its reconnection go on.
+    void watchLoss(uint32_t loss);
+    void lossLastedTooLong(uint32_t loss);
+    // Whether the current loss has outlasted the wait limit (object lock).
+    bool lostTooLong() const { return !m_isConnected && m_connectionLosses != 0 && m_expiredLoss == m_connectionLosses; }
+    // The request leaves the waiting list, if it is still there, with
+    // 0x86004E70 and the limit named, and its waiter wakes.
+    void failFetchOnLostConnection(const InterfaceSmartPtr<IFetchRequest>& request);
     // Registers the session with its connection for reconnection, once at
     // a time; an ended session only fails its pending actions. Failures
     // raise (and leave a later request free to register).
@@ -240,9 +248,9 @@ public:
     // The contexts of the pending actions, in table order.
     std::vector<std::string> pendingContexts();
 
-    // ---- transport binding (called without the object lock: binding and
-    // unbinding wait for the channel's binding lock, under which the
-    // manager's calls arrive and take the object lock)
+    // ---- transport binding (called without the object lock: unbinding
+    // waits for a manager's call being handed to the stub, and the call
+    // takes the object lock)
     // The proxy named after the manager-side session, the stub under
     // m_stubName; a name taken on the channel becomes a fresh UUID text.
     void allocProxyAndStub(tranzo::Channel* channel);
@@ -410,8 +418,10 @@ private:
     bool m_isValid = false;
     InterfaceSmartPtr<IException> m_exception;
     bool m_isConnected = false;
-    // The losses of the session's connection so far.
+    // The losses of the session's connection so far, and the last one that
+    // outlasted the wait limit.
     uint32_t m_connectionLosses = 0;
+    uint32_t m_expiredLoss = 0;
     bool m_isReconnecting = false;
     bool m_isClosed = false;
     bool m_isSuspended = false;

@@ -178,15 +178,16 @@ InterfaceSmartPtr<IFetchRequest> BaseSession::addFetchRequest(uint32_t count, IE
     try {
         bool connected = false;
         bool valid = false;
-        uint32_t loss = 0;
+        bool lostTooLong = false;
         {
             ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
             connected = m_isConnected;
             valid = m_isValid;
-            loss = m_connectionLosses;
+            lostTooLong = this->lostTooLong();
         }
         if (!connected) {
-            boundFetchWait(request, loss);
+            // Bounded by the wait limit of the loss, which may have passed.
+            if (lostTooLong) failFetchOnLostConnection(request);
             beginReconnect();
         }
         here = connected && directFetchDelivery();

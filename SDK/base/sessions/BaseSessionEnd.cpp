@@ -225,9 +225,11 @@ void BaseSession::complete(int32_t error, tranzo::Call* call) {
         IVorORK2APISession::CallCompletionImp::complete(error, call);
         if (error == 0) return;
         std::string address;
+        bool lost = false;
         uint32_t loss = 0;
         {
             ObjectLock lock(objectLock(), BASE_SESSION_END_UNIT, __LINE__);
+            lost = m_isConnected;
             if (m_isConnected) ++m_connectionLosses;
             m_isConnected = false;
             loss = m_connectionLosses;
@@ -236,39 +238,64 @@ void BaseSession::complete(int32_t error, tranzo::Call* call) {
             for (const InterfaceSmartPtr<IAction>& action : pendingActionsCopy()) action->disconnectSensed();
         }
         LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "disconnect detected from " << address);
-        std::vector<InterfaceSmartPtr<IFetchRequest>> waiting;
-        {
-            RESULTS_GUARD;
-            waiting.assign(m_fetchRequests.begin(), m_fetchRequests.end());
-        }
-        for (const InterfaceSmartPtr<IFetchRequest>& request : waiting) boundFetchWait(request, loss);
+        if (lost) watchLoss(loss);
         beginReconnect();
     } catch (...) {
     }
 }
 
-void BaseSession::boundFetchWait(const InterfaceSmartPtr<IFetchRequest>& request, uint32_t loss) {
+void BaseSession::watchLoss(uint32_t loss) {
     InterfaceSmartPtr<ISession> self(static_cast<ISession*>(this));
-    DisconnectedWaitLimit::instance().watch([self, request, loss] {
-        if (BaseSession* session = dynamic_cast<BaseSession*>(self.get())) session->fetchWaitedTooLong(request, loss);
+    DisconnectedWaitLimit::instance().watch([self, loss] {
+        if (BaseSession* session = dynamic_cast<BaseSession*>(self.get())) session->lossLastedTooLong(loss);
     });
 }
 
-void BaseSession::fetchWaitedTooLong(const InterfaceSmartPtr<IFetchRequest>& request, uint32_t loss) {
-    {
-        ObjectLock lock(objectLock(), BASE_SESSION_END_UNIT, __LINE__);
-        if (m_isConnected || m_connectionLosses != loss) return;
+void BaseSession::lossLastedTooLong(uint32_t loss) {
+    ApiTraceScope trace("BaseSession::lossLastedTooLong", sessionLogger(), this);
+    try {
+        std::vector<InterfaceSmartPtr<IAction>> actions;
+        {
+            // Marked first: a request or fetch that begins from here on
+            // fails by itself, one listed before is found below.
+            ObjectLock lock(objectLock(), BASE_SESSION_END_UNIT, __LINE__);
+            if (m_isConnected || m_connectionLosses != loss || !m_isValid) return;
+            m_expiredLoss = loss;
+            actions = pendingActionsCopy();
+        }
+        LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "the connection has been lost longer than the wait limit");
+        for (const InterfaceSmartPtr<IAction>& action : actions)
+            if (BaseAction* waiting = dynamic_cast<BaseAction*>(action.get())) waiting->waitLimitPassed();
+        std::vector<InterfaceSmartPtr<IFetchRequest>> fetches;
+        {
+            RESULTS_GUARD;
+            fetches.assign(m_fetchRequests.begin(), m_fetchRequests.end());
+        }
+        for (const InterfaceSmartPtr<IFetchRequest>& request : fetches) failFetchOnLostConnection(request);
+        if (!(m_flags & RECEIVE_ASYNC)) return;
+        // Behind the results queued before: the callback hears them first.
+        InterfaceSmartPtr<IException> told = endError(KELO_E_CLIENT_DISCONNECTED, lostConnectionText("session callback").c_str(),
+                                                      "Client disconnected from system", __LINE__);
+        OperationSessionException* made = new (std::nothrow) OperationSessionException(this, told.get());
+        if (!made) raise(KELO_E_ALLOCATION, "BaseSession::lossLastedTooLong.create.OperationSessionException", BASE_SESSION_END_UNIT, __LINE__);
+        InterfaceSmartPtr<IOperation> operation =
+            queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", BASE_SESSION_END_UNIT, __LINE__);
+        KeloAPI::getOperationManager()->addOperation(operation.get(), false);
+    } catch (...) {
+        LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "the waits on the lost connection could not all be ended");
     }
+}
+
+void BaseSession::failFetchOnLostConnection(const InterfaceSmartPtr<IFetchRequest>& request) {
     {
         RESULTS_GUARD;
         const size_t before = m_fetchRequests.size();
         m_fetchRequests.remove_if([&](const InterfaceSmartPtr<IFetchRequest>& held) { return held.get() == request.get(); });
         if (m_fetchRequests.size() == before) return;
     }
-    const std::string text =
-        catalogueText(messageIdOf(KELO_E_CLIENT_DISCONNECTED), vor::ArgList{ACE_CString(lostConnectionText("fetchTaskOutput").c_str())},
-                      "Client disconnected from system");
-    request->setLastException(createError(KELO_E_CLIENT_DISCONNECTED, text, BASE_SESSION_END_UNIT, __LINE__).get());
+    request->setLastException(
+        endError(KELO_E_CLIENT_DISCONNECTED, lostConnectionText("fetchTaskOutput").c_str(), "Client disconnected from system", __LINE__)
+            .get());
     request->signal();
 }
 

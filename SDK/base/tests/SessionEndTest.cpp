@@ -389,6 +389,51 @@ TEST_F(SessionReconnectionTest, AWaitOnALostConnectionEndsAtTheWaitLimitWhileThe
     EXPECT_EQ(std::vector<std::string>{"61"}, fetch(session, 1, -1).ids);
 }
 
+// The wait limit counts from the loss, not from each wait: fetches that
+// poll for less than the limit, a waiting submission and a session's
+// creation begun after it and a callback session all learn of the lost connection once the limit has
+// passed, and from then on no call waits, while the sessions stay valid and
+// reconnecting.
+TEST_F(SessionReconnectionTest, EveryWaiterLearnsOfTheLossOnceTheLimitHasPassedSinceIt) {
+    useLimits("1", "600", "3");
+    HeldCallback callback;
+    BaseSession* polled = nullptr;
+    BaseSession* called = nullptr;
+    ASSERT_EQ(0, create(BaseSession::SEND_WAITS, nullptr, &polled, "polled"));
+    ASSERT_EQ(0, create(BaseSession::RECEIVE_ASYNC, &callback, &called, "called"));
+    stopManager();
+    const auto lost = std::chrono::steady_clock::now();
+    Fetched polling{};
+    while (std::chrono::steady_clock::now() - lost < std::chrono::seconds(30)) {
+        polling = fetch(polled, 1, 1);
+        if (polling.code != 0) break;
+    }
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, polling.code);
+    EXPECT_EQ("Client disconnected from system: fetchTaskOutput (the connection has been lost for 3 seconds, "
+              "KELO_RECONNECTION_WAIT_LIMIT; the reconnection goes on)",
+              polling.error.description);
+
+    const auto later = std::chrono::steady_clock::now();
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, fetch(polled, 1, -1).code);
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, fetch(polled, 1, 0).code);
+    kelo::IObjectUnknown* handle = nullptr;
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, polled->sendTaskInput(message().get(), &handle));
+    EXPECT_EQ(0u, kelo_test::takeLastException().description.find(
+                      "Client disconnected from system: SubmitTask (the connection has been lost for 3 seconds"));
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, create(0, nullptr, nullptr, "later"));
+    EXPECT_EQ(0u, kelo_test::takeLastException().description.find(
+                      "Client disconnected from system: CreateSession (the connection has been lost for 3 seconds"));
+    // Each of them waited a whole limit before.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - later).count(), 3000);
+
+    ASSERT_TRUE(eventually([&] { return !callback.events().empty(); }, 30000));
+    EXPECT_EQ(std::vector<HeldCallback::Event>{sessionError(kelo::KELO_E_CLIENT_DISCONNECTED)}, callback.events());
+    for (BaseSession* session : {polled, called}) {
+        EXPECT_TRUE(session->getIsValid());
+        EXPECT_TRUE(session->getIsReconnecting());
+    }
+}
+
 // The director takes the reconnection's connect and never answers, so the
 // attempt holds the process's timer thread: a waiting fetch still ends at
 // the wait limit.

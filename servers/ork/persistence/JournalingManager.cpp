@@ -229,7 +229,10 @@ void JournalingManager::processWrite() {
     if (!removeNext(writeQueue_, object)) return;
     const int32_t result = object->onJournal(this, this);
     handled_.finished();
-    if (result < 0) noteFailure(result);
+    if (result < 0)
+        noteFailure(result);
+    else
+        stores_.requestSucceeded();
 }
 
 void JournalingManager::processDelete() {
@@ -237,7 +240,10 @@ void JournalingManager::processDelete() {
     if (!removeNext(removeQueue_, object)) return;
     const int32_t result = object->onRemoveJournal(this, this);
     handled_.finished();
-    if (result < 0) noteFailure(result);
+    if (result < 0)
+        noteFailure(result);
+    else
+        stores_.requestSucceeded();
 }
 
 bool JournalingManager::waitForQueuedWork(std::chrono::milliseconds bound) {
@@ -254,9 +260,9 @@ void JournalingManager::noteFailure(int32_t result) {
 
 void JournalingManager::applyErrorDelay() {
     std::string text;
-    const uint32_t seconds = stores_.retryDelay(lastErrorCode_, "journaling", text);
+    const std::chrono::milliseconds delay = stores_.retryDelay(lastErrorCode_, "journaling", text);
     LOG4CXX_DEBUG(journalingManagerLogger(), "JournalingManager::process : " << text);
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    std::this_thread::sleep_for(delay);
     errorPending_ = false;
     stores_.resetAll(journalingManagerLogger());
 }

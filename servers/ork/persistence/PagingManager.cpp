@@ -284,21 +284,30 @@ void PagingManager::processRead() {
     Ref<IPagable> item;
     if (!removeNext(readQueue_, item)) return;
     const int32_t result = item->onRetrievePage(this);
-    if (result < 0) noteFailure(result);
+    if (result < 0)
+        noteFailure(result);
+    else
+        stores_.requestSucceeded();
 }
 
 void PagingManager::processWrite() {
     Ref<IPagable> item;
     if (!removeNext(writeQueue_, item)) return;
     const int32_t result = item->onPage(this);
-    if (result < 0) noteFailure(result);
+    if (result < 0)
+        noteFailure(result);
+    else
+        stores_.requestSucceeded();
 }
 
 void PagingManager::processDelete() {
     Ref<IPagable> item;
     if (!removeNext(deleteQueue_, item)) return;
     const int32_t result = item->onRemovePage(this);
-    if (result < 0) noteFailure(result);
+    if (result < 0)
+        noteFailure(result);
+    else
+        stores_.requestSucceeded();
 }
 
 void PagingManager::noteFailure(int32_t result) {
@@ -310,9 +319,9 @@ void PagingManager::noteFailure(int32_t result) {
 
 void PagingManager::applyErrorDelay() {
     std::string text;
-    const uint32_t seconds = stores_.retryDelay(lastErrorCode_, "paging", text);
+    const std::chrono::milliseconds delay = stores_.retryDelay(lastErrorCode_, "paging", text);
     trace("PagingManager::process" + text);
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    std::this_thread::sleep_for(delay);
     errorFlag_ = false;
     stores_.resetAll(pagingManagerLogger());
 }

@@ -45,21 +45,21 @@ void PersistenceStores::raiseUnknownStore(const ACE_CString& storeName, const lo
     vor::throwError(persist_error::STORE_NOT_FOUND, "", VOR_LOCATION, vor::ArgList{storeName});
 }
 
-uint32_t PersistenceStores::retryDelay(int32_t lastErrorCode, const char* kind, std::string& trace) const {
+std::chrono::milliseconds PersistenceStores::retryDelay(int32_t lastErrorCode, const char* kind, std::string& trace) {
     std::ostringstream text;
-    uint32_t seconds = 1;
+    std::chrono::milliseconds delay(1000);
     if (vor::messageId(lastErrorCode) == vor::messageId(persist_error::STORE_FULL)) {
-        seconds = 0;
-        text << " Last error was not an I/O error." << " Delaying for <0> seconds.";
+        delay = fullBackoff_.failed();
+        text << " Last error was not an I/O error." << " Delaying for <" << delay.count() << "> milliseconds.";
     } else if (const ConfigurationManager* first = firstConfiguration()) {
-        const int32_t delay = first->getIoRetryDelay();
-        seconds = delay > 0 ? static_cast<uint32_t>(delay) : 0;
-        text << " delaying for <" << seconds << "> seconds.";
+        const int32_t seconds = first->getIoRetryDelay();
+        delay = std::chrono::seconds(seconds > 0 ? seconds : 0);
+        text << " delaying for <" << (seconds > 0 ? seconds : 0) << "> seconds.";
     } else {
         text << " no " << kind << " types found.  Delaying 1 second.";
     }
     trace = text.str();
-    return seconds;
+    return delay;
 }
 
 void PersistenceStores::resetAll(const log4cxx::LoggerPtr& logger) const {

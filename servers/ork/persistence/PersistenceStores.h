@@ -4,11 +4,13 @@
 #include "servers/ork/persistence/ConfigurationManager.h"
 #include "profile/IApplicationProfile.h"
 #include "profile/ISwapImageManager.h"
+#include "profile/JournalRetryBackoff.h"
 #include "common/WarningPace.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -16,7 +18,8 @@
 
 // The block stores of one persistence manager, one per store name, each on
 // its own configuration, made from the application profile's settings. Built
-// once by the constructor and only read afterwards, from any thread. Maps
+// once by the constructor and only read afterwards, from any thread (but for
+// the retry delay, the worker's own). Maps
 // are in byte order of the store names.
 class PersistenceStores {
 public:
@@ -43,11 +46,16 @@ public:
     [[noreturn]] static void raiseUnknownStore(const ACE_CString& storeName, const log4cxx::LoggerPtr& logger,
                                                const char* caller);
 
-    // The seconds a worker waits after a failed request: none when the store
-    // lacked room (message 35004), else the first configuration's I/O retry
-    // delay, or 1 without configurations. trace tells which, kind naming the
-    // manager's stores ("journaling", "paging").
-    uint32_t retryDelay(int32_t lastErrorCode, const char* kind, std::string& trace) const;
+    // What a worker waits after a failed request. A store that lacked room
+    // (message 35004): a short pause that doubles while the failures go on
+    // (JournalRetryBackoff), since the request is queued again at once and
+    // a store that stays full would otherwise keep the worker busy; a
+    // request that succeeds brings the short pause back. Any other failure:
+    // the first configuration's I/O retry delay, or 1 second without
+    // configurations. trace tells which, kind naming the manager's stores
+    // ("journaling", "paging"). Only the manager's one worker calls these.
+    std::chrono::milliseconds retryDelay(int32_t lastErrorCode, const char* kind, std::string& trace);
+    void requestSucceeded() { fullBackoff_.succeeded(); }
     // Resets every store in name order; a failure is logged at WARN on the
     // logger and dropped, and the others are still reset.
     void resetAll(const log4cxx::LoggerPtr& logger) const;
@@ -61,6 +69,7 @@ public:
 private:
     std::map<ACE_CString, ConfigurationManager> configurations_;
     StoreMap stores_;
+    JournalRetryBackoff fullBackoff_;
 };
 
 #endif

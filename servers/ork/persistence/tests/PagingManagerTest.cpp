@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -156,7 +157,7 @@ TEST_F(PagingManagerTest, AFailedRequestIsLoggedThenTheStoresAreResetAfterTheRet
         bool delayed;  // by the profile's ioRetryDelay of 1 second
     };
     const Case cases[] = {
-        {"a store without room: no delay", code(0x890088bc), "Code[S35004]", false},
+        {"a store without room: a short pause", code(0x890088bc), "Code[S35004]", false},
         {"any other failure: the retry delay", code(0x890088c3), "Code[S35011]", true},
     };
     for (const Case& c : cases) {
@@ -193,6 +194,37 @@ TEST_F(PagingManagerTest, AFailedRequestIsLoggedThenTheStoresAreResetAfterTheRet
         const std::vector<std::string> logged = errors.messagesAt("ERROR");
         ASSERT_EQ(1u, logged.size());
         EXPECT_EQ(0u, logged[0].find(c.errorLine)) << logged[0];
+    }
+}
+
+// A write that a full store refuses is queued again at once (as a task's
+// output is): the worker pauses between the attempts, longer after each
+// failure in a row, instead of trying again at full speed.
+TEST_F(PagingManagerTest, AWriteRefusedByAFullStoreIsTriedAgainAfterPausesThatGrow) {
+    const size_t attempts = 6;
+    CallLog log;
+    Ref<RecordingPagable> refused(new RecordingPagable(log, "refused"));
+    refused->failure = code(0x890088bc);
+    std::vector<Clock::time_point> tried;
+    std::atomic<bool> done{false};
+    refused->during = [&] {
+        tried.push_back(Clock::now());
+        if (tried.size() == attempts) {
+            refused->failure = 0;
+            done = true;
+            return;
+        }
+        int64_t id = 0;
+        EXPECT_EQ(0, manager->requestWrite(refused.get(), id, true));
+    };
+    int64_t id = 0;
+    ASSERT_EQ(0, manager->requestWrite(refused.get(), id, true));
+    ASSERT_EQ(0, manager->startup());
+    ASSERT_TRUE(testing_util::eventually([&] { return done.load(); }, 60000));
+    long expected = 50;
+    for (size_t i = 1; i < attempts; ++i, expected *= 2) {
+        const auto paused = std::chrono::duration_cast<std::chrono::milliseconds>(tried[i] - tried[i - 1]).count();
+        EXPECT_GE(paused, expected) << "before attempt " << i + 1;
     }
 }
 

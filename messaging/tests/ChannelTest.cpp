@@ -583,7 +583,9 @@ TEST_F(ChannelTest, AHandlerHeldInsideItsCallbackHoldsOnlyTheEndOfItsOwnBinding)
         const std::future_status done = meanwhile.wait_for(std::chrono::seconds(30));
         EXPECT_EQ(std::future_status::ready, done);
         std::string bytes;
-        if (done == std::future_status::ready) EXPECT_TRUE(coretest::readExactly(peer.fd, 16 + 4, bytes));
+        if (done == std::future_status::ready) {
+            EXPECT_TRUE(coretest::readExactly(peer.fd, 16 + 4, bytes));
+        }
 
         bool endedWhileHeld = true;
         std::future<void> ended = std::async(std::launch::async, [&] {

@@ -106,7 +106,9 @@ protected:
         testing_util::writeFile(stack.file(name + ".answer"), answer);
         const std::string element = responseElement(answer, operation);
         EXPECT_NE("", element) << name << ": " << answer;
-        if (!element.empty()) EXPECT_EQ("", schemaProblems(element, name)) << name << ": " << element;
+        if (!element.empty()) {
+            EXPECT_EQ("", schemaProblems(element, name)) << name << ": " << element;
+        }
         return element;
     }
 

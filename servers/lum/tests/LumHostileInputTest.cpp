@@ -255,7 +255,9 @@ TEST_F(LumHostileInputTest, RequestsTheDirectorCannotUseAreAnsweredWithAStatus) 
         AdminCall call(adminPort, c.request);
         const std::string answer = call.answer(10000);
         EXPECT_EQ(0u, answer.find(c.status)) << answer.substr(0, 600);
-        if (c.fault) EXPECT_NE(std::string::npos, answer.find("<faultcode>SOAP-ENV:Client</faultcode>")) << answer;
+        if (c.fault) {
+            EXPECT_NE(std::string::npos, answer.find("<faultcode>SOAP-ENV:Client</faultcode>")) << answer;
+        }
     }
     EXPECT_LE(msToServeAGoodRequest(), 1000);
 }

@@ -54,6 +54,12 @@ public:
         return answer && answer->wsse__Security ? answer->wsse__Security->credential : std::string();
     }
 
+    // Whether the director answered with a refusal (rather than not at all).
+    bool refused() const {
+        return tlsFailure_.empty() &&
+               (soap_.error == SOAP_CLI_FAULT || soap_.error == SOAP_SVR_FAULT || soap_.error == SOAP_FAULT);
+    }
+
     // Why the call failed: the director's fault text after its number, or
     // that the service could not be reached.
     std::string failure() {
@@ -127,8 +133,15 @@ bool DirectorClient::authenticate(const std::string& user, const std::string& pa
     AdminCall call(endpoint_, token);
     kelo__lumAuthenticateResponse response{};
     if (soap_call_kelo__lumAuthenticate(call.soap(), call.endpoint(), "", &response) != SOAP_OK) {
-        error = call.failure();
-        LOG4CXX_INFO(directorLogger(), "A log-on of the user " << loggable(user) << " was refused: " << error);
+        // A refused token leaves the director no user name: its text names the
+        // console's own connection instead, so the user given here is named.
+        // Its text is the refusal's and then, after " : ", the security library's reason.
+        const std::string said = call.failure();
+        LOG4CXX_INFO(directorLogger(), "A log-on of the user " << loggable(user) << " was refused: " << said);
+        const size_t reason = said.find(" : ");
+        error = !call.refused() ? said
+                                : "the user " + user + " could not be authenticated" +
+                                      (reason == std::string::npos ? "." : ": " + said.substr(reason + 3));
         return false;
     }
     const std::string credential = call.answerCredential();

@@ -149,7 +149,18 @@ TEST_F(AppRegistrationTest, RefusedRegistrations) {
                                  "<Service name=\"S\" default=\"true\" packageName=\"p1\"><osTypes/></Service></Profile>";
     EXPECT_EQ(code(0xc80061c3), add(nameless, name, status));
     EXPECT_TRUE(lastError().arguments.empty());
-    // Neither reached the repository.
+
+    // No consumer id: the error's arguments are empty, and its text reads whole without them.
+    const std::string consumerless = "<Profile><Consumer applicationName=\"a2\"/><KELO version=\"4.0\"><ORK/></KELO>"
+                                     "<Service name=\"S\" default=\"true\" packageName=\"p1\"><osTypes/></Service></Profile>";
+    EXPECT_EQ(code(0xc80061be), add(consumerless, name, status));
+    const RaisedError missing = lastError();
+    vor::ArgList arguments;
+    for (const std::string& argument : missing.arguments) arguments.push_back(argument.c_str());
+    EXPECT_EQ("The application profile names no consumer id: the consumerId attribute of its Consumer element is "
+              "missing or empty.",
+              std::string(vor::formatMessageArgs(25022, arguments).c_str()));
+    // None reached the repository.
     EXPECT_EQ(before, repository.requests().size());
 }
 

@@ -187,11 +187,12 @@ TEST_F(ConsoleStackTest, WrongLogOnGetsTheFormAgainWithAMessage) {
         EXPECT_NE(std::string::npos, answer->body.find("The log-on failed")) << answer->body;
         // The user given is named, not the console's connection to the director.
         EXPECT_EQ(std::string::npos, answer->body.find("@127.0.0.1")) << answer->body;
-        if (user.find('\n') == std::string::npos)
+        if (user.find('\n') == std::string::npos) {
             EXPECT_NE(std::string::npos,
                       answer->body.find("The log-on failed: the user " + user +
                                         " could not be authenticated: The security token was refused"))
                 << answer->body;
+        }
         EXPECT_NE(std::string::npos, answer->body.find("name=\"password\"")) << answer->body;
     }
     // No page without a log-on, nor with a made-up cookie.

@@ -9,8 +9,9 @@
 #   --shuffle  every test program whole, its cases shuffled, three times over (build/)
 #   --repeat N the tests N times in a row (with any of the above), then every test that failed
 #              in any run, with the runs it failed in; the fuzz targets still run once
-# With CI set (CI's environment sets CI=true), the plain build treats every compiler warning as
-# an error, so that the build stays free of them.
+# The plain build treats every compiler warning as an error (CI's too), so that the build stays
+# free of them; CI's clone and a developer's build compile with the same options, so the one
+# reuses what the compiler cache holds of the other.
 # BUILD_DIR names another build folder; BUILD_JOBS and TEST_JOBS bound the parallel compiles
 # (default: one per core) and tests (default: one per core, at least 6).
 set -euo pipefail
@@ -34,11 +35,8 @@ cores=$(nproc)
 jobs=${TEST_JOBS:-$((cores > 6 ? cores : 6))}
 ctest_options=(--output-on-failure --timeout 300)
 folders=(.)
-# The option is given either way, so that a build folder configured under CI does not keep it.
-warnings_as_errors=OFF
-[ -n "${CI:-}" ] && warnings_as_errors=ON
 case "$mode" in
-  "") build=${BUILD_DIR:-$here/build}; cmake_options=(-DCMAKE_COMPILE_WARNING_AS_ERROR=$warnings_as_errors) ;;
+  "") build=${BUILD_DIR:-$here/build}; cmake_options=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON) ;;
   --asan) build=${BUILD_DIR:-$here/build-asan}; cmake_options=(-DKELO_SANITIZE=address) ;;
   --tsan)
     build=${BUILD_DIR:-$here/build-tsan}; cmake_options=(-DKELO_SANITIZE=thread)

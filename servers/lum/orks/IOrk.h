@@ -57,6 +57,8 @@ public:
     virtual bool isWorkloadPending() = 0;
     // Whether the handle holds a session-manager slot (a leased resource).
     virtual bool holdsSlot() = 0;
+    // Whether it waits for its session manager to end (Shutting down).
+    virtual bool isEnding() = 0;
 };
 
 #endif

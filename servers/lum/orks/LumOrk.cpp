@@ -7,6 +7,7 @@
 #include "servers/lum/orks/states/LumOrkStateConsumerNotRegistered.h"
 #include "servers/lum/orks/states/LumOrkStateResourceNotRequested.h"
 #include "servers/lum/orks/states/LumOrkStateResourceRequested.h"
+#include "servers/lum/orks/states/LumOrkStateShuttingDown.h"
 #include "servers/lum/orks/states/LumOrkStateStarting.h"
 #include "common/PeriodicManager.h"
 #include "base/KeloI18n.h"
@@ -458,6 +459,8 @@ void Ork::stopTimer() {
 }
 
 int32_t Ork::stateTimeOut(OrkState* state) { return stateTimeOut(state, getStateEntry()); }
+
+bool Ork::isEnding() { return state_.load() == OrkStateShuttingDown::instance(); }
 
 ACE_CString Ork::slotWaitReason() {
     const std::vector<ACE_CString> holders = callback_ ? callback_->slotHolders() : std::vector<ACE_CString>();

@@ -211,11 +211,12 @@ int32_t OrkManager::shutDown() {
     bool forgotten = false;
     for (const auto& [name, application] : config_->getApplicationMap()) {
         application->releaseOrk();
-        // A session manager still linked was told to end its application on
-        // this stop and ends without a director to unregister with: its
-        // record would make the next director wait for it to come back.
+        // A session manager told to end its application on this stop (one
+        // that refused is back in Running) ends without a director to
+        // unregister with: its record would make the next director wait for
+        // it to come back.
         Ref<IOrk> ork = application->getOrk();
-        if (!ork || !ork->getOrkConnection()) continue;
+        if (!ork || !ork->isEnding()) continue;
         if (records_.remove(ork->getName()) < 0) {
             delete vor::takeLastError();
             continue;

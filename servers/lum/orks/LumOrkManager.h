@@ -64,7 +64,8 @@ public:
     // manager of every enabled application with pre-start or save-workload.
     int32_t startUp() override;
     // Once started: releases every application's session manager and drops
-    // the records of those still linked, which end with the stop. 0.
+    // the records of those told to end (Shutting down), which end with the
+    // stop. 0.
     int32_t shutDown() override;
     // Registers every enabled application's consumer, loads the records and
     // walks them (recoverOrk); 0 or the failure's code.

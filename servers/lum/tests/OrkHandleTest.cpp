@@ -222,6 +222,17 @@ TEST_F(OrkHandleTest, ASlotWaitThatTimesOutNamesTheSlotsAndTheirHolders) {
     }
 }
 
+// Only a handle that waits for its session manager to end says it is
+// ending: the orderly stop drops the records of those alone.
+TEST_F(OrkHandleTest, OnlyShuttingDownIsEnding) {
+    const std::pair<OrkState*, bool> cases[] = {
+        {OrkStateShuttingDown::instance(), true},   {OrkStateRunning::instance(), false},
+        {OrkStateCreatingApp::instance(), false},   {OrkStateStarting::instance(), false},
+        {OrkStateResourceRequested::instance(), false},
+    };
+    for (const auto& [state, ending] : cases) EXPECT_EQ(ending, handleIn(state)->isEnding()) << state->getName();
+}
+
 // A client answered with the time-out error can reach the handle at once:
 // the answers go out after the state lock is let go.
 TEST_F(OrkHandleTest, TimeOutAnswersGoOutWithoutTheStateLock) {

@@ -112,7 +112,8 @@ TEST_F(MainRoadTest, AManagerThatNeverRegistersIsStoppedAndASlotAskedForAgain) {
     EXPECT_EQ("7", signals[0].get("signal"));
     ASSERT_TRUE(eventually([&] { return client->replies().size() == 1; }, 2000));
     EXPECT_EQ(Texts{"error 25034"}, client->replies());
-    EXPECT_EQ((std::vector<vor::ArgList>{{"c1", "2"}}), client->errorArguments());
+    // No reason outside a wait for a slot.
+    EXPECT_EQ((std::vector<vor::ArgList>{{"c1", "2", ""}}), client->errorArguments());
     EXPECT_EQ(Texts{orkId}, registry.gone());
     EXPECT_STREQ("Resource Requested", ork->getState()->getName());
 

@@ -4,6 +4,10 @@
 # from NAMESPACE_HEADER, AdminNamespace.h) and writes KeloAdmin.wsdl,
 # kelo.xsd and wsse.xsd; WORK holds what else it writes.
 #
+# The WSDL has a SOAP 1.2 binding and port beside the SOAP 1.1 ones: the
+# director answers SOAP 1.2 requests in SOAP 1.2 only when it runs with
+# LUM_ADMIN_SOAP12_ANSWERS=on (its documentation says so).
+#
 # The session and task records take their children in any order (xsd:all):
 # the wire carries a live session's or task's items in the record's order and
 # a finished one's in the history files' column order, and readers match
@@ -45,11 +49,41 @@ function(any_order text name out)
   set(${out} "${before}${type}${after}" PARENT_SCOPE)
 endfunction()
 
+# The SOAP 1.2 binding, a copy of the SOAP 1.1 one, and its port.
+function(add_soap12_binding text out)
+  string(FIND "${text}" "<binding name=\"KeloAdmin\"" start)
+  string(FIND "${text}" "</binding>" end)
+  if(start EQUAL -1 OR end EQUAL -1)
+    message(FATAL_ERROR "The administration WSDL has no binding KeloAdmin")
+  endif()
+  math(EXPR length "${end} + 10 - ${start}")
+  string(SUBSTRING "${text}" ${start} ${length} binding)
+  string(REPLACE "<binding name=\"KeloAdmin\"" "<binding name=\"KeloAdmin12\"" binding "${binding}")
+  string(REPLACE "<SOAP:" "<SOAP12:" binding "${binding}")
+  string(REPLACE "<SOAP12:binding style=\"document\" transport=\"http://schemas.xmlsoap.org/soap/http\"/>"
+         "<documentation>SOAP 1.2. The director answers a SOAP 1.2 request in SOAP 1.2 only when it runs with LUM_ADMIN_SOAP12_ANSWERS=on; otherwise every answer is SOAP 1.1, so use the binding KeloAdmin.</documentation>\n  <SOAP12:binding style=\"document\" transport=\"http://schemas.xmlsoap.org/soap/http\"/>"
+         binding "${binding}")
+  math(EXPR after "${end} + 10")
+  string(SUBSTRING "${text}" 0 ${after} head)
+  string(SUBSTRING "${text}" ${after} -1 tail)
+  string(REGEX MATCH "<SOAP:address location=\"[^\"]*\"/>" address "${tail}")
+  string(REPLACE "<SOAP:address" "<SOAP12:address" address12 "${address}")
+  string(REPLACE "</service>" "  <port name=\"KeloAdmin12\" binding=\"tns:KeloAdmin12\">\n    ${address12}\n  </port>\n</service>"
+         tail "${tail}")
+  set(text "${head}\n\n${binding}${tail}")
+  string(REPLACE "xmlns:SOAP=\"http://schemas.xmlsoap.org/wsdl/soap/\""
+         "xmlns:SOAP=\"http://schemas.xmlsoap.org/wsdl/soap/\"\n  xmlns:SOAP12=\"http://schemas.xmlsoap.org/wsdl/soap12/\"" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 foreach(file KeloAdmin.wsdl kelo.xsd wsse.xsd)
   file(READ ${WORK}/${file} text)
   if(NOT file STREQUAL wsse.xsd)
     any_order("${text}" SessionAttribute text)
     any_order("${text}" TaskAttribute text)
+  endif()
+  if(file STREQUAL KeloAdmin.wsdl)
+    add_soap12_binding("${text}" text)
   endif()
   # The generator's own words about itself become the service's.
   string(REGEX REPLACE "<documentation>[^<]*generated service definition</documentation>"

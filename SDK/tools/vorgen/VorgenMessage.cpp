@@ -139,8 +139,14 @@ void Message::writeCppHeader(VorFormattedStringBuilder& builder) {
     const char* name = getClassName().c_str();
     writeHeading(".h", builder);
 
+    if (cppHasVersion()) {
+        builder.formatLine("// Autoversioning was enabled for this class: its bytes begin with the version");
+        builder.formatLine("// \"%d\", as those of the Java class of the same definition do.", version_);
+        builder.newline(1);
+    }
     builder.formatLine("#pragma once");
     builder.formatLine("#include \"kelo.h\"");
+    if (cppHasVersion()) builder.formatLine("#include <string>");
     builder.newline(1);
     builder.formatLine("using namespace kelo;");
     builder.newline(1);
@@ -184,11 +190,26 @@ void Message::writeCppHeader(VorFormattedStringBuilder& builder) {
     builder.newline(1);
     builder.indent(1).formatLine("void serialize(OutputStreamPtr& stream)");
     builder.indent(1).formatLine("{");
+    if (cppHasVersion()) builder.indent(2).formatLine("stream->write(static_cast<long long>(%d));", version_);
     writeMembers(LANGUAGE_CPP, PART_SERIALIZE, builder);
     builder.indent(1).formatLine("}");
     builder.newline(1);
     builder.indent(1).formatLine("void deserialize(InputStreamPtr& stream)");
     builder.indent(1).formatLine("{");
+    if (cppHasVersion()) {
+        // The Java class's check, with its text.
+        builder.indent(2).formatLine("long long %s = 0;", VERSION_FIELD);
+        builder.indent(2).formatLine("stream->read(%s);", VERSION_FIELD);
+        builder.indent(2).formatLine("if (%s != %d)", VERSION_FIELD, version_);
+        builder.indent(2).formatLine("{");
+        builder.indent(3).formatLine("std::string errorMessage = \"A version mismatch error has occured.\";");
+        builder.indent(3).formatLine("errorMessage += \"The message being deserialized is verion \" + std::to_string(%s);",
+                                     VERSION_FIELD);
+        builder.indent(3).formatLine("errorMessage += \" but we were expecting verion <%d>.\";", version_);
+        builder.indent(3).formatLine("errorMessage += \"Verify that all message definitions are up to date.\";");
+        builder.indent(3).formatLine("throw FatalException(errorMessage.c_str(), 0);");
+        builder.indent(2).formatLine("}");
+    }
     writeMembers(LANGUAGE_CPP, PART_DESERIALIZE, builder);
     builder.indent(1).formatLine("}");
 

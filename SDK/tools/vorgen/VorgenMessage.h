@@ -24,6 +24,10 @@ public:
     void setNativeSerialization(int mode) { serializationMode_ = mode; }
     // Only a version above 0 is written.
     void setVersion(int version) { version_ = version; }
+    // With a version, the C++ class writes and checks the version field the
+    // Java class does, first in its bytes (vorgen -cppversion); without, the
+    // C++ class has none and reads only the members.
+    void setCppVersionField(bool on) { cppVersionField_ = on; }
     bool hasNativeMember() const { return hasNativeMember_; }
 
     // Validates every member for the language, then writes the file (index 0).
@@ -36,10 +40,12 @@ public:
 private:
     void writeMembers(int language, int part, VorFormattedStringBuilder& builder);
     void writeHeading(const char* fileExtension, VorFormattedStringBuilder& builder);
+    bool cppHasVersion() const { return cppVersionField_ && version_ > 0; }
 
     std::map<std::string, std::unique_ptr<VariableDef>> members_;
     int serializationMode_ = 0;
     int version_ = 0;
+    bool cppVersionField_ = false;
     bool hasNativeMember_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "servers/lum/admin/LumAdminManager.h"
 
+#include "servers/lum/admin/AnswerSoapVersion.h"
 #include "servers/lum/registry/ConfigManager.h"
 #include "messaging/FullHostName.h"
 #include "servers/lum/admin/commands/AdminAppControlCommand.h"
@@ -74,6 +75,7 @@ int32_t LumAdminManager::init(ConfigManager* config, ISecurity* security, OrkMan
         listener_.connectionLoop().setSettings(reading);
         LumAdminConnectionGate::instance()->setLimits(optionalPositive(config, "LUM_ADMIN_MAX_CONNECTIONS", 0),
                                                       optionalPositive(config, "LUM_ADMIN_MAX_PEER_CONNECTIONS", 0));
+        lum::setSoap12Answers(optionalPositive(config, "LUM_ADMIN_SOAP12_ANSWERS", 0) > 0);
         const int32_t requestTimeout = optionalPositive(config, "LUM_ADMIN_REQUEST_TIMEOUT", DEFAULT_REQUEST_TIMEOUT);
         AdminAppControlCommand::setRegLockWait(
             optionalPositive(config, "LUM_ADMIN_REGLOCK_WAIT", DEFAULT_REGLOCK_WAIT));

@@ -172,6 +172,7 @@ void LumDaemon::storeConfigurationKeys() {
     config->set("LUM_ADMIN_MAX_CONNECTIONS", settings_.adminMaxConnections);
     config->set("LUM_ADMIN_MAX_PEER_CONNECTIONS", settings_.adminMaxPeerConnections);
     config->set("LUM_ADMIN_MAX_REQUEST_BYTES", settings_.adminMaxRequestBytes);
+    config->set("LUM_ADMIN_SOAP12_ANSWERS", settings_.adminSoap12Answers ? 1 : 0);
     config->set("LUM_CONFIG_SDK_TRANSPORT", settings_.driver);
     config->set("LUM_CONFIG_SDK_TRANSPORT_ARG", settings_.driverArgument);
     config->set("LUM_CONFIG_SDK_TRANSPORT_OPT", settings_.driverOptions);

@@ -59,6 +59,8 @@ public:
         int32_t adminMaxPeerConnections = 0;
         int32_t adminMaxRequestBytes = 0;
         bool auditLogOn = false;
+        // LUM_ADMIN_SOAP12_ANSWERS=on: SOAP 1.2 requests get SOAP 1.2 answers.
+        bool adminSoap12Answers = false;
         ACE_CString profileDirectory;
         ACE_CString profileSchema;
         ACE_CString logConfigFile;

@@ -86,6 +86,11 @@ void LumDaemon::readEnvironment() {
         vor::toUpperCase(audit);
         s.auditLogOn = audit == "ON";
     }
+    ACE_CString soap12;
+    if (readVariable("LUM_ADMIN_SOAP12_ANSWERS", soap12)) {
+        vor::toUpperCase(soap12);
+        s.adminSoap12Answers = soap12 == "ON";
+    }
     if (s.logConfigFile.length() == 0) s.logConfigFile = keloHome() + "//conf//lum.log4j.properties";
     if (s.profileDirectory.length() == 0) s.profileDirectory = keloHome() + "//profiles";
 }

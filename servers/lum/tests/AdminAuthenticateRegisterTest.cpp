@@ -4,6 +4,7 @@
 #include "servers/lum/tests/AdminCommandStack.h"
 #include "interfaces/adminsoap/AdminNamespace.h"
 #include "servers/lum/tests/DirectorDoubles.h"
+#include "servers/lum/tests/SessionAdminStack.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,59 @@ TEST_F(RegisterTest, ASoap12RequestIsAnsweredBySoap11Rules) {
     EXPECT_TRUE(std::regex_search(answer, std::regex("<SOAP-ENV:Body [^>]*SOAP-ENV:encodingStyle=")))
         << answer;
     EXPECT_EQ((std::vector<std::string>{"a1", "enabled", "0"}), item(answer)) << answer;
+}
+
+// With LUM_ADMIN_SOAP12_ANSWERS=on a SOAP 1.2 request is answered by SOAP
+// 1.2 rules (its envelope, content type, encoding style and faults), still in
+// the request's namespace; a SOAP 1.1 request keeps its SOAP 1.1 answer.
+TEST_F(RegisterTest, WithTheSettingASoap12RequestIsAnsweredBySoap12Rules) {
+    startDirector({{"LUM_ADMIN_SOAP12_ANSWERS", "on"}});
+    const std::string soap11 = "http://schemas.xmlsoap.org/soap/envelope/";
+    const std::string soap12 = "http://www.w3.org/2003/05/soap-envelope";
+    const struct {
+        const char* application;
+        bool request12;
+        std::string envelope;
+        std::string type;
+    } cases[] = {
+        {"a1", true, soap12, "application/soap+xml"},
+        {"a2", false, soap11, "text/xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request12 ? "SOAP 1.2" : "SOAP 1.1");
+        const std::string answer = ask(registerBody(profile(c.application, "/X"), false), "admin", "/v2", c.request12);
+        EXPECT_EQ(0u, answer.find("HTTP/1.1 200 ")) << answer;
+        EXPECT_NE(std::string::npos, answer.find("Content-Type: " + c.type)) << answer;
+        EXPECT_NE(std::string::npos, answer.find("xmlns:SOAP-ENV=\"" + c.envelope + "\"")) << answer;
+        EXPECT_EQ(std::string::npos, answer.find(c.envelope == soap11 ? soap12 : soap11)) << answer;
+        EXPECT_NE(std::string::npos, answer.find("xmlns:kelo=\"" + std::string(adminsoap::NAMESPACE_BASE) + "/v2\""))
+            << answer;
+        // SOAP 1.2 allows no encoding style on the Body: it is on the response element.
+        const std::string styled = c.request12 ? "<kelo:lumRegisterAppResponse SOAP-ENV:encodingStyle=\"http://www.w3.org/"
+                                                 "2003/05/soap-encoding\">"
+                                               : "<SOAP-ENV:Body SOAP-ENV:encodingStyle=";
+        EXPECT_NE(std::string::npos, answer.find(styled)) << answer;
+        ASSERT_FALSE(item(answer).empty()) << answer;
+        EXPECT_EQ(c.application, item(answer)[0]) << answer;
+        // A query, answered on the serving connection, follows the same rule.
+        const std::string query = ask("<kelo:lumQueryApp><appProfile>" + base64(profile(c.application, "/X")) +
+                                          "</appProfile><xmlQuery>Profile/Consumer/@consumerId</xmlQuery></kelo:lumQueryApp>",
+                                      "admin", "/v2", c.request12);
+        EXPECT_NE(std::string::npos, query.find("Content-Type: " + c.type)) << query;
+        EXPECT_NE(std::string::npos, query.find("xmlns:SOAP-ENV=\"" + c.envelope + "\"")) << query;
+        EXPECT_EQ("/X", decodeBase64(elementText(query, "queryResult"))) << query;
+        // The command's own fault (the application is registered already): a caller fault of that version.
+        const std::string fault = ask(registerBody(profile(c.application, "/X"), false), "admin", "/v2", c.request12);
+        // Its security header holds the security library's answer alone, not the token sent.
+        EXPECT_NE(std::string::npos, fault.find("<wsse:Security>")) << fault;
+        EXPECT_EQ(std::string::npos, fault.find("UsernameToken")) << fault;
+        if (c.request12) {
+            EXPECT_NE(std::string::npos, fault.find("<SOAP-ENV:Value>SOAP-ENV:Sender</SOAP-ENV:Value>")) << fault;
+            EXPECT_NE(std::string::npos, fault.find("<SOAP-ENV:Reason>")) << fault;
+        } else {
+            EXPECT_NE(std::string::npos, fault.find("<faultcode>SOAP-ENV:Client</faultcode>")) << fault;
+        }
+    }
 }
 
 }  // namespace

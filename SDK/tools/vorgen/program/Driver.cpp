@@ -101,13 +101,14 @@ void generateTargets(DefinitionBase& definition, Generator& generator, int fileC
     }
 }
 
-void processMessage(MessageDefinition& definition) {
+void processMessage(MessageDefinition& definition, bool cppVersionField) {
     Message message(definition.getName());
     ACE_CString name, type, comment, className;
     while (definition.getNextMember(name, type, comment, className)) message.addMember(name, type, "", comment, className);
     message.setNativeSerialization(definition.isNativeSerialization() ? 1 : 0);
     message.setNamespace(definition.getNamespace());
     if (definition.isAutoVersioning()) message.setVersion(definition.getVersion());
+    message.setCppVersionField(cppVersionField);
     generateTargets(definition, message, 1, MESSAGE_KIND);
 }
 
@@ -168,7 +169,9 @@ int generateAll(const CommandLineOptions& options) {
     parser.parse();
     while (IDefinition* definition = parser.next()) {
         switch (definition->getType()) {
-        case DEFINITION_MESSAGE: processMessage(static_cast<MessageDefinition&>(*definition)); break;
+        case DEFINITION_MESSAGE:
+            processMessage(static_cast<MessageDefinition&>(*definition), options.has("cppversion"));
+            break;
         case DEFINITION_CLIENT: processClient(static_cast<ClientDefinition&>(*definition)); break;
         case DEFINITION_SERVICE: processService(static_cast<ServiceDefinition&>(*definition)); break;
         case DEFINITION_RUNSCRIPT: processRunScript(static_cast<RunScriptDefinition&>(*definition)); break;

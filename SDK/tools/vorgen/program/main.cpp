@@ -41,13 +41,15 @@ void printBanner() {
 }
 
 const char USAGE[] =
-    "Usage: vorgen -d <definition file> [-u] [-r]\n"
+    "Usage: vorgen -d <definition file> [-u] [-r] [-cppversion]\n"
     "       vorgen -e \"<command line>\"\n"
     "       vorgen -h\n"
     "       vorgen -V\n"
     "  -d  generates what the definition file defines, each file to its target's location\n"
     "  -u  rewrites the definition file with @@VORGEN_TIMESTAMP@@ filled in\n"
     "  -r  deletes the definition file after generation\n"
+    "  -cppversion  gives the C++ class of an autoversioned message the Java class's version field,\n"
+    "      so that the two read each other's bytes (without it the C++ class has none)\n"
     "  -e  runs one command line (no shell) and prints its output\n"
     "  -h  prints this usage\n"
     "  -V  prints the version\n";
@@ -69,7 +71,7 @@ int ACE_TMAIN(int argc, ACE_TCHAR* argv[]) {
         std::printf("%s\n%s\n", vor::versionLine().c_str(), vor::noticeLine());
         return 0;
     }
-    const std::string unknown = options.unknownName({"d", "u", "r", "e", "h", "V"});
+    const std::string unknown = options.unknownName({"d", "u", "r", "e", "h", "V", "cppversion"});
     if (!unknown.empty()) {
         std::fprintf(stderr, "vorgen: unknown option -%s.\n", unknown.c_str());
         std::fputs(USAGE, stdout);

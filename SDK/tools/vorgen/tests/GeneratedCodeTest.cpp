@@ -212,4 +212,53 @@ TEST_F(GeneratedCodeTest, TheGeneratedJavaClientsAndServiceExchangeThroughTheSta
         << refused.output;
 }
 
+// The message of one definition for both languages, generated with the C++
+// version field (-cppversion): a Java client and a C++ service read each
+// other's bytes, and a C++ client and a Java service, with autoversioning
+// (Trade, whose bytes begin with its version) and without (PlainTrade).
+// Without -cppversion the autoversioned ones fail on the version field.
+TEST_F(GeneratedCodeTest, CppAndJavaOnTheGeneratedMessageExchangeThroughTheStackWithAndWithoutAutoversioning) {
+    testing_util::writeFile(gen() + "/trades.xml", readFile(std::string(SDK_FIXTURES) + "/trades.xml"));
+    const Ran generated = run({VORGEN_PROGRAM, "-d", "trades.xml", "-cppversion"}, "vorgen-trades.out");
+    ASSERT_EQ(0, generated.status) << generated.output;
+    for (const char* program : {"CppTradeService", "CppTradeClient"}) {
+        const Ran built = buildCpp(program);
+        ASSERT_EQ(0, built.status) << program << "\n" << built.output;
+    }
+    std::vector<std::string> javac{JAVAC_PROGRAM, "-encoding", "UTF-8", "-d", "trade-classes", "-cp",
+                                   stack.path() + "/lib/kelo.jar", "java/Trade.java", "java/PlainTrade.java"};
+    for (const char* name : {"TradeEchoService", "TradeClient"}) javac.push_back(SDK_FIXTURES + "/" + name + ".java");
+    const Ran compiled = run(javac, "javac-trades.out");
+    ASSERT_EQ(0, compiled.status) << compiled.output;
+    const Ran jarred = run({JAR_PROGRAM, "cf", "run/trades.jar", "-C", "trade-classes", "."}, "jar-trades.out");
+    ASSERT_EQ(0, jarred.status) << jarred.output;
+    const std::string java = std::string(JAVA_PROGRAM) + " -Djava.library.path=" + stack.path() + "/lib -cp " +
+                             stack.path() + "/lib/kelo.jar:" + gen() + "/run/trades.jar ";
+    startStackServing({{"cpptrades", gen() + "/CppTradeService"},
+                       {"cppplaintrades", gen() + "/CppTradeService --plain"},
+                       {"javatrades", java + "com.example.trades.TradeEchoService"},
+                       {"javaplaintrades", java + "com.example.trades.TradeEchoService --plain"}});
+
+    const struct {
+        const char* what;
+        std::vector<std::string> client;
+    } cases[] = {
+        {"Java client, C++ service, autoversioning",
+         {"/bin/sh", "-c", "exec " + java + "com.example.trades.TradeClient cpptrades " + USER + " " + PASSWORD}},
+        {"Java client, C++ service, no autoversioning",
+         {"/bin/sh", "-c",
+          "exec " + java + "com.example.trades.TradeClient cppplaintrades " + USER + " " + PASSWORD + " --plain"}},
+        {"C++ client, Java service, autoversioning", {gen() + "/CppTradeClient", "javatrades", USER, PASSWORD}},
+        {"C++ client, Java service, no autoversioning",
+         {gen() + "/CppTradeClient", "javaplaintrades", USER, PASSWORD, "--plain"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ran client = run(c.client, "trade-client.out", {{"KELO_HOME", stack.path()}}, 150000);
+        EXPECT_EQ(0, client.status) << client.output << stack.agentOutput();
+        // Every member read by the service and written back: the count one up, the symbol with "!".
+        EXPECT_EQ("answer: 42 2.5 ACME! -9000000000\n", client.output);
+    }
+}
+
 }  // namespace

@@ -86,6 +86,27 @@ TEST_F(MessageTest, GoldenFilesForEachLanguage) {
     expectGolden(generate(*versioned, LANGUAGE_JAVA).text, "OrderVersion3.java");
 }
 
+// An autoversioned message's C++ class: by default the Part's class without a
+// version; with the C++ version field (vorgen -cppversion) it writes the
+// version first and checks it first, as the Java class does. Without a
+// version the field changes nothing.
+TEST_F(MessageTest, TheCppVersionFieldOnlyWithTheOptionAndAVersion) {
+    auto versioned = orderMessage();
+    versioned->setVersion(3);
+    expectGolden(generate(*versioned, LANGUAGE_CPP).text, "Order.h");
+    versioned->setCppVersionField(true);
+    const std::string text = generate(*versioned, LANGUAGE_CPP).text;
+    expectGolden(text, "OrderVersion3.h");
+    const size_t write = text.find("stream->write(static_cast<long long>(3));");
+    ASSERT_NE(std::string::npos, write) << text;
+    EXPECT_LT(write, text.find("stream->write(", write + 1)) << text;
+    EXPECT_LT(text.find("if (V4350FA63DBAA4f65A190EDDE29709AC6 != 3)"), text.find("stream->read(", text.find("!= 3")))
+        << text;
+    auto unversioned = orderMessage();
+    unversioned->setCppVersionField(true);
+    expectGolden(generate(*unversioned, LANGUAGE_CPP).text, "Order.h");
+}
+
 TEST_F(MessageTest, NativeSerialization) {
     // Only Java has a native-object member type.
     Message java("Order");

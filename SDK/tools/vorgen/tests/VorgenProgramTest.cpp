@@ -105,7 +105,7 @@ TEST(VorgenProgramTest, HelpAndUnknownOptions) {
         TempDir dir;
         writeFile(dir.file("f.xml"), ONE_MESSAGE);
         ProgramRun run = runVorgen(dir, c.words);
-        EXPECT_EQ(0u, run.out.rfind("Usage: vorgen -d <definition file> [-u] [-r]\n", 0)) << c.words << run.out;
+        EXPECT_EQ(0u, run.out.rfind("Usage: vorgen -d <definition file> [-u] [-r] [-cppversion]\n", 0)) << c.words << run.out;
         EXPECT_NE(std::string::npos, run.out.find("\n       vorgen -e \"<command line>\"\n")) << run.out;
         EXPECT_EQ(run.err, c.err) << c.words;
         EXPECT_EQ(run.status, c.status) << c.words;

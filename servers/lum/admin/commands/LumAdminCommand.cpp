@@ -8,6 +8,7 @@
 #include "servers/lum/registry/IConfig.h"
 #include "servers/lum/security/KeloSecurityManager.h"
 #include "servers/lum/admin/commands/LumAdminAuditText.h"
+#include "servers/lum/admin/AnswerSoapVersion.h"
 #include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/admin/LumAdminSocketIo.h"
 #include "servers/lum/LumErrors.h"
@@ -100,6 +101,7 @@ int32_t LumAdminCommand::readRequest(struct soap* context) {
     m_soap = context;
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         m_socket = context->socket;
+        m_requestSoapVersion = context->version;
         m_header.fromHeader(context->header);
         ACE_CString uri;
         if (getRequestSchemaVersion(context, m_requestVersion, uri) < 0)
@@ -239,9 +241,7 @@ struct soap* LumAdminCommand::newResponseContext() {
             break;
         }
     }
-    context->version = 1;
-    // The default encoding style of SOAP 1.1, written on the Body.
-    context->encodingStyle = "";
+    lum::answerInVersionOf(context, m_requestSoapVersion);
     m_header.toHeader(context, &m_replyHeader);
     context->header = m_replyHeader;
     return context;

@@ -148,6 +148,8 @@ protected:
     std::string m_securityReply;
     struct SOAP_ENV__Header* m_replyHeader = nullptr;
     std::vector<std::pair<ACE_CString, ACE_CString>> m_namespaces;
+    // The request's SOAP version (1 or 2), which the answer may follow.
+    short m_requestSoapVersion = 1;
     // Set with an error whose message id is 0: m_errorCode alone would
     // report that failure as a success.
     bool m_unknownError = false;

@@ -3,6 +3,7 @@
 #include "interfaces/adminsoap/AdminSoap.h"
 #include "servers/lum/registry/IConfig.h"
 #include "servers/lum/admin/commands/LumAdminCommand.h"
+#include "servers/lum/admin/AnswerSoapVersion.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
 #include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/LumErrors.h"
@@ -65,18 +66,6 @@ void validateQueriedProfile(const ACE_CString& profile, const xercesc::DOMDocume
     if (VorXmlUtil::validateText(profile, named) < 0) vor::rethrowError(vor::takeLastError());
 }
 
-// The request's context answers as SOAP 1.1 whatever the request used, as
-// every command's answer context does.
-void answerAsSoap11(struct soap* soap) {
-    soap->version = 1;
-    soap->encodingStyle = "";
-    for (struct Namespace* entry = soap->local_namespaces; entry && entry->id; ++entry) {
-        if (std::strcmp(entry->id, "SOAP-ENV") != 0 && std::strcmp(entry->id, "SOAP-ENC") != 0) continue;
-        std::free(entry->out);
-        entry->out = nullptr;
-    }
-}
-
 struct xsd__base64Binary* bytesOf(struct soap* soap, const ACE_CString& text) {
     struct xsd__base64Binary* bytes = static_cast<struct xsd__base64Binary*>(soap_malloc(soap, sizeof *bytes));
     bytes->__size = static_cast<int>(text.length());
@@ -92,7 +81,7 @@ int serveProfileOperation(struct soap* soap, const char* scope, const std::funct
                           Send send) {
     log4cxx::LoggerPtr root = log4cxx::Logger::getRootLogger();
     LOG4CXX_DEBUG(root, scope << " Entered...");
-    answerAsSoap11(soap);
+    lum::answerInVersionOf(soap, soap->version);
     ACE_CString value;
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         value = step();

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +155,34 @@ TEST(HistorySchemaTest, ColumnListsOfTheWrittenAndShownVersions) {
         for (size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(c.first[i], list[i].c_str());
         for (size_t i = 0; i < c.last.size(); ++i)
             EXPECT_EQ(c.last[i], list[list.size() - c.last.size() + i].c_str());
+    }
+}
+
+// docs/daemons.md lists the written columns in order, a table per file after
+// its heading line: the list the writer uses, so that a reader can name them.
+TEST(HistorySchemaTest, TheProcessGuideListsTheWrittenColumnsInOrder) {
+    std::ifstream guide(std::string(KELO_SOURCE_DIR) + "/docs/daemons.md");
+    ASSERT_TRUE(guide.good());
+    std::map<std::string, std::vector<std::string>> listed;
+    std::string table;
+    const std::regex heading("^(Session|Task) file \\(`<application>_(session|task)\\.kelodb`\\), \\d+ columns:$");
+    const std::regex row("^\\| (\\d+) \\| `([A-Za-z]+)` \\|");
+    std::smatch found;
+    for (std::string line; std::getline(guide, line);) {
+        if (std::regex_match(line, found, heading)) {
+            table = found[2].str();
+        } else if (!table.empty() && std::regex_search(line, found, row)) {
+            EXPECT_EQ(listed[table].size() + 1, std::stoul(found[1].str())) << line;
+            listed[table].push_back(found[2].str());
+        } else if (!table.empty() && !listed[table].empty() && line.empty()) {
+            table.clear();
+        }
+    }
+    for (const char* name : {"session", "task"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> written;
+        for (const ACE_CString& column : HistorySchema::instance()->getColumns(name, 3)) written.push_back(column.c_str());
+        EXPECT_EQ(written, listed[name]);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "messaging/MessagingErrors.h"
 #include "messaging/MessagingLimits.h"
 #include "common/BlockCountLock.h"
+#include "common/LineRate.h"
 #include "common/RecyclingPool.h"
 #include "base/TextUtil.h"
 #include "base/VorLog.h"
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <limits>
 #include <new>
 
@@ -469,10 +471,7 @@ void Channel::receive_CB(int32_t code, char* buffer, size_t length, tranzodrv::C
             closed = true;  // closed meanwhile
         }
     }
-    if (code != 0) {
-        warnIfHandshakeExpired();
-        TRANZO_LOG_DRIVER_RESULT("Channel::receive_CB()", code, io_);
-    }
+    if (code != 0 && !warnIfHandshakeExpired()) TRANZO_LOG_DRIVER_RESULT("Channel::receive_CB()", code, io_);
     if (closeCode != 0) {
         close(closeCode);
         endReadLoop();
@@ -587,12 +586,20 @@ int32_t Channel::readTimeLimit() const {
     return left > 0 ? static_cast<int32_t>(left) : 1;
 }
 
-void Channel::warnIfHandshakeExpired() {
+bool Channel::warnIfHandshakeExpired() {
     const int64_t deadline = handshakeDeadlineMs_;
-    if (deadline != 0 && nowMs() >= deadline)
+    if (deadline == 0 || nowMs() < deadline) return false;
+    // Any peer can have this happen at will: one line per 10 s for the process.
+    static LineRate lines(10000);
+    uint64_t heldBack = 0;
+    if (lines.allow(heldBack))
         LOG4CXX_WARN(channelLogger(), "Channel::receive_CB(this=" << this << ") : no handshake from the peer within "
-                                                                  << handshakeLimitMs_
-                                                                  << " ms, closing the connection.");
+                                                                  << handshakeLimitMs_ << " ms, closing the connection"
+                                                                  << (heldBack ? " (and " + std::to_string(heldBack) +
+                                                                                     " more since the last such line)"
+                                                                               : std::string())
+                                                                  << ".");
+    return true;
 }
 
 const char* Channel::driverText(int32_t code) const {

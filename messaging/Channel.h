@@ -123,7 +123,9 @@ private:
     int takeFrame(uint32_t& hash, ACE_Message_Block*& body);
     int32_t startNextRead();
     int32_t readTimeLimit() const;
-    void warnIfHandshakeExpired();
+    // True when the handshake's deadline has passed (a WARN line says so, at
+    // most one per 10 s in the process).
+    bool warnIfHandshakeExpired();
     void dispatch(uint32_t hash, ACE_Message_Block* body);
     // With the binding lock held: until the message being handed to the
     // binding (to any, for null) on another thread has been handed.

@@ -1,6 +1,7 @@
 #include "messaging/ChannelAcceptor.h"
 
 #include "messaging/Channel.h"
+#include "messaging/DriverErrors.h"
 #include "messaging/DriverResultLog.h"
 #include "messaging/IODriver.h"
 #include "messaging/MessagingErrors.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <string>
 
 namespace tranzo {
 
@@ -174,28 +176,32 @@ void ChannelAcceptor::accept_CB(int32_t code, tranzodrv::Channel* driverChannel)
         notifyAll(-ENOMEM, "", nullptr);
         return;
     }
-    if (!admitsPending(channel, driverChannel)) {
-        driverChannel->destroy();
-        channel->destroy();
-        notifyAll(-EAGAIN, "", nullptr);
-        return;
-    }
+    countPending(channel, driverChannel);
     reference();  // for the handshake send
     const int32_t result = channel->sendHandshake(driverChannel, this);
     if (result != 0) failHandshake(result, channel, driverChannel);
 }
 
-bool ChannelAcceptor::admitsPending(Channel* channel, tranzodrv::Channel* driverChannel) {
+void ChannelAcceptor::countPending(Channel* channel, tranzodrv::Channel* driverChannel) {
     sockaddr_in local{}, remote{};
     // A driver that cannot tell the peer's address is not counted.
-    if (driverChannel->getAddresses(local, remote) != 0) return true;
-    if (pending_.admit(channel, remote.sin_addr.s_addr)) return true;
-    char text[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &remote.sin_addr, text, sizeof text);
-    LOG4CXX_WARN(acceptorLogger(), "ChannelAcceptor::accept_CB() : connection from "
-                                       << text << " refused: " << pendingHandshakesPerPeer()
-                                       << " connections from that address have not finished their handshake");
-    return false;
+    if (driverChannel->getAddresses(local, remote) != 0) return;
+    Channel* oldest = pending_.admit(channel, remote.sin_addr.s_addr);
+    if (!oldest) return;
+    uint64_t heldBack = 0;
+    if (closedPendingLines_.allow(heldBack)) {
+        char text[INET_ADDRSTRLEN] = "";
+        inet_ntop(AF_INET, &remote.sin_addr, text, sizeof text);
+        LOG4CXX_WARN(acceptorLogger(), "ChannelAcceptor::accept_CB() : " << pendingHandshakesPerPeer()
+                                           << " connections from " << text
+                                           << " have not finished their handshake: the oldest is closed for a new one"
+                                           << (heldBack ? " (" + std::to_string(heldBack) + " more since the last such line)"
+                                                        : std::string()));
+    }
+    // Its handshake's failure ends it (receive_CB). One whose handshake was
+    // still being sent has no connection to close yet: send_CB closes it.
+    oldest->close(-tranzodrv::systemError(ECONNABORTED));
+    oldest->release();
 }
 
 void ChannelAcceptor::send_CB(void* act, int32_t code, tranzodrv::Channel* driverChannel) {
@@ -214,7 +220,13 @@ void ChannelAcceptor::send_CB(void* act, int32_t code, tranzodrv::Channel* drive
         failHandshake(result, channel, driverChannel);
         return;
     }
+    // Held across the start of its reads, which may finish the handshake on
+    // another thread at once.
+    channel->reference();
     channel->accept_CB(0, driverChannel);
+    // Dropped for a newer connection while its handshake was being sent.
+    if (pending_.dropped(channel)) channel->close(-tranzodrv::systemError(ECONNABORTED));
+    channel->release();
     release();
 }
 
@@ -264,6 +276,23 @@ void ChannelAcceptor::receive_CB(int32_t code, const char* typeName, ACE_Message
     channel->destroy();
     notifyAll(code != 0 ? code : -1, "", nullptr);
     release();
+}
+
+bool ChannelAcceptor::isOneConnectionsEnd(int32_t code) {
+    switch (-code) {
+    case tranzodrv::ERR_ABORTED:
+    case tranzodrv::ERR_CONNRESET:
+    case tranzodrv::ERR_NOTCONN:
+    case tranzodrv::ERR_TIMEDOUT:
+    case 10052:  // network reset
+    case 10053:  // connection aborted
+    case 10058:  // shut down
+    case EACCES:  // refused by the owner-only option
+    case EAGAIN:
+        return true;
+    default:
+        return code > 0;  // a time-out of the handshake's read
+    }
 }
 
 void ChannelAcceptor::connect_CB(int32_t, tranzodrv::Channel*) {

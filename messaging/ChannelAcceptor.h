@@ -2,6 +2,7 @@
 #define MESSAGING_CHANNELACCEPTOR_H
 
 #include "messaging/CompletionHandler.h"
+#include "common/LineRate.h"
 #include "messaging/PendingHandshakes.h"
 #include "messaging/tranzodrv.h"
 
@@ -22,9 +23,10 @@ class IODriver;
 // handshake is done: this side sends its own name as soon as the transport
 // connects and reads the peer's before anyone is told of the channel. A
 // connection that fails on the way, and the end of accepting, give
-// accept_CB(code, "", no channel). A connection whose peer address already
-// holds pendingHandshakesPerPeer() unfinished handshakes is closed unanswered
-// with a WARN line (accept_CB(-EAGAIN, "", no channel)). A handler that keeps the channel takes a
+// accept_CB(code, "", no channel). When a connection comes from a peer
+// address that already holds pendingHandshakesPerPeer() unfinished
+// handshakes, the oldest of them is closed for it, with a WARN line at most
+// every 10 s (accept_CB(-10053, connection aborted, "", no channel)). A handler that keeps the channel takes a
 // reference on it inside accept_CB; otherwise the channel closes at once.
 //
 // Counted (1 when made, plus one while accepting and one per handshake step
@@ -74,6 +76,12 @@ public:
     CompletionHandler* reference() override;
     int release() override;
 
+    // True for a code of accept_CB(code, "", no channel) that one connection's
+    // peer brought about (it reset, aborted or closed the connection, let the
+    // handshake's deadline pass, or was refused by a limit of this acceptor),
+    // as opposed to the listener failing to accept.
+    static bool isOneConnectionsEnd(int32_t code);
+
     // accept_CB(code, name, channel) on every registered handler, in the order
     // they were added, outside the lock.
     void notifyAll(int32_t code, const char* peerName, Channel* channel);
@@ -85,9 +93,9 @@ private:
     void failHandshake(int32_t code, Channel* channel, tranzodrv::Channel* driverChannel);
     // The owner-only option's verdict on a new connection (logs a refusal).
     bool admits(tranzodrv::Channel* driverChannel);
-    // Counts the new connection among its peer's unfinished handshakes, or
-    // logs that the peer holds too many already (false).
-    bool admitsPending(Channel* channel, tranzodrv::Channel* driverChannel);
+    // Counts the new connection among its peer's unfinished handshakes;
+    // when the peer held the limit, closes its oldest unfinished one.
+    void countPending(Channel* channel, tranzodrv::Channel* driverChannel);
 
     ACE_CString address_;
     ACE_CString name_;
@@ -98,6 +106,8 @@ private:
     std::atomic<int32_t> references_;
     std::atomic<bool> ownerOnly_{false};
     PendingHandshakes pending_;
+    // Peers can have a connection closed at will: its WARN line is bounded.
+    LineRate closedPendingLines_{10000};
 };
 
 }  // namespace tranzo

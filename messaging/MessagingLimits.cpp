@@ -1,11 +1,18 @@
 #include "messaging/MessagingLimits.h"
 
+#include "base/VorLogger.h"
+#include "common/BoundedSetting.h"
+
 #include <atomic>
 
 namespace tranzo {
 
 namespace {
-std::atomic<int32_t> handshakeLimit(DEFAULT_HANDSHAKE_TIME_LIMIT_MS);
+VOR_LOGGER(limitsLogger, "tranzo.MessagingLimits")
+
+// Not yet read from the environment.
+const int32_t UNREAD = -1;
+std::atomic<int32_t> handshakeLimit(UNREAD);
 std::atomic<uint32_t> handshakeFrame(DEFAULT_HANDSHAKE_FRAME_LIMIT);
 std::atomic<int32_t> pendingPerPeer(DEFAULT_PENDING_HANDSHAKES_PER_PEER);
 }  // namespace
@@ -16,7 +23,14 @@ uint32_t maxFrameBodyLength() {
 }
 void setMaxFrameBodyLength(uint32_t bytes) { vor::setMaxFrameSize(bytes); }
 
-int32_t handshakeTimeLimitMs() { return handshakeLimit.load(std::memory_order_relaxed); }
+int32_t handshakeTimeLimitMs() {
+    int32_t limit = handshakeLimit.load(std::memory_order_relaxed);
+    if (limit != UNREAD) return limit;
+    const int32_t read = static_cast<int32_t>(boundedsetting::fromEnvironment(
+        "KELO_HANDSHAKE_TIME_LIMIT_MS", 0, 600000, DEFAULT_HANDSHAKE_TIME_LIMIT_MS, limitsLogger()));
+    // A value set meanwhile holds.
+    return handshakeLimit.compare_exchange_strong(limit, read) ? read : limit;
+}
 void setHandshakeTimeLimitMs(int32_t milliseconds) {
     handshakeLimit.store(milliseconds > 0 ? milliseconds : 0, std::memory_order_relaxed);
 }

@@ -19,8 +19,11 @@ uint32_t maxFrameBodyLength();
 void setMaxFrameBodyLength(uint32_t bytes);
 
 // Milliseconds a new connection has to complete the name handshake before it
-// is closed; 0 sets no limit. Default 30 s.
-const int32_t DEFAULT_HANDSHAKE_TIME_LIMIT_MS = 30000;
+// is closed; 0 sets no limit. Until set, KELO_HANDSHAKE_TIME_LIMIT_MS of the
+// environment (0 to 600000), else the default 5 s: the stack's processes
+// finish it in a moment, and a peer that does not cannot hold a connection
+// for long.
+const int32_t DEFAULT_HANDSHAKE_TIME_LIMIT_MS = 5000;
 int32_t handshakeTimeLimitMs();
 void setHandshakeTimeLimitMs(int32_t milliseconds);
 

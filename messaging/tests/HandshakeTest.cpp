@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -232,7 +234,9 @@ TEST_F(HandshakeTest, AfterTheHandshakeAnAnnouncedGibibyteTakesOnlyTheMemoryThat
     for (const Event& accepted : handler->events(Event::ACCEPT)) accepted.channel->destroy();
 }
 
-TEST_F(HandshakeTest, APeerHoldingTooManyUnfinishedHandshakesIsRefusedAtOnce) {
+// A peer that holds its address's limit of unfinished handshakes cannot lock
+// out a new connection from that address: the oldest unfinished one goes.
+TEST_F(HandshakeTest, APeerHoldingTooManyUnfinishedHandshakesLosesTheOldestToANewOne) {
     tranzo::setPendingHandshakesPerPeer(2);
     RecorderRef handler(true);
     serve("srv", handler.get());
@@ -241,20 +245,31 @@ TEST_F(HandshakeTest, APeerHoldingTooManyUnfinishedHandshakesIsRefusedAtOnce) {
     RawSocket first(coretest::rawConnect(port)), second(coretest::rawConnect(port));
     ASSERT_TRUE(coretest::readExactly(first.fd, 16, greeting));
     ASSERT_TRUE(coretest::readExactly(second.fd, 16, greeting));
-    {
-        RawSocket third(coretest::rawConnect(port));
-        EXPECT_TRUE(coretest::waitForClose(third.fd, 3000));
-        ASSERT_TRUE(handler->waitFor(Event::ACCEPT, 1));
-        EXPECT_EQ(-EAGAIN, handler->events(Event::ACCEPT)[0].code);
-        EXPECT_TRUE(log.contains("WARN", "connection from 127.0.0.1 refused: 2 connections from that address"));
-    }
-    // One finishes its handshake: its place is free for the next connection.
-    ASSERT_TRUE(coretest::readExactly(first.fd, 3, greeting));
-    ASSERT_TRUE(coretest::writeAll(first.fd, frame(HANDSHAKE_HASH, "first")));
+    RawSocket third(coretest::rawConnect(port));
+    ASSERT_TRUE(coretest::readExactly(third.fd, 16, greeting));
+    EXPECT_TRUE(coretest::waitForClose(first.fd, 3000));
+    ASSERT_TRUE(handler->waitFor(Event::ACCEPT, 1));
+    EXPECT_EQ(-10053, handler->events(Event::ACCEPT)[0].code);
+    EXPECT_TRUE(log.contains("WARN", "2 connections from 127.0.0.1 have not finished their handshake: the oldest is "
+                                     "closed for a new one"));
+    // The newest finishes its handshake as a real client would.
+    ASSERT_TRUE(coretest::readExactly(third.fd, 3, greeting));
+    ASSERT_TRUE(coretest::writeAll(third.fd, frame(HANDSHAKE_HASH, "third")));
     ASSERT_TRUE(handler->waitFor(Event::ACCEPT, 2));
     EXPECT_EQ(0, handler->events(Event::ACCEPT)[1].code);
-    RawSocket fourth(coretest::rawConnect(port));
-    EXPECT_TRUE(coretest::readExactly(fourth.fd, 16, greeting));
+    EXPECT_EQ("third", handler->events(Event::ACCEPT)[1].text);
+    // Many more: each takes the place of the oldest, and the lines stay few.
+    std::vector<std::unique_ptr<RawSocket>> more;
+    for (int i = 0; i < 20; ++i) {
+        more.emplace_back(new RawSocket(coretest::rawConnect(port)));
+        ASSERT_TRUE(coretest::readExactly(more.back()->fd, 16, greeting)) << i;
+    }
+    EXPECT_TRUE(coretest::waitForClose(second.fd, 3000));
+    EXPECT_TRUE(coretest::waitForClose(more[17]->fd, 3000));
+    const std::vector<std::string> warnings = log.messagesAt("WARN");
+    EXPECT_EQ(1, std::count_if(warnings.begin(), warnings.end(), [](const std::string& line) {
+                  return line.find("have not finished their handshake") != std::string::npos;
+              }));
     handler->events(Event::ACCEPT)[1].channel->destroy();
 }
 

@@ -5,8 +5,8 @@
 // peers before the name handshake (a frame may hold a name and no more, so
 // each is closed), then one peer after it that sends 4 MiB of its announced
 // gibibyte (memory comes as bytes do, or the process closes it). The
-// process's virtual size must stay
-// within ANNOUNCED_FRAME_SLACK of where it started.
+// process's resident memory must stay within PROBE_RESIDENT_SLACK of where it
+// started, then and once the peer has gone.
 #include "messaging/tests/CoreTestSupport.h"
 #include "messaging/Protocol.h"
 
@@ -26,6 +26,9 @@
 #include <vector>
 
 namespace coretest {
+
+// What a peer without credential may leave a process holding.
+const uint64_t PROBE_RESIDENT_SLACK = 50u << 20;
 
 // A loopback connection the probe closes when it goes.
 struct ProbePeer {
@@ -47,9 +50,10 @@ struct ProbePeer {
     int fd;
 };
 
-inline void expectLargeFramesTakeNoMemory(int port, const std::function<uint64_t()>& virtualSize) {
+inline void expectLargeFramesTakeNoMemory(int port, const std::function<uint64_t()>& resident) {
     const uint32_t handshake = tranzo::typeHash(tranzo::handshakeType());
-    const uint64_t before = virtualSize();
+    const uint64_t before = resident();
+    ASSERT_GT(before, 0u);
     {
         std::vector<std::unique_ptr<ProbePeer>> peers;
         for (int i = 0; i < 4; ++i) {
@@ -59,7 +63,7 @@ inline void expectLargeFramesTakeNoMemory(int port, const std::function<uint64_t
         }
         for (auto& peer : peers) EXPECT_TRUE(peer->closedWithin(3000)) << "a frame beyond a name before the handshake";
     }
-    EXPECT_LT(virtualSize(), before + ANNOUNCED_FRAME_SLACK) << before;
+    EXPECT_LT(resident(), before + PROBE_RESIDENT_SLACK) << before;
 
     ProbePeer peer(port);
     ASSERT_GE(peer.fd, 0);
@@ -75,7 +79,7 @@ inline void expectLargeFramesTakeNoMemory(int port, const std::function<uint64_t
     // all of it is sent: what counts is the memory it took meanwhile.
     (void)writeAll(peer.fd, header(0, 1u << 30, tranzo::typeHash("T::a")) + std::string(4u << 20, 'x'));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_LT(virtualSize(), before + ANNOUNCED_FRAME_SLACK) << before;
+    EXPECT_LT(resident(), before + PROBE_RESIDENT_SLACK) << before;
 }
 
 }  // namespace coretest

@@ -5,6 +5,7 @@
 #include "servers/lum/tests/AdminRequests.h"
 #include "messaging/tests/CoreTestSupport.h"
 #include "messaging/tests/LargeFrameProbe.h"
+#include "messaging/Protocol.h"
 #include "servers/lum/tests/LumStack.h"
 #include "testing/ProcessMemory.h"
 
@@ -41,7 +42,11 @@ const int kIdleSeconds = 6;
 const int kIdleSeconds = 3;
 #endif
 const int kDeadlineSeconds = kIdleSeconds + 1;
+#ifdef __SANITIZE_ADDRESS__
 const int64_t kServedWithinMs = kIdleSeconds * 1000 * 2 / 3;
+#else
+const int64_t kServedWithinMs = 1000;
+#endif
 
 int64_t msSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -328,8 +333,58 @@ TEST_F(LumHostileInputTest, FramesAnnouncingAGibibyteTakeNoMemoryOnTheMessagingP
         SCOPED_TRACE(listener);
         const int port = listenerPort(listener);
         ASSERT_GT(port, 0) << log();
-        coretest::expectLargeFramesTakeNoMemory(port, [&] { return memory().virtualSize; });
+        coretest::expectLargeFramesTakeNoMemory(port, [&] { return memory().resident; });
     }
+    EXPECT_EQ(0, kill(lum->pid(), 0)) << "the director is still running";
+}
+
+// Milliseconds until a new peer of the port got the director's handshake
+// (-1 when it did not within 5 s).
+int64_t msToGreet(int port) {
+    const Clock::time_point start = Clock::now();
+    coretest::ProbePeer peer(port);
+    char greeting[tranzo::Protocol::HEADER_SIZE];
+    pollfd ready{peer.fd, POLLIN, 0};
+    if (peer.fd < 0 || poll(&ready, 1, 5000) != 1) return -1;
+    if (recv(peer.fd, greeting, sizeof greeting, MSG_WAITALL) != static_cast<ssize_t>(sizeof greeting)) return -1;
+    return msSince(start);
+}
+
+// Peers that open connections and never finish the name handshake cannot
+// lock the real clients of their address out of a messaging port: the
+// oldest unfinished connection makes way for a new one.
+TEST_F(LumHostileInputTest, UnfinishedHandshakesDoNotLockOutTheClientsOfTheirAddress) {
+    startDirector();
+    const uint64_t start = memory().resident;
+    struct Attack {
+        const char* name;
+        int connections;
+        std::string sent;
+    } attacks[] = {
+        {"200 silent connections", 200, ""},
+        {"200 connections holding half a handshake frame", 200, std::string(8, '\0')},
+    };
+    for (const char* listener : {"ORK", "SDK"}) {
+        const int port = listenerPort(listener);
+        ASSERT_GT(port, 0) << log();
+        for (const Attack& attack : attacks) {
+            SCOPED_TRACE(std::string(listener) + ": " + attack.name);
+            std::vector<std::unique_ptr<coretest::ProbePeer>> attackers;
+            for (int i = 0; i < attack.connections; ++i) {
+                attackers.emplace_back(new coretest::ProbePeer(port));
+                ASSERT_GE(attackers.back()->fd, 0);
+                coretest::writeAll(attackers.back()->fd, attack.sent);
+            }
+            const int64_t took = msToGreet(port);
+            EXPECT_GE(took, 0);
+            EXPECT_LE(took, 1000);
+            // The oldest made way.
+            EXPECT_TRUE(attackers.front()->closedWithin(3000));
+        }
+    }
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(memory().resident, start + (50u << 20)) << start;
+#endif
     EXPECT_EQ(0, kill(lum->pid(), 0)) << "the director is still running";
 }
 

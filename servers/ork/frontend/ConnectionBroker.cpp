@@ -2,6 +2,7 @@
 
 #include "servers/ork/boundary/BoundaryManager.h"
 #include "messaging/Channel.h"
+#include "messaging/ChannelAcceptor.h"
 #include "servers/ork/frontend/ConnectionMngr.h"
 #include "servers/ork/frontend/ConnectionTable.h"
 #include "servers/ork/frontend/Connection.h"
@@ -88,6 +89,18 @@ void ConnectionBroker::accept_CB(int32_t code, const char* peerName, tranzo::Cha
     if (code != 0) {
         LOG4CXX_DEBUG(connectionBrokerLogger(), "ConnectionBroker::accept_CB() : the listener reported error " << code << ".");
         if (code >= -1) return;
+        if (tranzo::ChannelAcceptor::isOneConnectionsEnd(code)) {
+            // The listener goes on accepting: no listener failure to report.
+            uint64_t heldBack = 0;
+            if (connectionEndLines_.allow(heldBack))
+                LOG4CXX_WARN(connectionBrokerLogger(),
+                             "ConnectionBroker::accept_CB() : a client's connection ended before its handshake (result "
+                                 << code << ")"
+                                 << (heldBack ? ", and " + std::to_string(heldBack) + " more since the last such line"
+                                              : std::string())
+                                 << "; the listener goes on accepting.");
+            return;
+        }
         const ACE_CString address = OrkFrontEnd::instance()->getListenAddr();
         const vor::ArgList arguments{address, toString(code)};
         VorErrorInfo error(ACCEPT_FAILED, VOR_LOCATION, "", "Communication failure in accepting new client.", arguments);

@@ -1,6 +1,7 @@
 #ifndef SERVERS_ORK_FRONTEND_CONNECTIONBROKER_H
 #define SERVERS_ORK_FRONTEND_CONNECTIONBROKER_H
 
+#include "common/LineRate.h"
 #include "messaging/CompletionHandler.h"
 #include "servers/ork/boundary/IBoundaryEventHandler.h"
 
@@ -55,6 +56,8 @@ private:
     bool admitsDirector(const char* peerName, tranzo::Channel* channel);
 
     std::recursive_mutex lock_;
+    // Every client can end its own connection at will: a line at most every 10 s.
+    LineRate connectionEndLines_{10000};
     uint32_t memoryLevel_ = 1;
     uint32_t addressSpaceLevel_ = 1;
     uint64_t registration_ = 0;

@@ -105,7 +105,7 @@ TEST(OrkProcessTest, FramesAnnouncingAGibibyteTakeNoMemory) {
     OrkProcess ork({"-d", "x", "-i", "m1", "-a", "app", "-p", clientAddress(port)});
     ASSERT_TRUE(ork.waitForLog("Session manager m1 has started.")) << ork.log() << ork.output();
     coretest::expectLargeFramesTakeNoMemory(port,
-                                            [&] { return testing_util::processMemory(ork.process->pid()).virtualSize; });
+                                            [&] { return testing_util::processMemory(ork.process->pid()).resident; });
     EXPECT_EQ(0, kill(ork.process->pid(), 0)) << "the session manager is still running";
     EXPECT_EQ(0, ork.stop(SIGTERM));
 }

@@ -156,13 +156,30 @@ TEST_F(FrontEndTest, WhileHaltedConnectAndReconnectAreRefusedWithoutAnError) {
     ASSERT_EQ(0, frontEnd->getBroker()->onEventTriggered(1, memory.get()));
 }
 
+// A listener's failure below -1 is an error with its event; a connection
+// that its client ended (reset, aborted, silent past the handshake's
+// deadline, refused by a limit) is no failure of the listener, which goes on
+// accepting: a WARN line, at most one per 10 s whatever the clients do.
 TEST_F(FrontEndTest, AcceptFailuresBelowMinusOneAreErrorsWithTheirEvent) {
     const std::string address = frontEnd->getListenAddr().c_str();
     struct Case {
         int32_t code;
         bool reported;
     };
-    for (const Case& c : {Case{-104, true}, Case{-2, true}, Case{-1, false}, Case{1, false}}) {
+    {
+        LogCollector broker("ork.frontend.ConnectionBroker");
+        LogCollector events("kelo.common.EventAgent");
+        for (int i = 0; i < 100; ++i)
+            for (const int32_t code : {-10054, -10053, -10057, -10060, -995, -11, -13})
+                frontEnd->getBroker()->accept_CB(code, "", nullptr);
+        EXPECT_FALSE(broker.contains("ERROR", "Code[S31017]: "));
+        EXPECT_FALSE(events.contains("ERROR", "Code[S31017]: "));
+        const std::vector<std::string> warnings = broker.messagesAt("WARN");
+        ASSERT_EQ(1u, warnings.size());
+        EXPECT_NE(std::string::npos, warnings[0].find("a client's connection ended before its handshake (result -10054)"))
+            << warnings[0];
+    }
+    for (const Case& c : {Case{-104, true}, Case{-2, true}, Case{-24, true}, Case{-1, false}, Case{1, false}}) {
         LogCollector broker("ork.frontend.ConnectionBroker");
         LogCollector events("kelo.common.EventAgent");
         frontEnd->getBroker()->accept_CB(c.code, "", nullptr);

@@ -124,7 +124,7 @@ TEST_F(BaxProcessTest, FramesAnnouncingAGibibyteTakeNoMemory) {
     start({"-p", std::to_string(port), "-l", logConfig});
     ASSERT_TRUE(waitStarted()) << readFile(errors) << log();
     coretest::expectLargeFramesTakeNoMemory(port,
-                                            [&] { return testing_util::processMemory(bax->pid()).virtualSize; });
+                                            [&] { return testing_util::processMemory(bax->pid()).resident; });
     EXPECT_EQ(0, kill(bax->pid(), 0)) << "the repository service is still running";
     EXPECT_EQ(0, stop());
 }

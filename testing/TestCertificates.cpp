@@ -69,8 +69,21 @@ void CertificateAuthority::writeCertificate(const std::string& path) const {
 
 void CertificateAuthority::issue(const std::string& commonName, const std::vector<std::string>& altNames,
                                  const std::string& certPath, const std::string& keyPath, bool der) const {
+    issueWithin(-3600, 7L * 24 * 3600, commonName, altNames, certPath, keyPath, der);
+}
+
+void CertificateAuthority::issueValid(long fromSeconds, long untilSeconds, const std::string& commonName,
+                                      const std::string& certPath, const std::string& keyPath) const {
+    issueWithin(fromSeconds, untilSeconds, commonName, {"DNS:" + commonName}, certPath, keyPath, false);
+}
+
+void CertificateAuthority::issueWithin(long fromSeconds, long untilSeconds, const std::string& commonName,
+                                       const std::vector<std::string>& altNames, const std::string& certPath,
+                                       const std::string& keyPath, bool der) const {
     EVP_PKEY* key = EVP_RSA_gen(2048);
     X509* cert = newCertificate(key, commonName);
+    X509_gmtime_adj(X509_getm_notBefore(cert), fromSeconds);
+    X509_gmtime_adj(X509_getm_notAfter(cert), untilSeconds);
     X509_set_issuer_name(cert, X509_get_subject_name(cert_));
     addExtension(cert, cert_, NID_basic_constraints, "critical,CA:FALSE");
     addExtension(cert, cert_, NID_key_usage, "critical,digitalSignature,keyEncipherment");

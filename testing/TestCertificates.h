@@ -25,8 +25,16 @@ public:
     // subject alternative names ("DNS:name" or "IP:address"), with its key.
     void issue(const std::string& commonName, const std::vector<std::string>& altNames, const std::string& certPath,
                const std::string& keyPath, bool der = false) const;
+    // The same, valid from now + fromSeconds to now + untilSeconds (an
+    // expired certificate, or one not valid yet).
+    void issueValid(long fromSeconds, long untilSeconds, const std::string& commonName, const std::string& certPath,
+                    const std::string& keyPath) const;
 
 private:
+    void issueWithin(long fromSeconds, long untilSeconds, const std::string& commonName,
+                     const std::vector<std::string>& altNames, const std::string& certPath, const std::string& keyPath,
+                     bool der) const;
+
     EVP_PKEY* key_;
     X509* cert_;
 };

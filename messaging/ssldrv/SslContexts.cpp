@@ -1,7 +1,11 @@
 #include "messaging/ssldrv/SslContexts.h"
 
 #include "messaging/ssldrv/OpenSslErrors.h"
+#include "base/VorLogger.h"
+#include "common/TlsPolicy.h"
 #include "common/crv_net.h"
+
+#include <log4cxx/logger.h>
 
 #include <openssl/err.h>
 #include <openssl/rand.h>
@@ -17,13 +21,12 @@ namespace tranzoSslTcpDrv {
 
 namespace {
 
+VOR_LOGGER(sslContextsLogger, "tranzodrv.ssl")
+
 const char* const kKeys[] = {"CIPHER",      "FILETYPE", "CERTIFICATE", "PRIVATE_KEY", "CAFILE",
                              "CAPATH",      "SERVER_AUTH", "CLIENT_AUTH", nullptr};
 const crv_optionSpec kSpec = {"SSL", kKeys};
 
-// The cipher list (TLS 1.2) when CIPHER is absent or empty: strong ciphers
-// with forward secrecy only. TLS 1.3 keeps OpenSSL's own suites.
-const char* const kDefaultCipherList = "HIGH:!aNULL:!kRSA:!PSK:!SRP:!MD5:!RC4";
 
 // An encrypted private key is refused instead of asking for its password on
 // the terminal.
@@ -127,7 +130,8 @@ int32_t SslContexts::configure(const char* argument, std::string& errorText) {
     // A key outside the table, or a broken pair anywhere, is a format error
     // of the argument as a whole.
     if (!args.wellFormed() || !args.read("CIPHER", cipher)) return fail(SETUP_ARGUMENT, args.formatText());
-    const char* list = cipher.empty() ? kDefaultCipherList : cipher.c_str();
+    // Without CIPHER: the stack's forward-secret suites only.
+    const char* list = cipher.empty() ? tlspolicy::FORWARD_SECRET_CIPHERS : cipher.c_str();
     if (SSL_CTX_set_cipher_list(server_, list) != 1 || SSL_CTX_set_cipher_list(client_, list) != 1)
         return fail(SETUP_ARGUMENT, openSslFailure("Error setting cipher list as", list));
 
@@ -144,6 +148,11 @@ int32_t SslContexts::configure(const char* argument, std::string& errorText) {
                 return fail(SETUP_CERTIFICATE,
                             openSslFailure("Error setting SSL sertificate from file", certificate));
         }
+        // Named at start, not found out from the peers' refusals later.
+        const std::string problem = tlspolicy::certificateValidityProblem(server_);
+        if (!problem.empty())
+            LOG4CXX_WARN(sslContextsLogger(), "The certificate " << certificate << " " << problem
+                                                                 << ": peers that check it refuse the connection.");
     }
 
     if (!args.read("PRIVATE_KEY", privateKey)) return fail(SETUP_PRIVATE_KEY, args.formatText());

@@ -2,6 +2,7 @@
 // client and a server, and the check of the server's certificate.
 #include "ank/base/sock/tls_params.h"
 
+#include "common/TlsPolicy.h"
 #include "ank/base/ns/hostfile.h"
 #include "ank/base/log/qrt_log.h"
 #include "ank/base/rud/rud_log.h"
@@ -21,7 +22,6 @@ namespace {
 
 // The default cipher list: a setting of its own whose value names no
 // anonymous suite.
-const char* const kDefaultCiphers = "HIGH:!aNULL:!eNULL";
 const int kValueSize = 1024;
 
 const char* const kKeys[] = {"CERTIFICATE", "PRIVATE_KEY", "SERVER_AUTH", "CAFILE", "CAPATH", "FILETYPE", "CIPHER"};
@@ -173,7 +173,8 @@ extern "C" SSL_CTX* parseTransportSecurityParams_(const char* parameters, int se
 
     const std::string cipher = param(parameters, "CIPHER");
     if (cipher.empty()) {
-        if (SSL_CTX_set_cipher_list(context, kDefaultCiphers) != 1) return fail(context, 86);
+        // Without CIPHER: the stack's forward-secret suites only.
+        if (SSL_CTX_set_cipher_list(context, tlspolicy::FORWARD_SECRET_CIPHERS) != 1) return fail(context, 86);
     } else if (SSL_CTX_set_cipher_list(context, cipher.c_str()) != 1) {
         return fail(context, 85);
     }

@@ -1,6 +1,7 @@
 // The SSL driver's set-up from its argument, the factory's answers and the
 // driver's error texts.
 #include "messaging/ssldrv/tests/SslTestSupport.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 
@@ -181,4 +182,29 @@ TEST(SslSetupTest, ResultTextsShowTheQueuedOpenSslErrors) {
     EXPECT_EQ(0u, withSystem.rfind(reset + "\nerror:", 0)) << withSystem;
     EXPECT_EQ('\n', withSystem.back());
     driver->destroy();
+}
+
+// A certificate outside its validity still loads (the peers decide), but the
+// start names it, so that the refusals that follow are not a riddle.
+TEST(SslSetupTest, ACertificateOutsideItsValidityIsNamedAtStart) {
+    testing_util::CertificateAuthority ca("Validity CA");
+    const testing_util::TempDir& dir = sslSetupTestPki().dir;
+    ca.issueValid(-7200, -3600, "localhost", dir.file("expired.pem"), dir.file("expired-key.pem"));
+    ca.issueValid(3600, 7200, "localhost", dir.file("early.pem"), dir.file("early-key.pem"));
+    struct Case {
+        std::string certificate, key;
+        const char* named;  // nullptr: nothing to say
+    } cases[] = {
+        {sslSetupTestPki().serverCert, sslSetupTestPki().serverKey, nullptr},
+        {dir.file("expired.pem"), dir.file("expired-key.pem"), " expired on "},
+        {dir.file("early.pem"), dir.file("early-key.pem"), " not valid before "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.certificate);
+        testing_util::LogCollector log("tranzodrv.ssl");
+        Outcome out = makeWith(serverArgument(c.certificate, c.key).c_str());
+        EXPECT_EQ(0, out.result) << out.text;
+        EXPECT_EQ(c.named != nullptr, log.contains("WARN", "The certificate " + c.certificate));
+        if (c.named) EXPECT_TRUE(log.contains("WARN", c.named));
+    }
 }

@@ -1,5 +1,6 @@
 #include "servers/lum/admin/LumAdminTlsBridge.h"
 
+#include "common/TlsPolicy.h"
 #include "servers/lum/admin/EpollWakeup.h"
 #include "servers/lum/admin/LumAdminConnectionGate.h"
 #include "base/VorLogger.h"
@@ -72,12 +73,18 @@ LumAdminTlsBridge::LumAdminTlsBridge(const std::string& certificate, const std::
     : handshakeTime_(handshakeTime) {
     context_ = SSL_CTX_new(TLS_server_method());
     if (!context_) throw std::runtime_error("no TLS context: " + sslErrors());
-    SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
     SSL_CTX_set_mode(context_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    if (SSL_CTX_use_certificate_chain_file(context_, certificate.c_str()) != 1 ||
+    // A certificate out of its validity would be refused by every tool
+    // that checks it: the director says so at start instead.
+    std::string reason;
+    if (!tlspolicy::restrictToForwardSecrecy(context_) ||
+        SSL_CTX_use_certificate_chain_file(context_, certificate.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(context_, privateKey.c_str(), SSL_FILETYPE_PEM) != 1 ||
-        SSL_CTX_check_private_key(context_) != 1) {
-        const std::string reason = sslErrors();
+        SSL_CTX_check_private_key(context_) != 1)
+        reason = sslErrors();
+    else
+        reason = tlspolicy::certificateValidityProblem(context_);
+    if (!reason.empty()) {
         SSL_CTX_free(context_);
         context_ = nullptr;
         throw std::runtime_error("the certificate " + certificate + " and key " + privateKey +

@@ -164,17 +164,58 @@ TEST_F(AdminTlsBridgeTest, ClientsThatDoNotSpeakTlsAreEnded) {
     }
 }
 
+// Only suites with forward secrecy and an AEAD cipher: TLS 1.3, and TLS 1.2
+// with ECDHE and GCM or ChaCha20; static RSA key exchange and CBC refused.
+TEST_F(AdminTlsBridgeTest, OnlyForwardSecretSuitesAreTaken) {
+    struct Case {
+        const char* suites;  // TLS 1.2 cipher list the client offers, or nullptr for TLS 1.3
+        bool taken;
+    } cases[] = {
+        {nullptr, true},
+        {"ECDHE-RSA-AES128-GCM-SHA256", true},
+        {"ECDHE-RSA-CHACHA20-POLY1305", true},
+        {"AES128-GCM-SHA256", false},           // static RSA key exchange
+        {"AES256-SHA", false},                  // static RSA, CBC, SHA-1
+        {"ECDHE-RSA-AES128-SHA", false},        // CBC with SHA-1
+        {"DHE-RSA-AES128-GCM-SHA256", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suites ? c.suites : "TLS 1.3");
+        TcpPair pair;
+        const int local = bridge->wrap(pair.accepted);
+        ASSERT_GE(local, 0);
+        SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+        if (c.suites) {
+            SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION);
+            ASSERT_EQ(1, SSL_CTX_set_cipher_list(context, c.suites));
+        } else {
+            SSL_CTX_set_min_proto_version(context, TLS1_3_VERSION);
+        }
+        SSL* ssl = SSL_new(context);
+        SSL_set_fd(ssl, pair.client);
+        EXPECT_EQ(c.taken, SSL_connect(ssl) == 1);
+        SSL_free(ssl);
+        SSL_CTX_free(context);
+        close(local);
+    }
+}
+
 TEST(AdminTlsBridgeSetUp, CertificateFilesThatCannotBeUsedAreNamed) {
     testing_util::TempDir dir;
     testing_util::CertificateAuthority ca("set-up CA"), other("another CA");
     ca.issue("localhost", {"DNS:localhost"}, dir.file("lum.pem"), dir.file("lum.key"));
     other.issue("localhost", {"DNS:localhost"}, dir.file("other.pem"), dir.file("other.key"));
+    ca.issueValid(-7200, -3600, "localhost", dir.file("expired.pem"), dir.file("expired.key"));
+    ca.issueValid(3600, 7200, "localhost", dir.file("early.pem"), dir.file("early.key"));
     struct Case {
         std::string certificate, key;
+        const char* reason;
     } cases[] = {
-        {dir.file("missing.pem"), dir.file("lum.key")},
-        {dir.file("lum.pem"), dir.file("missing.key")},
-        {dir.file("lum.pem"), dir.file("other.key")},  // a key that is not the certificate's
+        {dir.file("missing.pem"), dir.file("lum.key"), ""},
+        {dir.file("lum.pem"), dir.file("missing.key"), ""},
+        {dir.file("lum.pem"), dir.file("other.key"), ""},  // a key that is not the certificate's
+        {dir.file("expired.pem"), dir.file("expired.key"), "expired on "},
+        {dir.file("early.pem"), dir.file("early.key"), "not valid before "},
     };
     for (const Case& c : cases) {
         try {
@@ -182,6 +223,7 @@ TEST(AdminTlsBridgeSetUp, CertificateFilesThatCannotBeUsedAreNamed) {
             ADD_FAILURE() << c.certificate << " " << c.key << " were taken";
         } catch (const std::runtime_error& failure) {
             EXPECT_NE(std::string::npos, std::string(failure.what()).find(c.certificate)) << failure.what();
+            EXPECT_NE(std::string::npos, std::string(failure.what()).find(c.reason)) << failure.what();
         }
     }
 }

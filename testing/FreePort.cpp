@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testing_util {
@@ -61,22 +62,7 @@ bool bindable(int port) {
 // their processes a TMPDIR of their own must still share one counter.
 // 0 when the file cannot be used.
 int nextSharedPort(const Band& band) {
-    const std::string path = "/tmp/kelo-test-ports." + std::to_string(getuid());
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return 0;
-    if (flock(fd, LOCK_EX) != 0) {
-        close(fd);
-        return 0;
-    }
-    char text[16] = {};
-    const ssize_t length = pread(fd, text, sizeof text - 1, 0);
-    int port = length > 0 ? std::atoi(text) : 0;
-    if (port < band.first || port > band.last) port = band.first + static_cast<int>(getpid()) % band.size();
-    const std::string following = std::to_string(port == band.last ? band.first : port + 1) + "\n";
-    const bool written = ftruncate(fd, 0) == 0 &&
-                         pwrite(fd, following.data(), following.size(), 0) == static_cast<ssize_t>(following.size());
-    close(fd);  // and with it the lock
-    return written ? port : 0;
+    return nextCounterPort("/tmp/kelo-test-ports." + std::to_string(getuid()), band.first, band.last);
 }
 
 // A port the kernel picks: free now, but another process may be given it too.
@@ -97,6 +83,27 @@ int kernelChosenPort() {
     return ntohs(addr.sin_port);
 }
 }  // namespace
+
+int nextCounterPort(const std::string& path, int first, int last) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return 0;
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != getuid() || status.st_nlink != 1 ||
+        flock(fd, LOCK_EX) != 0) {
+        close(fd);
+        return 0;
+    }
+    char text[16] = {};
+    const ssize_t length = pread(fd, text, sizeof text - 1, 0);
+    int port = length > 0 ? std::atoi(text) : 0;
+    if (port < first || port > last) port = first + static_cast<int>(getpid()) % (last - first + 1);
+    const std::string following = std::to_string(port == last ? first : port + 1) + "\n";
+    // Written over, then cut to its length.
+    const bool written = pwrite(fd, following.data(), following.size(), 0) == static_cast<ssize_t>(following.size()) &&
+                         ftruncate(fd, static_cast<off_t>(following.size())) == 0;
+    close(fd);  // and with it the lock
+    return written ? port : 0;
+}
 
 int freeLoopbackPort() {
     Band band{};

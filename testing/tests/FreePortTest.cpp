@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <netinet/in.h>
 #include <set>
 #include <sys/socket.h>
@@ -98,6 +99,36 @@ TEST(FreePortTest, PortInUseIsNotGiven) {
     ASSERT_FALSE(taken.empty());
     for (int n = 0; n < 20; ++n) EXPECT_EQ(0u, taken.count(freeLoopbackPort()));
     for (int fd : listeners) close(fd);
+}
+
+}  // namespace
+
+namespace {
+
+std::string contentOf(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A link planted where the counter file goes is neither followed nor cut:
+// the file it names keeps its bytes, and the port comes from elsewhere.
+TEST(FreePortTest, TheCounterFileIsUsedOnlyWhenItIsAPlainFileOfItsOwn) {
+    testing_util::TempDir dir;
+    const std::string victim = dir.file("victim");
+    std::ofstream(victim) << "precious bytes";
+    const std::string symbolic = dir.file("symbolic"), hard = dir.file("hard"), plain = dir.file("plain");
+    ASSERT_EQ(0, symlink(victim.c_str(), symbolic.c_str()));
+    ASSERT_EQ(0, link(victim.c_str(), hard.c_str()));
+    EXPECT_EQ(0, testing_util::nextCounterPort(symbolic, 20000, 20999));
+    EXPECT_EQ(0, testing_util::nextCounterPort(hard, 20000, 20999));
+    EXPECT_EQ("precious bytes", contentOf(victim));
+    std::ofstream(plain) << "20500\n";
+    EXPECT_EQ(20500, testing_util::nextCounterPort(plain, 20000, 20999));
+    EXPECT_EQ(20501, testing_util::nextCounterPort(plain, 20000, 20999));
+    EXPECT_EQ("20502\n", contentOf(plain));
+    std::ofstream(plain) << "20999\n";
+    EXPECT_EQ(20999, testing_util::nextCounterPort(plain, 20000, 20999));
+    EXPECT_EQ("20000\n", contentOf(plain));
 }
 
 }  // namespace

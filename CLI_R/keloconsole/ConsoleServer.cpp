@@ -59,11 +59,28 @@ void html(httplib::Response& response, const std::string& body, int status = 200
     response.set_content(body, HTML);
 }
 
+// No Content-Length, or every one the same decimal number.
+bool hasOneContentLength(const httplib::Request& request) {
+    const auto lengths = request.headers.equal_range("Content-Length");
+    std::string first;
+    for (auto it = lengths.first; it != lengths.second; ++it) {
+        const std::string& value = it->second;
+        if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return false;
+        if (!first.empty() && value != first) return false;
+        first = value;
+    }
+    return true;
+}
+
 }  // namespace
 
 ConsoleServer::ConsoleServer(DirectorClient& director, std::chrono::seconds sessionLifetime)
     : director_(director), sessions_(sessionLifetime) {
     server_.set_payload_max_length(MAX_BODY_BYTES);
+    server_.set_read_timeout(IO_TIMEOUT_SECONDS, 0);
+    server_.set_write_timeout(IO_TIMEOUT_SECONDS, 0);
+    server_.set_keep_alive_timeout(IO_TIMEOUT_SECONDS);
+    server_.new_task_queue = [] { return new httplib::ThreadPool(WORKERS); };
     // Pages hold the stack's state and the user's session: never cached,
     // never framed, never sniffed into something else.
     server_.set_default_headers({{"Cache-Control", "no-store"},
@@ -76,6 +93,15 @@ ConsoleServer::ConsoleServer(DirectorClient& director, std::chrono::seconds sess
 void ConsoleServer::addRoutes() {
     using httplib::Request;
     using httplib::Response;
+    // The library takes the first Content-Length as it comes: two that
+    // differ, or one that is not a number, would let a proxy in front and
+    // this server read different requests from the same bytes (RFC 9112 6.3).
+    server_.set_pre_routing_handler([](const Request& request, Response& response) {
+        if (hasOneContentLength(request)) return httplib::Server::HandlerResponse::Unhandled;
+        response.set_header("Connection", "close");
+        html(response, errorPage(400, "The request's length is not one decimal number."), 400);
+        return httplib::Server::HandlerResponse::Handled;
+    });
     server_.Get(BASE_PATH, [this](const Request& q, Response& r) { showEntry(q, r); });
     server_.Get(route("/"), [this](const Request& q, Response& r) { showEntry(q, r); });
     server_.Get(route("/login"), [](const Request&, Response& r) { html(r, loginPage("")); });

@@ -14,12 +14,20 @@ namespace console {
 // The web console's HTTP side under "/corvane": the log-on form, the
 // read-only pages built from the director's answers, the style sheet, the
 // manager's probe and the tray panel's log-on address. Unknown paths answer
-// 404, requests above the size limit 413; a failing handler answers 500 and
-// the server goes on.
+// 404, requests above the size limit 413, a Content-Length that is not one
+// decimal number (or two that differ) 400; a failing handler answers 500 and
+// the server goes on. A client that is slow to send or to read holds one of
+// many workers for a few seconds at most.
 class ConsoleServer {
 public:
     // Request bodies above this many bytes are refused (a log-on form is far smaller).
     static const size_t MAX_BODY_BYTES = 16 * 1024;
+    // Seconds a read or write of a connection may wait, and an idle
+    // kept-alive connection may stay.
+    static const int IO_TIMEOUT_SECONDS = 3;
+    // Each connection has a worker while it is open: enough that hundreds of
+    // slow ones leave workers for the others.
+    static const size_t WORKERS = 512;
 
     ConsoleServer(DirectorClient& director, std::chrono::seconds sessionLifetime);
 

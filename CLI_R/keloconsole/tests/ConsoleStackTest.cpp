@@ -16,6 +16,7 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <iterator>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include <regex>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -276,6 +278,90 @@ TEST_F(ConsoleStackTest, BadRequestsGetTheirStatusAndTheServerGoesOn) {
     ASSERT_TRUE(login);
     EXPECT_EQ(200, login->status);
     EXPECT_NE(std::string::npos, login->body.find("action=\"/corvane/login\"")) << login->body;
+}
+
+// A socket on the console's port, closed when it goes.
+struct RawClient {
+    RawClient() : fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(served->consolePort));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~RawClient() {
+        if (fd >= 0) ::close(fd);
+    }
+    bool send(const std::string& bytes) const {
+        return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    // The answer's first bytes ("" when none came within 10 s).
+    std::string statusLine() const {
+        char reply[64] = {};
+        timeval wait{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        const ssize_t got = ::recv(fd, reply, sizeof reply - 1, 0);
+        return got > 0 ? std::string(reply, static_cast<size_t>(got)) : "";
+    }
+    int fd;
+};
+
+// Lengths that a proxy in front and the console could read differently are
+// refused; slow clients, each holding a connection, leave the console serving.
+TEST_F(ConsoleStackTest, HostileRequestsAreRefusedAndSlowClientsLeaveTheConsoleServing) {
+    const std::string form = "user=a&password=b";
+    auto post = [&](const std::string& lengths) {
+        return "POST /corvane/login HTTP/1.1\r\nHost: localhost\r\nContent-Type: "
+               "application/x-www-form-urlencoded\r\n" +
+               lengths + "\r\n" + form;
+    };
+    const std::string length = std::to_string(form.size());
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* status;
+    } cases[] = {
+        {"two lengths that differ", post("Content-Length: " + length + "\r\nContent-Length: 3\r\n"), "HTTP/1.1 400 "},
+        {"a length that is not a number", post("Content-Length: abc\r\n"), "HTTP/1.1 400 "},
+        {"a length in hexadecimal", post("Content-Length: 0x11\r\n"), "HTTP/1.1 400 "},
+        {"the same length twice", post("Content-Length: " + length + "\r\nContent-Length: " + length + "\r\n"),
+         "HTTP/1.1 200 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient raw;
+        ASSERT_GE(raw.fd, 0);
+        ASSERT_TRUE(raw.send(c.request));
+        EXPECT_EQ(0u, raw.statusLine().find(c.status));
+    }
+
+    struct Attack {
+        const char* name;
+        std::string sent;
+    } attacks[] = {
+        {"200 connections that never send", ""},
+        {"200 connections with half a header", "GET /corvane/login HTTP/1.1\r\nHost: localhost\r\nX-a: "},
+        {"200 connections with half a body", post("Content-Length: 1000\r\n")},
+    };
+    for (const Attack& attack : attacks) {
+        SCOPED_TRACE(attack.name);
+        std::vector<std::unique_ptr<RawClient>> slow;
+        for (int i = 0; i < 200; ++i) {
+            slow.emplace_back(new RawClient);
+            ASSERT_GE(slow.back()->fd, 0);
+            if (!attack.sent.empty()) slow.back()->send(attack.sent);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        httplib::Result login = client().Get("/corvane/login");
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(login);
+        EXPECT_EQ(200, login->status);
+        EXPECT_LE(took, 1000);
+    }
 }
 
 TEST_F(ConsoleStackTest, AgentPrintsTheLiveAddress) {

@@ -18,6 +18,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <iterator>
 #include <fstream>
 #include <memory>
@@ -358,6 +359,7 @@ TEST_F(ConsoleStackTest, HostileRequestsAreRefusedAndSlowClientsLeaveTheConsoleS
         httplib::Result login = client().Get("/corvane/login");
         const auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%s: the log-on page in %lld ms\n", attack.name, static_cast<long long>(took));
         ASSERT_TRUE(login);
         EXPECT_EQ(200, login->status);
         EXPECT_LE(took, 1000);

@@ -376,6 +376,7 @@ TEST_F(LumHostileInputTest, UnfinishedHandshakesDoNotLockOutTheClientsOfTheirAdd
                 coretest::writeAll(attackers.back()->fd, attack.sent);
             }
             const int64_t took = msToGreet(port);
+            std::printf("%s, %s: a new peer greeted in %lld ms\n", listener, attack.name, static_cast<long long>(took));
             EXPECT_GE(took, 0);
             EXPECT_LE(took, 1000);
             // The oldest made way.

@@ -461,6 +461,60 @@ TEST_F(VorpingMultiHostTest, ASessionManagerOnAnotherHostThanTheDirectorsNeedsTh
     EXPECT_EQ(std::set<std::string>(STACK_HOSTS.begin(), STACK_HOSTS.end()), answering);
 }
 
+TEST_F(VorpingMultiHostTest, WithRetriesTheDirectorsHostCutOffAndBackRunsTasksOnEveryHostAgain) {
+    testing_util::ScopedEnv retries("KELO_HOST_RETRY_SECONDS", "10");
+    ASSERT_NO_FATAL_FAILURE(startStack());
+    std::unique_ptr<ChildProcess> vorping =
+        startVorping({"-m", "600", "-r", "1000", "-s", "RecoverableAllHistoricalData"});
+    const std::regex answerOfH3("\nh3 +[0-9]+ +[0-9]+ ");
+    ASSERT_TRUE(eventually([&] { return std::regex_search(vorpingOutput(), answerOfH3) ||
+                                        !testing_util::processRuns(vorping->pid()); },
+                           120000));
+    ASSERT_TRUE(testing_util::processRuns(vorping->pid())) << vorpingOutput();
+    // The director's host (its session manager and the client with it) loses
+    // the other hosts: their instance managers are given up, and the session
+    // manager cannot reach their agents.
+    ASSERT_TRUE(net->setLink("h1", false));
+    const auto cut = std::chrono::steady_clock::now();
+    const std::string orkLog = first().file("logs/ork.h1.vorping4.0.log");
+    const auto out = [&](const std::string& host) {
+        return readFile(orkLog).find("Host " + host + " is unavailable") != std::string::npos;
+    };
+    ASSERT_TRUE(eventually([&] { return out("h2") && out("h3"); }, 90000)) << readFile(orkLog);
+    const auto noticed = std::chrono::steady_clock::now();
+    // The cut lasts beyond the back-off's limit.
+    std::this_thread::sleep_until(cut + std::chrono::seconds(60));
+    ASSERT_TRUE(testing_util::processRuns(vorping->pid())) << "the run ended while the link was down";
+    const std::regex answerOfH2("\nh2 +[0-9]+ +[0-9]+ ");
+    const size_t h2Before = count(vorpingOutput(), answerOfH2), h3Before = count(vorpingOutput(), answerOfH3);
+    ASSERT_TRUE(net->setLink("h1", true));
+    const auto restored = std::chrono::steady_clock::now();
+    const auto back = [&](const std::string& host) {
+        return readFile(orkLog).find("Host " + host + " is available again") != std::string::npos;
+    };
+    EXPECT_TRUE(eventually([&] { return back("h2") && back("h3"); }, 30000)) << readFile(orkLog);
+    const auto rejoined = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eventually(
+        [&] {
+            return (count(vorpingOutput(), answerOfH2) > h2Before && count(vorpingOutput(), answerOfH3) > h3Before) ||
+                   !testing_util::processRuns(vorping->pid());
+        },
+        60000));
+    const auto reRun = std::chrono::steady_clock::now();
+    EXPECT_GT(count(vorpingOutput(), answerOfH2), h2Before) << vorpingOutput();
+    EXPECT_GT(count(vorpingOutput(), answerOfH3), h3Before) << vorpingOutput();
+    ASSERT_EQ(0, vorping->wait(240000)) << vorpingOutput();
+    const auto ms = [](std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+    };
+    std::cout << "both other hosts out after " << ms(cut, noticed) << " ms from the cut; from the restore: back in "
+              << "use after " << ms(restored, rejoined) << " ms, both answering tasks after " << ms(restored, reRun)
+              << " ms" << std::endl;
+    const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
+    ASSERT_EQ(600u, rows.size()) << readFile(first().file("summary.txt"));
+    for (const auto& [task, hosts] : rows) EXPECT_EQ(1u, hosts.size()) << "task " << task;
+}
+
 TEST_F(VorpingMultiHostTest, AnInstanceManagerThatExitsAtOnceIsReportedWithItsStatusBeforeTheStartUpTimeOut) {
     // The last host's instance-manager program ends at once with status 3
     // (its stack folder links the build's programs: the link goes, not the program).
@@ -540,6 +594,12 @@ TEST_F(VorpingMultiHostTest, WithTlsSetAPeerJoinsOnlyWithACertificateFromTheStac
         EXPECT_EQ(p.greeted, readFile(out).find(GREETING_OF_H1) != std::string::npos) << readFile(out);
     }
     EXPECT_EQ(std::string::npos, plainProbe("h2", tepAddress).find(GREETING_OF_H1));
+    // The session manager logged each refused handshake with the peer and the reason.
+    const std::string orkLog = readFile(first().file("logs/ork.h1.vorping4.0.log"));
+    const std::string refused = "The TLS handshake with " + net->address("h2") + ":";
+    EXPECT_NE(std::string::npos, orkLog.find(refused)) << orkLog;
+    EXPECT_TRUE(std::regex_search(orkLog, std::regex(refused + "[0-9]+ failed: .*certificate verify failed")))
+        << orkLog;
 }
 
 }  // namespace

@@ -205,6 +205,8 @@ TEST(SslSetupTest, ACertificateOutsideItsValidityIsNamedAtStart) {
         Outcome out = makeWith(serverArgument(c.certificate, c.key).c_str());
         EXPECT_EQ(0, out.result) << out.text;
         EXPECT_EQ(c.named != nullptr, log.contains("WARN", "The certificate " + c.certificate));
-        if (c.named) EXPECT_TRUE(log.contains("WARN", c.named));
+        if (c.named) {
+            EXPECT_TRUE(log.contains("WARN", c.named));
+        }
     }
 }

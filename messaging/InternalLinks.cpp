@@ -51,6 +51,12 @@ ACE_CString internalTlsArgument(const char* setting) {
 
 IODriver* newInternalLinkDriver() { return newDriverFromSettings(); }
 
+IODriver* newInternalLinkDriverToClientPort(const char* driver, const char* argument, const char* options) {
+    IODriver* io = new IODriver(0, driver, argument, options);
+    io->noticeDeadPeerWithin(internalLinkTimeout());
+    return io;
+}
+
 IODriver* internalLinkDriver() {
     IODriver* io = outgoingDriver.load();
     if (io) return io;

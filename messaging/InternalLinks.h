@@ -25,6 +25,11 @@ ACE_CString internalTlsArgument(const char* setting);
 // A new driver for an internal listener, from the settings in the
 // environment; the caller deletes it after its acceptors and channels.
 IODriver* newInternalLinkDriver();
+// A new driver for an internal link to a client-facing port (the director's
+// recovery of a session manager through its client port): the port's own
+// transport (driver, argument and options as IODriver takes them), with the
+// internal links' dead-peer bound. The caller deletes it.
+IODriver* newInternalLinkDriverToClientPort(const char* driver, const char* argument, const char* options);
 
 // The driver of the process's outgoing internal links, from the settings
 // in the environment: one of its own (the process's driver serves the

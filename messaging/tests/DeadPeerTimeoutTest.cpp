@@ -99,6 +99,10 @@ TEST(DeadPeerTimeoutTest, InternalLinkDriversCarryTheBoundTheProcessDriverDoesNo
     EXPECT_EQ(30, listener->deadPeerSeconds());
     delete listener;
     EXPECT_EQ(30, tranzo::internalLinkDriver()->deadPeerSeconds());
+    // The director's recovery channel to a session manager's client port.
+    tranzo::IODriver* toClientPort = tranzo::newInternalLinkDriverToClientPort(nullptr, nullptr, nullptr);
+    EXPECT_EQ(30, toClientPort->deadPeerSeconds());
+    delete toClientPort;
     EXPECT_EQ(0, create_IO_Driver(0, nullptr, nullptr, nullptr)->deadPeerSeconds());
     tranzo::fini();
 }

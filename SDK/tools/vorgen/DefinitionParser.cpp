@@ -136,9 +136,11 @@ void DefinitionParser::parse() {
     parser.setCreateEntityReferenceNodes(false);
     parser.setIdentityConstraintChecking(false);
     // Nothing named by the document is ever fetched (external DTD or entity).
-    // A parse error is logged by VorXmlUtil and not shown; whatever document resulted is walked.
+    // A parse error is not shown. The parser stops at a file's first error
+    // and keeps what it read before it (all of a file that only lacks its
+    // closing tag): a file that is not well-formed gives no definitions.
     xercesc::DOMDocument* document = VorXmlUtil::parse(parser, *source);
-    if (!document) return;
+    if (!document || parser.getErrorCount() != 0) return;
 
     for (const DOMNode* top = document->getFirstChild(); top; top = top->getNextSibling()) {
         if (!isElementNamed(top, u"definitions")) continue;

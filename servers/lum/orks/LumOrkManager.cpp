@@ -122,7 +122,10 @@ void OrkManager::openOrkListener() {
     const ACE_CString driver = configText(config_, "LUM_CONFIG_ORK_TRANSPORT");
     const ACE_CString argument = configText(config_, "LUM_CONFIG_ORK_TRANSPORT_ARG");
     const ACE_CString options = configText(config_, "LUM_CONFIG_ORK_TRANSPORT_OPT");
-    orkDriver_ = new tranzo::IODriver(0, orNull(driver), orNull(argument), orNull(options));
+    // The recovery connects to a session manager's client port, with that
+    // port's transport; it is an internal link all the same, and notices a
+    // silent session manager within the internal links' bound.
+    orkDriver_ = tranzo::newInternalLinkDriverToClientPort(orNull(driver), orNull(argument), orNull(options));
     // Session managers register over the internal links' transport, from
     // this host or another of the stack's hosts.
     registrationDriver_ = tranzo::newInternalLinkDriver();

@@ -70,6 +70,13 @@ int32_t HistoryController::unregisterFromPeriodicCleanup(Ref<IHistoryConfig> con
             vor::throwError(history::HISTORY_NOT_REGISTERED, "", VOR_LOCATION, {name});
         PeriodicManagerSingleton::instance()->unregisterMethod(found->second);
         registrations_.erase(found);
+        // No run starts after the cancel; one under way ends first (unless
+        // it is this thread's own, unregistering from inside it).
+        std::unique_lock<std::mutex> runs(runLock_);
+        runEnded_.wait(runs, [&] {
+            auto run = running_.find(name);
+            return run == running_.end() || run->second == std::this_thread::get_id();
+        });
         return 0;
     });
 }
@@ -83,6 +90,11 @@ int32_t HistoryController::setCleanupInterval(const ACE_Time_Value& interval) {
 
 void HistoryController::scheduledRemoveHistory(Ref<IHistoryConfig> config) {
     const char* scope = "HistoryController::scheduledRemoveHistory()";
+    const ACE_CString name = config->getApplicationName();
+    {
+        std::lock_guard<std::mutex> runs(runLock_);
+        running_[name] = std::this_thread::get_id();
+    }
     LOG4CXX_DEBUG(historyControllerLogger(), scope << " enter");
     guardedLogged([&]() -> int32_t {
         removeHistory(config, false, "session");
@@ -91,6 +103,11 @@ void HistoryController::scheduledRemoveHistory(Ref<IHistoryConfig> config) {
     });
     delete vor::takeLastError();
     LOG4CXX_DEBUG(historyControllerLogger(), scope << " exit");
+    {
+        std::lock_guard<std::mutex> runs(runLock_);
+        running_.erase(name);
+    }
+    runEnded_.notify_all();
 }
 
 int32_t HistoryController::removeHistory(Ref<IHistoryConfig> config) {

@@ -7,8 +7,10 @@
 #include <ace/Singleton.h>
 #include <ace/Time_Value.h>
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 
 // Removes the data-history files of registered applications: every
 // registered application's rotated files ("<name>_session.kelodb.<stamp>",
@@ -27,7 +29,9 @@ public:
 
     // The first run comes one interval after the registration.
     int32_t registerForPeriodicCleanup(Ref<IHistoryConfig> config);
-    // 0x8f01388d for a name not registered.
+    // 0x8f01388d for a name not registered. Returns once a run of the
+    // application's periodic pass under way on another thread has ended, so
+    // that none runs after it.
     int32_t unregisterFromPeriodicCleanup(Ref<IHistoryConfig> config);
     // Every file of the application; a missing directory is no error.
     int32_t removeHistory(Ref<IHistoryConfig> config);
@@ -44,6 +48,10 @@ private:
     ACE_Time_Value cleanupInterval_{3600};
     std::map<ACE_CString, long> registrations_;
     std::recursive_mutex removalLock_;
+    // The applications whose periodic pass runs now, and on which thread.
+    std::mutex runLock_;
+    std::condition_variable runEnded_;
+    std::map<ACE_CString, std::thread::id> running_;
 };
 
 typedef ACE_Singleton<HistoryController, ACE_Recursive_Thread_Mutex> HistoryControllerSingleton;

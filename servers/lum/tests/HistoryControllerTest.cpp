@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <dirent.h>
+#include <future>
 #include <thread>
 
 namespace {
@@ -113,6 +115,48 @@ TEST_F(HistoryControllerTest, RegisterUnregisterRegisterRunsOneTimer) {
     const double perInterval = (runs() - before) / (elapsed / 0.1);
     EXPECT_LE(perInterval, 1.5);
     ASSERT_EQ(0, controller.unregisterFromPeriodicCleanup(config));
+}
+
+// A periodic pass under way when the application is unregistered: the
+// unregistration returns only once that pass has ended.
+TEST_F(HistoryControllerTest, UnregistrationWaitsForThePassUnderWay) {
+    // Its first read of the lasting period (inside the pass) holds the pass.
+    struct HeldConfig : HistoryConfig {
+        double getLastingPeriod() const override {
+            if (!held.exchange(true)) {
+                inside = true;
+                entered.set_value();
+                gate.wait();
+                inside = false;
+            }
+            return HistoryConfig::getLastingPeriod();
+        }
+        mutable std::atomic<bool> held{false};
+        mutable std::atomic<bool> inside{false};
+        mutable std::promise<void> entered;
+        std::shared_future<void> gate;
+    };
+    std::promise<void> open;
+    HeldConfig* held = new HeldConfig();
+    Ref<IHistoryConfig> config(held);
+    held->gate = open.get_future().share();
+    config->setApplicationName("a1");
+    config->setAttribute("path", dir.path().c_str());
+    ASSERT_EQ(0, controller.setCleanupInterval(ACE_Time_Value(0, 100 * 1000)));
+    ASSERT_EQ(0, controller.registerForPeriodicCleanup(config));
+    held->entered.get_future().wait();
+
+    bool returnedInside = true;
+    std::future<int32_t> unregistered = std::async(std::launch::async, [&] {
+        const int32_t result = controller.unregisterFromPeriodicCleanup(config);
+        returnedInside = held->inside;
+        return result;
+    });
+    // Before the pass ends it does not return.
+    EXPECT_EQ(std::future_status::timeout, unregistered.wait_for(std::chrono::milliseconds(300)));
+    open.set_value();
+    EXPECT_EQ(0, unregistered.get());
+    EXPECT_FALSE(returnedInside);
 }
 
 TEST(TimeConverterTest, StampsReadAndWriteTheSevenNumbers) {

@@ -16,6 +16,7 @@
 #include <log4cxx/logger.h>
 
 #include <cstdlib>
+#include <memory>
 
 using namespace ssn_support;
 
@@ -283,23 +284,25 @@ void SSN::announce() {
     AttributeList attributes;
     attributes.names.push_back(attributeNames::recoverable);
     attributes.values.push_back(m_recoverable ? "true" : "false");
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_sessionCreatedSent || !m_core2FEPtr) return;
-    if (m_core2FEPtr->sessionCreated(Ref<ISSN>(this), attributes) < 0) {
-        IVorErrorInfo* error = vor::takeLastError();
-        if (!error) error = new VorErrorInfo(vor::UNKNOWN_EXCEPTION, VOR_LOCATION, "", "", vor::ArgList());
-        VorErrorInfo copy(error->getCode(), error->getLocation(), error->getDetail(), error->getName(),
-                          error->getArguments());
-        ACE_CString text = vor::formatMessageArgs(static_cast<int32_t>(vor::messageId(error->getCode())),
-                                                  error->getArguments());
-        delete vor::takeLastError();
-        m_core2FEPtr->terminate(text, &copy);
-        delete vor::takeLastError();
-        m_core2FEPtr = nullptr;
-        vor::rethrowError(error);
+    std::unique_ptr<IVorErrorInfo> error;
+    Ref<IVorCore2FrontEndSession> refused;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (m_sessionCreatedSent || !m_core2FEPtr) return;
+        if (m_core2FEPtr->sessionCreated(Ref<ISSN>(this), attributes) >= 0) {
+            VOR_LOG_ALL(ssn_support::logger(), "SSN::init Session Created sent to SDK: Session Id: <" << m_id << ">");
+            m_sessionCreatedSent = true;
+            return;
+        }
+        error.reset(vor::takeLastError());
+        if (!error) error.reset(new VorErrorInfo(vor::UNKNOWN_EXCEPTION, VOR_LOCATION, "", "", vor::ArgList()));
+        refused = takeClientSide();
     }
-    VOR_LOG_ALL(ssn_support::logger(), "SSN::init Session Created sent to SDK: Session Id: <" << m_id << ">");
-    m_sessionCreatedSent = true;
+    // Ended, and let go of, without the session's lock: ending the client's
+    // side waits for a call being handed to it, which may wait for this lock.
+    endClientSide(refused, error.get());
+    refused = nullptr;
+    vor::rethrowError(error.release());
 }
 
 ACE_CString SSN::statisticsText() {

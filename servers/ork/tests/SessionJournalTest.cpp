@@ -303,6 +303,30 @@ TEST_F(SessionJournalTest, TheClientIsToldOfARefusedCreationWithoutTheSessionsLo
     }
 }
 
+// A session announced as soon as it is made (nothing to write first) whose
+// client cannot be told: the client's side is ended without the session's
+// lock too, and the creation fails with the reason.
+TEST_F(SessionJournalTest, TheClientOfASessionAnnouncedAtOnceIsEndedWithoutTheSessionsLock) {
+    frontEnd->createdResult = code(0x89007919);
+    Ref<SSN> session = create();
+    std::future<int32_t> reader;
+    bool lockFree = false;
+    frontEnd->onTerminate = [&] {
+        reader = std::async(std::launch::async, [&] { return session->getPriority(); });
+        lockFree = reader.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    };
+    EXPECT_EQ(code(0x89007919), VOR_GUARDED([&]() -> int32_t {
+                  session->init();
+                  return 0;
+              }));
+    delete vor::takeLastError();
+    frontEnd->onTerminate = nullptr;
+    ASSERT_EQ(1u, frontEnd->terminated.size());
+    EXPECT_EQ(code(0x89007919), frontEnd->terminated[0].code);
+    EXPECT_TRUE(lockFree);
+    if (reader.valid()) reader.wait();
+}
+
 TEST_F(SessionJournalTest, ARemovedSessionIsNeverWrittenAgain) {
     Ref<SSN> session = durable("DurableAll");
     ASSERT_EQ(0, session->onJournal(&lookup, arm->journal.get()));

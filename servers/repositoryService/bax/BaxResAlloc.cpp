@@ -232,7 +232,10 @@ int32_t BaxResAlloc::startContainer(Ref<IXrmRes> resource) {
     LOG4CXX_DEBUG(baxResAllocLogger(), "Starting: " << command.c_str() << " on host: " << host.c_str()
                                          << " type: " << type.c_str());
     int32_t result = VOR_GUARDED([&]() -> int32_t {
-        return RUDResManager::instance()->provisionAs(command, containerEnvironment(), "", WORK_DIRECTORY, resource);
+        // The download logs on to this service with the service's credential.
+        std::vector<ACE_CString> environment = containerEnvironment();
+        environment.push_back(ACE_CString("ANK_SERVICE_CREDENTIAL=") + RUDResManager::instance()->getCredential());
+        return RUDResManager::instance()->provisionAs(command, environment, "", WORK_DIRECTORY, resource);
     });
     if (result >= 0) return result;
     // Logged here, and left as the last error for the host's record.

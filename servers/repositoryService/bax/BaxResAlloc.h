@@ -49,7 +49,8 @@ public:
     // "<program> download <package> -r <type> -t <host>", and " -d " for an uninstallation run.
     static void createRudCmd(const ACE_CString& program, const ACE_CString& packageName, const ACE_CString& hostType,
                              const ACE_CString& hostName, bool uninstall, ACE_CString& command);
-    // The container's environment, in its order.
+    // The container's environment, in its order; the start adds the
+    // service credential (ANK_SERVICE_CREDENTIAL) after it.
     static std::vector<ACE_CString> containerEnvironment();
 
 protected:

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -264,6 +265,11 @@ TEST_F(RudUsersTest, UsersLogOnWithTheirPasswordAndTheServiceWithout) {
             // A user's logon gets the opaque text; the service logon of a
             // stack without a service credential an empty one.
             EXPECT_EQ(c.user && *c.user ? 1u : 0u, std::string(credential).size());
+            // Nothing authorises on it: the token check of the stack's
+            // services refuses it (as it refuses the empty one).
+            std::string user;
+            EXPECT_NE(0, guard::verifyToken(credential, std::strlen(credential), user));
+            EXPECT_EQ("", user);
         } else {
             EXPECT_EQ(nullptr, credential);
             EXPECT_EQ(43, *__rud_errno_location());

@@ -148,6 +148,10 @@ const ParseCase PARSE_CASES[] = {
     {"definitions below the top level",
      "<outer><definitions><definition type='service' name='S'/></definitions></outer>", "end"},
     {"not well-formed", "<definitions broken=1><definition type='service' name='S'/></definitions>", "end"},
+    {"only the closing tag missing",
+     "<definitions><definition type='service' name='S'><target name='cpp' location='s'/></definition>", "end"},
+    {"a definition left open", "<definitions><definition type='service' name='S'></definitions>", "end"},
+    {"well-formed up to a bad end", "<definitions><definition type='service' name='S'/></definitions><", "end"},
     {"not XML at all", "this is not a definition file", "end"},
     {"empty file", "", "end"},
 };

@@ -69,8 +69,10 @@ TEST_F(DeploymentInstallTest, AnInstallationRunsOnFourHostsAtATimeAndEndsWhenEve
         EXPECT_EQ(PROGRAM_LINE + "calc -r " + HOST_TYPE + " -t " + RG1[i], starts[i].get("command"));
         // The orchestration client may add entries of its own after ours.
         const std::vector<std::string> env = starts[i].all("env");
-        ASSERT_GE(env.size(), CONTAINER_ENV.size());
+        ASSERT_GT(env.size(), CONTAINER_ENV.size());
         EXPECT_EQ(CONTAINER_ENV, std::vector<std::string>(env.begin(), env.begin() + CONTAINER_ENV.size()));
+        // The download logs on to the repository service with the service credential.
+        EXPECT_EQ(0u, env[CONTAINER_ENV.size()].rfind("ANK_SERVICE_CREDENTIAL=", 0)) << env[CONTAINER_ENV.size()];
         EXPECT_EQ("${ANK_TOP}/wardo/bax/work", starts[i].get("workDir"));
     }
 

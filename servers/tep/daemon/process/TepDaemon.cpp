@@ -11,7 +11,11 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <pthread.h>
+#include <thread>
 
 namespace tep {
 
@@ -24,6 +28,9 @@ log4cxx::LoggerPtr root() { return log4cxx::Logger::getRootLogger(); }
 // POSIXLY_CORRECT says; the ":" switches the parser's own reports off.
 const char* const OPTIONS = "-:h;V;u:i:l:a:";
 const int OPERAND = 1;
+
+// Set once the process cleans up: a stop signal that comes then is not logged.
+std::atomic<bool> cleaningUp{false};
 
 }  // namespace
 
@@ -67,7 +74,25 @@ void Daemon::usage(const char* programName) {
     std::fflush(stdout);
 }
 
+void Daemon::takeStopSignals() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGINT);
+    if (pthread_sigmask(SIG_BLOCK, &stop, nullptr) != 0) return;
+    std::thread([stop] {
+        int signal = 0;
+        while (sigwait(&stop, &signal) == 0) {
+            if (!cleaningUp) LOG4CXX_INFO(root(), "Daemon::takeStopSignals(): caught signal <" << signal << ">, stopping.");
+            ServiceManager::instance()->shutdown(0);
+        }
+    }).detach();
+}
+
 bool Daemon::initApp() {
+    // Before the generic start-up makes its threads, so that they all leave
+    // the stop signals to the one thread that waits for them.
+    takeStopSignals();
     if (!VorGenericDaemon::initApp()) return false;
     try {
         xercesc::XMLPlatformUtils::Initialize();
@@ -93,6 +118,7 @@ void Daemon::startup() {
 }
 
 int Daemon::cleanup() {
+    cleaningUp = true;
     ServiceManager::instance()->fini();
     SerlMultiManager::instance()->removeAllSerlManagers();
     try {

@@ -11,8 +11,13 @@
 // messaging (one thread) and the XML parser, runs the service manager until
 // it is deregistered or its link fails, and cleans up.
 //
-// Exit statuses: 0 for -h, -V and after a Deregister; 1 for a wrong command
-// line, a failed start, and a stop caused by a link failure.
+// SIGTERM and SIGINT stop it in order, as a Deregister does (the one that
+// its starter sends while it is already stopping changes nothing), so that
+// it ends with 0 and gives back its log index.
+//
+// Exit statuses: 0 for -h, -V, after a Deregister and after SIGTERM or
+// SIGINT; 1 for a wrong command line, a failed start, and a stop caused by a
+// link failure.
 namespace tep {
 
 class Daemon : public VorGenericDaemon {
@@ -28,6 +33,10 @@ public:
     void usage(const char* programName);
 
 private:
+    // Blocks the stop signals in every thread made from here on and waits
+    // for them on a thread of their own.
+    void takeStopSignals();
+
     ACE_CString id_;
     ACE_CString url_;
     ACE_CString programPath_;

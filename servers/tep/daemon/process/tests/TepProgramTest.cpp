@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -110,6 +112,14 @@ protected:
     std::map<std::string, std::string> env() const {
         return {{"KELO_HOME", home.path()}, {"KELO_EVENT_FILE", home.file("events.log")}, {"POSIXLY_CORRECT", ""}};
     }
+    // The lock files left in the stack's work/locks.
+    std::vector<std::string> locks() const {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(home.file("work/locks"), error))
+            found.push_back(entry.path().filename().string());
+        return found;
+    }
     std::string logFile(const std::string& application) const {
         return home.path() + "/logs/tep." + vor::getHostName().c_str() + "." + application + ".1.log";
     }
@@ -191,6 +201,33 @@ TEST_F(TepProgramTest, RegistersAndStopsWhenDeregistered) {
     const std::string log = testing_util::readFile(logFile("A"));
     EXPECT_NE(std::string::npos, log.find(vor::messageText(40089).c_str())) << log;
     EXPECT_NE(std::string::npos, log.find(vor::messageText(40090).c_str())) << log;
+    EXPECT_EQ(std::vector<std::string>{}, locks());
+}
+
+// The stop signals of an orderly stop (its starter's SIGTERM, an operator's
+// ^C), while it serves or while it is already stopping after a Deregister:
+// the instance manager stops as deregistered, ends with 0 and leaves no lock.
+TEST_F(TepProgramTest, AStopSignalStopsItInOrder) {
+    const struct {
+        const char* name;
+        int signal;
+        bool deregisteredFirst;
+    } cases[] = {{"SIGTERM", SIGTERM, false}, {"SIGINT", SIGINT, false}, {"SIGTERM after a Deregister", SIGTERM, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_util::FakeSessionManager fake;
+        ASSERT_TRUE(fake.listening());
+        testing_util::ChildProcess tep({TEP_PROGRAM, "-u", fake.url(), "-i", "im1", "-a", c.name}, env(), home.path(),
+                                       home.file("out"));
+        ASSERT_EQ("im1", fake.waitForInstanceManager(EXIT_WAIT_MS));
+        ASSERT_TRUE(fake.waitForAnswersTo("Register", 1, EXIT_WAIT_MS));
+        if (c.deregisteredFirst) ASSERT_EQ(0, fake.requests()->Deregister(int16_t(0)));
+        ASSERT_EQ(0, ::kill(tep.pid(), c.signal));
+        EXPECT_EQ(0, tep.wait(EXIT_WAIT_MS));
+        const std::string log = testing_util::readFile(logFile(c.name));
+        EXPECT_NE(std::string::npos, log.find(vor::messageText(40090).c_str())) << log;
+        EXPECT_EQ(std::vector<std::string>{}, locks());
+    }
 }
 
 TEST_F(TepProgramTest, ALostSessionManagerIsLoggedAndEndsWithAFailure) {

@@ -53,10 +53,23 @@ bool groupHasLiveMembers(pid_t group) {
     return found;
 }
 
-int exitStatus(int rawStatus) {
-    if (WIFEXITED(rawStatus)) return WEXITSTATUS(rawStatus);
-    if (WIFSIGNALED(rawStatus)) return 128 + WTERMSIG(rawStatus);
-    return rawStatus;
+// How the child's wait ended, as an exit status: the code, or 128 plus the signal.
+int exitStatus(const siginfo_t& info) {
+    if (info.si_code == CLD_EXITED) return info.si_status;
+    return 128 + info.si_status;
+}
+
+// 1 when the child has ended (info says how), 0 while it runs, -1 when it is
+// not our child. The child stays a zombie: see reapWhenGroupEmpty.
+int observeEnd(pid_t pid, siginfo_t& info, bool block) {
+    info = siginfo_t();
+    const int options = WEXITED | WNOWAIT | (block ? 0 : WNOHANG);
+    int r;
+    do {
+        r = waitid(P_PID, static_cast<id_t>(pid), &info, options);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return -1;
+    return info.si_pid == pid ? 1 : 0;
 }
 
 // The agent's environment as the child's, "NAME=value" entries.
@@ -115,24 +128,40 @@ pid_t ProcessManager::spawn(const ProcessOptions& options) {
     return pid;
 }
 
-void ProcessManager::markEnded(pid_t pid, int rawStatus) {
-    auto it = children_.find(pid);
-    if (it == children_.end()) return;
-    it->second.ended = true;
-    it->second.status = exitStatus(rawStatus);
+int ProcessManager::noteEnd(pid_t pid, Child& child, bool block) {
+    siginfo_t info;
+    const int ended = observeEnd(pid, info, block);
+    if (ended == 0) return 0;
+    child.ended = true;
+    if (ended > 0)
+        child.status = exitStatus(info);
+    else
+        child.reaped = true;  // no longer our child: its id is not ours to signal
+    reapWhenGroupEmpty(pid, child);
+    return ended;
+}
+
+void ProcessManager::reapWhenGroupEmpty(pid_t pid, Child& child) {
+    // An ended child stays a zombie while its group has a live member: the
+    // zombie holds its id, so the group's id (the same number) names only the
+    // container's processes and a group kill cannot reach another process.
+    // Once the group is empty the id is let go, and the group is never signalled again.
+    if (!child.ended || child.reaped || groupHasLiveMembers(pid)) return;
+    reap(pid, child);
+}
+
+void ProcessManager::reap(pid_t pid, Child& child) {
+    if (child.reaped) return;
+    int raw = 0;
+    while (waitpid(pid, &raw, WNOHANG) < 0 && errno == EINTR) {
+    }
+    child.reaped = true;
 }
 
 bool ProcessManager::isRunning(pid_t pid) {
     auto it = children_.find(pid);
     if (pid <= 0 || it == children_.end() || it->second.ended) return false;
-    int raw = 0;
-    pid_t r = waitpid(pid, &raw, WNOHANG);
-    if (r == 0) return true;
-    if (r == pid)
-        markEnded(pid, raw);
-    else
-        it->second.ended = true;  // no longer our child
-    return false;
+    return noteEnd(pid, it->second, false) == 0;
 }
 
 int ProcessManager::terminate(pid_t pid) {
@@ -142,11 +171,7 @@ int ProcessManager::terminate(pid_t pid) {
     while (isRunning(pid)) {
         if (std::chrono::steady_clock::now() >= deadline) {
             kill(pid, SIGKILL);
-            int raw = 0;
-            if (waitpid(pid, &raw, 0) == pid)
-                markEnded(pid, raw);
-            else
-                children_[pid].ended = true;
+            noteEnd(pid, children_[pid], true);
             break;
         }
         pause(POLL_STEP);
@@ -155,12 +180,13 @@ int ProcessManager::terminate(pid_t pid) {
 }
 
 int ProcessManager::terminateTree(pid_t pid) {
-    if (pid <= 0 || children_.count(pid) == 0) return -1;
+    auto child = children_.find(pid);
+    if (pid <= 0 || child == children_.end()) return -1;
     const bool running = isRunning(pid);
-    // The group is the container's own while the child leads it, and after
-    // the child has ended as long as its id has not gone to another process
-    // (an id stays taken while its group has members).
-    const bool ownGroup = running ? getpgid(pid) == pid : (kill(pid, 0) != 0 && errno == ESRCH);
+    // The group is the container's own while the child, alive or a zombie
+    // not reaped yet, leads it. A reaped child's group was empty when it was
+    // reaped and its id may be another process's by now: never signalled.
+    const bool ownGroup = !child->second.reaped && getpgid(pid) == pid;
     // The descendants first, while the child still holds them in its tree;
     // once it ends they belong to init and only the group still finds them.
     if (running) killChildProcesses(pid);
@@ -178,6 +204,8 @@ int ProcessManager::terminateTree(pid_t pid) {
         deadline = std::chrono::steady_clock::now() + KILL_WAIT;
         while (isRunning(pid) && std::chrono::steady_clock::now() < deadline) pause(POLL_STEP);
     }
+    // The group kill is done: the id may go.
+    if (child->second.ended) reap(pid, child->second);
     if (!running) return -1;
     return isRunning(pid) ? -2 : 0;
 }
@@ -203,23 +231,27 @@ int ProcessManager::exitStatusOf(pid_t pid) const {
     return it != children_.end() && it->second.ended ? it->second.status : -1;
 }
 
-void ProcessManager::remove(pid_t pid) { children_.erase(pid); }
+void ProcessManager::remove(pid_t pid) {
+    auto it = children_.find(pid);
+    if (it == children_.end()) return;
+    if (it->second.ended) reap(pid, it->second);
+    children_.erase(it);
+}
 
 pid_t ProcessManager::reapFinished(int& status) {
     // Only our own children: in the library build the host process may have
     // children of its own whose exit is not ours to collect.
     bool anyRunning = false;
     for (auto& entry : children_) {
-        if (entry.second.ended) continue;
-        anyRunning = true;
-        int raw = 0;
-        pid_t r = waitpid(entry.first, &raw, WNOHANG);
-        if (r == entry.first) {
-            markEnded(r, raw);
-            status = entry.second.status;
-            return r;
+        if (entry.second.ended) {
+            reapWhenGroupEmpty(entry.first, entry.second);
+            continue;
         }
-        if (r < 0) entry.second.ended = true;  // no longer our child
+        anyRunning = true;
+        if (noteEnd(entry.first, entry.second, false) > 0) {
+            status = entry.second.status;
+            return entry.first;
+        }
     }
     return anyRunning ? 0 : -1;
 }

@@ -27,6 +27,9 @@ struct ProcessOptions {
 // Every process the agent starts goes through this one manager, so that
 // finished children are reaped in one place and a process id is never
 // signalled after its child has been reaped (it may belong to another process by then).
+// A child that ends while its process group still has a live member stays a
+// zombie until that group is empty, killed or forgotten, so that the group's
+// id cannot go to an unrelated group before the container's kill reaches it.
 // Children get the agent's environment, default signal handling, and no
 // descriptor but the standard three. Used from the agent's one thread.
 class ProcessManager {
@@ -35,7 +38,7 @@ public:
 
     // The new child's id, or -1 (errno tells why) when it could not be started.
     pid_t spawn(const ProcessOptions& options);
-    // Reaps the child when it has ended; an unknown id is not running.
+    // Notes the child's end (reaping it once its group is empty); an unknown id is not running.
     bool isRunning(pid_t pid);
     // SIGTERM, then SIGKILL after a short grace, and reaps it. -1 when the id
     // is unknown or the process has already ended.
@@ -50,9 +53,9 @@ public:
     // Waits for the child to end, at most the limit; true when it is not running
     // (also for an unknown id).
     bool waitFor(pid_t pid, std::chrono::milliseconds limit);
-    // The exit status of a child that has ended and been reaped; -1 otherwise.
+    // The exit status of a child that has ended; -1 otherwise.
     int exitStatusOf(pid_t pid) const;
-    // Forgets the id.
+    // Forgets the id, reaping the child if it has ended.
     void remove(pid_t pid);
     // The pause of every wait here (a plain sleep unless set): while the
     // agent's accept loop runs, it serves the agent's requests in it, so a
@@ -73,9 +76,16 @@ public:
 private:
     struct Child {
         bool ended = false;
+        // Collected with waitpid (or found not to be ours): its id may be reused.
+        bool reaped = false;
         int status = 0;
     };
-    void markEnded(pid_t pid, int rawStatus);
+    // 1 when the child has ended (waited for when block), 0 while it runs, -1
+    // when it is not our child; an ended child is reaped only once its group
+    // has no live member.
+    int noteEnd(pid_t pid, Child& child, bool block);
+    void reapWhenGroupEmpty(pid_t pid, Child& child);
+    void reap(pid_t pid, Child& child);
 
     std::map<pid_t, Child> children_;
     std::function<void(std::chrono::milliseconds)> pause_;

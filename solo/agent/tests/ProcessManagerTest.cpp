@@ -10,6 +10,8 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <sys/wait.h>
 #include <string>
 #include <unistd.h>
 
@@ -32,6 +34,30 @@ std::string link(const std::string& path) {
     char buffer[4096];
     ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
     return n < 0 ? "" : std::string(buffer, static_cast<size_t>(n));
+}
+
+// The process's state letter from /proc, or '-' when there is no such process.
+char stateOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return '-';
+    const std::string::size_type close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? '-' : line[close + 2];
+}
+
+bool ended(pid_t pid) { return stateOf(pid) == '-' || stateOf(pid) == 'Z'; }
+
+// Whether pid is still this process's child to collect (alive or a zombie).
+bool stillOurChild(pid_t pid) {
+    siginfo_t info = {};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+}
+
+pid_t readPid(const std::string& path) {
+    std::ifstream in(path);
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
 }
 
 TEST(ProcessManagerTest, DetachedChildRunsInItsOwnSessionAndFolderWithOnlyStandardDescriptors) {
@@ -87,9 +113,65 @@ TEST(ProcessManagerTest, FinishedChildrenAreReapedWithTheirStatus) {
     pid_t reaped = 0;
     ASSERT_TRUE(eventually([&] { return (reaped = manager->reapFinished(status)) == pid; }));
     EXPECT_EQ(3, status);
+    EXPECT_FALSE(stillOurChild(pid)) << "a child whose group is empty is reaped at once";
     EXPECT_FALSE(manager->isRunning(pid));
     EXPECT_EQ(-1, manager->terminate(pid));
     manager->remove(pid);
+}
+
+// A container whose process ended leaving a member of its group running: the
+// process stays a zombie, holding its id, until the group is done with, so
+// that the group kill cannot reach an unrelated group that took the id.
+class EndedLeaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string memberFile = dir.file("member");
+        pid = manager->spawn(options({"/bin/sh", "-c", "sleep 30 & echo $! > \"$0.tmp\"; mv \"$0.tmp\" \"$0\"",
+                                      memberFile.c_str()}));
+        ASSERT_GT(pid, 0);
+        int status = -1;
+        ASSERT_TRUE(eventually([&] { return manager->reapFinished(status) == pid; }));
+        EXPECT_EQ(0, status);
+        ASSERT_TRUE(eventually([&] { return fileExists(memberFile); }));
+        member = readPid(memberFile);
+        ASSERT_GT(member, 0);
+        ASSERT_EQ(pid, getpgid(member));
+    }
+    void TearDown() override {
+        if (member > 0 && !ended(member)) kill(member, SIGKILL);
+        manager->remove(pid);
+    }
+    TempDir dir;
+    ProcessManager* manager = ProcessManager::instance();
+    pid_t pid = -1;
+    pid_t member = -1;
+};
+
+TEST_F(EndedLeaderTest, KeepsItsIdUntilTheGroupKillIsDone) {
+    EXPECT_EQ('Z', stateOf(pid)) << "reported ended, but not reaped while its group has a live member";
+    EXPECT_FALSE(manager->isRunning(pid));
+    EXPECT_EQ(0, manager->exitStatusOf(pid));
+    EXPECT_EQ(-1, manager->terminateTree(pid)) << "it was not running";
+    EXPECT_TRUE(ended(member)) << "the group kill reached the member";
+    EXPECT_FALSE(stillOurChild(pid)) << "reaped once the group kill was done";
+}
+
+TEST_F(EndedLeaderTest, IsReapedOnceItsGroupIsEmpty) {
+    kill(member, SIGKILL);
+    ASSERT_TRUE(eventually([&] { return ended(member); }));
+    int status = -1;
+    ASSERT_TRUE(eventually([&] {
+        manager->reapFinished(status);
+        return !stillOurChild(pid);
+    }));
+    EXPECT_EQ(0, manager->exitStatusOf(pid)) << "its status is kept until it is forgotten";
+    EXPECT_EQ(-1, manager->terminateTree(pid)) << "a reaped child's group is never signalled";
+}
+
+TEST_F(EndedLeaderTest, IsReapedWhenForgotten) {
+    EXPECT_TRUE(stillOurChild(pid));
+    manager->remove(pid);
+    EXPECT_FALSE(stillOurChild(pid));
 }
 
 TEST(ProcessManagerTest, MissingProgramIsNotStarted) {

@@ -221,7 +221,9 @@ TEST_F(TepProgramTest, AStopSignalStopsItInOrder) {
                                        home.file("out"));
         ASSERT_EQ("im1", fake.waitForInstanceManager(EXIT_WAIT_MS));
         ASSERT_TRUE(fake.waitForAnswersTo("Register", 1, EXIT_WAIT_MS));
-        if (c.deregisteredFirst) ASSERT_EQ(0, fake.requests()->Deregister(int16_t(0)));
+        if (c.deregisteredFirst) {
+            ASSERT_EQ(0, fake.requests()->Deregister(int16_t(0)));
+        }
         ASSERT_EQ(0, ::kill(tep.pid(), c.signal));
         EXPECT_EQ(0, tep.wait(EXIT_WAIT_MS));
         const std::string log = testing_util::readFile(logFile(c.name));

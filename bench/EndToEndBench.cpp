@@ -39,8 +39,8 @@
 namespace {
 
 const char* const USAGE =
-    "Usage: bench_endtoend [--quick] [--slots <n>] [--pipe-depth <n>] [--linger <ms>] [--direct-fetch] [--syscalls]\n"
-    "                      [--allocations] [--hops] [--perf <folder>] [--scale] [-h]\n"
+    "Usage: bench_endtoend [--quick] [--slots <n>] [--pipe-depth <n>] [--linger <ms>] [--last-freed-first]\n"
+    "                      [--direct-fetch] [--syscalls] [--allocations] [--hops] [--perf <folder>] [--scale] [-h]\n"
     "  Starts its own single-host stack in a temporary folder and measures no-op tasks of \"vorping4.0\"\n"
     "  through it, beside a local Dask cluster when python3-distributed is installed. Each phase starts once\n"
     "  every slot has a service leased, and prints what the stack and this client spent per task (CPU time and\n"
@@ -51,6 +51,8 @@ const char* const USAGE =
     "                          1 to 4 (default 1)\n"
     "  --linger <ms>           the session manager's ORK_IDLE_LINGER: how long an idle instance manager stays\n"
     "                          with its session (default 0)\n"
+    "  --last-freed-first      the session manager's ORK_LAST_FREED_FIRST: its policy binds the instance manager\n"
+    "                          freed last first\n"
     "  --direct-fetch          this client's KELO_DIRECT_FETCH_DELIVERY on: results reach a waiting fetch without\n"
     "                          the operation thread\n"
     "  --syscalls              also counts the system calls per task (perf traces every call, which slows\n"
@@ -506,6 +508,8 @@ int main(int argc, char** argv) {
             taskRoad.push_back({"ORK_PIPE_DEPTH", argv[++i]});
         } else if (std::strcmp(argv[i], "--linger") == 0 && i + 1 < argc) {
             taskRoad.push_back({"ORK_IDLE_LINGER", argv[++i]});
+        } else if (std::strcmp(argv[i], "--last-freed-first") == 0) {
+            taskRoad.push_back({"ORK_LAST_FREED_FIRST", "1"});
         } else if (std::strcmp(argv[i], "--direct-fetch") == 0) {
             taskRoad.push_back({"KELO_DIRECT_FETCH_DELIVERY", "1"});
         } else if (std::strcmp(argv[i], "--hops") == 0) {

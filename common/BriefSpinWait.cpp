@@ -158,8 +158,9 @@ bool idleBetween(const ProcessorTicks& before, const ProcessorTicks& after) {
     if (after.total <= before.total || after.idle < before.idle) return false;
     const uint64_t idle = after.idle - before.idle;
     const uint64_t total = after.total - before.total;
-    // idle >= half of total / processors
-    return 2 * idle * after.processors >= total;
+    // idle >= total / processors: on the average one of them idle, as the
+    // running count below the processors says of one moment.
+    return idle * after.processors >= total;
 }
 
 bool processorIdle() {

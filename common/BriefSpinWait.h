@@ -52,9 +52,9 @@ struct ProcessorTicks {
 bool processorTicks(const char* statText, const std::vector<unsigned>& processors, ProcessorTicks& ticks);
 
 // Whether those processors had room for a spin between two readings: idle
-// for at least half of one processor's time (their total over their
-// number). False when no time passed, the counts went back or the two are
-// not of as many processors.
+// for at least one processor's time (their total over their number), as
+// if one of them was idle all along. False when no time passed, the counts
+// went back or the two are not of as many processors.
 bool idleBetween(const ProcessorTicks& before, const ProcessorTicks& after);
 
 // Whether a processor of this process is idle now: with an affinity that

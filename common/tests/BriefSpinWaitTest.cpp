@@ -77,6 +77,10 @@ const char* const STAT_FIRST_TWO_IDLE =
     "cpu2 1090 0 510 500 100 0 0 0 0 0\n"
     "cpu3 1080 0 500 500 100 0 0 20 0 0\n"
     "intr 124 4 5\nctxt 10999\n";
+// Processor 0 idle half the time, processor 1 busy: half a processor idle.
+const char* const STAT_HALF_IDLE =
+    "cpu0 1050 0 500 550 100 0 0 0 0 0\n"
+    "cpu1 1100 0 500 500 100 0 0 0 0 0\n";
 // The other way round, with little idle time on processor 0.
 const char* const STAT_LAST_TWO_IDLE =
     "cpu  4200 0 2000 2200 400 0 0 0 0 0\n"
@@ -93,7 +97,8 @@ briefspin::ProcessorTicks ticksOf(const char* text, const std::vector<unsigned>&
 
 // A process bound to some processors (taskset) goes by their idle time
 // alone: busy processors elsewhere take nothing from it and idle ones
-// elsewhere give it nothing. Idle is idle and I/O wait; stolen time is not.
+// elsewhere give it nothing. It has room while on the average one of them
+// was idle. Idle is idle and I/O wait; stolen time is not.
 TEST(BriefSpinWaitTest, AProcessBoundToSomeProcessorsGoesByTheirIdleTime) {
     const struct {
         const char* name;
@@ -103,6 +108,8 @@ TEST(BriefSpinWaitTest, AProcessBoundToSomeProcessorsGoesByTheirIdleTime) {
     } cases[] = {
         {"its two processors idle, the others busy", {0, 1}, STAT_FIRST_TWO_IDLE, true},
         {"its two processors busy, the others idle", {0, 1}, STAT_LAST_TWO_IDLE, false},
+        {"of its two processors half a one idle", {0, 1}, STAT_HALF_IDLE, false},
+        {"its one processor idle half the time", {0}, STAT_HALF_IDLE, false},
         {"of its three processors one idle", {0, 1, 2}, STAT_LAST_TWO_IDLE, true},
         {"one busy processor and one stolen from", {2, 3}, STAT_FIRST_TWO_IDLE, false},
         {"one processor, idle", {3}, STAT_LAST_TWO_IDLE, true},

@@ -39,8 +39,8 @@
 namespace {
 
 const char* const USAGE =
-    "Usage: bench_endtoend [--quick] [--slots <n>] [--pipe-depth <n>] [--linger <ms>] [--direct-fetch] [--syscalls]\n"
-    "                      [--allocations] [--hops] [--perf <folder>] [--scale] [-h]\n"
+    "Usage: bench_endtoend [--quick] [--slots <n>] [--pipe-depth <n>] [--linger <ms>] [--last-freed-first]\n"
+    "                      [--direct-fetch] [--syscalls] [--allocations] [--hops] [--perf <folder>] [--scale] [-h]\n"
     "  Starts its own single-host stack in a temporary folder and measures no-op tasks of \"vorping4.0\"\n"
     "  through it, beside a local Dask cluster when python3-distributed is installed. Each phase starts once\n"
     "  every slot has a service leased, and prints what the stack and this client spent per task (CPU time and\n"
@@ -51,6 +51,8 @@ const char* const USAGE =
     "                          1 to 4 (default 1)\n"
     "  --linger <ms>           the session manager's ORK_IDLE_LINGER: how long an idle instance manager stays\n"
     "                          with its session (default 0)\n"
+    "  --last-freed-first      the session manager's ORK_LAST_FREED_FIRST: its policy binds the instance manager\n"
+    "                          freed last first\n"
     "  --direct-fetch          this client's KELO_DIRECT_FETCH_DELIVERY on: results reach a waiting fetch without\n"
     "                          the operation thread\n"
     "  --syscalls              also counts the system calls per task (perf traces every call, which slows\n"
@@ -72,7 +74,9 @@ const char* const USAGE =
     "  BENCH_ROUND_TRIPS=<n>   synchronous round trips (default 2000)\n"
     "  BENCH_WARMUP=<n>        warm-up tasks before each phase (default 200; the throughput warm-up repeats\n"
     "                          until every slot's service has answered, for at most a minute)\n"
-    "  BENCH_PEER_ROUND_TRIPS=<n>  the peer's sequential round trips (default 300)\n";
+    "  BENCH_PEER_ROUND_TRIPS=<n>  the peer's sequential round trips (default 300)\n"
+    "  Then bench_road_floor in the same shape (slots, pipe depth, linger or not) and with the same counts, and\n"
+    "  the stack's figures over the floor's; and the time from the first warm-up task to every slot in use.\n";
 
 using Clock = std::chrono::steady_clock;
 using bench::PAYLOAD;
@@ -87,6 +91,11 @@ struct Figures {
     double tasksPerSecond = 0;
     double p50Us = 0;
     double p99Us = 0;
+    // What every process spent per throughput task.
+    double cpuPerTaskUs = 0;
+    double switchesPerTask = 0;
+    // From the first warm-up task until every slot had answered; -1: not measured.
+    double everySlotSeconds = -1;
     bool ran = false;
 };
 
@@ -94,10 +103,17 @@ kelo::Session* openSession(kelo::Connection& connection, int flags) {
     return bench::openSession(connection, "bench_endtoend", flags);
 }
 
+// Which slots a round reached: how many service processes answered, and
+// when the last of them answered first.
+struct RoundReach {
+    int services = 0;
+    Clock::time_point lastNewService;
+};
+
 // Sends n tasks numbered 1..n without waiting while a second thread fetches
 // their results in batches; false when a task failed or did not come back.
-// services: how many service processes answered.
-bool sendAndCollect(kelo::Session& session, int n, double& seconds, std::string& problem, int* services = nullptr) {
+bool sendAndCollect(kelo::Session& session, int n, double& seconds, std::string& problem,
+                    RoundReach* reach = nullptr) {
     Tally tally(n);
     std::atomic<bool> failed{false};
     const Clock::time_point start = Clock::now();
@@ -115,7 +131,7 @@ bool sendAndCollect(kelo::Session& session, int n, double& seconds, std::string&
     fetcher.join();
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const bool once = tally.allOnce(problem);
-    if (services) *services = tally.services();
+    if (reach) *reach = {tally.services(), tally.lastNewService()};
     if (failed) problem += ", failed tasks seen";
     return once && !failed;
 }
@@ -187,21 +203,27 @@ private:
     bench::PhaseCosts before_;
 };
 
-// Warm-up rounds until every slot's service has answered (the instance
-// managers are leased one by one), for at most a minute.
-bool warmUp(kelo::Session& session, int warmup, int slots) {
-    const Clock::time_point until = Clock::now() + std::chrono::minutes(1);
-    int services = 0, rounds = 0;
+// Warm-up rounds until every slot's service has answered within one round
+// (the instance managers are leased as the session's tasks ask for them),
+// for at most a minute; the seconds from the first task until then.
+bool warmUp(kelo::Session& session, int warmup, int slots, double& everySlotSeconds) {
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point until = start + std::chrono::minutes(1);
+    RoundReach reach;
+    int rounds = 0;
     do {
         double seconds = 0;
         std::string problem;
-        if (!sendAndCollect(session, warmup, seconds, problem, &services)) {
+        if (!sendAndCollect(session, warmup, seconds, problem, &reach)) {
             std::printf("throughput warm-up: %s\n", problem.c_str());
             return false;
         }
         ++rounds;
-    } while (services < slots && Clock::now() < until);
-    std::printf("warm-up: %d rounds of %d tasks; %d of %d slots answered\n", rounds, warmup, services, slots);
+    } while (reach.services < slots && Clock::now() < until);
+    everySlotSeconds = reach.services < slots ? -1 : std::chrono::duration<double>(reach.lastNewService - start).count();
+    std::printf("warm-up: %d rounds of %d tasks; %d of %d slots answered", rounds, warmup, reach.services, slots);
+    if (everySlotSeconds >= 0) std::printf("; every slot in use %.2f s after the first task", everySlotSeconds);
+    std::printf("\n");
     return true;
 }
 
@@ -210,7 +232,7 @@ bool throughput(kelo::Connection& connection, int warmup, int slots, int n, Figu
     kelo::KeloSmartPtr<kelo::Session> session(openSession(connection, 0x10));
     double seconds = 0;
     std::string problem;
-    if (warmup > 0 && !warmUp(*session, warmup, slots)) return false;
+    if (warmup > 0 && !warmUp(*session, warmup, slots, figures.everySlotSeconds)) return false;
     profile.start();
     bench::StackCounters counters(costs.processes(), costs.folder, costs.counted);
     counters.start();
@@ -225,6 +247,8 @@ bool throughput(kelo::Connection& connection, int warmup, int slots, int n, Figu
     std::printf("per task (throughput): %s\n", bench::perTask(spent, n).c_str());
     std::printf("per task (throughput), this client alone: %s\n", clientSpent.c_str());
     figures.tasksPerSecond = n / seconds;
+    figures.cpuPerTaskUs = spent.cpuUs / std::max(n, 1);
+    figures.switchesPerTask = spent.contextSwitches / std::max(n, 1);
     figures.ran = true;
     return good;
 }
@@ -330,6 +354,64 @@ bool runPeer(const std::string& python, int n, int roundTrips, int workers, Figu
     figures.ran = true;
     std::printf("peer: every task back once: %s\n", once.c_str());
     return once == "yes";
+}
+
+// What bench_road_floor measured of the road's hand-offs alone in the
+// stack's shape (its "figures" line).
+struct FloorFigures {
+    double p50Us = 0, p99Us = 0, tasksPerSecond = 0, cpuPerTaskUs = 0, switchesPerTask = 0;
+    bool ran = false;
+};
+
+// bench_road_floor with the same slots, counts and shape (pipe depth, and an
+// idle linger or not), right after the stack's phases.
+FloorFigures runFloor(int slots, int pipeDepth, bool linger, int tasks, int roundTrips, int warmup) {
+    FloorFigures floor;
+    testing_util::TempDir folder;
+    const std::string out = folder.file("floor.out");
+    const std::string command = "BENCH_TASKS=" + std::to_string(tasks) + " BENCH_ROUND_TRIPS=" +
+                                std::to_string(roundTrips) + " BENCH_WARMUP=" + std::to_string(warmup) + " " +
+                                BENCH_ROAD_FLOOR + " --figures --slots " + std::to_string(slots) + " --pipe-depth " +
+                                std::to_string(pipeDepth) + (linger ? " --linger" : "") + " > " + out + " 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string text = testing_util::readFile(out);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 8, "figures ") != 0) continue;
+        double cpuPerTrip = 0, switchesPerTrip = 0;
+        floor.ran = std::sscanf(line.c_str() + line.find(':') + 1, "%lf %lf %lf %lf %lf %lf %lf", &floor.p50Us,
+                                &floor.p99Us, &cpuPerTrip, &switchesPerTrip, &floor.tasksPerSecond,
+                                &floor.cpuPerTaskUs, &floor.switchesPerTask) == 7;
+    }
+    if (status != 0 || !floor.ran) {
+        std::printf("road floor: failed:\n%s\n", text.c_str());
+        floor.ran = false;
+    } else {
+        std::printf("road floor (bench_road_floor, same slots and shape): p50 %.1f us, %.0f tasks/s, "
+                    "%.1f us CPU and %.1f context switches per task\n",
+                    floor.p50Us, floor.tasksPerSecond, floor.cpuPerTaskUs, floor.switchesPerTask);
+    }
+    return floor;
+}
+
+// The machine's load average over the last minute; 0 when unknown.
+double loadAverage() {
+    double load = 0;
+    std::istringstream text(testing_util::readFile("/proc/loadavg"));
+    return text >> load ? load : 0;
+}
+
+// A measure of ours beside the floor's: ours over the floor's, or with
+// timesAsFactor the floor's multiple ("2.3x"); met only where there is an aim.
+void floorRow(const char* measure, double ours, const FloorFigures& floor, double floorValue, bool timesAsFactor,
+              const char* aim, bool met) {
+    char floorText[32] = "-", ratio[32] = "-", metText[8] = "-";
+    if (floor.ran && floorValue > 0) {
+        std::snprintf(floorText, sizeof floorText, "%.1f", floorValue);
+        std::snprintf(ratio, sizeof ratio, timesAsFactor ? "%.2fx" : "%.2f", ours / floorValue);
+        if (std::strcmp(aim, "-") != 0) std::snprintf(metText, sizeof metText, "%s", met ? "yes" : "no");
+    }
+    std::printf("%-26s %12.1f  %12s %12s  %-10s %s\n", measure, ours, floorText, ratio, aim, metText);
 }
 
 void row(const char* measure, double ours, const Figures& peer, double peerValue, bool peerInstalledFlag,
@@ -506,6 +588,8 @@ int main(int argc, char** argv) {
             taskRoad.push_back({"ORK_PIPE_DEPTH", argv[++i]});
         } else if (std::strcmp(argv[i], "--linger") == 0 && i + 1 < argc) {
             taskRoad.push_back({"ORK_IDLE_LINGER", argv[++i]});
+        } else if (std::strcmp(argv[i], "--last-freed-first") == 0) {
+            taskRoad.push_back({"ORK_LAST_FREED_FIRST", "1"});
         } else if (std::strcmp(argv[i], "--direct-fetch") == 0) {
             taskRoad.push_back({"KELO_DIRECT_FETCH_DELIVERY", "1"});
         } else if (std::strcmp(argv[i], "--hops") == 0) {
@@ -537,15 +621,20 @@ int main(int argc, char** argv) {
     const int peerRoundTrips = bench::environmentNumber("BENCH_PEER_ROUND_TRIPS", quick ? 50 : 300);
 
     std::string roadText;
+    int pipeDepth = 1;
+    bool linger = false;
     for (const auto& [name, value] : taskRoad) {
+        if (std::strcmp(name, "ORK_PIPE_DEPTH") == 0) pipeDepth = std::max(1, std::atoi(value.c_str()));
+        if (std::strcmp(name, "ORK_IDLE_LINGER") == 0) linger = std::atoi(value.c_str()) > 0;
         ::setenv(name, value.c_str(), 1);
         roadText += std::string("; ") + name + "=" + value;
     }
     testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT, slots);
     std::string user, password;
     if (!bench::startStack(stack, user, password)) return 1;
-    std::printf("stack folder %s; %d instance-manager slots; session type %s; %d-byte input and output%s\n",
-                stack.path().c_str(), slots, SESSION_TYPE, PAYLOAD, roadText.c_str());
+    std::printf("stack folder %s; %d instance-manager slots; session type %s; %d-byte input and output%s; load "
+                "average %.2f at the start\n",
+                stack.path().c_str(), slots, SESSION_TYPE, PAYLOAD, roadText.c_str(), loadAverage());
 
     Figures ours;
     bool good = true;
@@ -569,6 +658,9 @@ int main(int argc, char** argv) {
         good = false;
     }
 
+    const FloorFigures floor = runFloor(slots, pipeDepth, linger, tasks, roundTrips, warmup);
+    if (!floor.ran) good = false;
+
     const std::string python = peerPython();
     const bool installed = !python.empty();
     Figures peer;
@@ -581,6 +673,18 @@ int main(int argc, char** argv) {
         ours.p50Us <= 165 ? "yes" : "no");
     row("sync round trip p99 (us)", ours.p99Us, peer, peer.p99Us, installed, "-", "-");
     std::printf("(aims for an 8-core machine; this one has %u cores)\n", std::thread::hardware_concurrency());
+    std::printf("\n%-26s %12s  %12s %12s  %-10s %s\n", "measure", "ours", "floor", "ours/floor", "aim", "met");
+    floorRow("no-op tasks/s", ours.tasksPerSecond, floor, floor.tasksPerSecond, false, ">= 0.8",
+             ours.tasksPerSecond >= 0.8 * floor.tasksPerSecond);
+    floorRow("sync round trip p50 (us)", ours.p50Us, floor, floor.p50Us, true, "<= 1.5x", ours.p50Us <= 1.5 * floor.p50Us);
+    floorRow("sync round trip p99 (us)", ours.p99Us, floor, floor.p99Us, true, "-", true);
+    floorRow("CPU per task (us)", ours.cpuPerTaskUs, floor, floor.cpuPerTaskUs, true, "-", true);
+    floorRow("context switches per task", ours.switchesPerTask, floor, floor.switchesPerTask, true, "-", true);
+    if (ours.everySlotSeconds >= 0)
+        std::printf("first task to every slot in use: %.2f s; load average %.2f at the end\n", ours.everySlotSeconds,
+                    loadAverage());
+    else
+        std::printf("first task to every slot in use: not reached; load average %.2f at the end\n", loadAverage());
     std::fflush(stdout);
     return good ? 0 : 1;
 }

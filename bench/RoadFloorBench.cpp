@@ -21,13 +21,15 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
 const char* const USAGE =
-    "Usage: bench_road_floor [--quick] [--slots <n>] [--hops] [-h]\n"
+    "Usage: bench_road_floor [--quick] [--slots <n>] [--pipe-depth <n>] [--linger] [--figures] [--hops] [-h]\n"
     "  The task road's threads and process crossings with no work in them: a client (sending, reading and\n"
     "  operation threads), a session manager (messaging workers and a scheduling thread) and per slot an\n"
     "  instance manager (reading thread and broker) and a service (reading thread and service thread), each\n"
@@ -36,6 +38,10 @@ const char* const USAGE =
     "  defaults (one task per instance manager, released when idle) and pipe depth 4 with an idle linger.\n"
     "  --quick                 small counts\n"
     "  --slots <n>             instance-manager slots (default: as many as cores, at most 16)\n"
+    "  --pipe-depth <n>, --linger  only one shape: n tasks per instance manager (default 1), and with --linger\n"
+    "                          an idle instance manager stays with its session (as bench_endtoend's settings)\n"
+    "  --figures               also a line \"figures <name>: <rt p50> <rt p99> <CPU/rt> <csw/rt> <tasks/s>\n"
+    "                          <CPU/task> <csw/task>\" per shape, for bench_endtoend to read\n"
     "  --hops                  then BENCH_HOP_ROUND_TRIPS more round trips (default 300) of the defaults'\n"
     "                          shape with perf tracing the socket calls, and the median time of each hop,\n"
     "                          as bench_endtoend --hops prints it for the stack\n"
@@ -148,12 +154,21 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     bool quick = false;
     bool hops = false;
+    bool figuresLine = false;
+    int depth = 0;
+    bool linger = false;
     int slots = static_cast<int>(std::min(16u, std::max(1u, std::thread::hardware_concurrency())));
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
             quick = true;
         } else if (std::strcmp(argv[i], "--hops") == 0) {
             hops = true;
+        } else if (std::strcmp(argv[i], "--figures") == 0) {
+            figuresLine = true;
+        } else if (std::strcmp(argv[i], "--linger") == 0) {
+            linger = true;
+        } else if (std::strcmp(argv[i], "--pipe-depth") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+            depth = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--slots") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
             slots = std::atoi(argv[++i]);
         } else {
@@ -171,6 +186,14 @@ int main(int argc, char** argv) {
     bench::RoadShape departures = defaults;
     departures.depth = 4;
     departures.releaseIdle = false;
+    std::vector<std::pair<std::string, bench::RoadShape>> shapes{{"defaults: depth 1, release when idle", defaults},
+                                                                 {"depth 4, idle linger", departures}};
+    if (depth > 0 || linger) {
+        bench::RoadShape given = defaults;
+        given.depth = std::max(depth, 1);
+        given.releaseIdle = !linger;
+        shapes = {{"depth " + std::to_string(given.depth) + (linger ? ", idle linger" : ", release when idle"), given}};
+    }
 
     std::printf("road floor: %d slots; %d-byte input and output; load average %.2f at the start\n", slots,
                 defaults.payload, loadAverage());
@@ -179,20 +202,25 @@ int main(int argc, char** argv) {
     std::printf("\n%-40s %9s %9s %9s %9s %10s %9s %9s\n", "shape", "rt p50", "rt p99", "CPU/rt", "csw/rt", "tasks/s",
                 "CPU/task", "csw/task");
     bool good = true;
-    for (const auto& [name, shape] : {std::pair<const char*, bench::RoadShape>{"defaults: depth 1, release when idle",
-                                                                               defaults},
-                                      {"depth 4, idle linger", departures}}) {
+    std::vector<std::string> figures;
+    for (const auto& [name, shape] : shapes) {
         const ShapeFigures f = measure(shape, warmup, roundTrips, tasks);
         if (!f.ran) {
-            std::printf("%-40s the road failed: a task did not come back, or came back twice\n", name);
+            std::printf("%-40s the road failed: a task did not come back, or came back twice\n", name.c_str());
             good = false;
             continue;
         }
-        std::printf("%-40s %9.1f %9.1f %9.1f %9.1f %10.0f %9.1f %9.1f\n", name, f.p50, f.p99, f.cpuPerTrip,
+        std::printf("%-40s %9.1f %9.1f %9.1f %9.1f %10.0f %9.1f %9.1f\n", name.c_str(), f.p50, f.p99, f.cpuPerTrip,
                     f.switchesPerTrip, f.tasksPerSecond, f.cpuPerTask, f.switchesPerTask);
+        char line[256];
+        std::snprintf(line, sizeof line, "figures %s: %.1f %.1f %.1f %.1f %.0f %.1f %.1f\n", name.c_str(), f.p50,
+                      f.p99, f.cpuPerTrip, f.switchesPerTrip, f.tasksPerSecond, f.cpuPerTask, f.switchesPerTask);
+        figures.push_back(line);
     }
     std::printf("(times and CPU in us; CPU and context switches of every process of the road, per round trip and "
                 "per throughput task)\n");
+    if (figuresLine)
+        for (const std::string& line : figures) std::fputs(line.c_str(), stdout);
     if (hops && !traceHops(defaults, warmup, bench::environmentNumber("BENCH_HOP_ROUND_TRIPS", 300))) good = false;
     return good ? 0 : 1;
 }

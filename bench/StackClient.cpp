@@ -14,7 +14,7 @@ namespace bench {
 const char* const SESSION_TYPE = "UnrecoverableNoHistoricalData";
 
 void Tally::add(int task, int servicePid) {
-    services_.insert(servicePid);
+    if (services_.insert(servicePid).second) lastNewService_ = std::chrono::steady_clock::now();
     if (task < 1 || task >= static_cast<int>(seen_.size())) {
         ++outside_;
         return;
@@ -62,8 +62,8 @@ kelo::Session* openSession(kelo::Connection& connection, const char* name, int f
     return connection.createSession(attributes);
 }
 
-void send(kelo::Session& session, int task, int inputSize) {
-    vorpingInputMessage input(task, inputSize, PAYLOAD, 0, false, false, 0);
+void send(kelo::Session& session, int task, int inputSize, int runTimeMs) {
+    vorpingInputMessage input(task, inputSize, PAYLOAD, runTimeMs, false, false, 0);
     kelo::KeloSmartPtr<kelo::TaskInputHandle> sent(session.sendTaskInput(&input));
 }
 

@@ -7,6 +7,7 @@
 #include "testing/LocalStack.h"
 #include "SDK/cpp/kelo.h"
 
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -28,11 +29,15 @@ public:
     bool allOnce(std::string& problem) const;
     // The service processes that answered.
     int services() const { return static_cast<int>(services_.size()); }
+    // When a service process answered first that had not answered before;
+    // the clock's epoch until one did.
+    std::chrono::steady_clock::time_point lastNewService() const { return lastNewService_; }
 
 private:
     std::vector<int> seen_;
     int outside_ = 0;
     std::set<int> services_;
+    std::chrono::steady_clock::time_point lastNewService_;
 };
 
 // Lays the stack's folder out, runs prepare on it (when given), reads the
@@ -43,8 +48,9 @@ bool startStack(testing_util::LocalStack& stack, std::string& user, std::string&
                 const std::function<bool()>& prepare = nullptr);
 
 kelo::Session* openSession(kelo::Connection& connection, const char* name, int flags);
-// A no-op task (run time 0) of that number, PAYLOAD bytes asked back.
-void send(kelo::Session& session, int task, int inputSize = PAYLOAD);
+// A task of that number that the service spends the run time on without
+// working (0: a no-op task), PAYLOAD bytes asked back.
+void send(kelo::Session& session, int task, int inputSize = PAYLOAD, int runTimeMs = 0);
 // Reads each result's task number into the tally; false on a failed task.
 bool take(kelo::EnumItems& results, Tally& tally, int& taken);
 

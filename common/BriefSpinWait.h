@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 // A thread about to sleep for an event that usually comes within
 // microseconds (the next task of a busy slot, a reply on loopback) looks for
@@ -10,8 +11,8 @@
 // call and a context switch, and on this kind of machine the sleeper comes
 // back tens of microseconds late. The look is bounded by the setting
 // KELO_SPIN_WAIT_US, adapts to how the thread's last waits ended, and is
-// made only while a processor is idle: on a busy machine a spin would take
-// the processor from the very thread it waits for.
+// made only while a processor this process may run on is idle: on a busy
+// machine a spin would take the processor from the very thread it waits for.
 namespace briefspin {
 
 // The setting's name, its bounds in microseconds and its default.
@@ -30,10 +31,37 @@ uint32_t longestSpinNs();
 
 // Whether fewer threads are running than this process has processors, from
 // the running count of the load file's fourth field ("3/250"). False when
-// the text cannot be read.
+// the text cannot be read. The look of a process that may run on every
+// processor of the machine.
 bool runningBelow(const char* loadText, unsigned processors);
 
-// The same for this machine now, read at most every 10 ms.
+// What some processors had done up to a moment, in the ticks of the
+// processor statistics file: their idle time (idle and waiting for I/O)
+// and all their time.
+struct ProcessorTicks {
+    uint64_t idle = 0;
+    uint64_t total = 0;
+    // How many processors the sums are of.
+    unsigned processors = 0;
+};
+
+// The sums over those of the processors named (numbers of the file's
+// "cpu<n>" lines) that the text of /proc/stat has a line for (an offline
+// one has none); false when it has none of them or a line of theirs cannot
+// be read.
+bool processorTicks(const char* statText, const std::vector<unsigned>& processors, ProcessorTicks& ticks);
+
+// Whether those processors had room for a spin between two readings: idle
+// for at least one processor's time (their total over their number), as
+// if one of them was idle all along. False when no time passed, the counts
+// went back or the two are not of as many processors.
+bool idleBetween(const ProcessorTicks& before, const ProcessorTicks& after);
+
+// Whether a processor of this process is idle now: with an affinity that
+// spans the machine, by the running count (read at most every 10 ms); bound
+// to some processors (taskset), by their idle time over the last 50 ms or
+// more, so that threads busy elsewhere do not count and threads busy there
+// do.
 bool processorIdle();
 
 inline uint64_t nowNs() {

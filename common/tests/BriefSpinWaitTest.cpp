@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -56,6 +57,100 @@ TEST(BriefSpinWaitTest, AProcessorIsIdleWhileFewerThreadsRunThanThereAreProcesso
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(c.idle, briefspin::runningBelow(c.text, c.processors));
+    }
+}
+
+// The processors' lines of the statistics file: four processors, of which
+// the test names some, the aggregate line and the rest ignored.
+const char* const STAT_BEFORE =
+    "cpu  4000 0 2000 2000 400 0 0 0 0 0\n"
+    "cpu0 1000 0 500 500 100 0 0 0 0 0\n"
+    "cpu1 1000 0 500 500 100 0 0 0 0 0\n"
+    "cpu2 1000 0 500 500 100 0 0 0 0 0\n"
+    "cpu3 1000 0 500 500 100 0 0 0 0 0\n"
+    "intr 123 4 5\nctxt 9999\n";
+// 100 ticks each later: processors 0 and 1 idle all of it, 2 and 3 busy.
+const char* const STAT_FIRST_TWO_IDLE =
+    "cpu  4200 0 2000 2200 400 0 0 0 0 0\n"
+    "cpu0 1000 0 500 590 110 0 0 0 0 0\n"
+    "cpu1 1000 0 500 600 100 0 0 0 0 0\n"
+    "cpu2 1090 0 510 500 100 0 0 0 0 0\n"
+    "cpu3 1080 0 500 500 100 0 0 20 0 0\n"
+    "intr 124 4 5\nctxt 10999\n";
+// Processor 0 idle half the time, processor 1 busy: half a processor idle.
+const char* const STAT_HALF_IDLE =
+    "cpu0 1050 0 500 550 100 0 0 0 0 0\n"
+    "cpu1 1100 0 500 500 100 0 0 0 0 0\n";
+// The other way round, with little idle time on processor 0.
+const char* const STAT_LAST_TWO_IDLE =
+    "cpu  4200 0 2000 2200 400 0 0 0 0 0\n"
+    "cpu0 1090 0 500 510 100 0 0 0 0 0\n"
+    "cpu1 1080 0 500 500 100 0 0 20 0 0\n"
+    "cpu2 1000 0 500 600 100 0 0 0 0 0\n"
+    "cpu3 1000 0 500 590 110 0 0 0 0 0\n";
+
+briefspin::ProcessorTicks ticksOf(const char* text, const std::vector<unsigned>& processors) {
+    briefspin::ProcessorTicks ticks;
+    EXPECT_TRUE(briefspin::processorTicks(text, processors, ticks)) << text;
+    return ticks;
+}
+
+// A process bound to some processors (taskset) goes by their idle time
+// alone: busy processors elsewhere take nothing from it and idle ones
+// elsewhere give it nothing. It has room while on the average one of them
+// was idle. Idle is idle and I/O wait; stolen time is not.
+TEST(BriefSpinWaitTest, AProcessBoundToSomeProcessorsGoesByTheirIdleTime) {
+    const struct {
+        const char* name;
+        std::vector<unsigned> processors;
+        const char* after;
+        bool idle;
+    } cases[] = {
+        {"its two processors idle, the others busy", {0, 1}, STAT_FIRST_TWO_IDLE, true},
+        {"its two processors busy, the others idle", {0, 1}, STAT_LAST_TWO_IDLE, false},
+        {"of its two processors half a one idle", {0, 1}, STAT_HALF_IDLE, false},
+        {"its one processor idle half the time", {0}, STAT_HALF_IDLE, false},
+        {"of its three processors one idle", {0, 1, 2}, STAT_LAST_TWO_IDLE, true},
+        {"one busy processor and one stolen from", {2, 3}, STAT_FIRST_TWO_IDLE, false},
+        {"one processor, idle", {3}, STAT_LAST_TWO_IDLE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.idle, briefspin::idleBetween(ticksOf(STAT_BEFORE, c.processors), ticksOf(c.after, c.processors)));
+    }
+}
+
+TEST(BriefSpinWaitTest, StatisticsThatCannotTellAreNoRoomForASpin) {
+    briefspin::ProcessorTicks ticks;
+    EXPECT_FALSE(briefspin::processorTicks("", {0}, ticks));
+    EXPECT_FALSE(briefspin::processorTicks("cpu  1 2 3 4 5 6 7 8\nintr 1\n", {0}, ticks));
+    EXPECT_FALSE(briefspin::processorTicks(STAT_BEFORE, {7}, ticks));
+    EXPECT_FALSE(briefspin::processorTicks("cpu0 1 2 x\n", {0}, ticks));
+    EXPECT_FALSE(briefspin::processorTicks("cpu0 1 2 3\n", {0}, ticks));
+    // An offline processor has no line: the others' still count.
+    ASSERT_TRUE(briefspin::processorTicks(STAT_BEFORE, {1, 9}, ticks));
+    EXPECT_EQ(1u, ticks.processors);
+    EXPECT_EQ(2100u, ticks.total);
+    EXPECT_EQ(600u, ticks.idle);
+    // A line without the later fields (older kernels) sums what it has.
+    ASSERT_TRUE(briefspin::processorTicks("cpu0 10 0 5 20\n", {0}, ticks));
+    EXPECT_EQ(35u, ticks.total);
+    EXPECT_EQ(20u, ticks.idle);
+
+    const briefspin::ProcessorTicks before = ticksOf(STAT_BEFORE, {0, 1});
+    const briefspin::ProcessorTicks after = ticksOf(STAT_FIRST_TWO_IDLE, {0, 1});
+    const struct {
+        const char* name;
+        briefspin::ProcessorTicks before, after;
+    } cases[] = {
+        {"no reading before", briefspin::ProcessorTicks(), after},
+        {"no time passed", before, before},
+        {"the counts went back", after, before},
+        {"of other processors", ticksOf(STAT_BEFORE, {0}), after},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(briefspin::idleBetween(c.before, c.after));
     }
 }
 

@@ -26,12 +26,12 @@ const char* const SLOT_TYPE = "CPU_SLOT";
 
 }  // namespace
 
-const char* const RudConnector::ORK_ENVIRONMENT[13] = {
+const char* const RudConnector::ORK_ENVIRONMENT[14] = {
     "ORK_SDK_ADDR", "ORK_SDK_TRANSPORT", "ORK_SDK_TRANSPORT_ARG", "ORK_SDK_TRANSPORT_OPT",
     "ORK_TEP_ADDR", "ORK_TEP_TRANSPORT", "ORK_TEP_TRANSPORT_ARG", "ORK_TEP_TRANSPORT_OPT",
     "SDK_TRANSPORT", "SDK_TRANSPORT_ARG", "SDK_TRANSPORT_OPT",
-    // The task road's two departures (the session manager's TaskRoadSettings).
-    "ORK_PIPE_DEPTH", "ORK_IDLE_LINGER"};
+    // The task road's departures (the session manager's TaskRoadSettings).
+    "ORK_PIPE_DEPTH", "ORK_IDLE_LINGER", "ORK_LAST_FREED_FIRST"};
 
 int32_t RudConnector::init() {
     return VOR_GUARDED([]() -> int32_t {

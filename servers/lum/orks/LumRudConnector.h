@@ -52,8 +52,9 @@ public:
     static void provision(const ACE_CString& command, std::vector<ACE_CString>& environment, const XmlOsType& osType,
                           Ref<IXrmRes> resource);
 
-    // The transport variables handed on to a started session manager, in order.
-    static const char* const ORK_ENVIRONMENT[13];
+    // The transport variables and the task road's settings handed on to a
+    // started session manager, in order.
+    static const char* const ORK_ENVIRONMENT[14];
 };
 
 #endif

@@ -3,6 +3,7 @@
 // small bookkeeping steps its pass and its release rest on.
 #include "servers/ork/policies/OrkR_MinServices.h"
 
+#include "servers/ork/arm/TaskRoadSettings.h"
 #include "servers/ork/policies/OrkR_MinServicesState.h"
 #include "servers/ork/policies/PolicyBook.h"
 #include "servers/ork/policies/PolicyOrders.h"
@@ -63,6 +64,10 @@ void R_MinServices::init(Ref<IARM> arm) {
                                 << m_taskHighWaterMark << " taskLowWaterMark = " << m_taskLowWaterMark
                                 << " sessionSchedulingInterval = " << m_sessionSchedulingInterval
                                 << " numOfPreloadedServices = " << m_numOfPreloadedServices);
+    m_lastFreedFirst = taskroad::lastFreedFirst();
+    if (m_lastFreedFirst)
+        LOG4CXX_DEBUG(logger(), "R_MinServices::init the instance manager freed last is bound first ("
+                                    << taskroad::LAST_FREED_FIRST_SETTING << ")");
     startThread();
     LOG4CXX_DEBUG(logger(), "R_MinServices::init Finished:...");
 }
@@ -168,7 +173,7 @@ void R_MinServices::addResource(Ref<IVorTep> tep) {
                                                                        << "> is already in the policy, not added again.");
             return;
         }
-        m_freeTeps.push_back(record);
+        policyorder::addFree(m_freeTeps, record, m_lastFreedFirst);
         ++m_numFreeTeps;
         held = m_boundTeps.size() + static_cast<size_t>(m_numFreeTeps);
     }

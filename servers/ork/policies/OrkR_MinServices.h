@@ -175,6 +175,8 @@ protected:
     float m_taskLowWaterMark = 0.0f;
     int32_t m_sessionSchedulingInterval = 500;
     uint32_t m_numOfPreloadedServices = 0;
+    // Binds the instance manager freed last first (ORK_LAST_FREED_FIRST).
+    bool m_lastFreedFirst = false;
     std::atomic<bool> m_mixedCpuFactors{false};
 };
 

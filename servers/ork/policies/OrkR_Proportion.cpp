@@ -2,6 +2,8 @@
 // operations that feed it with sessions and instance managers.
 #include "servers/ork/policies/OrkR_Proportion.h"
 
+#include "servers/ork/arm/TaskRoadSettings.h"
+#include "servers/ork/policies/PolicyOrders.h"
 #include "common/ErrorLog.h"
 #include "base/VorAssert.h"
 #include "base/VorException.h"
@@ -50,10 +52,14 @@ void R_Proportion::readSettings() {
     m_taskLowWaterMark = profile->getTaskLowWaterMark();
     m_sessionSchedulingInterval = static_cast<int32_t>(profile->getSessionSchedulingInterval());
     if (profile->isPreStartApplication()) m_numOfPreloadedServices = profile->getNumOfPreloadedServices();
+    m_lastFreedFirst = taskroad::lastFreedFirst();
     LOG4CXX_DEBUG(logger(), "R_Proportion::init taskHighWaterMark = "
                                 << m_taskHighWaterMark << " taskLowWaterMark = " << m_taskLowWaterMark
                                 << " sessionSchedulingInterval = " << m_sessionSchedulingInterval
                                 << " numOfPreloadedServices = " << m_numOfPreloadedServices);
+    if (m_lastFreedFirst)
+        LOG4CXX_DEBUG(logger(), "R_Proportion::init the instance manager freed last is bound first ("
+                                    << taskroad::LAST_FREED_FIRST_SETTING << ")");
 }
 
 void R_Proportion::startThread() {
@@ -162,7 +168,7 @@ void R_Proportion::addResource(Ref<IVorTep> tep) {
             return;
         }
         held = m_boundTeps.size() + static_cast<size_t>(m_numFreeTeps);
-        m_freeTeps.push_back(record);
+        policyorder::addFree(m_freeTeps, record, m_lastFreedFirst);
         ++m_numFreeTeps;
     }
     bool sessionsExist = false;

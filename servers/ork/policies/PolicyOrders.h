@@ -2,9 +2,22 @@
 #define SERVERS_ORK_POLICYORDERS_H
 
 // The orders in which the policies' passes walk sessions and instance
-// managers, for any schedule record with the usual fields. Each says
-// whether a comes before b; the lists are sorted stably.
+// managers, for any schedule record with the usual fields. Each comparison
+// says whether a comes before b; the lists are sorted stably.
 namespace policyorder {
+
+// A freed instance manager joins the free list, whose front is bound first
+// and whose back is given back first: at the back, so that the one free
+// longest is bound first, or, with lastFreedFirst, at the front, so that the
+// one freed last is (its service and caches still warm) and the coldest
+// goes back.
+template <class FreeList, class TepInfo>
+void addFree(FreeList& free, const TepInfo& record, bool lastFreedFirst) {
+    if (lastFreedFirst)
+        free.push_front(record);
+    else
+        free.push_back(record);
+}
 
 // The largest unserved fraction of a share first, then the higher
 // priority, then the lower session id.

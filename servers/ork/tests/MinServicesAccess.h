@@ -17,6 +17,7 @@ public:
         policy.m_taskHighWaterMark = marks.high;
         policy.m_taskLowWaterMark = marks.low;
         policy.m_numOfPreloadedServices = marks.preloaded;
+        policy.m_lastFreedFirst = marks.lastFreedFirst;
     }
     static policytest::Ids freeIds(R_MinServices& policy) {
         std::lock_guard<std::recursive_mutex> guard(policy.m_freeTepsLock);

@@ -186,6 +186,8 @@ struct Marks {
     float high = 1.0f;
     float low = 0.0f;
     uint32_t preloaded = 0;
+    // ORK_LAST_FREED_FIRST.
+    bool lastFreedFirst = false;
 };
 
 }  // namespace policytest
@@ -199,6 +201,7 @@ public:
         policy.m_taskHighWaterMark = marks.high;
         policy.m_taskLowWaterMark = marks.low;
         policy.m_numOfPreloadedServices = marks.preloaded;
+        policy.m_lastFreedFirst = marks.lastFreedFirst;
     }
     static policytest::Ids freeIds(R_Proportion& policy) {
         std::lock_guard<std::recursive_mutex> guard(policy.m_freeTepsLock);

@@ -259,6 +259,35 @@ TEST_F(MinServicesPassTest, IdleInstanceManagersBeyondTheSessionsDueGoBack) {
     }
 }
 
+// The idle instance managers a pass takes back join the free list behind the
+// ones free before, so that the one free longest is bound next; with
+// ORK_LAST_FREED_FIRST in front, so that the one freed last is.
+TEST_F(MinServicesPassTest, FreedInstanceManagersAreBoundAgainInTheOrderTheSettingGives) {
+    const struct {
+        bool lastFreedFirst;
+        Ids freed;
+        const char* boundNext;
+    } cases[] = {
+        {false, {"t3", "t1", "t2"}, "t3"},
+        {true, {"t2", "t1", "t3"}, "t2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastFreedFirst ? "the one freed last first" : "the one free longest first");
+        Marks marks;
+        marks.lastFreedFirst = c.lastFreedFirst;
+        restart(marks);
+        Ref<PolicySession> owner = session(1, 1, 0, 0);
+        std::vector<Ref<PolicyTep>> made = teps(3);
+        holdAll(owner, {made[0], made[1]});
+        policy->pass();
+        EXPECT_EQ(Ids{}, owner->held);
+        EXPECT_EQ(c.freed, freeIds());
+        owner->pending = 1;
+        policy->pass();
+        EXPECT_EQ(Ids{c.boundNext}, owner->held);
+    }
+}
+
 // The first cpu factor is the process's: the policy's test access starts it afresh.
 TEST_F(MinServicesPassTest, TheFastestInstanceManagersServeFirstAndTheSlowestGoFirst) {
     Ref<PolicySession> owner = session(1, 1, 2, 0);

@@ -162,6 +162,52 @@ TEST_F(PolicyPassTest, ARefusedInstanceManagerIsFreeAgainInTheSamePass) {
     EXPECT_EQ(1u, countLines("R_Proportion::assignService Session <1> doesn't allow to add resource!"));
 }
 
+// A synchronous client: one task at a time, the next sent when the result
+// of the one before came back, when its instance manager has been freed.
+// By default each task goes to the instance manager free longest, so the
+// client goes round them all; with ORK_LAST_FREED_FIRST it stays on the one
+// it had, and the one free longest stays at the back, given back first.
+TEST_F(PolicyPassTest, ASynchronousClientGoesRoundTheFreeInstanceManagersOrStaysOnTheOneFreedLast) {
+    const struct {
+        bool lastFreedFirst;
+        Ids ranOn;
+        Ids freeAtTheEnd;
+    } cases[] = {
+        {false, {"t1", "t2", "t3", "t1", "t2"}, {"t3", "t1", "t2"}},
+        // Instance managers that become ready count as freed then: t3 came last.
+        {true, {"t3", "t3", "t3", "t3", "t3"}, {"t3", "t2", "t1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastFreedFirst ? "the one freed last first" : "the one free longest first");
+        policy.reset(new R_Proportion());
+        Marks marks;
+        marks.lastFreedFirst = c.lastFreedFirst;
+        configure(marks);
+        Ref<PolicySession> client = session(4, 1, 0);
+        const std::vector<Ref<PolicyTep>> made = teps(3);
+        Ids ranOn;
+        for (uint32_t n = 1; n <= c.ranOn.size(); ++n) {
+            client->tasks.push_back(sessiontest::makeTask(client.get(), n));
+            client->pending = 1;
+            policy->pass();
+            ASSERT_EQ(1u, client->held.size());
+            const std::string id = client->held[0];
+            const Ref<PolicyTep>& bound = made.at(static_cast<size_t>(std::stoi(id.substr(1)) - 1));
+            Ref<ITask> task;
+            Ref<ISSN> from;
+            ASSERT_TRUE(policy->getNextTask(bound.get(), task, from));
+            EXPECT_EQ(n, task->getId());
+            ranOn.push_back(id);
+            // Its result came back and the client has sent nothing yet.
+            client->pending = 0;
+            EXPECT_FALSE(policy->getNextTask(bound.get(), task, from));
+            EXPECT_EQ(Ids{}, client->held);
+        }
+        EXPECT_EQ(c.ranOn, ranOn);
+        EXPECT_EQ(c.freeAtTheEnd, freeIds());
+    }
+}
+
 TEST_F(PolicyPassTest, SessionsWithoutWorkTakeNoPart) {
     Ref<PolicySession> idle = session(1, 1, 0);
     Ref<PolicySession> busy = session(2, 1, 0);

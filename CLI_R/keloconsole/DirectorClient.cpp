@@ -171,7 +171,7 @@ std::string DirectorClient::tokenOf(const Identity& identity) {
 
 bool DirectorClient::applications(const Identity& identity, std::vector<ApplicationRow>& rows,
                                   std::string& error) {
-    std::vector<std::string> names;
+    std::vector<ApplicationRow> listed;
     {
         AdminCall call(endpoint_, tokenOf(identity));
         kelo__lumViewAppResponse response{};
@@ -182,14 +182,20 @@ bool DirectorClient::applications(const Identity& identity, std::vector<Applicat
             return false;
         }
         const kelo__AppAttributeVector* records = response.appAttrVector;
-        for (int i = 0; records && i < records->__size; ++i) names.push_back(text(records->__ptr[i].appName));
+        for (int i = 0; records && i < records->__size; ++i) listed.push_back(applicationRow(records->__ptr[i]));
     }
-    // The counts come only with one application's detailed view.
-    for (const std::string& name : names) {
+    // The counts come only with one application's detailed view, which the
+    // director refuses for a disabled application: that one keeps its row
+    // of the list.
+    for (const ApplicationRow& row : listed) {
+        if (row.state == "disabled") {
+            rows.push_back(row);
+            continue;
+        }
         AdminCall call(endpoint_, tokenOf(identity));
         kelo__lumViewAppResponse response{};
         const std::string none;
-        if (soap_call_kelo__lumViewApp(call.soap(), call.endpoint(), "", mutableText(name), mutableText(none),
+        if (soap_call_kelo__lumViewApp(call.soap(), call.endpoint(), "", mutableText(row.name), mutableText(none),
                                        mutableText(none), true, &response) != SOAP_OK) {
             error = call.failure();
             return false;

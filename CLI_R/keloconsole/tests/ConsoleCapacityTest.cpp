@@ -192,15 +192,18 @@ TEST(ConsoleCapacityTest, CountsTheRunningInstancesAndShowsAnApplicationWaitingF
                         "are held, by the session managers of vorexec4.0."))
         << readFile(stack.file("refused.out"));
 
-    // The tasks end; the chart shows the tasks done per second.
+    // The tasks end; the chart shows the tasks done per second between the
+    // look just before and the looks after.
+    console.page("/corvane/applications");
     testing_util::writeFile(release, "");
     r = vorexec({"fetch", "-s", session, "-n", std::to_string(TASKS)});
     EXPECT_EQ(0, r.status) << r.out << r.err;
+    const std::regex peak(">vorexec4\\.0</a>.*?over the last 10 minutes, at most ([0-9.]+)</title>");
     EXPECT_TRUE(testing_util::eventually(
         [&] {
             applications = console.page("/corvane/applications");
-            return std::regex_search(applications, std::regex("<polyline class=\"rate\"[^>]*/><text[^>]*>[1-9]|"
-                                                              "<polyline class=\"rate\"[^>]*/><text[^>]*>0\\.[1-9]"));
+            std::smatch found;
+            return std::regex_search(applications, found, peak) && std::stod(found[1].str()) > 0;
         },
         60000))
         << applications;

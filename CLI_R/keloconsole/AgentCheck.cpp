@@ -5,31 +5,16 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <netdb.h>
 #include <poll.h>
-#include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <vector>
 
 namespace console {
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-std::string localName() {
-    char name[256] = {};
-    return ::gethostname(name, sizeof name - 1) == 0 ? name : "localhost";
-}
 
 // The socket's pending error after a connect that poll saw end, or ETIMEDOUT.
 int connectWithin(int socket, const sockaddr_in& address, int limitMs) {
@@ -46,24 +31,6 @@ int connectWithin(int socket, const sockaddr_in& address, int limitMs) {
 }
 
 }  // namespace
-
-std::map<std::string, int> agentPorts(const std::string& resourceFile) {
-    std::map<std::string, int> ports;
-    std::ifstream file(resourceFile);
-    for (std::string line; std::getline(file, line);) {
-        // The resource file's rules: a line with '#' anywhere is skipped.
-        if (line.compare(0, 5, "AGENT") != 0 || line.find('#') != std::string::npos) continue;
-        std::vector<std::string> fields;
-        std::istringstream parts(line);
-        for (std::string field; std::getline(parts, field, ':');)
-            if (!trimmed(field).empty()) fields.push_back(trimmed(field));
-        if (fields.size() < 3) continue;
-        const int port = std::atoi(fields[1].c_str());
-        if (port <= 0 || port > 65535) continue;
-        ports.emplace(fields[2] == "localhost" ? localName() : fields[2], port);
-    }
-    return ports;
-}
 
 std::string agentProblem(const std::string& host, int port, int limitMs) {
     const std::string agent = "its agent at " + host + ":" + std::to_string(port);

@@ -1,5 +1,6 @@
 #include "CLI_R/keloconsole/ConsolePages.h"
 
+#include "CLI_R/keloconsole/Charts.h"
 #include "CLI_R/keloconsole/HtmlText.h"
 
 #include <ctime>
@@ -81,28 +82,36 @@ std::string loginPage(const std::string& message) {
 }
 
 std::string applicationsPage(const std::string& user, const std::vector<ApplicationRow>& rows,
-                             const std::string& error) {
-    std::string table = header({"Application", "State", "Session manager", "Open sessions", "Closed sessions",
-                                "Running tasks", "Pending tasks", "Done tasks", "Failed tasks"});
-    for (const ApplicationRow& row : rows)
+                             const std::map<std::string, std::vector<RatePoint>>& rates, const std::string& error) {
+    std::string table = header({"Application", "State", "Session manager", "Instances", "Open sessions",
+                                "Closed sessions", "Running tasks", "Pending tasks", "Done tasks", "Failed tasks",
+                                "Tasks done per second"});
+    const double span = static_cast<double>(DoneRate::SPAN.count());
+    for (const ApplicationRow& row : rows) {
+        const auto points = rates.find(row.name);
         table += "<tr>" + link(path("/application?name=") + escapeQueryValue(row.name), row.name) + cell(row.state) +
-                 cell(row.sessionManager) + cell(row.openSessions) + cell(row.closedSessions) +
-                 cell(row.runningTasks) + cell(row.pendingTasks) + cell(row.doneTasks) + cell(row.failedTasks) +
-                 "</tr>\n";
-    if (rows.empty() && error.empty()) table += "<tr><td colspan=\"9\">No application is registered.</td></tr>";
+                 (row.waitsForSlot() ? "<td class=\"waiting\">waiting for a session-manager slot</td>"
+                                     : cell(row.sessionManager)) +
+                 cell(row.instances) + cell(row.openSessions) + cell(row.closedSessions) + cell(row.runningTasks) +
+                 cell(row.pendingTasks) + cell(row.doneTasks) + cell(row.failedTasks) + "<td>" +
+                 rateChart(points == rates.end() ? std::vector<RatePoint>() : points->second, span) + "</td></tr>\n";
+    }
+    if (rows.empty() && error.empty()) table += "<tr><td colspan=\"11\">No application is registered.</td></tr>";
     return page(user, "Applications", "Applications", error, table + "</tbody></table>");
 }
 
 std::string sessionsPage(const std::string& user, const std::string& application,
                          const std::vector<SessionRow>& rows, const std::string& error) {
-    std::string table = header({"Session", "Name", "State", "User", "Priority", "Done", "Running", "Pending", "Failed"});
+    std::string table = header({"Session", "Name", "State", "User", "Priority", "Instances", "Done", "Running",
+                                "Pending", "Failed", "Progress"});
     for (const SessionRow& row : rows)
         table += "<tr>" +
                  link(path("/session?application=") + escapeQueryValue(application) + "&id=" + std::to_string(row.id),
                       std::to_string(row.id)) +
-                 cell(row.name) + cell(row.state) + cell(row.user) + cell(row.priority) + cell(row.doneTasks) +
-                 cell(row.runningTasks) + cell(row.pendingTasks) + cell(row.failedTasks) + "</tr>\n";
-    if (rows.empty() && error.empty()) table += "<tr><td colspan=\"9\">The application has no session.</td></tr>";
+                 cell(row.name) + cell(row.state) + cell(row.user) + cell(row.priority) + cell(row.instances) +
+                 cell(row.doneTasks) + cell(row.runningTasks) + cell(row.pendingTasks) + cell(row.failedTasks) +
+                 "<td>" + (row.isOpen() ? progressBar(row) : std::string()) + "</td></tr>\n";
+    if (rows.empty() && error.empty()) table += "<tr><td colspan=\"11\">The application has no session.</td></tr>";
     return page(user, "Sessions of " + application, "Sessions of " + escapeHtml(application), error,
                 table + "</tbody></table>");
 }
@@ -121,12 +130,20 @@ std::string tasksPage(const std::string& user, const std::string& application, u
 }
 
 std::string hostsPage(const std::string& user, const std::vector<HostRow>& rows, const std::string& error) {
-    std::string table = header({"Host", "State", "Type", "Slots in use"});
+    std::string table =
+        "<table><thead><tr><th rowspan=\"2\">Host</th><th rowspan=\"2\">State</th><th rowspan=\"2\">Type</th>"
+        "<th colspan=\"3\">Session-manager slots</th><th colspan=\"3\">Instance-manager slots</th></tr>"
+        "<tr><th>Given</th><th>In use</th><th>Free</th><th>Given</th><th>In use</th><th>Free</th></tr></thead><tbody>\n";
+    const auto free = [](int32_t given, int32_t inUse) { return given > inUse ? given - inUse : 0; };
     for (const HostRow& row : rows)
         table += "<tr>" + cell(row.name) + cell(row.reason.empty() ? row.state : row.state + ": " + row.reason) +
-                 cell(row.type) + cell(row.slotsInUse) + "</tr>\n";
-    if (rows.empty() && error.empty()) table += "<tr><td colspan=\"4\">The stack has no host.</td></tr>";
-    return page(user, "Hosts", "Hosts", error, table + "</tbody></table>");
+                 cell(row.type) + cell(row.sessionManagerSlots) + cell(row.sessionManagersRunning) +
+                 cell(free(row.sessionManagerSlots, row.sessionManagersRunning)) + cell(row.instanceSlots) +
+                 cell(row.instancesRunning) + cell(free(row.instanceSlots, row.instancesRunning)) + "</tr>\n";
+    if (rows.empty() && error.empty()) table += "<tr><td colspan=\"9\">The stack has no host.</td></tr>";
+    return page(user, "Hosts", "Hosts", error,
+                table + "</tbody></table>\n<p class=\"note\">In use: the session managers running on the host, "
+                        "and its service instances running a task, live from the session managers.</p>");
 }
 
 std::string errorPage(int status, const std::string& message) {
@@ -147,7 +164,13 @@ const std::string& styleSheet() {
         "th,td{border:1px solid #ccd;padding:.3em .6em;text-align:left}th{background:#e4e8f0}\n"
         "td.number{text-align:right}.error{color:#a00;font-weight:bold}\n"
         ".login form{display:flex;flex-direction:column;gap:.6em;max-width:20em}\n"
-        ".login label{display:flex;flex-direction:column}\n";
+        ".login label{display:flex;flex-direction:column}\n"
+        "td.waiting{color:#8a5a00;font-style:italic}.note{color:#555;font-size:.9em}\n"
+        "svg.progress rect.empty{fill:#e4e8f0}svg.progress rect.done{fill:#3a8f3a}\n"
+        "svg.progress rect.failed{fill:#c0392b}svg.progress rect.running{fill:#2f6fbf}\n"
+        "svg.progress rect.pending{fill:#b8bfcc}svg.chart{background:#fafbfc}\n"
+        "svg.chart line.axis{stroke:#ccd}svg.chart polyline.rate{fill:none;stroke:#2f6fbf;stroke-width:1.5}\n"
+        "svg.chart text{font-size:9px;fill:#555}\n";
     return sheet;
 }
 

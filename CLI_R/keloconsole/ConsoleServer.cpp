@@ -2,6 +2,7 @@
 
 #include "CLI_R/keloconsole/ConsolePages.h"
 #include "CLI_R/keloconsole/HostList.h"
+#include "CLI_R/keloconsole/LiveCounts.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
@@ -190,8 +191,14 @@ void ConsoleServer::showApplications(const httplib::Request& request, httplib::R
     if (!requireSession(request, response, session)) return;
     std::vector<ApplicationRow> rows;
     std::string error;
-    director_.applications(session.identity, rows, error);
-    html(response, applicationsPage(session.user, rows, error));
+    if (director_.applications(session.identity, rows, error)) countInstances(director_, session.identity, rows, error);
+    std::map<std::string, std::vector<RatePoint>> rates;
+    const DoneRate::Clock::time_point now = DoneRate::Clock::now();
+    for (const ApplicationRow& row : rows) {
+        doneRate_.record(row.name, row.doneTasks, now);
+        rates[row.name] = doneRate_.rates(row.name, now);
+    }
+    html(response, applicationsPage(session.user, rows, rates, error));
 }
 
 void ConsoleServer::showSessions(const httplib::Request& request, httplib::Response& response) {
@@ -226,8 +233,10 @@ void ConsoleServer::showHosts(const httplib::Request& request, httplib::Response
     if (!requireSession(request, response, session)) return;
     std::vector<ApplicationRow> applications;
     std::string error;
-    director_.applications(session.identity, applications, error);
-    html(response, hostsPage(session.user, stackHosts(applications), error));
+    std::map<std::string, int32_t> running;
+    if (director_.applications(session.identity, applications, error))
+        running = countInstances(director_, session.identity, applications, error);
+    html(response, hostsPage(session.user, stackHosts(applications, running), error));
 }
 
 }  // namespace console

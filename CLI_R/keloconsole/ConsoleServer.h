@@ -3,6 +3,7 @@
 
 #include "CLI_R/keloconsole/ConsoleSessions.h"
 #include "CLI_R/keloconsole/DirectorClient.h"
+#include "CLI_R/keloconsole/DoneRate.h"
 
 #include <httplib.h>
 
@@ -53,6 +54,8 @@ private:
 
     DirectorClient& director_;
     ConsoleSessions sessions_;
+    // Every look at the applications page, for its charts.
+    DoneRate doneRate_;
     httplib::Server server_;
 };
 

@@ -11,6 +11,8 @@
 
 namespace console {
 
+const char* const WAITING_FOR_SLOT_STATE = "Resource Requested";
+
 namespace {
 
 VOR_LOGGER(directorLogger, "console.DirectorClient")
@@ -101,7 +103,11 @@ ApplicationRow applicationRow(const kelo__AppAttribute& record) {
     ApplicationRow row;
     row.name = text(record.appName);
     row.state = text(record.state);
-    if (record.orkPid > 0) row.sessionManager = text(record.orkHost) + ":" + std::to_string(record.orkPid);
+    if (record.orkPid > 0) {
+        row.sessionManagerHost = text(record.orkHost);
+        row.sessionManager = row.sessionManagerHost + ":" + std::to_string(record.orkPid);
+    }
+    row.orkState = text(record.orkState);
     const kelo__AppAttrDetail& detail = record.detail;
     row.openSessions = detail.openSession;
     row.closedSessions = detail.closeSession;
@@ -109,7 +115,6 @@ ApplicationRow applicationRow(const kelo__AppAttribute& record) {
     row.pendingTasks = detail.totalPendingTask;
     row.doneTasks = detail.totalDoneTask;
     row.failedTasks = detail.totalErrorTask;
-    row.servicePids = text(detail.hostPidPairs);
     return row;
 }
 
@@ -171,7 +176,7 @@ std::string DirectorClient::tokenOf(const Identity& identity) {
 
 bool DirectorClient::applications(const Identity& identity, std::vector<ApplicationRow>& rows,
                                   std::string& error) {
-    std::vector<std::string> names;
+    std::vector<ApplicationRow> listed;
     {
         AdminCall call(endpoint_, tokenOf(identity));
         kelo__lumViewAppResponse response{};
@@ -182,14 +187,20 @@ bool DirectorClient::applications(const Identity& identity, std::vector<Applicat
             return false;
         }
         const kelo__AppAttributeVector* records = response.appAttrVector;
-        for (int i = 0; records && i < records->__size; ++i) names.push_back(text(records->__ptr[i].appName));
+        for (int i = 0; records && i < records->__size; ++i) listed.push_back(applicationRow(records->__ptr[i]));
     }
-    // The counts come only with one application's detailed view.
-    for (const std::string& name : names) {
+    // The counts come only with one application's detailed view, which the
+    // director refuses for a disabled application: that one keeps its row
+    // of the list.
+    for (const ApplicationRow& row : listed) {
+        if (row.state == "disabled") {
+            rows.push_back(row);
+            continue;
+        }
         AdminCall call(endpoint_, tokenOf(identity));
         kelo__lumViewAppResponse response{};
         const std::string none;
-        if (soap_call_kelo__lumViewApp(call.soap(), call.endpoint(), "", mutableText(name), mutableText(none),
+        if (soap_call_kelo__lumViewApp(call.soap(), call.endpoint(), "", mutableText(row.name), mutableText(none),
                                        mutableText(none), true, &response) != SOAP_OK) {
             error = call.failure();
             return false;
@@ -223,6 +234,7 @@ bool DirectorClient::sessions(const Identity& identity, const std::string& appli
         row.runningTasks = record.runTasks;
         row.pendingTasks = record.pendTasks;
         row.failedTasks = record.errTasks;
+        row.instances = static_cast<uint32_t>(record.numInstances > 0 ? record.numInstances : 0);
         rows.push_back(row);
     }
     return true;
@@ -230,11 +242,20 @@ bool DirectorClient::sessions(const Identity& identity, const std::string& appli
 
 bool DirectorClient::tasks(const Identity& identity, const std::string& application, uint32_t session,
                            std::vector<TaskRow>& rows, std::string& error) {
+    return tasksIn(identity, application, session, "", rows, error);
+}
+
+bool DirectorClient::runningTasks(const Identity& identity, const std::string& application, uint32_t session,
+                                  std::vector<TaskRow>& rows, std::string& error) {
+    return tasksIn(identity, application, session, "(state=\"running\")", rows, error);
+}
+
+bool DirectorClient::tasksIn(const Identity& identity, const std::string& application, uint32_t session,
+                             const std::string& filter, std::vector<TaskRow>& rows, std::string& error) {
     AdminCall call(endpoint_, tokenOf(identity));
     kelo__lumViewTaskResponse response{};
-    const std::string allStates;
     if (soap_call_kelo__lumViewTask(call.soap(), call.endpoint(), "", mutableText(application), session, 0,
-                                    mutableText(allStates), -1, &response) != SOAP_OK) {
+                                    mutableText(filter), -1, &response) != SOAP_OK) {
         error = call.failure();
         return false;
     }

@@ -35,10 +35,15 @@ public:
                   std::string& error);
     bool tasks(const Identity& identity, const std::string& application, uint32_t session, std::vector<TaskRow>& rows,
                std::string& error);
+    // The session's tasks that run now.
+    bool runningTasks(const Identity& identity, const std::string& application, uint32_t session,
+                      std::vector<TaskRow>& rows, std::string& error);
 
     const std::string& endpoint() const { return endpoint_; }
 
 private:
+    bool tasksIn(const Identity& identity, const std::string& application, uint32_t session,
+                 const std::string& filter, std::vector<TaskRow>& rows, std::string& error);
     // A fresh token of the identity for one request ("" when none can be made).
     std::string tokenOf(const Identity& identity);
 

@@ -7,19 +7,27 @@
 
 namespace console {
 
+// The state of the director's handle of a session manager while it waits
+// for a session-manager slot.
+extern const char* const WAITING_FOR_SLOT_STATE;  // "Resource Requested"
+
 // What the pages show of the director's answers, copied out of the SOAP
 // records so that the pages need no SOAP context.
 struct ApplicationRow {
     std::string name;
     std::string state;
     std::string sessionManager;  // "host:pid", empty when none runs
+    std::string sessionManagerHost;
+    std::string orkState;  // the director's handle of its session manager, empty when none
     uint32_t openSessions = 0;
     uint32_t closedSessions = 0;
     uint32_t runningTasks = 0;
     uint32_t pendingTasks = 0;
     uint32_t doneTasks = 0;
     uint32_t failedTasks = 0;
-    std::string servicePids;  // the service instances' "host:pid" pairs
+    uint32_t instances = 0;  // the service instances its open sessions hold, from its session manager
+
+    bool waitsForSlot() const { return orkState == WAITING_FOR_SLOT_STATE; }
 };
 
 struct SessionRow {
@@ -32,12 +40,15 @@ struct SessionRow {
     uint32_t runningTasks = 0;
     uint32_t pendingTasks = 0;
     uint32_t failedTasks = 0;
+    uint32_t instances = 0;
+
+    bool isOpen() const { return state == "Open"; }
 };
 
 struct TaskRow {
     uint32_t id = 0;
     std::string state;
-    std::string host;
+    std::string host;  // where it runs or ran last
     int32_t submitTime = 0;  // seconds since the epoch, 0 when not yet
     int32_t startTime = 0;
     int32_t endTime = 0;
@@ -48,8 +59,13 @@ struct HostRow {
     std::string name;
     std::string state;
     std::string type;
-    std::string reason;      // why it is unavailable, when known
-    int32_t slotsInUse = 0;  // service instances the director reports on it
+    std::string reason;  // why it is unavailable, when known
+    // The slots its AGENT line gives and those in use: a running session
+    // manager, a service instance running a task.
+    int32_t sessionManagerSlots = 0;
+    int32_t sessionManagersRunning = 0;
+    int32_t instanceSlots = 0;
+    int32_t instancesRunning = 0;
 };
 
 }  // namespace console

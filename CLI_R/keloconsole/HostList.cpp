@@ -1,13 +1,13 @@
 #include "CLI_R/keloconsole/HostList.h"
 
 #include "CLI_R/keloconsole/AgentCheck.h"
+#include "CLI_R/keloconsole/AgentLines.h"
 #include "base/ResourceFile.h"
 #include "resource/StackHosts.h"
 #include "solo/librud/rud.h"
 
 #include <future>
 #include <map>
-#include <sstream>
 #include <string>
 
 namespace console {
@@ -32,38 +32,41 @@ void fillStateAndType(rud_handle* handle, HostRow& row) {
     if (count == 1) rud_free_hostinfo(hosts, count, names);
 }
 
-// "host|pid;" entries of the director's answer, counted for the host.
-int32_t instancesOn(const std::string& host, const std::vector<ApplicationRow>& applications) {
+int32_t sessionManagersOn(const std::string& host, const std::vector<ApplicationRow>& applications) {
     int32_t count = 0;
-    for (const ApplicationRow& application : applications) {
-        std::istringstream pairs(application.servicePids);
-        for (std::string pair; std::getline(pairs, pair, ';');)
-            if (pair.substr(0, pair.find('|')) == host) ++count;
-    }
+    for (const ApplicationRow& application : applications)
+        if (!application.sessionManager.empty() && application.sessionManagerHost == host) ++count;
     return count;
 }
 
 }  // namespace
 
-std::vector<HostRow> stackHosts(const std::vector<ApplicationRow>& applications) {
+std::vector<HostRow> stackHosts(const std::vector<ApplicationRow>& applications,
+                                const std::map<std::string, int32_t>& instancesRunning) {
     std::vector<HostRow> rows;
     rud_handle* handle = rud_open(nullptr);
     if (!handle) return rows;
     // The console starts no containers, so its own host table never takes a
     // host out: each host's agent is asked, and one that does not answer
     // makes its host unavailable, with the reason.
-    const std::map<std::string, int> ports = agentPorts(vor::resourceFilePath());
+    const std::map<std::string, AgentLine> agents = agentLines(vor::resourceFilePath());
     std::vector<std::future<std::string>> problems;
     for (const std::string& name : resmngr::stackHostNames()) {
         HostRow row;
         row.name = name;
         fillStateAndType(handle, row);
-        row.slotsInUse = instancesOn(name, applications);
+        row.sessionManagersRunning = sessionManagersOn(name, applications);
+        const auto running = instancesRunning.find(name);
+        if (running != instancesRunning.end()) row.instancesRunning = running->second;
+        const auto agent = agents.find(name);
+        if (agent != agents.end()) {
+            row.sessionManagerSlots = agent->second.sessionManagerSlots;
+            row.instanceSlots = agent->second.instanceSlots;
+        }
         rows.push_back(row);
-        const auto port = ports.find(name);
-        problems.push_back(port == ports.end()
+        problems.push_back(agent == agents.end()
                                ? std::async(std::launch::deferred, [] { return std::string(); })
-                               : std::async(std::launch::async, agentProblem, name, port->second, AGENT_LIMIT_MS));
+                               : std::async(std::launch::async, agentProblem, name, agent->second.port, AGENT_LIMIT_MS));
     }
     rud_close(handle);
     for (size_t i = 0; i < rows.size(); ++i) {

@@ -3,14 +3,18 @@
 
 #include "CLI_R/keloconsole/DirectorRecords.h"
 
+#include <map>
+#include <string>
 #include <vector>
 
 namespace console {
 
 // The stack's hosts from the orchestration library (its internal resource
-// group, each host's state and type), with the service instances the
-// director's applications report on each host as its slots in use.
-std::vector<HostRow> stackHosts(const std::vector<ApplicationRow>& applications);
+// group, each host's state and type) with the slots their AGENT lines give;
+// in use on each are the applications' running session managers and the
+// instances running tasks there (by host name).
+std::vector<HostRow> stackHosts(const std::vector<ApplicationRow>& applications,
+                                const std::map<std::string, int32_t>& instancesRunning);
 
 }  // namespace console
 

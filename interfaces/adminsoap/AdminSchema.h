@@ -50,6 +50,10 @@ struct kelo__AppAttribute {
     xsd__int protocolVersion 1;
     struct kelo__AppAttrDetail detail 1;
     struct xsd__base64Binary *profileData 0;
+    // The state of the director's handle of its session manager ("Resource
+    // Requested" while it waits for a slot), absent when it has none; last,
+    // so that a reader that does not know it stops before it.
+    xsd__string orkState 0;
 };
 
 struct kelo__SessionAttribute {

@@ -67,4 +67,10 @@ std::string HeadlessBrowser::logOnAndDump(const std::string& consoleUrl, const s
     return dom;
 }
 
+std::string HeadlessBrowser::dump(const std::string& address, const std::string& screenshot) {
+    const std::string dom = run("--dump-dom", address);
+    if (!screenshot.empty()) run("--window-size=1280,640 --screenshot=" + screenshot, address);
+    return dom;
+}
+
 }  // namespace console_test

@@ -20,6 +20,11 @@ public:
     std::string logOnAndDump(const std::string& consoleUrl, const std::string& user, const std::string& password,
                              const std::string& screenshot = "");
 
+    // The DOM of a console page, opened after logOnAndDump with the same
+    // profile (and so the session cookie the log-on left in it); with a
+    // screenshot path, also written there as PNG.
+    std::string dump(const std::string& address, const std::string& screenshot = "");
+
 private:
     // Runs the browser on the address with the extra options; its standard
     // output, or "" when it failed.

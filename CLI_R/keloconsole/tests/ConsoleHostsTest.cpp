@@ -1,5 +1,7 @@
-// The Hosts page's look at each host's agent, and the reason it shows.
+// The Hosts page: each host's AGENT line, the look at its agent, the
+// reason and the slots it shows.
 #include "CLI_R/keloconsole/AgentCheck.h"
+#include "CLI_R/keloconsole/AgentLines.h"
 #include "CLI_R/keloconsole/ConsolePages.h"
 
 #include "testing/FreePort.h"
@@ -15,7 +17,7 @@
 
 namespace {
 
-TEST(ConsoleHostsTest, AgentPortsComeFromTheAgentLinesOfTheResourceFile) {
+TEST(ConsoleHostsTest, PortsAndSlotsComeFromTheAgentLinesOfTheResourceFile) {
     testing_util::TempDir home;
     char local[256] = {};
     ::gethostname(local, sizeof local - 1);
@@ -25,11 +27,18 @@ TEST(ConsoleHostsTest, AgentPortsComeFromTheAgentLinesOfTheResourceFile) {
                             "AGENT:17872:h1:0:2:Linux64:1.0\n"          // the first line of a host wins
                             "AGENT:17873:h3:0:2:Linux64:1.0 # not used\n"  // a line with '#' is skipped
                             "AGENT:0:h4:0:2:Linux64:1.0\n"              // no port
-                            "AGENT:17875:localhost:0:2:Linux64:1.0\n"
+                            "AGENT:17875:localhost:8:x:Linux64:1.0\n"   // no number reads as no slot
+                            "AGENT:17876:h6\n"                          // no slot counts
                             "LUM_ADMIN:17871:h5:${ANK_TOP}/bin/lum\n");
-    const std::map<std::string, int> expected = {{"h1", 17870}, {"h2", 17871}, {local, 17875}};
-    EXPECT_EQ(expected, console::agentPorts(home.file("rud_resource.conf")));
-    EXPECT_TRUE(console::agentPorts(home.file("missing.conf")).empty());
+    const std::map<std::string, console::AgentLine> lines = console::agentLines(home.file("rud_resource.conf"));
+    std::map<std::string, std::vector<int>> seen;
+    for (const auto& [host, line] : lines) seen[host] = {line.port, line.sessionManagerSlots, line.instanceSlots};
+    const std::map<std::string, std::vector<int>> expected = {{"h1", {17870, 4, 2}},
+                                                              {"h2", {17871, 0, 2}},
+                                                              {local, {17875, 8, 0}},
+                                                              {"h6", {17876, 0, 0}}};
+    EXPECT_EQ(expected, seen);
+    EXPECT_TRUE(console::agentLines(home.file("missing.conf")).empty());
 }
 
 TEST(ConsoleHostsTest, AnAgentThatTakesTheStatusRequestHasNoProblemAndOneThatDoesNotSaysWhy) {
@@ -61,17 +70,31 @@ TEST(ConsoleHostsTest, AnAgentThatTakesTheStatusRequestHasNoProblemAndOneThatDoe
               console::agentProblem("no-such-host.invalid", 17870, 3000));
 }
 
-TEST(ConsoleHostsTest, TheHostsPageShowsTheReasonBesideTheState) {
+TEST(ConsoleHostsTest, TheHostsPageShowsTheReasonBesideTheStateAndTheSlotsGivenInUseAndFree) {
     std::vector<console::HostRow> rows(2);
     rows[0].name = "h1";
     rows[0].state = "ok";
     rows[0].type = "Linux64";
+    rows[0].sessionManagerSlots = 4;
+    rows[0].sessionManagersRunning = 1;
+    rows[0].instanceSlots = 8;
+    rows[0].instancesRunning = 3;
     rows[1].name = "h3";
     rows[1].state = "unavailable";
     rows[1].type = "Linux64";
     rows[1].reason = "its agent at h3:17870 cannot be reached (connection timed out)";
     const std::string page = console::hostsPage("admin", rows, "");
-    EXPECT_NE(std::string::npos, page.find("<tr><td>h1</td><td>ok</td><td>Linux64</td>")) << page;
+    const auto numbers = [](std::initializer_list<int> values) {
+        std::string cells;
+        for (int value : values) cells += "<td class=\"number\">" + std::to_string(value) + "</td>";
+        return cells;
+    };
+    EXPECT_NE(std::string::npos,
+              page.find("<tr><td>h1</td><td>ok</td><td>Linux64</td>" + numbers({4, 1, 3, 8, 3, 5}) + "</tr>"))
+        << page;
+    // No slot given: none free, whatever runs there.
+    EXPECT_NE(std::string::npos, page.find("<td>Linux64</td>" + numbers({0, 0, 0, 0, 0, 0}) + "</tr>")) << page;
+    EXPECT_NE(std::string::npos, page.find("<th colspan=\"3\">Session-manager slots</th>")) << page;
     EXPECT_NE(std::string::npos,
               page.find("<tr><td>h3</td><td>unavailable: its agent at h3:17870 cannot be reached (connection "
                         "timed out)</td><td>Linux64</td>"))

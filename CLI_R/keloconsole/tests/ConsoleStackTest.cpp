@@ -165,6 +165,12 @@ TEST_F(ConsoleStackTest, LogsOnAndReadsEveryPageOfTheDiagnosticRun) {
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
     EXPECT_NE(std::string::npos, hosts->body.find(std::string("<tr><td>") + host + "</td><td>ok</td>")) << hosts->body;
+    // The slots its AGENT line gives (4 and 8), the diagnostic application's
+    // session manager lingering in one, no task running.
+    const std::string number = "<td class=\"number\">";
+    EXPECT_NE(std::string::npos, hosts->body.find("</td>" + number + "4</td>" + number + "1</td>" + number + "3</td>" +
+                                                  number + "8</td>" + number + "0</td>" + number + "8</td></tr>"))
+        << hosts->body;
 
     // Logged off, the cookie opens nothing.
     httplib::Result off = client().Post("/corvane/logout", httplib::Headers{{"Cookie", cookie}}, "", "text/plain");
@@ -394,6 +400,8 @@ TEST_F(ConsoleStackTest, BrowserShowsTheApplicationsAfterLogOn) {
     const std::string dom = browser.logOnAndDump(base() + "/corvane", "Admin", served->password, screenshot);
     EXPECT_NE(std::string::npos, dom.find("<h1>Applications</h1>")) << dom;
     EXPECT_NE(std::string::npos, dom.find("vorping4.0")) << dom;
+    // Each application's chart of tasks done per second, drawn by the server.
+    EXPECT_NE(std::string::npos, dom.find("<svg class=\"chart\"")) << dom;
     std::ifstream picture(screenshot, std::ios::binary);
     char signature[8] = {};
     picture.read(signature, sizeof signature);

@@ -57,6 +57,9 @@ public:
     virtual bool isWorkloadPending() = 0;
     // Whether the handle holds a session-manager slot (a leased resource).
     virtual bool holdsSlot() = 0;
+    // The name of the handle's state ("Resource Requested" while it waits
+    // for a session-manager slot).
+    virtual ACE_CString stateName() = 0;
     // Whether it waits for its session manager to end (Shutting down).
     virtual bool isEnding() = 0;
 };

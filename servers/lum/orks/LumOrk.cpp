@@ -97,6 +97,8 @@ void Ork::logEvent(const char* operation) {
 
 OrkState* Ork::getState() { return state_; }
 
+ACE_CString Ork::stateName() { return state_.load()->getName(); }
+
 uint64_t Ork::getStateEntry() {
     Guard guard(stateLock_);
     return stateEntry_;

@@ -85,6 +85,7 @@ public:
     int32_t shutdownRefused() override;
     bool isWorkloadPending() override;
     bool holdsSlot() override { return static_cast<bool>(getResource()); }
+    ACE_CString stateName() override;
     bool isEnding() override;
 
     // The cap on the shut-down time-out in seconds; -1 for none.

@@ -102,6 +102,9 @@ TEST_F(ViewAppTest, TheSessionManagersFiguresAndPairs) {
     EXPECT_EQ(std::to_string(ork->pid()), elementText(item, "orkPid"));
     EXPECT_NE("0", elementText(item, "orkStartTime"));
     EXPECT_EQ(hostName(), elementText(item, "orkHost"));
+    // The handle's state comes last: a reader that does not know it stops before it.
+    EXPECT_EQ("Running", elementText(item, "orkState"));
+    EXPECT_LT(item.find("</profileData>"), item.find("<orkState>")) << item;
 }
 
 // The manager's failure is the view's fault; a manager that does not answer

@@ -62,6 +62,7 @@ public:
     int32_t shutdownRefused() override { return event("shutdownRefused"); }
     bool isWorkloadPending() override { return false; }
     bool holdsSlot() override { return false; }
+    ACE_CString stateName() override { return "Running"; }
     bool isEnding() override { return false; }
 
     // The events in order ("request", "allocate", ...; "realloc:<keep>:<running>:<timeout>").

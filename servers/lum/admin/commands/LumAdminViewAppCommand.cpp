@@ -171,6 +171,7 @@ int32_t LumAdminViewAppCommand::resp(const ACE_CString& clientId) {
             ork->getOrkStartTime(startTime);
             item.orkPid = pid;
             item.orkStartTime = startTime;
+            item.orkState = soap_strdup(context, ork->stateName().c_str());
         }
         ACE_CString consumer;
         application.getConsumerId(consumer);

@@ -1,0 +1,26 @@
+#ifndef PLATFORM_CONSOLE_LIVECOUNTS_H
+#define PLATFORM_CONSOLE_LIVECOUNTS_H
+
+#include "CLI_R/keloconsole/DirectorClient.h"
+#include "CLI_R/keloconsole/DirectorRecords.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace console {
+
+// The service instances in use, live from the session managers (through
+// the director): each application's row gets the instances its open
+// sessions hold, and the answer counts per host the instances running a
+// task (each running task's host). The director's last refusal goes into
+// `error`; what was counted before it stays.
+std::map<std::string, int32_t> countInstances(DirectorClient& director, const Identity& identity,
+                                              std::vector<ApplicationRow>& applications, std::string& error);
+
+// The host a task runs on from its record's host list (the latest first).
+std::string currentHost(const std::string& runHosts);
+
+}  // namespace console
+
+#endif

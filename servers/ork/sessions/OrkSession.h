@@ -23,6 +23,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <unordered_set>
 #include <utility>
 
 // Process-wide throttles of the warnings about a full store: one for the
@@ -225,6 +226,10 @@ private:
     // acceptance, which sends a result that waited.
     bool holdResultForAcceptance(VorTaskId taskId);
     void finishAcceptance(const Ref<ITask>& task);
+    // Whether the task's result waits until the client heard the task is
+    // kept (a recoverable session's task before its first journal record),
+    // under m_lock.
+    bool resultWaitsForKeeping(VorTaskId taskId);
     // The result to the client, when results go to it as they come.
     void sendResult(const Ref<ITask>& task, const Ref<IVorCore2FrontEndSession>& frontEnd);
     // Raises 0x89007d69 with the reason while the session's writes fail and
@@ -239,6 +244,9 @@ private:
     // returned when tep is given) or in the pending queue; raises 0x89007d13
     // for id 0, 0x89007d23 when the session does not hold it.
     void findTask(VorTaskId taskId, Ref<ITask>& task, Ref<IVorTep>* tep = nullptr);
+    // The active instance that holds the task, with it; false when none does
+    // (the instance has given its answer, which is on its way).
+    bool findAtActiveTep(VorTaskId taskId, Ref<ITask>& task, Ref<IVorTep>& tep);
     // Task inputs and outputs are stored while the session is recoverable or pages.
     bool pagesTaskData();
     // Hands the task to the store's paging manager for writing; a refusal is dropped.
@@ -351,6 +359,11 @@ private:
     // The tasks whose acceptance is being written, each with whether its
     // result waits for it; a few at most, so a vector that keeps its room.
     std::vector<std::pair<VorTaskId, bool>> m_accepting;
+    // The tasks of a recoverable session that the client has not yet heard
+    // are kept. Their results wait here unsent: a withdrawn task's result
+    // is dropped, as a client told of it and then of the refusal would send
+    // the task again and get its result twice.
+    std::unordered_set<VorTaskId> m_unkept;
     std::map<uint32_t, Ref<IVorContext>> m_contexts;
     uint32_t m_contextSeqCounter;
     // (host name, process id text), oldest first, at most 5.

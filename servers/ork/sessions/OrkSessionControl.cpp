@@ -142,7 +142,8 @@ void SSN::reportKilledTask(const Ref<ITask>& task, const ACE_CString& reason, in
         LOG4CXX_DEBUG(ssn_support::logger(), "SSN::killTaskHelper Notice the client: the task "
                                     << which.c_str() << " whose state is " << taskStateToString(stateBefore)
                                     << " is killed.");
-        if (m_resultsAsync) {
+        // A task not yet kept has its result sent by its keeping.
+        if (m_resultsAsync && !resultWaitsForKeeping(task->getId())) {
             TaskOutput output;
             output.taskId = task->getId();
             output.failed = true;
@@ -308,6 +309,7 @@ void SSN::cleanup(bool cleanupWanted) {
     }
     m_pendingAtCleanup = getNumPending();
     m_doneTasks.clear();
+    m_unkept.clear();
     if (m_commonData) {
         m_commonData->release();
         m_commonData = nullptr;

@@ -65,8 +65,11 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
             createTask(input, task);
             newId = task->getId();
             taskId = newId;
-            // Kept so that the task can be acknowledged again after a reconnection.
-            if (m_recoverable) task->setSdkContext(context);
+            if (m_recoverable) {
+                // Kept so that the task can be acknowledged again after a reconnection.
+                task->setSdkContext(context);
+                m_unkept.insert(newId);
+            }
             client = m_core2FEPtr;
             if (!pagesTaskData() && m_arm->lingersIdle()) {
                 checkAndAddTask(task, addFront);
@@ -138,6 +141,8 @@ bool SSN::holdResultForAcceptance(VorTaskId taskId) {
     return false;
 }
 
+bool SSN::resultWaitsForKeeping(VorTaskId taskId) { return !m_unkept.empty() && m_unkept.count(taskId) != 0; }
+
 void SSN::refuseWhileStoreFails() {
     // A task that could not be written would be lost in a failure; the
     // failing write is retried and, once it succeeds, tasks are taken again.
@@ -157,6 +162,8 @@ bool SSN::withdrawUnkeptTask(const Ref<ITask>& task, const ACE_CString& reason) 
         // A task the client heard is kept stays, and its write is retried.
         if (isComplete() || task->isPersistNotified() || task->isJournaled()) return false;
         takeOutWithdrawnTask(task);
+        // A result that waited for the keeping goes with the task.
+        m_unkept.erase(task->getId());
         task->setState(TaskCanceled);
         task->setComment(reason);
         task->discard();
@@ -188,11 +195,12 @@ void SSN::takeOutWithdrawnTask(const Ref<ITask>& task) {
         m_pendQ.removeById(id);
         break;
     case TaskRunning: {
-        // Its instance manager's answer then finds the task complete and changes nothing.
+        // Its instance manager's answer then finds the task complete and
+        // changes nothing. An answer already on its way (the instance no
+        // longer holds the task) needs no cancel.
         Ref<ITask> found;
         Ref<IVorTep> tep;
-        findTask(id, found, &tep);
-        if (tep && tep->cancelTaskRequest(m_id, taskCleanupPeriod()) < 0)
+        if (findAtActiveTep(id, found, tep) && tep->cancelTaskRequest(m_id, taskCleanupPeriod()) < 0)
             logAndDropLastError(log4cxx::Level::getWarn());
         --m_numRunning;
         break;
@@ -348,16 +356,11 @@ void SSN::findTask(VorTaskId taskId, Ref<ITask>& task, Ref<IVorTep>* tep) {
         LOG4CXX_DEBUG(ssn_support::logger(), "SSN::findTask task id <" << taskId << "> found in done map");
         return;
     }
-    for (const auto& entry : m_resAssociation.m_activeTeps) {
-        Ref<ITask> submitted;
-        if (entry.second->getTaskById(taskId, submitted) >= 0) {
-            task = submitted;
-            if (tep) *tep = entry.second;
-            LOG4CXX_DEBUG(ssn_support::logger(), "SSN::findTask task id <" << taskId << "> found with active Tep");
-            return;
-        }
-        // Not at this instance: its answer is no error of the session's.
-        delete vor::takeLastError();
+    Ref<IVorTep> holder;
+    if (findAtActiveTep(taskId, task, holder)) {
+        if (tep) *tep = holder;
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::findTask task id <" << taskId << "> found with active Tep");
+        return;
     }
     if (m_pendQ.findById(taskId, task)) {
         LOG4CXX_DEBUG(ssn_support::logger(), "SSN::findTask task id <" << taskId << "> found in pendQ");
@@ -365,6 +368,21 @@ void SSN::findTask(VorTaskId taskId, Ref<ITask>& task, Ref<IVorTep>* tep) {
     }
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::findTask task id <" << taskId << "> not found");
     vor::throwError(TASK_NOT_FOUND, "", VOR_LOCATION, {toString(taskId), toString(m_id)});
+}
+
+bool SSN::findAtActiveTep(VorTaskId taskId, Ref<ITask>& task, Ref<IVorTep>& tep) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    for (const auto& entry : m_resAssociation.m_activeTeps) {
+        Ref<ITask> submitted;
+        if (entry.second->getTaskById(taskId, submitted) >= 0) {
+            task = submitted;
+            tep = entry.second;
+            return true;
+        }
+        // Not at this instance: its answer is no error of the session's.
+        delete vor::takeLastError();
+    }
+    return false;
 }
 
 int32_t SSN::getTask(VorTaskId taskId, Ref<ITask>& task) {

@@ -173,9 +173,22 @@ int32_t SSN::onRemoveJournal(ISwimLookupService* lookup, IJERequestAcceptor* man
 
 void SSN::onTaskJournaled(const ACE_CString& contextId, VorTaskId taskId) {
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onTaskJournaled Entered:  Session id: <" << m_id << "> task Id: <" << taskId << ">");
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_core2FEPtr && m_core2FEPtr->taskPersisted(contextId, taskId) < 0)
-        logAndDropLastError(log4cxx::Level::getInfo());
+    Ref<ITask> waiting;
+    Ref<IVorCore2FrontEndSession> client;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (m_core2FEPtr && m_core2FEPtr->taskPersisted(contextId, taskId) < 0)
+            logAndDropLastError(log4cxx::Level::getInfo());
+        // The task is kept: a result that waited for it goes now, after the
+        // client heard of the keeping.
+        if (m_unkept.erase(taskId) != 0 && !isComplete()) {
+            const auto done = m_doneTasks.find(taskId);
+            if (done != m_doneTasks.end()) waiting = done->second;
+        }
+        client = m_core2FEPtr;
+    }
+    // Sent outside the lock: reading the output back may wait for its store.
+    if (waiting) sendResult(waiting, client);
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onTaskJournaled Finished:  Session id: <" << m_id << "> task Id: <" << taskId
                                                                             << ">");
 }

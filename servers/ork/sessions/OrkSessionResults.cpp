@@ -125,8 +125,9 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
 
     m_doneTasks[taskId] = task;
     const Ref<IVorCore2FrontEndSession> frontEnd = m_core2FEPtr;
-    // Sent after the acceptance, by the submission, while that is written.
-    const bool held = holdResultForAcceptance(taskId);
+    // Sent after the acceptance, by the submission, while that is written;
+    // in a recoverable session, once the task is kept, by its keeping.
+    const bool held = holdResultForAcceptance(taskId) || resultWaitsForKeeping(taskId);
     lock.unlock();
 
     if (!held) sendResult(task, frontEnd);
@@ -282,10 +283,14 @@ void SSN::collectDoneTasks(uint32_t maxCount, std::vector<Ref<ITask>>& tasks) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (isComplete())
         vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
-    // The results stay until the client confirms them.
+    // The results stay until the client confirms them; those of tasks not
+    // yet kept wait for the keeping.
     uint32_t taken = 0;
-    for (auto entry = m_doneTasks.begin(); entry != m_doneTasks.end() && taken < maxCount; ++entry, ++taken)
+    for (auto entry = m_doneTasks.begin(); entry != m_doneTasks.end() && taken < maxCount; ++entry) {
+        if (resultWaitsForKeeping(entry->first)) continue;
         tasks.push_back(entry->second);
+        ++taken;
+    }
 }
 
 void SSN::buildTaskOutputs(const std::vector<Ref<ITask>>& tasks, std::vector<TaskOutput*>& outputs) {

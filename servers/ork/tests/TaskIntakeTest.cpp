@@ -2,6 +2,9 @@
 #include "testing/LogCollector.h"
 #include "servers/ork/tests/SessionFixture.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using sessiontest::FakeTep;
@@ -409,8 +412,9 @@ TEST_F(SessionFixture, ATaskNotYetKeptIsWithdrawnWhereverItIsAndItsSubmissionRef
         }
         Ref<ITask> task;
         ASSERT_EQ(0, session->getTask(1, task));
-        if (c.done) sessiontest::deliver(session.get(), tep, task, WORKLOAD_SUCCEED);
         frontEnd->calls.clear();
+        // The result of a task not yet kept waits for the keeping.
+        if (c.done) sessiontest::deliver(session.get(), tep, task, WORKLOAD_SUCCEED);
 
         EXPECT_TRUE(session->withdrawUnkeptTask(task, reason));
         EXPECT_EQ(std::vector<std::string>{"refused c1 32105"}, frontEnd->calls);
@@ -427,6 +431,46 @@ TEST_F(SessionFixture, ATaskNotYetKeptIsWithdrawnWhereverItIsAndItsSubmissionRef
         EXPECT_TRUE(session->withdrawUnkeptTask(task, reason));
         EXPECT_EQ(1u, frontEnd->calls.size());
         // The next submission is taken.
+        EXPECT_EQ(2u, submit(session.get(), {}, "c2"));
+    }
+}
+
+// A running task whose result comes in the moment it is withdrawn: whichever
+// comes first, the withdrawal holds. The result never reaches the client,
+// the submission is refused once and the session counts nothing.
+TEST_F(SessionFixture, AResultThatComesAsItsTaskIsWithdrawnIsDropped) {
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        Request request;
+        request.type = "Durable";
+        Ref<SSN> session = create(request, 7);
+        ASSERT_EQ(1u, submit(session.get(), {}, "c1"));
+        Ref<FakeTep> tep(new FakeTep("t1", "h1", 1));
+        ASSERT_TRUE(session->addResource(tep.get(), false));
+        Ref<ITask> task;
+        ASSERT_EQ(0, session->getTask(1, task));
+        ASSERT_EQ(TaskRunning, task->getState());
+        frontEnd->calls.clear();
+
+        std::atomic<int> ready{0};
+        auto together = [&] {
+            ++ready;
+            while (ready.load() < 2) std::this_thread::yield();
+        };
+        std::thread result([&] {
+            together();
+            sessiontest::deliver(session.get(), tep, task, WORKLOAD_SUCCEED);
+        });
+        together();
+        EXPECT_TRUE(session->withdrawUnkeptTask(task, "No space left on device"));
+        result.join();
+
+        EXPECT_EQ(std::vector<std::string>{"refused c1 32105"}, frontEnd->calls);
+        EXPECT_TRUE(task->isRemoved());
+        std::vector<TaskOutput*> outputs;
+        ASSERT_EQ(0, session->getResponse(10, outputs));
+        EXPECT_TRUE(outputs.empty());
+        EXPECT_EQ(0, session->getNumRunning() + session->getNumDone() + session->getNumPending());
         EXPECT_EQ(2u, submit(session.get(), {}, "c2"));
     }
 }

@@ -2,6 +2,7 @@
 #include "testing/LogCollector.h"
 #include "servers/ork/tests/SessionFixture.h"
 #include "servers/ork/tests/TaskDoubles.h"
+#include "servers/ork/sessions/TaskKillResult.h"
 #include "messaging/WireError.h"
 
 #include <algorithm>
@@ -293,6 +294,61 @@ TEST_F(TaskResultTest, AReconnectedClientHearsOfEveryTaskAgainAndGetsItsResults)
         expected.insert(expected.end(), c.resent.begin(), c.resent.end());
         EXPECT_EQ(expected, again->calls);
         EXPECT_EQ(again.get(), session->getFrontEnd().get());
+    }
+}
+
+// In a recoverable session the result of a task not yet kept (its journal
+// record not yet written) waits for the keeping, however it ends and
+// whoever asks: the client hears the task is kept before it gets the
+// result, and never gets the result of a task that is then withdrawn.
+TEST_F(TaskResultTest, AResultOfATaskNotYetKeptWaitsUntilTheClientHearsItIsKept) {
+    const struct {
+        const char* name;
+        bool sendAsap;
+        bool killed;
+        std::vector<std::string> onKeeping;
+    } cases[] = {
+        {"callback client, task done", true, false, {"persisted c1 1", "result 1"}},
+        {"callback client, task killed", true, true, {"persisted c1 1", "result 1"}},
+        {"fetching client, task done", false, false, {"persisted c1 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open("Durable", c.sendAsap);
+        ASSERT_EQ(1u, submit(session.get(), {}, "c1"));
+        const Ref<ITask> sent = dispatch();
+        ASSERT_TRUE(sent);
+        frontEnd->calls.clear();
+        if (c.killed) {
+            std::vector<TaskKillResult*> killed;
+            ASSERT_EQ(0, session->killTask({1}, "why", killed));
+            for (TaskKillResult* result : killed) delete result;
+        } else {
+            deliver(session.get(), tep, sent, WORKLOAD_SUCCEED);
+        }
+        EXPECT_TRUE(frontEnd->calls.empty());
+        std::vector<TaskOutput*> outputs;
+        ASSERT_EQ(0, session->getResponse(10, outputs));
+        EXPECT_TRUE(outputs.empty());
+        // A reconnection tells of the task again but sends no result yet.
+        Ref<sessiontest::RecordingFrontEnd> again(new sessiontest::RecordingFrontEnd());
+        session->connectionReestablished(again.get());
+        EXPECT_EQ((std::vector<std::string>{"accepted c1 1", "syncUpDone"}), again->calls);
+        again->calls.clear();
+
+        session->onTaskJournaled("c1", 1);
+        EXPECT_EQ(c.onKeeping, again->calls);
+        ASSERT_EQ(0, session->getResponse(10, outputs));
+        ASSERT_EQ(1u, outputs.size());
+        EXPECT_EQ(1u, outputs[0]->taskId);
+        EXPECT_EQ(c.killed, outputs[0]->failed);
+        deleteTaskOutput(outputs[0]);
+        // Once kept, a task's result goes to a callback client as it comes.
+        ASSERT_EQ(2u, submit(session.get(), {}, "c2"));
+        session->onTaskJournaled("c2", 2);
+        again->calls.clear();
+        deliver(session.get(), tep, dispatch(), WORKLOAD_SUCCEED);
+        EXPECT_EQ(c.sendAsap ? std::vector<std::string>{"result 2"} : std::vector<std::string>{}, again->calls);
     }
 }
 

@@ -69,6 +69,7 @@ struct LumAdminConnectionLoop::Connection {
     std::string answer;
     size_t written = 0;
     Clock::time_point writtenBy{};
+    Clock::time_point lastTaken{};
     bool closeAfterAnswer = false;
     bool writing() const { return written < answer.size(); }
 };
@@ -159,6 +160,8 @@ void LumAdminConnectionLoop::takeNewConnections() {
         connection.answer = std::move(handoff.answer);
         connection.closeAfterAnswer = handoff.closeAfterAnswer;
         connection.writtenBy = Clock::now() + settings_.requestDeadline;
+        connection.lastTaken = Clock::now();
+        unsent_ += connection.answer.size();
         const Place place = connections_.emplace(socket, std::move(connection)).first;
         peak_ = std::max(peak_, connections_.size());
         epoll_event event{};
@@ -180,6 +183,7 @@ void LumAdminConnectionLoop::takeNewConnections() {
         else
             awaitRequest(place);
     }
+    closeStalledWriters();
 }
 
 // Answers made before the stop still reach their callers (a shut-down's own
@@ -206,6 +210,8 @@ void LumAdminConnectionLoop::writeTo(Place place) {
             return;
         }
         connection.written += static_cast<size_t>(sent);
+        connection.lastTaken = Clock::now();
+        unsent_ -= static_cast<size_t>(sent);
     }
     connection.answer.clear();
     connection.written = 0;
@@ -318,6 +324,24 @@ void LumAdminConnectionLoop::closeExpired() {
     }
 }
 
+void LumAdminConnectionLoop::closeStalledWriters() {
+    while (unsent_ > settings_.unsentAnswerBytes) {
+        Place stalest = connections_.end();
+        size_t writers = 0;
+        for (Place place = connections_.begin(); place != connections_.end(); ++place) {
+            if (!place->second.writing()) continue;
+            ++writers;
+            if (stalest == connections_.end() || place->second.lastTaken < stalest->second.lastTaken) stalest = place;
+        }
+        if (writers < 2) return;
+        LOG4CXX_WARN(lumAdminConnectionLoopLogger(), "LumAdminConnectionLoop: answers not taken hold "
+                                                         << unsent_ << " bytes, more than "
+                                                         << settings_.unsentAnswerBytes << ": closing socket "
+                                                         << stalest->first << ", whose reader took nothing for longest");
+        release(stalest->first);
+    }
+}
+
 void LumAdminConnectionLoop::refuse(int socket, int status) {
     LumAdminConnectionGate::instance()->forget(socket);
     sendRefusal(socket, status);
@@ -327,7 +351,11 @@ void LumAdminConnectionLoop::refuse(int socket, int status) {
 // No longer handled here: the socket belongs to a worker now, or is closed next.
 void LumAdminConnectionLoop::forget(int socket) {
     if (epoll_ >= 0) epoll_ctl(epoll_, EPOLL_CTL_DEL, socket, nullptr);
-    if (connections_.erase(socket) > 0) --live_;
+    const Place place = connections_.find(socket);
+    if (place == connections_.end()) return;
+    unsent_ -= place->second.answer.size() - place->second.written;
+    connections_.erase(place);
+    --live_;
 }
 
 void LumAdminConnectionLoop::release(int socket) {

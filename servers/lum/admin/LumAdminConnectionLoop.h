@@ -23,13 +23,17 @@ class LumAdminTaskHandler;
 // byte, not renewed by later ones) is answered 408 and closed; a refused
 // request (LumAdminHttpFraming.h) is answered with its status and closed; an
 // answer not written within the request deadline closes its connection.
-// Sockets close through LumAdminConnectionGate.
+// The answers waiting for their readers hold at most unsentAnswerBytes in
+// all: past it, the connection whose reader has taken nothing for the
+// longest is closed (never the only one writing, so that one answer larger
+// than the bound still goes out). Sockets close through LumAdminConnectionGate.
 class LumAdminConnectionLoop {
 public:
     struct Settings {
         std::chrono::milliseconds idle{5000};
         std::chrono::milliseconds requestDeadline{10000};
         AdminHttpLimits limits{64 * 1024, 16 * 1024 * 1024};
+        size_t unsentAnswerBytes = 64u << 20;
     };
 
     // What a connection comes with: an answer to write first (may be empty),
@@ -74,6 +78,7 @@ private:
     void awaitRequest(Place place);
     void examine(Place place);
     void closeExpired();
+    void closeStalledWriters();
     void refuse(int socket, int status);
     void forget(int socket);
     void release(int socket);
@@ -89,6 +94,8 @@ private:
     std::map<int, Connection> connections_;
     std::atomic<size_t> live_{0};
     size_t peak_ = 0;
+    // The bytes of answers not written yet, over every connection.
+    size_t unsent_ = 0;
 };
 
 #endif

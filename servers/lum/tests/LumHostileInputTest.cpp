@@ -338,6 +338,98 @@ TEST_F(LumHostileInputTest, FramesAnnouncingAGibibyteTakeNoMemoryOnTheMessagingP
     EXPECT_EQ(0, kill(lum->pid(), 0)) << "the director is still running";
 }
 
+// lumUpdateApp answers without a credential: clients that ask for a 5 MB
+// answer (near the most a profile's bounds allow) and never read it cannot keep its memory, nor delay a good request.
+TEST_F(LumHostileInputTest, ClientsThatNeverReadLargeAnswersLeaveTheDirectorsMemoryNearItsStart) {
+    startDirector();
+    msToServeAGoodRequest();
+    const uint64_t start = memory().resident;
+    ASSERT_GT(start, 0u);
+    const int descriptors = openDescriptors(lum->pid());
+    // 3.9 MB of content: its base64 answer is 5.2 MB.
+    const std::string profile =
+        "<Profile><Consumer>a</Consumer><Pad>" + std::string((4u << 20) - (100u << 10), 'p') + "</Pad></Profile>";
+    AdminEnvelope envelope;
+    envelope.body = "<kelo:lumUpdateApp><appProfile>" + base64(profile) +
+                    "</appProfile><xmlQuery>/Profile/Consumer</xmlQuery><newValue>b</newValue></kelo:lumUpdateApp>";
+    const std::string request = adminPost(envelope);
+    {
+        AdminCall reading(adminPort, request);
+        const std::string answer = reading.answer(30000);
+        EXPECT_EQ(0u, answer.find("HTTP/1.1 200 ")) << answer.substr(0, 600);
+        EXPECT_GT(answer.size(), 5u << 20);
+    }
+    std::vector<std::unique_ptr<Socket>> readers;
+    uint64_t peak = start;
+    int64_t slowest = 0;
+    for (int i = 0; i < 16; ++i) {
+        // A small receive window, so that the answer waits in the director.
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int window = 4096;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(adminPort));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+        readers.emplace_back(new Socket(fd));
+        ASSERT_TRUE(coretest::writeAll(fd, request));
+        if (i % 4 == 3) {
+            slowest = std::max(slowest, msToServeAGoodRequest());
+            peak = std::max(peak, memory().resident);
+        }
+    }
+    for (int round = 0; round < 3; ++round) {
+        slowest = std::max(slowest, msToServeAGoodRequest());
+        peak = std::max(peak, memory().resident);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_LE(slowest, kServedWithinMs);
+    // The answers waiting hold at most 64 MB: the stalest made way.
+    EXPECT_TRUE(eventually([&] { return log().find("answers not taken hold") != std::string::npos; }, 10000));
+    // The director ends each connection whose answer is not taken.
+    EXPECT_TRUE(eventually([&] { return openDescriptors(lum->pid()) <= descriptors; }, (kDeadlineSeconds + 10) * 1000))
+        << openDescriptors(lum->pid()) << " descriptors, " << descriptors << " at the start";
+    const bool nearStart = eventually([&] { return memory().resident < start + (50u << 20); }, 10000);
+    std::printf("16 clients that never read 5 MB answers: good request within %lld ms, resident %llu MB at the "
+                "start, %llu MB at the peak, %llu MB after\n",
+                static_cast<long long>(slowest), static_cast<unsigned long long>(start >> 20),
+                static_cast<unsigned long long>(peak >> 20), static_cast<unsigned long long>(memory().resident >> 20));
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_TRUE(nearStart) << start << " then " << memory().resident;
+#endif
+    EXPECT_EQ(0, kill(lum->pid(), 0)) << "the director is still running";
+}
+
+// A peer that completed the name handshake with a made-up name and pushes
+// 64 MiB: the memory its frame took is given back once it has gone.
+TEST_F(LumHostileInputTest, AMessagePushedAfterTheHandshakeLeavesNoMemoryOnceItsPeerHasGone) {
+    startDirector();
+    const int port = listenerPort("ORK");
+    ASSERT_GT(port, 0) << log();
+    const uint64_t start = memory().resident;
+    ASSERT_GT(start, 0u);
+    uint64_t peak = start;
+    for (int round = 0; round < 2; ++round) {
+        coretest::ProbePeer peer(port);
+        ASSERT_GE(peer.fd, 0);
+        ASSERT_TRUE(coretest::completeNameHandshake(peer.fd, "made-up-" + std::to_string(round)));
+        const uint32_t length = 64u << 20;
+        (void)coretest::writeAll(peer.fd, coretest::header(0, length, tranzo::typeHash("T::a")) +
+                                              std::string(length, 'x'));
+        peak = std::max(peak, memory().resident);
+    }
+    const bool nearStart = eventually([&] { return memory().resident < start + (16u << 20); }, 10000);
+    std::printf("64 MiB pushed after a made-up handshake, twice: resident %llu MB at the start, %llu MB at the "
+                "peak, %llu MB after\n",
+                static_cast<unsigned long long>(start >> 20), static_cast<unsigned long long>(peak >> 20),
+                static_cast<unsigned long long>(memory().resident >> 20));
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_TRUE(nearStart) << start << " then " << memory().resident;
+#endif
+    EXPECT_LE(msToServeAGoodRequest(), kServedWithinMs);
+}
+
 // Milliseconds until a new peer of the port got the director's handshake
 // (-1 when it did not within 5 s).
 int64_t msToGreet(int port) {

@@ -32,7 +32,8 @@ protected:
         return agent->wait(30000);
     }
 
-    std::string address() { return "http://" + hostName() + ":" + std::to_string(consolePort) + "/corvane"; }
+    // The console of a "localhost" line listens on the loopback address only.
+    std::string address() { return "http://localhost:" + std::to_string(consolePort) + "/corvane"; }
     std::string openedWith() { return readFile(opener + ".args"); }
 
     int consolePort = testing_util::freeLoopbackPort();

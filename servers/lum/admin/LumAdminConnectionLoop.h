@@ -64,6 +64,11 @@ public:
     void add(int socket, Handoff handoff);
     // The connections the loop holds now (reading or writing).
     size_t liveConnections() const { return live_.load(); }
+    // A new connection of the peer (IPv4, network order) finds the peer's
+    // limit full: true when the loop holds an idle connection of the peer
+    // (silent, waiting for a request) not yet claimed, which it then closes,
+    // the oldest idle first. Any thread.
+    bool makeRoomFor(uint32_t peerAddress);
 
 private:
     struct Connection;
@@ -79,6 +84,8 @@ private:
     void examine(Place place);
     void closeExpired();
     void closeStalledWriters();
+    void closeClaimedIdle();
+    void markIdle(Connection& connection, bool idle);
     void refuse(int socket, int status);
     void forget(int socket);
     void release(int socket);
@@ -91,6 +98,13 @@ private:
     std::atomic<bool> running_{false};
     std::mutex newLock_;
     std::deque<std::pair<int, Handoff>> new_;
+    // Under newLock_: the idle connections of each peer address, and how
+    // many of them new connections have claimed.
+    std::map<uint32_t, int32_t> idleOf_;
+    std::map<uint32_t, int32_t> claimedOf_;
+    // Under newLock_: connections handed over idle, counted under their peer
+    // at once so that the next accepted one can claim them.
+    std::map<int, uint32_t> idleOnArrival_;
     std::map<int, Connection> connections_;
     std::atomic<size_t> live_{0};
     size_t peak_ = 0;

@@ -8,11 +8,13 @@
 #include "messaging/Protocol.h"
 #include "servers/lum/tests/LumStack.h"
 #include "testing/ProcessMemory.h"
+#include "testing/TestCertificates.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -89,11 +92,14 @@ int openDescriptors(pid_t pid) {
 
 class LumHostileInputTest : public LumStackTest {
 protected:
-    void startDirector() {
-        start({}, {{"LUM_ADMIN_PORT", std::to_string(adminPort)},
-                   {"LUM_SDK_PORT", std::to_string(testing_util::freeLoopbackPort())},
-                   {"LUM_ADMIN_REQUEST_DEADLINE", std::to_string(kDeadlineSeconds)},
-                   {"LUM_ADMIN_IO_TIMEOUT", std::to_string(kIdleSeconds)}});
+    // extra: settings added or changed.
+    void startDirector(const std::map<std::string, std::string>& extra = {}) {
+        std::map<std::string, std::string> env = {{"LUM_ADMIN_PORT", std::to_string(adminPort)},
+                                                  {"LUM_SDK_PORT", std::to_string(testing_util::freeLoopbackPort())},
+                                                  {"LUM_ADMIN_REQUEST_DEADLINE", std::to_string(kDeadlineSeconds)},
+                                                  {"LUM_ADMIN_IO_TIMEOUT", std::to_string(kIdleSeconds)}};
+        for (const auto& setting : extra) env[setting.first] = setting.second;
+        start({}, env);
         ASSERT_TRUE(waitStarted()) << readFile(errors) << log();
     }
 
@@ -107,6 +113,8 @@ protected:
     }
 
     testing_util::ProcessMemory memory() const { return testing_util::processMemory(lum->pid()); }
+
+    void expectIdleConnectionsMakeWay(bool tls);
 
     int adminPort = testing_util::freeLoopbackPort();
 };
@@ -428,6 +436,100 @@ TEST_F(LumHostileInputTest, AMessagePushedAfterTheHandshakeLeavesNoMemoryOnceIts
     EXPECT_TRUE(nearStart) << start << " then " << memory().resident;
 #endif
     EXPECT_LE(msToServeAGoodRequest(), kServedWithinMs);
+}
+
+// A TLS client of the administration port that checks the director's certificate.
+struct TlsAdminClient {
+    TlsAdminClient(int port, const std::string& caFile) : fd(connectTo(port)) {
+        context = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_load_verify_locations(context, caFile.c_str(), nullptr);
+        SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+        ssl = SSL_new(context);
+        SSL_set_fd(ssl, fd);
+        SSL_set1_host(ssl, "localhost");
+        shaken = fd >= 0 && SSL_connect(ssl) == 1;
+    }
+    ~TlsAdminClient() {
+        SSL_free(ssl);
+        SSL_CTX_free(context);
+        if (fd >= 0) close(fd);
+    }
+    // The answer to the request, read until the director closes ("" when none came).
+    std::string ask(const std::string& request) {
+        if (!shaken || SSL_write(ssl, request.data(), static_cast<int>(request.size())) <= 0) return "";
+        std::string answer;
+        char piece[4096];
+        for (int got; (got = SSL_read(ssl, piece, sizeof piece)) > 0;) answer.append(piece, static_cast<size_t>(got));
+        return answer;
+    }
+    // True when the director ended the connection within the time.
+    bool endedWithin(int timeoutMs) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, timeoutMs) != 1) return false;
+        char piece[256];
+        return SSL_read(ssl, piece, sizeof piece) <= 0;
+    }
+    int fd;
+    SSL_CTX* context = nullptr;
+    SSL* ssl = nullptr;
+    bool shaken = false;
+};
+
+// The per-address limit of the administration port full of idle
+// connections: the oldest idle one makes way for a new client, which is
+// served at once. Under TLS the director learns the peer's address across
+// its TLS bridge.
+void LumHostileInputTest::expectIdleConnectionsMakeWay(bool tls) {
+    testing_util::CertificateAuthority ca("hostile test CA");
+    ca.writeCertificate(stack.file("ca.pem"));
+    ca.issue("localhost", {"DNS:localhost", "IP:127.0.0.1"}, stack.file("lum.pem"), stack.file("lum.key"));
+    const int port = adminPort;
+    std::map<std::string, std::string> extra = {{"LUM_ADMIN_MAX_PEER_CONNECTIONS", "16"}};
+    if (tls)
+        extra["KELO_ADMIN_TLS"] = "CERTIFICATE=" + stack.file("lum.pem") + ",PRIVATE_KEY=" + stack.file("lum.key");
+    startDirector(extra);
+    if (HasFatalFailure()) return;
+    const std::string request = adminPost({"<kelo:lumFoo/>"});
+    std::vector<std::unique_ptr<TlsAdminClient>> tlsIdle;
+    std::vector<std::unique_ptr<Socket>> plainIdle;
+    for (int i = 0; i < 16; ++i) {
+        if (tls) {
+            tlsIdle.emplace_back(new TlsAdminClient(port, stack.file("ca.pem")));
+            ASSERT_TRUE(tlsIdle.back()->shaken);
+        } else {
+            plainIdle.emplace_back(new Socket(connectTo(port)));
+            ASSERT_GE(plainIdle.back()->fd, 0);
+        }
+    }
+    // The new client takes the place of the oldest idle connection.
+    {
+        const Clock::time_point start = Clock::now();
+        std::string answer;
+        if (tls) {
+            TlsAdminClient client(port, stack.file("ca.pem"));
+            answer = client.ask(request);
+        } else {
+            AdminCall call(port, request);
+            answer = call.answer(5000);
+        }
+        const int64_t took = msSince(start);
+        std::printf("%s, 16 idle connections at the address limit: a new client served in %lld ms\n",
+                    tls ? "TLS" : "plain HTTP", static_cast<long long>(took));
+        EXPECT_NE(std::string::npos, answer.find("faultcode")) << answer.substr(0, 300);
+        EXPECT_LE(took, kServedWithinMs);
+        if (tls)
+            EXPECT_TRUE(tlsIdle.front()->endedWithin(3000)) << "the oldest idle connection made way";
+        else
+            EXPECT_EQ("closed", readToClose(plainIdle.front()->fd, 3000)) << "the oldest idle connection made way";
+    }
+}
+
+TEST_F(LumHostileInputTest, IdleConnectionsAtTheAddressLimitMakeWayForANewClient) {
+    expectIdleConnectionsMakeWay(false);
+}
+
+TEST_F(LumHostileInputTest, IdleTlsConnectionsAtTheAddressLimitMakeWayForANewClient) {
+    expectIdleConnectionsMakeWay(true);
 }
 
 // Milliseconds until a new peer of the port got the director's handshake

@@ -4,6 +4,7 @@
 #include "CLI_R/keloconsole/HostList.h"
 #include "CLI_R/keloconsole/LiveCounts.h"
 #include "base/VorLogger.h"
+#include "common/TlsPolicy.h"
 
 #include <log4cxx/logger.h>
 
@@ -43,9 +44,26 @@ std::string sessionCookie(const httplib::Request& request) {
     return "";
 }
 
-std::string cookie(const std::string& value, long maxAgeSeconds) {
+std::string cookie(const std::string& value, long maxAgeSeconds, bool secure) {
     return std::string(COOKIE_NAME) + "=" + value + "; Path=" + BASE_PATH + "; Max-Age=" +
-           std::to_string(maxAgeSeconds) + "; HttpOnly; SameSite=Lax";
+           std::to_string(maxAgeSeconds) + "; HttpOnly; SameSite=Lax" + (secure ? "; Secure" : "");
+}
+
+// The https server of the certificate and key, with the stack's TLS rules;
+// problem says why it cannot serve.
+httplib::Server* tlsServer(const ConsoleServer::Tls& tls, std::string& problem) {
+    httplib::SSLServer* server = new httplib::SSLServer(tls.certificate.c_str(), tls.privateKey.c_str());
+    if (!server->is_valid()) {
+        problem = "the certificate " + tls.certificate + " or its key " + tls.privateKey + " cannot be used";
+        return server;
+    }
+    if (!tlspolicy::restrictToForwardSecrecy(server->ssl_context())) {
+        problem = "the TLS suites with forward secrecy cannot be set";
+        return server;
+    }
+    const std::string validity = tlspolicy::certificateValidityProblem(server->ssl_context());
+    if (!validity.empty()) problem = "the certificate " + tls.certificate + " " + validity;
+    return server;
 }
 
 // A session number of the query: 1 to 4294967295, else 0.
@@ -75,16 +93,19 @@ bool hasOneContentLength(const httplib::Request& request) {
 
 }  // namespace
 
-ConsoleServer::ConsoleServer(DirectorClient& director, std::chrono::seconds sessionLifetime)
-    : director_(director), sessions_(sessionLifetime) {
-    server_.set_payload_max_length(MAX_BODY_BYTES);
-    server_.set_read_timeout(IO_TIMEOUT_SECONDS, 0);
-    server_.set_write_timeout(IO_TIMEOUT_SECONDS, 0);
-    server_.set_keep_alive_timeout(IO_TIMEOUT_SECONDS);
-    server_.new_task_queue = [] { return new httplib::ThreadPool(WORKERS); };
+ConsoleServer::ConsoleServer(DirectorClient& director, std::chrono::seconds sessionLifetime, const Tls& tls)
+    : director_(director),
+      sessions_(sessionLifetime),
+      secure_(tls.enabled()),
+      server_(tls.enabled() ? tlsServer(tls, problem_) : new httplib::Server()) {
+    server_->set_payload_max_length(MAX_BODY_BYTES);
+    server_->set_read_timeout(IO_TIMEOUT_SECONDS, 0);
+    server_->set_write_timeout(IO_TIMEOUT_SECONDS, 0);
+    server_->set_keep_alive_timeout(IO_TIMEOUT_SECONDS);
+    server_->new_task_queue = [] { return new httplib::ThreadPool(WORKERS); };
     // Pages hold the stack's state and the user's session: never cached,
     // never framed, never sniffed into something else.
-    server_.set_default_headers({{"Cache-Control", "no-store"},
+    server_->set_default_headers({{"Cache-Control", "no-store"},
                                  {"X-Content-Type-Options", "nosniff"},
                                  {"X-Frame-Options", "DENY"},
                                  {"Content-Security-Policy", "default-src 'self'; frame-ancestors 'none'"}});
@@ -97,27 +118,27 @@ void ConsoleServer::addRoutes() {
     // The library takes the first Content-Length as it comes: two that
     // differ, or one that is not a number, would let a proxy in front and
     // this server read different requests from the same bytes (RFC 9112 6.3).
-    server_.set_pre_routing_handler([](const Request& request, Response& response) {
+    server_->set_pre_routing_handler([](const Request& request, Response& response) {
         if (hasOneContentLength(request)) return httplib::Server::HandlerResponse::Unhandled;
         response.set_header("Connection", "close");
         html(response, errorPage(400, "The request's length is not one decimal number."), 400);
         return httplib::Server::HandlerResponse::Handled;
     });
-    server_.Get(BASE_PATH, [this](const Request& q, Response& r) { showEntry(q, r); });
-    server_.Get(route("/"), [this](const Request& q, Response& r) { showEntry(q, r); });
-    server_.Get(route("/login"), [](const Request&, Response& r) { html(r, loginPage("")); });
-    server_.Post(route("/login"), [this](const Request& q, Response& r) { logOn(q, r); });
-    server_.Post(route("/logout"), [this](const Request& q, Response& r) { logOff(q, r); });
-    server_.Get(route("/applications"), [this](const Request& q, Response& r) { showApplications(q, r); });
-    server_.Get(route("/application"), [this](const Request& q, Response& r) { showSessions(q, r); });
-    server_.Get(route("/session"), [this](const Request& q, Response& r) { showTasks(q, r); });
-    server_.Get(route("/hosts"), [this](const Request& q, Response& r) { showHosts(q, r); });
-    server_.Get(route("/style.css"), [](const Request&, Response& r) { r.set_content(styleSheet(), "text/css"); });
-    server_.Get(TRAY_LOGIN_PATH, [](const Request&, Response& r) { redirect(r, route("/login")); });
+    server_->Get(BASE_PATH, [this](const Request& q, Response& r) { showEntry(q, r); });
+    server_->Get(route("/"), [this](const Request& q, Response& r) { showEntry(q, r); });
+    server_->Get(route("/login"), [](const Request&, Response& r) { html(r, loginPage("")); });
+    server_->Post(route("/login"), [this](const Request& q, Response& r) { logOn(q, r); });
+    server_->Post(route("/logout"), [this](const Request& q, Response& r) { logOff(q, r); });
+    server_->Get(route("/applications"), [this](const Request& q, Response& r) { showApplications(q, r); });
+    server_->Get(route("/application"), [this](const Request& q, Response& r) { showSessions(q, r); });
+    server_->Get(route("/session"), [this](const Request& q, Response& r) { showTasks(q, r); });
+    server_->Get(route("/hosts"), [this](const Request& q, Response& r) { showHosts(q, r); });
+    server_->Get(route("/style.css"), [](const Request&, Response& r) { r.set_content(styleSheet(), "text/css"); });
+    server_->Get(TRAY_LOGIN_PATH, [](const Request&, Response& r) { redirect(r, route("/login")); });
 
     // Statuses of the library (404 unknown path, 413 too large, 400 bad
     // request, ...) and of the handlers get a page unless they wrote one.
-    server_.set_error_handler(httplib::Server::HandlerWithResponse([](const Request&, Response& response) {
+    server_->set_error_handler(httplib::Server::HandlerWithResponse([](const Request&, Response& response) {
         if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         const std::string message = response.status == 404   ? "There is no such page."
                                     : response.status == 413 ? "The request is too large."
@@ -125,7 +146,7 @@ void ConsoleServer::addRoutes() {
         html(response, errorPage(response.status, message), response.status);
         return httplib::Server::HandlerResponse::Handled;
     }));
-    server_.set_exception_handler([](const Request& request, Response& response, std::exception_ptr failure) {
+    server_->set_exception_handler([](const Request& request, Response& response, std::exception_ptr failure) {
         std::string what = "unknown";
         try {
             if (failure) std::rethrow_exception(failure);
@@ -138,9 +159,11 @@ void ConsoleServer::addRoutes() {
     });
 }
 
-bool ConsoleServer::bind(const std::string& address, int port) { return server_.bind_to_port(address, port); }
+bool ConsoleServer::bind(const std::string& address, int port) {
+    return problem_.empty() && server_->bind_to_port(address, port);
+}
 
-bool ConsoleServer::serve() { return server_.listen_after_bind(); }
+bool ConsoleServer::serve() { return server_->listen_after_bind(); }
 
 bool ConsoleServer::requireSession(const httplib::Request& request, httplib::Response& response,
                                    ConsoleSessions::Session& session) {
@@ -176,13 +199,13 @@ void ConsoleServer::logOn(const httplib::Request& request, httplib::Response& re
         html(response, loginPage("The log-on failed: no session could be made."));
         return;
     }
-    response.set_header("Set-Cookie", cookie(id, lifetime));
+    response.set_header("Set-Cookie", cookie(id, lifetime, secure_));
     redirect(response, route("/applications"));
 }
 
 void ConsoleServer::logOff(const httplib::Request& request, httplib::Response& response) {
     sessions_.close(sessionCookie(request));
-    response.set_header("Set-Cookie", cookie("", 0));
+    response.set_header("Set-Cookie", cookie("", 0, secure_));
     redirect(response, route("/login"));
 }
 

@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 namespace console {
@@ -30,13 +31,24 @@ public:
     // slow ones leave workers for the others.
     static const size_t WORKERS = 512;
 
-    ConsoleServer(DirectorClient& director, std::chrono::seconds sessionLifetime);
+    // With a certificate and its key the console serves only https, and its
+    // cookie is sent back over https only.
+    struct Tls {
+        std::string certificate;
+        std::string privateKey;
+        bool enabled() const { return !certificate.empty() && !privateKey.empty(); }
+    };
+
+    ConsoleServer(DirectorClient& director, std::chrono::seconds sessionLifetime, const Tls& tls = Tls());
+
+    // Why the server cannot serve (a certificate or key that cannot be used), or "".
+    const std::string& problem() const { return problem_; }
 
     // Binds the address and port: false when that fails.
     bool bind(const std::string& address, int port);
     // Serves until stop(); false when serving failed.
     bool serve();
-    void stop() { server_.stop(); }
+    void stop() { server_->stop(); }
 
 private:
     void addRoutes();
@@ -56,7 +68,10 @@ private:
     ConsoleSessions sessions_;
     // Every look at the applications page, for its charts.
     DoneRate doneRate_;
-    httplib::Server server_;
+    bool secure_ = false;
+    // Before the server, which its making may set.
+    std::string problem_;
+    std::unique_ptr<httplib::Server> server_;
 };
 
 }  // namespace console

@@ -2,10 +2,13 @@
 // with the console port in WEBGUI_SERVICE_PORT; it serves until SIGTERM or
 // SIGINT (the stop script sends SIGTERM to the process named in
 // $KELO_HOME/work/console.pid).
+#include "CLI_R/keloconsole/ConsoleAddress.h"
 #include "CLI_R/keloconsole/ConsoleServer.h"
 #include "CLI_R/keloconsole/DirectorClient.h"
 #include "common/Logging.h"
+#include "base/ResourceFile.h"
 #include "base/VorLogger.h"
+#include "interfaces/adminsoap/AdminTls.h"
 
 #include <log4cxx/logger.h>
 
@@ -24,10 +27,6 @@
 namespace {
 
 const std::chrono::seconds SESSION_LIFETIME(30 * 60);
-// Every address of the host: the console's address names the host, which
-// may resolve to any of them.
-const char* const LISTEN_ADDRESS = "0.0.0.0";
-
 VOR_LOGGER(logger, "console.main")
 
 int failure(const std::string& text) {
@@ -77,10 +76,19 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    const std::string address = console::consoleListenAddress(vor::resourceFilePath());
+    if (address.empty()) return failure("the console's host in " + vor::resourceFilePath() + " does not resolve.");
+    // Where the stack serves TLS (the certificate and key of its
+    // administration setting), the console does too.
+    const adminsoap::AdminTlsSettings tlsSettings = adminsoap::adminTlsSettings();
+    console::ConsoleServer::Tls tls;
+    if (adminsoap::servesTls(tlsSettings)) tls = {tlsSettings.certificate, tlsSettings.privateKey};
+
     console::DirectorClient director(endpoint);
-    console::ConsoleServer server(director, SESSION_LIFETIME);
-    if (!server.bind(LISTEN_ADDRESS, port))
-        return failure("the port " + std::to_string(port) + " cannot be bound: " + std::strerror(errno));
+    console::ConsoleServer server(director, SESSION_LIFETIME, tls);
+    if (!server.problem().empty()) return failure("the console cannot serve https: " + server.problem() + ".");
+    if (!server.bind(address, port))
+        return failure("the port " + std::to_string(port) + " of " + address + " cannot be bound: " + std::strerror(errno));
     const std::string pids = pidFile();
     if (!pids.empty()) std::ofstream(pids) << getpid() << "\n";
 
@@ -91,8 +99,10 @@ int main(int argc, char** argv) {
         server.stop();
     });
     stopper.detach();
-    LOG4CXX_INFO(logger(), "The web console serves on port " << port << " with the director at " << endpoint << ".");
-    std::cout << "The web console serves on port " << port << "." << std::endl;
+    const std::string scheme = tls.enabled() ? "https" : "http";
+    LOG4CXX_INFO(logger(), "The web console serves " << scheme << " on " << address << " port " << port
+                                                      << " with the director at " << endpoint << ".");
+    std::cout << "The web console serves " << scheme << " on " << address << " port " << port << "." << std::endl;
     const bool served = server.serve();
     if (!pids.empty()) std::remove(pids.c_str());
     return served ? 0 : failure("serving ended with an error.");

@@ -23,6 +23,11 @@ struct AdminTlsSettings {
     std::string error;  // a text that is not the setting's form; enabled is then false
 };
 
+// Whether a host with these settings serves TLS (its certificate and key are set).
+inline bool servesTls(const AdminTlsSettings& settings) {
+    return settings.enabled && !settings.certificate.empty() && !settings.privateKey.empty();
+}
+
 // The setting's text parsed (null or empty: not enabled).
 AdminTlsSettings parseAdminTls(const char* text);
 // From the environment.

@@ -50,6 +50,19 @@ struct ProbePeer {
     int fd;
 };
 
+// Reads the process's handshake frame and answers it with a made-up name:
+// false when the greeting did not come.
+inline bool completeNameHandshake(int fd, const std::string& madeUpName) {
+    char greeting[tranzo::Protocol::HEADER_SIZE];
+    if (recv(fd, greeting, sizeof greeting, MSG_WAITALL) != static_cast<ssize_t>(sizeof greeting)) return false;
+    uint32_t nameLength = 0;
+    std::memcpy(&nameLength, greeting + 8, 4);
+    if (nameLength >= 4096u) return false;
+    std::string name(nameLength, '\0');
+    if (nameLength > 0 && recv(fd, &name[0], nameLength, MSG_WAITALL) != static_cast<ssize_t>(nameLength)) return false;
+    return writeAll(fd, frame(tranzo::typeHash(tranzo::handshakeType()), madeUpName));
+}
+
 inline void expectLargeFramesTakeNoMemory(int port, const std::function<uint64_t()>& resident) {
     const uint32_t handshake = tranzo::typeHash(tranzo::handshakeType());
     const uint64_t before = resident();
@@ -67,14 +80,7 @@ inline void expectLargeFramesTakeNoMemory(int port, const std::function<uint64_t
 
     ProbePeer peer(port);
     ASSERT_GE(peer.fd, 0);
-    char greeting[tranzo::Protocol::HEADER_SIZE];
-    ASSERT_EQ(static_cast<ssize_t>(sizeof greeting), recv(peer.fd, greeting, sizeof greeting, MSG_WAITALL));
-    uint32_t nameLength = 0;
-    std::memcpy(&nameLength, greeting + 8, 4);
-    ASSERT_LT(nameLength, 4096u);
-    std::string name(nameLength, '\0');
-    ASSERT_EQ(static_cast<ssize_t>(nameLength), recv(peer.fd, &name[0], nameLength, MSG_WAITALL));
-    ASSERT_TRUE(writeAll(peer.fd, header(0, 4, handshake) + "peer"));
+    ASSERT_TRUE(completeNameHandshake(peer.fd, "peer"));
     // A process with a smaller frame limit may close the connection before
     // all of it is sent: what counts is the memory it took meanwhile.
     (void)writeAll(peer.fd, header(0, 1u << 30, tranzo::typeHash("T::a")) + std::string(4u << 20, 'x'));

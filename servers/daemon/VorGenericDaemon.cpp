@@ -1,5 +1,6 @@
 #include "servers/daemon/VorGenericDaemon.h"
 
+#include "servers/daemon/LargeBlocksReturned.h"
 #include "common/ErrorLog.h"
 #include "common/EventNotification.h"
 #include "messaging/IODriver.h"
@@ -71,6 +72,7 @@ void VorGenericDaemon::setApplicationName(const ACE_CString& name) { application
 int VorGenericDaemon::processMain(int argc, char** argv) {
     VorGenericDaemon* daemon = daemonInstance;
     if (!daemon) return 0;
+    returnLargeBlocksWhenFreed();
     daemon->setErrorMode();
     bool initialised = false;
     try {

@@ -3,6 +3,7 @@
 #include "solo/agent/AgentConnection.h"
 #include "solo/agent/AgentMessages.h"
 #include "base/KeloI18n.h"
+#include "interfaces/adminsoap/AdminTls.h"
 #include "solo/agent/LocalAgent.h"
 #include "solo/agent/ServiceInfo.h"
 
@@ -36,10 +37,15 @@ bool getGuiHostPort(int32_t& port, ACE_CString& host) {
 ACE_CString getGuiUrl() {
     GUIInfo info;
     if (!loadGuiInfo(info)) return vor::messageText(agent_msg::NO_GUI_ADDRESS);
-    return "http://" + info.hostName + ":" + info.port + "/corvane";
+    // The console serves https where the stack's TLS setting has a certificate.
+    const char* const scheme = adminsoap::servesTls(adminsoap::adminTlsSettings()) ? "https://" : "http://";
+    return ACE_CString(scheme) + info.hostName + ":" + info.port + "/corvane";
 }
 
-bool isGuiUrl(const ACE_CString& text) { return text.length() >= 5 && text.substring(0, 5) == "http:"; }
+bool isGuiUrl(const ACE_CString& text) {
+    return (text.length() >= 5 && text.substring(0, 5) == "http:") ||
+           (text.length() >= 6 && text.substring(0, 6) == "https:");
+}
 
 bool waitForGui(int32_t seconds, int32_t attempts) {
     int32_t port = -1;

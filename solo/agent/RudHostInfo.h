@@ -17,6 +17,9 @@ public:
     void setPort(int32_t port) { port_ = port; }
     const ACE_CString& getHost() const { return host_; }
     void setHost(const ACE_CString& host) { host_ = host; }
+    // The line named "localhost" (the host is then this host's name).
+    bool namedLocalhost() const { return namedLocalhost_; }
+    void setNamedLocalhost(bool named) { namedLocalhost_ = named; }
     int32_t getOrkSlot() const { return orkSlot_; }
     void setOrkSlot(int32_t slots) { orkSlot_ = slots; }
     int32_t getTepSlot() const { return tepSlot_; }
@@ -34,6 +37,7 @@ private:
     ACE_CString cmd_;
     int32_t port_ = -1;
     ACE_CString host_;
+    bool namedLocalhost_ = false;
     int32_t orkSlot_ = 0;
     int32_t tepSlot_ = 0;
     ACE_CString osType_;

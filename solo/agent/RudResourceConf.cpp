@@ -165,12 +165,14 @@ bool RudResourceConf::parseHostInfo(const ACE_CString& line, RudHostInfo& info, 
         reject(vor::formatMessage(agent_msg::NO_HOST_NAME, shown), lineNumber);
         return false;
     }
-    if (host == "localhost") host = vor::getHostName();
+    const bool namedLocalhost = host == "localhost";
+    if (namedLocalhost) host = vor::getHostName();
 
     info = RudHostInfo();
     info.setType(type);
     info.setPort(port);
     info.setHost(host);
+    info.setNamedLocalhost(namedLocalhost);
     if (type != "AGENT") {
         info.setCmd(fields[3].text);
         return true;

@@ -43,7 +43,9 @@ int32_t GUIInfo::load() {
     RudHostInfo gui;
     if (RudResourceConf::instance()->getServiceByName("WEBGUI", gui) != 0) return ENTRY_MISSING;
     port = toString(gui.getPort());
-    hostName = gui.getHost();
+    // A console on "localhost" listens on the loopback address only: its
+    // address names that, not the host's name, which may resolve elsewhere.
+    hostName = gui.namedLocalhost() ? ACE_CString("localhost") : gui.getHost();
     commandLine = gui.getCmd();
     if (!endsWithIgnoreCase(commandLine, SCRIPT_SUFFIX)) commandLine += SCRIPT_SUFFIX;
     return 0;

@@ -124,6 +124,8 @@ TEST_F(ConsoleStackTest, LogsOnAndReadsEveryPageOfTheDiagnosticRun) {
     EXPECT_TRUE(std::regex_search(setCookie, std::regex("^kelo_console=[0-9a-f]{64}; "))) << setCookie;
     for (const char* attribute : {"; HttpOnly", "; SameSite=Lax", "; Path=/corvane", "; Max-Age=1800"})
         EXPECT_NE(std::string::npos, setCookie.find(attribute)) << setCookie;
+    // Over plain HTTP a Secure cookie would never come back.
+    EXPECT_EQ(std::string::npos, setCookie.find("Secure")) << setCookie;
     const std::string cookie = setCookie.substr(0, setCookie.find(';'));
 
     httplib::Result applications = page("/corvane/applications", cookie);
@@ -408,9 +410,27 @@ TEST_F(ConsoleStackTest, BrowserShowsTheApplicationsAfterLogOn) {
     EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n", 8), std::string(signature, 8)) << screenshot;
 }
 
+// The console listens on the address of the host its resource-file line
+// names (loopback for "localhost"), not on every address of the host.
+TEST_F(ConsoleStackTest, ListensOnlyOnTheAddressOfItsHost) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(served->consolePort));
+    ASSERT_EQ(1, inet_pton(AF_INET, "127.0.0.2", &address.sin_addr));
+    const int connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const int error = errno;
+    ::close(fd);
+    EXPECT_NE(0, connected) << "the console answers on 127.0.0.2";
+    EXPECT_EQ(ECONNREFUSED, error);
+    EXPECT_TRUE(static_cast<bool>(client().Get("/corvane/login")));
+}
+
 // With the administration port on TLS (the setting in the agent's
 // environment, which the console inherits), the console reaches the
-// director over https with the stack's CA.
+// director over https with the stack's CA, and serves https itself with the
+// same certificate: its cookie is Secure, and plain HTTP gets no page.
 TEST(ConsoleTlsTest, ReadsTheDirectorOverTls) {
     testing_util::LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
     ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << readFile(stack.file("layout.out"));
@@ -426,14 +446,22 @@ TEST(ConsoleTlsTest, ReadsTheDirectorOverTls) {
         ASSERT_TRUE(stack.startAgent(60000)) << stack.agentOutput();
     }
 
-    httplib::Client console("http://127.0.0.1:" + std::to_string(port));
+    httplib::SSLClient console("127.0.0.1", port);
+    console.set_ca_cert_path(stack.file("conf/ca.pem").c_str());
+    console.enable_server_certificate_verification(true);
     console.set_read_timeout(60, 0);
     ASSERT_TRUE(testing_util::eventually([&] { return static_cast<bool>(console.Get("/corvane/login")); }, 30000))
         << stack.agentOutput();
+    httplib::Client plain("http://127.0.0.1:" + std::to_string(port));
+    plain.set_read_timeout(10, 0);
+    httplib::Result plainAnswer = plain.Get("/corvane/login");
+    EXPECT_FALSE(plainAnswer && plainAnswer->status == 200) << "a page over plain HTTP";
     httplib::Result answer = console.Post("/corvane/login", httplib::Params{{"user", "Admin"}, {"password", password}});
     ASSERT_TRUE(answer);
     ASSERT_EQ(303, answer->status) << answer->body;
     const std::string cookie = answer->get_header_value("Set-Cookie");
+    for (const char* attribute : {"; HttpOnly", "; Secure"})
+        EXPECT_NE(std::string::npos, cookie.find(attribute)) << cookie;
     httplib::Result applications =
         console.Get("/corvane/applications", httplib::Headers{{"Cookie", cookie.substr(0, cookie.find(';'))}});
     ASSERT_TRUE(applications);

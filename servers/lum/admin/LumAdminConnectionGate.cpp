@@ -13,14 +13,15 @@ void LumAdminConnectionGate::setLimits(int32_t total, int32_t perPeer) {
     perPeer_ = perPeer > 0 ? perPeer : DEFAULT_MAX_PEER_CONNECTIONS;
 }
 
-bool LumAdminConnectionGate::admit(int socket, uint32_t peerAddress) {
+LumAdminConnectionGate::Admission LumAdminConnectionGate::admit(int socket, uint32_t peerAddress,
+                                                                bool beyondPeerLimit) {
     std::lock_guard<std::mutex> guard(lock_);
-    if (static_cast<int32_t>(peerOf_.size()) >= total_) return false;
+    if (static_cast<int32_t>(peerOf_.size()) >= total_) return TOTAL_FULL;
     auto counted = perPeerCount_.find(peerAddress);
-    if (counted != perPeerCount_.end() && counted->second >= perPeer_) return false;
+    if (!beyondPeerLimit && counted != perPeerCount_.end() && counted->second >= perPeer_) return PEER_FULL;
     peerOf_[socket] = peerAddress;
     ++perPeerCount_[peerAddress];
-    return true;
+    return ADMITTED;
 }
 
 void LumAdminConnectionGate::forget(int socket) {

@@ -20,9 +20,12 @@ public:
 
     // Limits of new connections (below 1: the default).
     void setLimits(int32_t total, int32_t perPeer);
+    enum Admission { ADMITTED, TOTAL_FULL, PEER_FULL };
     // Counts the socket under its peer (IPv4, network order) unless a limit
-    // is reached: false then, nothing counted.
-    bool admit(int socket, uint32_t peerAddress);
+    // is reached: the limit then, nothing counted. beyondPeerLimit: the
+    // peer's limit does not apply (one of its connections is being closed
+    // for this one).
+    Admission admit(int socket, uint32_t peerAddress, bool beyondPeerLimit = false);
     // Forgets the socket (an unknown one is ignored): its place is free for
     // the next connection. The socket stays open.
     void forget(int socket);

@@ -2,6 +2,7 @@
 
 #include "servers/lum/admin/EpollWakeup.h"
 #include "servers/lum/admin/LumAdminConnectionGate.h"
+#include "servers/lum/admin/LumAdminPeer.h"
 #include "servers/lum/admin/LumAdminSocketIo.h"
 #include "servers/lum/admin/LumAdminTaskData.h"
 #include "servers/lum/admin/LumAdminTaskHandler.h"
@@ -64,11 +65,18 @@ struct LumAdminConnectionLoop::Connection {
     Clock::time_point wholeBy{};
     bool started = false;
     int32_t servedRequests = 0;
+    // The remote peer's address (across the TLS bridge), and whether the
+    // connection is counted idle under it, since when.
+    uint32_t peer = 0;
+    bool peerKnown = false;
+    bool idle = false;
+    Clock::time_point idleSince{};
     // Writing: the answer, how much of it is out, until when, and whether
     // the connection ends after it.
     std::string answer;
     size_t written = 0;
     Clock::time_point writtenBy{};
+    Clock::time_point lastTaken{};
     bool closeAfterAnswer = false;
     bool writing() const { return written < answer.size(); }
 };
@@ -104,9 +112,16 @@ void LumAdminConnectionLoop::stop() {
 }
 
 void LumAdminConnectionLoop::add(int socket, Handoff handoff) {
+    sockaddr_in peer{};
+    const bool idle = handoff.answer.empty() && handoff.following.empty() && !handoff.closeAfterAnswer &&
+                      adminConnectionPeer(socket, peer) && peer.sin_family == AF_INET;
     {
         std::lock_guard<std::mutex> guard(newLock_);
         if (running_) {
+            if (idle) {
+                idleOnArrival_[socket] = peer.sin_addr.s_addr;
+                ++idleOf_[peer.sin_addr.s_addr];
+            }
             new_.emplace_back(socket, std::move(handoff));
             ++live_;
             lum::wake(wakeup_);
@@ -125,6 +140,7 @@ void LumAdminConnectionLoop::run() {
                 uint64_t ignored;
                 (void)!::read(wakeup_, &ignored, sizeof ignored);
                 takeNewConnections();
+                closeClaimedIdle();
                 continue;
             }
             const Place place = connections_.find(events[i].data.fd);
@@ -159,6 +175,23 @@ void LumAdminConnectionLoop::takeNewConnections() {
         connection.answer = std::move(handoff.answer);
         connection.closeAfterAnswer = handoff.closeAfterAnswer;
         connection.writtenBy = Clock::now() + settings_.requestDeadline;
+        connection.lastTaken = Clock::now();
+        {
+            std::lock_guard<std::mutex> guard(newLock_);
+            auto counted = idleOnArrival_.find(socket);
+            if (counted != idleOnArrival_.end()) {
+                connection.peer = counted->second;
+                connection.peerKnown = connection.idle = true;
+                connection.idleSince = Clock::now();
+                idleOnArrival_.erase(counted);
+            }
+        }
+        if (!connection.peerKnown) {
+            sockaddr_in peer{};
+            connection.peerKnown = adminConnectionPeer(socket, peer) && peer.sin_family == AF_INET;
+            connection.peer = peer.sin_addr.s_addr;
+        }
+        unsent_ += connection.answer.size();
         const Place place = connections_.emplace(socket, std::move(connection)).first;
         peak_ = std::max(peak_, connections_.size());
         epoll_event event{};
@@ -180,6 +213,7 @@ void LumAdminConnectionLoop::takeNewConnections() {
         else
             awaitRequest(place);
     }
+    closeStalledWriters();
 }
 
 // Answers made before the stop still reach their callers (a shut-down's own
@@ -206,6 +240,8 @@ void LumAdminConnectionLoop::writeTo(Place place) {
             return;
         }
         connection.written += static_cast<size_t>(sent);
+        connection.lastTaken = Clock::now();
+        unsent_ -= static_cast<size_t>(sent);
     }
     connection.answer.clear();
     connection.written = 0;
@@ -233,6 +269,7 @@ void LumAdminConnectionLoop::awaitRequest(Place place) {
     connection.idleUntil = Clock::now() + settings_.idle;
     connection.expected = 0;
     connection.started = !connection.bytes.empty();
+    markIdle(connection, !connection.started);
     if (connection.started) {
         connection.wholeBy = Clock::now() + settings_.requestDeadline;
         examine(place);
@@ -251,6 +288,7 @@ void LumAdminConnectionLoop::readFrom(Place place) {
     if (!connection.started) {
         connection.started = true;
         connection.wholeBy = Clock::now() + settings_.requestDeadline;
+        markIdle(connection, false);
     }
     connection.bytes.append(piece, static_cast<size_t>(got));
     examine(place);
@@ -318,6 +356,74 @@ void LumAdminConnectionLoop::closeExpired() {
     }
 }
 
+void LumAdminConnectionLoop::closeStalledWriters() {
+    while (unsent_ > settings_.unsentAnswerBytes) {
+        Place stalest = connections_.end();
+        size_t writers = 0;
+        for (Place place = connections_.begin(); place != connections_.end(); ++place) {
+            if (!place->second.writing()) continue;
+            ++writers;
+            if (stalest == connections_.end() || place->second.lastTaken < stalest->second.lastTaken) stalest = place;
+        }
+        if (writers < 2) return;
+        LOG4CXX_WARN(lumAdminConnectionLoopLogger(), "LumAdminConnectionLoop: answers not taken hold "
+                                                         << unsent_ << " bytes, more than "
+                                                         << settings_.unsentAnswerBytes << ": closing socket "
+                                                         << stalest->first << ", whose reader took nothing for longest");
+        release(stalest->first);
+    }
+}
+
+bool LumAdminConnectionLoop::makeRoomFor(uint32_t peerAddress) {
+    std::lock_guard<std::mutex> guard(newLock_);
+    if (!running_) return false;
+    auto idle = idleOf_.find(peerAddress);
+    int32_t& claimed = claimedOf_[peerAddress];
+    if (idle == idleOf_.end() || idle->second <= claimed) {
+        if (claimed == 0) claimedOf_.erase(peerAddress);
+        return false;
+    }
+    ++claimed;
+    lum::wake(wakeup_);
+    return true;
+}
+
+void LumAdminConnectionLoop::markIdle(Connection& connection, bool idle) {
+    if (!connection.peerKnown || connection.idle == idle) return;
+    connection.idle = idle;
+    if (idle) connection.idleSince = Clock::now();
+    std::lock_guard<std::mutex> guard(newLock_);
+    int32_t& count = idleOf_[connection.peer];
+    count += idle ? 1 : -1;
+    if (count <= 0) idleOf_.erase(connection.peer);
+}
+
+// Each claim closes the peer's oldest idle connection. One that took a
+// request meanwhile is not closed: the new connection then passes the
+// peer's limit by one until a connection of the peer ends.
+void LumAdminConnectionLoop::closeClaimedIdle() {
+    std::map<uint32_t, int32_t> claims;
+    {
+        std::lock_guard<std::mutex> guard(newLock_);
+        claims.swap(claimedOf_);
+    }
+    for (const auto& claim : claims) {
+        for (int32_t i = 0; i < claim.second; ++i) {
+            Place oldest = connections_.end();
+            for (Place place = connections_.begin(); place != connections_.end(); ++place) {
+                const Connection& connection = place->second;
+                if (!connection.idle || connection.peer != claim.first) continue;
+                if (oldest == connections_.end() || connection.idleSince < oldest->second.idleSince) oldest = place;
+            }
+            if (oldest == connections_.end()) break;
+            LOG4CXX_DEBUG(lumAdminConnectionLoopLogger(), "LumAdminConnectionLoop: the idle connection on socket "
+                                                              << oldest->first
+                                                              << " is closed for a new one of its peer");
+            release(oldest->first);
+        }
+    }
+}
+
 void LumAdminConnectionLoop::refuse(int socket, int status) {
     LumAdminConnectionGate::instance()->forget(socket);
     sendRefusal(socket, status);
@@ -327,7 +433,12 @@ void LumAdminConnectionLoop::refuse(int socket, int status) {
 // No longer handled here: the socket belongs to a worker now, or is closed next.
 void LumAdminConnectionLoop::forget(int socket) {
     if (epoll_ >= 0) epoll_ctl(epoll_, EPOLL_CTL_DEL, socket, nullptr);
-    if (connections_.erase(socket) > 0) --live_;
+    const Place place = connections_.find(socket);
+    if (place == connections_.end()) return;
+    markIdle(place->second, false);
+    unsent_ -= place->second.answer.size() - place->second.written;
+    connections_.erase(place);
+    --live_;
 }
 
 void LumAdminConnectionLoop::release(int socket) {

@@ -23,13 +23,17 @@ class LumAdminTaskHandler;
 // byte, not renewed by later ones) is answered 408 and closed; a refused
 // request (LumAdminHttpFraming.h) is answered with its status and closed; an
 // answer not written within the request deadline closes its connection.
-// Sockets close through LumAdminConnectionGate.
+// The answers waiting for their readers hold at most unsentAnswerBytes in
+// all: past it, the connection whose reader has taken nothing for the
+// longest is closed (never the only one writing, so that one answer larger
+// than the bound still goes out). Sockets close through LumAdminConnectionGate.
 class LumAdminConnectionLoop {
 public:
     struct Settings {
         std::chrono::milliseconds idle{5000};
         std::chrono::milliseconds requestDeadline{10000};
         AdminHttpLimits limits{64 * 1024, 16 * 1024 * 1024};
+        size_t unsentAnswerBytes = 64u << 20;
     };
 
     // What a connection comes with: an answer to write first (may be empty),
@@ -60,6 +64,11 @@ public:
     void add(int socket, Handoff handoff);
     // The connections the loop holds now (reading or writing).
     size_t liveConnections() const { return live_.load(); }
+    // A new connection of the peer (IPv4, network order) finds the peer's
+    // limit full: true when the loop holds an idle connection of the peer
+    // (silent, waiting for a request) not yet claimed, which it then closes,
+    // the oldest idle first. Any thread.
+    bool makeRoomFor(uint32_t peerAddress);
 
 private:
     struct Connection;
@@ -74,6 +83,9 @@ private:
     void awaitRequest(Place place);
     void examine(Place place);
     void closeExpired();
+    void closeStalledWriters();
+    void closeClaimedIdle();
+    void markIdle(Connection& connection, bool idle);
     void refuse(int socket, int status);
     void forget(int socket);
     void release(int socket);
@@ -86,9 +98,18 @@ private:
     std::atomic<bool> running_{false};
     std::mutex newLock_;
     std::deque<std::pair<int, Handoff>> new_;
+    // Under newLock_: the idle connections of each peer address, and how
+    // many of them new connections have claimed.
+    std::map<uint32_t, int32_t> idleOf_;
+    std::map<uint32_t, int32_t> claimedOf_;
+    // Under newLock_: connections handed over idle, counted under their peer
+    // at once so that the next accepted one can claim them.
+    std::map<int, uint32_t> idleOnArrival_;
     std::map<int, Connection> connections_;
     std::atomic<size_t> live_{0};
     size_t peak_ = 0;
+    // The bytes of answers not written yet, over every connection.
+    size_t unsent_ = 0;
 };
 
 #endif

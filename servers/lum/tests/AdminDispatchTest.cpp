@@ -533,13 +533,34 @@ TEST_F(AdminDispatchTest, AClientThatNeverReadsALargeAnswerHoldsNoWorker) {
     ASSERT_TRUE(testing_util::eventually([&] { return listener.connectionLoop().liveConnections() == 0; }, 10000));
 }
 
-// Connections beyond the limits are refused at once; the open ones are
-// served, and once they close their places are free again.
-TEST_F(AdminDispatchTest, ConnectionsBeyondTheLimitsAreRefusedAtOnce) {
+// A peer's connections beyond its limit: the oldest idle one makes way for
+// the new one, so that idle connections cannot lock the peer's real clients
+// out; where none is idle (each has a request under way) the new one is
+// refused at once, as beyond the total. The open ones are served.
+TEST_F(AdminDispatchTest, ConnectionsBeyondTheLimitsAreRefusedAtOnceUnlessAnIdleOneMakesWay) {
     start(1);
     LumAdminConnectionGate::instance()->setLimits(100, 3);
     std::vector<std::unique_ptr<Connection>> held;
-    for (int i = 0; i < 3; ++i) held.emplace_back(new Connection(port));
+    for (int i = 0; i < 3; ++i) {
+        held.emplace_back(new Connection(port));
+        ASSERT_TRUE(testing_util::eventually([&] { return listener.connectionLoop().liveConnections() == held.size(); }));
+    }
+    {
+        Connection next(port);
+        next.send(post(envelope("<kelo:lumAuthenticate/>"), "Connection: close\r\n"));
+        EXPECT_NE(std::string::npos, next.read().body.find("<kelo:lumAuthenticateResponse"));
+        EXPECT_TRUE(held[0]->closedByPeer(2000)) << "the oldest idle connection made way";
+    }
+    held[1]->send(post(envelope("<kelo:lumAuthenticate/>"), "Connection: close\r\n"));
+    EXPECT_NE(std::string::npos, held[1]->read().body.find("<kelo:lumAuthenticateResponse"));
+    held.clear();
+    ASSERT_TRUE(testing_util::eventually([&] { return listener.connectionLoop().liveConnections() == 0; }, 10000));
+
+    const std::string half = post(envelope("<kelo:lumAuthenticate/>")).substr(0, 40);
+    for (int i = 0; i < 3; ++i) {
+        held.emplace_back(new Connection(port));
+        held.back()->send(half);
+    }
     ASSERT_TRUE(testing_util::eventually([&] { return listener.connectionLoop().liveConnections() == 3; }));
     {
         Connection refused(port);
@@ -547,12 +568,14 @@ TEST_F(AdminDispatchTest, ConnectionsBeyondTheLimitsAreRefusedAtOnce) {
         EXPECT_EQ(0u, response.head.find("HTTP/1.1 503 ")) << response.head;
         EXPECT_TRUE(refused.closedByPeer(1000));
     }
-    held[0]->send(post(envelope("<kelo:lumAuthenticate/>"), "Connection: close\r\n"));
-    EXPECT_NE(std::string::npos, held[0]->read().body.find("<kelo:lumAuthenticateResponse"));
-    EXPECT_TRUE(held[0]->closedByPeer());
+    // The total limit holds across peers alike, idle ones or not.
+    held.clear();
+    ASSERT_TRUE(testing_util::eventually([&] { return listener.connectionLoop().liveConnections() == 0; }, 10000));
     EXPECT_LE(msToAnswerAGoodRequest(port), 1000);
-    // The total limit holds across peers alike.
     LumAdminConnectionGate::instance()->setLimits(2, 100);
+    Connection first(port);
+    Connection second(port);
+    ASSERT_TRUE(testing_util::eventually([&] { return listener.connectionLoop().liveConnections() == 2; }));
     Connection refused(port);
     EXPECT_EQ(0u, refused.read(2000).head.find("HTTP/1.1 503 "));
 }

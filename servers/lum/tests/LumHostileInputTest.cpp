@@ -8,11 +8,13 @@
 #include "messaging/Protocol.h"
 #include "servers/lum/tests/LumStack.h"
 #include "testing/ProcessMemory.h"
+#include "testing/TestCertificates.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -89,11 +92,14 @@ int openDescriptors(pid_t pid) {
 
 class LumHostileInputTest : public LumStackTest {
 protected:
-    void startDirector() {
-        start({}, {{"LUM_ADMIN_PORT", std::to_string(adminPort)},
-                   {"LUM_SDK_PORT", std::to_string(testing_util::freeLoopbackPort())},
-                   {"LUM_ADMIN_REQUEST_DEADLINE", std::to_string(kDeadlineSeconds)},
-                   {"LUM_ADMIN_IO_TIMEOUT", std::to_string(kIdleSeconds)}});
+    // extra: settings added or changed.
+    void startDirector(const std::map<std::string, std::string>& extra = {}) {
+        std::map<std::string, std::string> env = {{"LUM_ADMIN_PORT", std::to_string(adminPort)},
+                                                  {"LUM_SDK_PORT", std::to_string(testing_util::freeLoopbackPort())},
+                                                  {"LUM_ADMIN_REQUEST_DEADLINE", std::to_string(kDeadlineSeconds)},
+                                                  {"LUM_ADMIN_IO_TIMEOUT", std::to_string(kIdleSeconds)}};
+        for (const auto& setting : extra) env[setting.first] = setting.second;
+        start({}, env);
         ASSERT_TRUE(waitStarted()) << readFile(errors) << log();
     }
 
@@ -107,6 +113,8 @@ protected:
     }
 
     testing_util::ProcessMemory memory() const { return testing_util::processMemory(lum->pid()); }
+
+    void expectIdleConnectionsMakeWay(bool tls);
 
     int adminPort = testing_util::freeLoopbackPort();
 };
@@ -336,6 +344,192 @@ TEST_F(LumHostileInputTest, FramesAnnouncingAGibibyteTakeNoMemoryOnTheMessagingP
         coretest::expectLargeFramesTakeNoMemory(port, [&] { return memory().resident; });
     }
     EXPECT_EQ(0, kill(lum->pid(), 0)) << "the director is still running";
+}
+
+// lumUpdateApp answers without a credential: clients that ask for a 5 MB
+// answer (near the most a profile's bounds allow) and never read it cannot keep its memory, nor delay a good request.
+TEST_F(LumHostileInputTest, ClientsThatNeverReadLargeAnswersLeaveTheDirectorsMemoryNearItsStart) {
+    startDirector();
+    msToServeAGoodRequest();
+    const uint64_t start = memory().resident;
+    ASSERT_GT(start, 0u);
+    const int descriptors = openDescriptors(lum->pid());
+    // 3.9 MB of content: its base64 answer is 5.2 MB.
+    const std::string profile =
+        "<Profile><Consumer>a</Consumer><Pad>" + std::string((4u << 20) - (100u << 10), 'p') + "</Pad></Profile>";
+    AdminEnvelope envelope;
+    envelope.body = "<kelo:lumUpdateApp><appProfile>" + base64(profile) +
+                    "</appProfile><xmlQuery>/Profile/Consumer</xmlQuery><newValue>b</newValue></kelo:lumUpdateApp>";
+    const std::string request = adminPost(envelope);
+    {
+        AdminCall reading(adminPort, request);
+        const std::string answer = reading.answer(30000);
+        EXPECT_EQ(0u, answer.find("HTTP/1.1 200 ")) << answer.substr(0, 600);
+        EXPECT_GT(answer.size(), 5u << 20);
+    }
+    std::vector<std::unique_ptr<Socket>> readers;
+    uint64_t peak = start;
+    int64_t slowest = 0;
+    for (int i = 0; i < 16; ++i) {
+        // A small receive window, so that the answer waits in the director.
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int window = 4096;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(adminPort));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+        readers.emplace_back(new Socket(fd));
+        ASSERT_TRUE(coretest::writeAll(fd, request));
+        if (i % 4 == 3) {
+            slowest = std::max(slowest, msToServeAGoodRequest());
+            peak = std::max(peak, memory().resident);
+        }
+    }
+    for (int round = 0; round < 3; ++round) {
+        slowest = std::max(slowest, msToServeAGoodRequest());
+        peak = std::max(peak, memory().resident);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_LE(slowest, kServedWithinMs);
+    // The answers waiting hold at most 64 MB: the stalest made way.
+    EXPECT_TRUE(eventually([&] { return log().find("answers not taken hold") != std::string::npos; }, 10000));
+    // The director ends each connection whose answer is not taken.
+    EXPECT_TRUE(eventually([&] { return openDescriptors(lum->pid()) <= descriptors; }, (kDeadlineSeconds + 10) * 1000))
+        << openDescriptors(lum->pid()) << " descriptors, " << descriptors << " at the start";
+    const bool nearStart = eventually([&] { return memory().resident < start + (50u << 20); }, 10000);
+    std::printf("16 clients that never read 5 MB answers: good request within %lld ms, resident %llu MB at the "
+                "start, %llu MB at the peak, %llu MB after\n",
+                static_cast<long long>(slowest), static_cast<unsigned long long>(start >> 20),
+                static_cast<unsigned long long>(peak >> 20), static_cast<unsigned long long>(memory().resident >> 20));
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_TRUE(nearStart) << start << " then " << memory().resident;
+#endif
+    EXPECT_EQ(0, kill(lum->pid(), 0)) << "the director is still running";
+}
+
+// A peer that completed the name handshake with a made-up name and pushes
+// 64 MiB: the memory its frame took is given back once it has gone.
+TEST_F(LumHostileInputTest, AMessagePushedAfterTheHandshakeLeavesNoMemoryOnceItsPeerHasGone) {
+    startDirector();
+    const int port = listenerPort("ORK");
+    ASSERT_GT(port, 0) << log();
+    const uint64_t start = memory().resident;
+    ASSERT_GT(start, 0u);
+    uint64_t peak = start;
+    for (int round = 0; round < 2; ++round) {
+        coretest::ProbePeer peer(port);
+        ASSERT_GE(peer.fd, 0);
+        ASSERT_TRUE(coretest::completeNameHandshake(peer.fd, "made-up-" + std::to_string(round)));
+        const uint32_t length = 64u << 20;
+        (void)coretest::writeAll(peer.fd, coretest::header(0, length, tranzo::typeHash("T::a")) +
+                                              std::string(length, 'x'));
+        peak = std::max(peak, memory().resident);
+    }
+    const bool nearStart = eventually([&] { return memory().resident < start + (16u << 20); }, 10000);
+    std::printf("64 MiB pushed after a made-up handshake, twice: resident %llu MB at the start, %llu MB at the "
+                "peak, %llu MB after\n",
+                static_cast<unsigned long long>(start >> 20), static_cast<unsigned long long>(peak >> 20),
+                static_cast<unsigned long long>(memory().resident >> 20));
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_TRUE(nearStart) << start << " then " << memory().resident;
+#endif
+    EXPECT_LE(msToServeAGoodRequest(), kServedWithinMs);
+}
+
+// A TLS client of the administration port that checks the director's certificate.
+struct TlsAdminClient {
+    TlsAdminClient(int port, const std::string& caFile) : fd(connectTo(port)) {
+        context = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_load_verify_locations(context, caFile.c_str(), nullptr);
+        SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+        ssl = SSL_new(context);
+        SSL_set_fd(ssl, fd);
+        SSL_set1_host(ssl, "localhost");
+        shaken = fd >= 0 && SSL_connect(ssl) == 1;
+    }
+    ~TlsAdminClient() {
+        SSL_free(ssl);
+        SSL_CTX_free(context);
+        if (fd >= 0) close(fd);
+    }
+    // The answer to the request, read until the director closes ("" when none came).
+    std::string ask(const std::string& request) {
+        if (!shaken || SSL_write(ssl, request.data(), static_cast<int>(request.size())) <= 0) return "";
+        std::string answer;
+        char piece[4096];
+        for (int got; (got = SSL_read(ssl, piece, sizeof piece)) > 0;) answer.append(piece, static_cast<size_t>(got));
+        return answer;
+    }
+    // True when the director ended the connection within the time.
+    bool endedWithin(int timeoutMs) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, timeoutMs) != 1) return false;
+        char piece[256];
+        return SSL_read(ssl, piece, sizeof piece) <= 0;
+    }
+    int fd;
+    SSL_CTX* context = nullptr;
+    SSL* ssl = nullptr;
+    bool shaken = false;
+};
+
+// The per-address limit of the administration port full of idle
+// connections: the oldest idle one makes way for a new client, which is
+// served at once. Under TLS the director learns the peer's address across
+// its TLS bridge.
+void LumHostileInputTest::expectIdleConnectionsMakeWay(bool tls) {
+    testing_util::CertificateAuthority ca("hostile test CA");
+    ca.writeCertificate(stack.file("ca.pem"));
+    ca.issue("localhost", {"DNS:localhost", "IP:127.0.0.1"}, stack.file("lum.pem"), stack.file("lum.key"));
+    const int port = adminPort;
+    std::map<std::string, std::string> extra = {{"LUM_ADMIN_MAX_PEER_CONNECTIONS", "16"}};
+    if (tls)
+        extra["KELO_ADMIN_TLS"] = "CERTIFICATE=" + stack.file("lum.pem") + ",PRIVATE_KEY=" + stack.file("lum.key");
+    startDirector(extra);
+    if (HasFatalFailure()) return;
+    const std::string request = adminPost({"<kelo:lumFoo/>"});
+    std::vector<std::unique_ptr<TlsAdminClient>> tlsIdle;
+    std::vector<std::unique_ptr<Socket>> plainIdle;
+    for (int i = 0; i < 16; ++i) {
+        if (tls) {
+            tlsIdle.emplace_back(new TlsAdminClient(port, stack.file("ca.pem")));
+            ASSERT_TRUE(tlsIdle.back()->shaken);
+        } else {
+            plainIdle.emplace_back(new Socket(connectTo(port)));
+            ASSERT_GE(plainIdle.back()->fd, 0);
+        }
+    }
+    // The new client takes the place of the oldest idle connection.
+    {
+        const Clock::time_point start = Clock::now();
+        std::string answer;
+        if (tls) {
+            TlsAdminClient client(port, stack.file("ca.pem"));
+            answer = client.ask(request);
+        } else {
+            AdminCall call(port, request);
+            answer = call.answer(5000);
+        }
+        const int64_t took = msSince(start);
+        std::printf("%s, 16 idle connections at the address limit: a new client served in %lld ms\n",
+                    tls ? "TLS" : "plain HTTP", static_cast<long long>(took));
+        EXPECT_NE(std::string::npos, answer.find("faultcode")) << answer.substr(0, 300);
+        EXPECT_LE(took, kServedWithinMs);
+        if (tls)
+            EXPECT_TRUE(tlsIdle.front()->endedWithin(3000)) << "the oldest idle connection made way";
+        else
+            EXPECT_EQ("closed", readToClose(plainIdle.front()->fd, 3000)) << "the oldest idle connection made way";
+    }
+}
+
+TEST_F(LumHostileInputTest, IdleConnectionsAtTheAddressLimitMakeWayForANewClient) {
+    expectIdleConnectionsMakeWay(false);
+}
+
+TEST_F(LumHostileInputTest, IdleTlsConnectionsAtTheAddressLimitMakeWayForANewClient) {
+    expectIdleConnectionsMakeWay(true);
 }
 
 // Milliseconds until a new peer of the port got the director's handshake

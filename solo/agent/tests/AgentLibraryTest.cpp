@@ -224,7 +224,8 @@ TEST_F(AgentLibraryTest, DirectorEndingByItselfAfterAnEarlierShutdownStillStopsT
 
 TEST_F(AgentLibraryTest, ConsoleAddressIsCutToTheBuffer) {
     writeConf(agentLine("localhost", port) + "WEBGUI:7104:localhost:startguiservice\n");
-    const std::string address = "http://" + hostName() + ":7104/corvane";
+    // A "localhost" console listens on the loopback address only.
+    const std::string address = "http://localhost:7104/corvane";
     char buffer[260];
     std::memset(buffer, 'x', sizeof buffer);
     EXPECT_EQ(0, library().findGUIUrl(buffer, sizeof buffer));

@@ -25,14 +25,15 @@ protected:
         writeConf("WEBGUI:" + std::to_string(consolePort) + ":localhost:startguiservice\n");
     }
 
-    int run(std::vector<std::string> options) {
+    int run(std::vector<std::string> options, const std::string& adminTls = "") {
         options.push_back("-c");
         options.push_back(conf);
-        startAgent(options, {{"PATH", home.file("desktop") + ":/usr/bin:/bin"}});
+        startAgent(options, {{"PATH", home.file("desktop") + ":/usr/bin:/bin"}, {"KELO_ADMIN_TLS", adminTls}});
         return agent->wait(30000);
     }
 
-    std::string address() { return "http://" + hostName() + ":" + std::to_string(consolePort) + "/corvane"; }
+    // The console of a "localhost" line listens on the loopback address only.
+    std::string address() { return "http://localhost:" + std::to_string(consolePort) + "/corvane"; }
     std::string openedWith() { return readFile(opener + ".args"); }
 
     int consolePort = testing_util::freeLoopbackPort();
@@ -46,6 +47,14 @@ TEST_F(ConsoleAddressTest, PrintsTheAddressOfTheConsoleEntry) {
     writeConf("");
     EXPECT_EQ(0, run({"-u"}));
     EXPECT_EQ(text(70093) + "\n", readFile(output));
+}
+
+// Where the stack's TLS setting gives a certificate and key, the console serves https.
+TEST_F(ConsoleAddressTest, PrintsAnHttpsAddressWhereTheConsoleServesTls) {
+    EXPECT_EQ(0, run({"-u"}, "CERTIFICATE=/c.pem,PRIVATE_KEY=/k.pem,CAFILE=/ca.pem"));
+    EXPECT_EQ("https://localhost:" + std::to_string(consolePort) + "/corvane\n", readFile(output));
+    EXPECT_EQ(0, run({"-u"}, "CAFILE=/ca.pem"));
+    EXPECT_EQ(address() + "\n", readFile(output));
 }
 
 TEST_F(ConsoleAddressTest, PrintsTheAddressOnlyWhenTheConsoleAnswersWithinTheWait) {

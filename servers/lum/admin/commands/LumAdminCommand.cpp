@@ -1,6 +1,6 @@
 #include "servers/lum/admin/commands/LumAdminCommand.h"
 
-#include "servers/lum/admin/LumAdminTlsBridge.h"
+#include "servers/lum/admin/LumAdminPeer.h"
 
 #include "interfaces/adminsoap/AdminNamespace.h"
 #include "interfaces/adminsoap/AdminSoap.h"
@@ -52,11 +52,7 @@ IConfig* registry() {
 // bridge when the port speaks TLS); "" when unknown.
 ACE_CString peerOf(int socket) {
     sockaddr_in peer{};
-    socklen_t length = sizeof peer;
-    LumAdminTlsBridge* tls = LumAdminTlsBridge::active();
-    const bool known = socket >= 0 && ((tls && tls->peerOf(socket, peer)) ||
-                                       getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0);
-    if (!known || peer.sin_family != AF_INET) return "";
+    if (!adminConnectionPeer(socket, peer) || peer.sin_family != AF_INET) return "";
     char address[INET_ADDRSTRLEN] = "";
     inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
     return ACE_CString(std::to_string(ntohs(peer.sin_port)).c_str()) + "@" + address;

@@ -161,6 +161,21 @@ std::string xmlElementText(const std::string& xml, const std::string& tag) {
     return end == std::string::npos ? "" : xml.substr(start + 1, end - start - 1);
 }
 
+std::string encodeBase64(const std::string& bytes) {
+    static const char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0) |
+                           (i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0);
+        out += ALPHABET[(n >> 18) & 63];
+        out += ALPHABET[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? ALPHABET[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? ALPHABET[n & 63] : '=';
+    }
+    return out;
+}
+
 std::string decodeBase64(const std::string& text) {
     static const std::string ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;

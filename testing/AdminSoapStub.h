@@ -59,6 +59,7 @@ private:
 std::string xmlElementText(const std::string& xml, const std::string& tag);
 // Base64 decoding of a text (whitespace ignored).
 std::string decodeBase64(const std::string& text);
+std::string encodeBase64(const std::string& bytes);
 
 }  // namespace testing_util
 

@@ -3,6 +3,7 @@
 #include "CLI_R/common/CliConfigManager.h"
 #include "CLI_R/common/CliLoginManager.h"
 #include "CLI_R/common/CliUtil.h"
+#include "CLI_R/kelodeploy/ApplicationVersions.h"
 #include "CLI_R/kelodeploy/DeployCommands.h"
 #include "servers/repositoryService/keloDeployLib/DeployError.h"
 #include "servers/repositoryService/keloDeployLib/PackageVersions.h"
@@ -120,32 +121,18 @@ struct FreeList {
     void operator()(DeployPackageInfo** list) const { deploy_freePackageInfo(list); }
 };
 
-int listPackages(const DeployCommandLine& line) {
-    // "/" stands for every consumer the user may see.
-    const std::string consumerId = line.consumerId.empty() ? "/" : line.consumerId;
-    Session session;
-    if (int status = session.open(line, consumerId)) return status;
-    DeployPackageInfo** raw = nullptr;
-    if (DeployErrorInfo* error = deploy_getPackageList(session.id(), nullptr, 0, &raw))
-        return fail("the packages cannot be listed", *ErrorRecord(error));
-    const std::unique_ptr<DeployPackageInfo*, FreeList> list(raw);
-    std::vector<kelodeploy::PackageVersion> versions;
-    if (DeployErrorInfo* error = kelodeploy::getPackageVersions(session.id(), 0, versions))
-        return fail("the package versions cannot be read", *ErrorRecord(error));
+// "<application>:<version>" for each registered application of the
+// package's consumer whose profile names the package.
+std::string versionsInUse(const std::vector<ApplicationVersion>& uses, const std::string& consumerId,
+                          const std::string& package) {
+    std::string text;
+    for (const ApplicationVersion& use : uses)
+        if (use.consumerId == consumerId && use.packageName == package)
+            text += (text.empty() ? "" : ",") + use.application + ":" + use.version;
+    return text.empty() ? "-" : text;
+}
 
-    std::vector<std::vector<std::string>> rows = {
-        {"CONSUMER", "PACKAGE", "VERSION", "FILE", "SIZE", "ADDED", "APPLICATIONS"}};
-    for (DeployPackageInfo** entry = list.get(); entry && *entry; ++entry) {
-        const DeployPackageInfo& package = **entry;
-        std::string applications;
-        for (char** name = package.applications; name && *name; ++name)
-            applications += (applications.empty() ? "" : ",") + std::string(*name);
-        const std::string consumer = package.consumerId ? package.consumerId : "";
-        const std::string name = package.packageName ? package.packageName : "";
-        rows.push_back({consumer.empty() ? "-" : consumer, name, versionOf(versions, consumer, name),
-                        package.moduleName ? package.moduleName : "", std::to_string(package.moduleSize),
-                        timeText(package.createTime), applications.empty() ? "-" : applications});
-    }
+void printTable(const std::vector<std::vector<std::string>>& rows) {
     std::vector<size_t> widths(rows[0].size(), 0);
     for (const auto& row : rows)
         for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
@@ -160,6 +147,63 @@ int listPackages(const DeployCommandLine& line) {
         std::cout << text.str() << "\n";
     }
     std::cout.flush();
+}
+
+// On standard error, so that a script reading the table meets only its
+// rows: the repository keeps one version of each package, and which
+// application still uses an older one.
+void printVersionNotes(const std::vector<ApplicationVersion>& uses,
+                       const std::vector<kelodeploy::PackageVersion>& kept) {
+    for (const ApplicationVersion& use : uses) {
+        std::string keptVersion;
+        for (const kelodeploy::PackageVersion& entry : kept)
+            if (entry.consumerId == use.consumerId && entry.packageName == use.packageName) keptVersion = entry.version;
+        if (keptVersion == use.version) continue;
+        std::cerr << "Application " << use.application << " uses version " << use.version << " of package "
+                  << use.packageName << ", which the repository no longer keeps"
+                  << (keptVersion.empty() ? "" : " (it keeps version " + keptVersion + "; register the application "
+                                                 "again to use it)")
+                  << "." << std::endl;
+    }
+    std::cerr << "The repository keeps only the last version added of each package: older versions are not kept."
+              << std::endl;
+}
+
+int listPackages(const DeployCommandLine& line) {
+    // "/" stands for every consumer the user may see.
+    const std::string consumerId = line.consumerId.empty() ? "/" : line.consumerId;
+    Session session;
+    if (int status = session.open(line, consumerId)) return status;
+    DeployPackageInfo** raw = nullptr;
+    if (DeployErrorInfo* error = deploy_getPackageList(session.id(), nullptr, 0, &raw))
+        return fail("the packages cannot be listed", *ErrorRecord(error));
+    const std::unique_ptr<DeployPackageInfo*, FreeList> list(raw);
+    std::vector<kelodeploy::PackageVersion> versions;
+    if (DeployErrorInfo* error = kelodeploy::getPackageVersions(session.id(), 0, versions))
+        return fail("the package versions cannot be read", *ErrorRecord(error));
+    // The director's view: without it the table is still shown, its IN USE
+    // column "?", and the run fails.
+    std::vector<ApplicationVersion> uses;
+    std::string reason;
+    const int32_t unread = readApplicationVersions(line.consumerId, uses, reason);
+
+    std::vector<std::vector<std::string>> rows = {
+        {"CONSUMER", "PACKAGE", "VERSION", "FILE", "SIZE", "ADDED", "APPLICATIONS", "IN USE"}};
+    for (DeployPackageInfo** entry = list.get(); entry && *entry; ++entry) {
+        const DeployPackageInfo& package = **entry;
+        std::string applications;
+        for (char** name = package.applications; name && *name; ++name)
+            applications += (applications.empty() ? "" : ",") + std::string(*name);
+        const std::string consumer = package.consumerId ? package.consumerId : "";
+        const std::string name = package.packageName ? package.packageName : "";
+        rows.push_back({consumer.empty() ? "-" : consumer, name, versionOf(versions, consumer, name),
+                        package.moduleName ? package.moduleName : "", std::to_string(package.moduleSize),
+                        timeText(package.createTime), applications.empty() ? "-" : applications,
+                        unread ? "?" : versionsInUse(uses, consumer, name)});
+    }
+    printTable(rows);
+    if (unread) return fail("the versions the applications use cannot be read from the director", unread, reason);
+    printVersionNotes(uses, versions);
     return 0;
 }
 

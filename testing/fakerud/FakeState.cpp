@@ -62,6 +62,10 @@ void TraceLine::write() const {
 
 Call::Call(const char* function) : trace_(function) { scripted_ = State::instance().takeAnswer(function, answer_); }
 
+Call::Call(const char* function, const std::string& narrowerKey) : trace_(function) {
+    scripted_ = State::instance().takeAnswer(narrowerKey, answer_) || State::instance().takeAnswer(function, answer_);
+}
+
 int Call::finish(int result, int32_t error) {
     errorNumber = error;
     trace_.number("result", result).number("errno", error).write();

@@ -44,6 +44,9 @@ private:
 class Call {
 public:
     explicit Call(const char* function);
+    // The lines of the narrower key (such as "rud_locate:LUM_ADMIN") first,
+    // then those of the function.
+    Call(const char* function, const std::string& narrowerKey);
     const Answer& answer() const { return answer_; }
     // True when an "answer" or "default" line decided the call.
     bool scripted() const { return scripted_; }

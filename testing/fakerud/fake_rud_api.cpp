@@ -408,9 +408,10 @@ int rud_unregister(rud_handle* handle) {
 }
 
 // Unscripted, nothing is located; a scripted text is the "host:port" found,
-// a scripted name the record's name ("-" leaves either out).
+// a scripted name the record's name ("-" leaves either out). Lines of
+// "rud_locate:<service>" answer that service before the plain ones.
 int rud_locate(rud_handle* handle, const char* service, rud_clientinfo** info) {
-    Call call("rud_locate");
+    Call call("rud_locate", std::string("rud_locate:") + (service ? service : ""));
     call.trace().number("handle", handleId(handle)).text("service", service);
     if (!call.scripted()) return call.finish(-1, 1);
     if (call.answer().hasText && info) {

@@ -2,6 +2,7 @@
 // against no repository service, and against a real bax that holds the
 // module it installs on this host.
 #include "servers/repositoryService/bax/tests/BaxStack.h"
+#include "testing/AdminSoapStub.h"
 #include "testing/ChildProcess.h"
 #include "testing/FreePort.h"
 #include "platform/guard/GuardChecks.h"
@@ -283,6 +284,22 @@ TEST_F(KeloDeployTest, AUsersPackageIsAddedListedLinkedAndRemoved) {
     EXPECT_EQ(0, ran.status) << ran.errors;
     EXPECT_EQ("Package calc linked to application Calculator.\n", ran.output);
 
+    // The director's answer: Calculator registered on version 1, Other on
+    // packages of its own (the one name escaped as the director writes it).
+    testing_util::AdminSoapStub director;
+    rud.script("default rud_locate:LUM_ADMIN 1 0 text=" + director.hostPort());
+    const auto item = [](const std::string& name, const std::string& stamps) {
+        const std::string profile = "<Profile><Consumer applicationName=\"" + name + "\" consumerId=\"/A\"/>" +
+                                    stamps + "</Profile>" + std::string(1, '\0');
+        return "<item><appName>" + name + "</appName><consumer>/A</consumer><profileData>" +
+               testing_util::encodeBase64(profile) + "</profileData></item>";
+    };
+    const std::string answer =
+        "<kelo:lumViewAppResponse><appAttrVector>" +
+        item("Calculator", "<PackageVersion packageName=\"calc\" version=\"1\"></PackageVersion>\n") +
+        item("Other", "<PackageVersion packageName=\"a&amp;b\" version=\"3\"></PackageVersion>\n") +
+        "</appAttrVector></kelo:lumViewAppResponse>";
+    director.answer(answer);
     ran = run({"list", "-c", "/A"});
     ASSERT_EQ(0, ran.status) << ran.errors;
     std::istringstream lines(ran.output);
@@ -292,10 +309,27 @@ TEST_F(KeloDeployTest, AUsersPackageIsAddedListedLinkedAndRemoved) {
     EXPECT_FALSE(std::getline(lines, more)) << ran.output;
     EXPECT_EQ(0u, header.find("CONSUMER  PACKAGE  VERSION  FILE")) << ran.output;
     std::istringstream fields(row);
-    std::string consumer, name, version, file, size, day, time, applications;
-    ASSERT_TRUE(fields >> consumer >> name >> version >> file >> size >> day >> time >> applications) << row;
-    EXPECT_EQ("/A|calc|2|calc.tar.gz|" + std::to_string(readFile(archive).size()) + "|Calculator",
-              consumer + "|" + name + "|" + version + "|" + file + "|" + size + "|" + applications);
+    std::string consumer, name, version, file, size, day, time, applications, inUse;
+    ASSERT_TRUE(fields >> consumer >> name >> version >> file >> size >> day >> time >> applications >> inUse) << row;
+    EXPECT_EQ("/A|calc|2|calc.tar.gz|" + std::to_string(readFile(archive).size()) + "|Calculator|Calculator:1",
+              consumer + "|" + name + "|" + version + "|" + file + "|" + size + "|" + applications + "|" + inUse);
+    EXPECT_EQ("Application Calculator uses version 1 of package calc, which the repository no longer keeps (it "
+              "keeps version 2; register the application again to use it).\n"
+              "Application Other uses version 3 of package a&b, which the repository no longer keeps.\n"
+              "The repository keeps only the last version added of each package: older versions are not kept.\n",
+              ran.errors);
+    ASSERT_TRUE(director.waitForRequests(1));
+    EXPECT_EQ("/A", testing_util::xmlElementText(director.requests().back().body, "consumerId"));
+
+    // Without the director's view the table is still shown, and the run fails.
+    director.fault("50001:Failed to view the applications", "not allowed");
+    ran = run({"list", "-c", "/A"});
+    EXPECT_EQ(statusOf(50001), ran.status) << ran.errors;
+    EXPECT_NE(std::string::npos, ran.output.find("  Calculator    ?\n")) << ran.output;
+    EXPECT_NE(std::string::npos, ran.errors.find("kelodeploy: the versions the applications use cannot be read from "
+                                                 "the director: 0x87"))
+        << ran.errors;
+    director.answer(answer);
 
     // Linked, it stays; unlinked, it goes.
     ran = run({"remove", "calc", "-c", "/A"});

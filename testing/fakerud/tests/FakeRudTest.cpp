@@ -172,6 +172,25 @@ TEST_F(FakeRudTest, LocateHandsOutTheScriptedRecord) {
     }
 }
 
+// A service's own lines answer its locates first; other services get the plain ones.
+TEST_F(FakeRudTest, LocateOfOneServiceTakesItsOwnLinesFirst) {
+    fake_.script("default rud_locate 1 0 text=h:1");
+    fake_.script("answer rud_locate:LUM_ADMIN 1 0 text=h:2");
+    const struct {
+        const char* service;
+        const char* description;
+    } expected[] = {{"BAX_DEPLOY", "h:1"}, {"LUM_ADMIN", "h:2"}, {"LUM_ADMIN", "h:1"}};
+    for (const auto& e : expected) {
+        rud_clientinfo* info = nullptr;
+        EXPECT_EQ(1, rud_locate(nullptr, e.service, &info)) << e.service;
+        ASSERT_NE(nullptr, info);
+        EXPECT_EQ(text(e.service), text(info->name));
+        EXPECT_EQ(text(e.description), text(info->description));
+        rud_clear_clientinfo(info);
+        std::free(info);
+    }
+}
+
 // Unscripted parameters come from the environment, as librud answers them;
 // a scripted answer wins.
 TEST_F(FakeRudTest, ParametersFromTheEnvironmentUnlessScripted) {

@@ -29,8 +29,9 @@ const char* const USAGE =
     "usage: bench_hosts [--quick]\n"
     "  --quick  10 hosts, small counts, never timed: every task back once in each phase\n"
     "Environment: BENCH_HOST_COUNTS (\"1,10,50,100\"), BENCH_SLOTS (instance-manager slots per host, 2),\n"
-    "BENCH_NOOP_TASKS (2000), BENCH_SYNC_TASKS (100). Needs root; exits 77 with the reason when a need\n"
-    "(root, namespaces, a kernel limit) is not met.\n";
+    "BENCH_NOOP_TASKS (2000), BENCH_SYNC_TASKS (20 one-task runs),\n"
+    "BENCH_KEEP_LOGS (a folder: the director host's logs/ are copied to <folder>/<N>-hosts for each N).\n"
+    "Needs root; exits 77 with the reason when a need (root, namespaces, a kernel limit) is not met.\n";
 
 const int SKIPPED = 77;
 
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     bench::RunSizes sizes;
     sizes.slots = bench::environmentNumber("BENCH_SLOTS", 2);
     sizes.noopTasks = quick ? 40 : bench::environmentNumber("BENCH_NOOP_TASKS", 2000);
-    sizes.syncTasks = quick ? 10 : bench::environmentNumber("BENCH_SYNC_TASKS", 100);
+    sizes.syncTasks = quick ? 3 : bench::environmentNumber("BENCH_SYNC_TASKS", 20);
     sizes.quick = quick;
     int failed = 0;
     for (int n : hostCounts(quick)) {

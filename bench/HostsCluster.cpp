@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <set>
@@ -113,6 +114,12 @@ HostsCluster::HostsCluster(int hosts, int slots) : slots_(slots) {
 }
 
 HostsCluster::~HostsCluster() {
+    const char* keep = std::getenv("BENCH_KEEP_LOGS");
+    if (keep && *keep) {
+        testing_util::ChildProcess copy({"/bin/cp", "-r", stacks_.at(DIRECTOR_HOST)->file("logs"),
+                                         std::string(keep) + "/" + std::to_string(computeHosts_.size()) + "-hosts"});
+        copy.wait();
+    }
     // Every process goes with its namespace (SIGKILL): an orderly stop of a
     // hundred agents one after another would take minutes. The stack
     // folders go after, each agent reaped.
@@ -207,10 +214,20 @@ std::vector<StackProcess> HostsCluster::processes() const {
 }
 
 void HostsCluster::kill(const std::vector<std::string>& hosts) {
-    // Every host's processes first, then the reaping: the hosts go down together.
-    std::vector<std::thread> killers;
-    for (const std::string& host : hosts) killers.emplace_back([this, host] { net_->killAll(host); });
-    for (std::thread& killer : killers) killer.join();
+    // One pass over /proc sends every process of every host SIGKILL, so the
+    // hosts go down together (a host at a time through `ip netns pids`
+    // would take a few milliseconds each); then again until none is left.
+    const std::set<std::string> doomed(hosts.begin(), hosts.end());
+    const auto killLeft = [&] {
+        bool left = false;
+        for (const StackProcess& process : processes())
+            if (doomed.count(process.host)) {
+                ::kill(process.pid, SIGKILL);
+                left = true;
+            }
+        return !left;
+    };
+    waitFor(killLeft, 10000, 20);
     for (const std::string& host : hosts) stackOf(host).waitAgent(10000);
 }
 

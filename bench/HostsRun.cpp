@@ -152,6 +152,42 @@ public:
         return phase;
     }
 
+    // One task a run, runs times (a client of its own each time, so one task
+    // is in the stack at a time): the round trip's median is the task's own
+    // round trip, without the queue that a run of many tasks waits in.
+    PhaseResult oneByOne(const std::string& name, int runs, int runTimeMs) {
+        PhaseResult phase;
+        phase.name = name;
+        phase.tasks = runs;
+        const CpuSample before = sample(cluster_);
+        const Clock::time_point start = Clock::now();
+        std::vector<double> times;
+        double clientCpu = 0, clientHottest = 0;
+        for (int i = 0; i < runs; ++i) {
+            std::unique_ptr<testing_util::ChildProcess> vorping =
+                cluster_.startVorping({"-m", "1", "-r", std::to_string(runTimeMs), "-t", "sync"});
+            finish(*vorping, name, 120000);
+            clientCpu += clientCpuSeconds;
+            clientHottest = std::max(clientHottest, clientHottestSeconds);
+            const std::vector<TaskRow> rows = taskRows(cluster_.summary());
+            int lost = 0, doubled = 0;
+            const std::string problem = checkOnce(rows, 1, lost, doubled);
+            if (!problem.empty()) result_.problems.push_back(name + ": " + problem);
+            for (const TaskRow& row : rows) times.push_back(row.roundTripMs);
+        }
+        phase.seconds = static_cast<double>(msSince(start)) / 1000;
+        phase.tasksPerSecond = runs / phase.seconds;
+        phase.roundTripP50Ms = percentile(times, 0.5);
+        CpuSample after = sample(cluster_);
+        StackProcess client;
+        client.program = "vorping";
+        client.cpuSeconds = clientCpu;
+        client.hottestThreadSeconds = clientHottest;
+        after.byPid[-1] = client;
+        chargeCpu(phase, before, after, phase.seconds);
+        return phase;
+    }
+
     // Waits for vorping's end; a failed or hung run is a problem of the phase.
     // Its CPU time as last seen before it ended, in clientCpuSeconds.
     void finish(testing_util::ChildProcess& vorping, const std::string& name, int timeoutMs) {
@@ -326,9 +362,8 @@ HostsResult runHosts(int hosts, const RunSizes& sizes) {
     const int longTasks = slots * (sizes.quick ? 2 : 20);
     result.phases.push_back(runner.run("no-op async", sizes.noopTasks, {"-r", "0"}, 600000));
     result.phases.push_back(runner.run("100 ms async", longTasks, {"-r", "100"}, 600000));
-    result.phases.push_back(runner.run("no-op sync", sizes.syncTasks, {"-r", "0", "-t", "sync"}, 600000));
-    result.phases.push_back(
-        runner.run("100 ms sync", std::max(5, sizes.syncTasks / 5), {"-r", "100", "-t", "sync"}, 600000));
+    result.phases.push_back(runner.oneByOne("no-op sync", sizes.syncTasks, 0));
+    result.phases.push_back(runner.oneByOne("100 ms sync", sizes.syncTasks, 100));
     result.director = figuresOf(cluster, "lum");
     result.sessionManager = figuresOf(cluster, "ork");
 

@@ -51,16 +51,17 @@ std::string limitReason(int hosts, int slots) {
     if (reason.empty())
         reason = below("the open-descriptor limit (ulimit -n)", softLimit(RLIMIT_NOFILE), 8L * hosts * slots + 512,
                        hosts, "eight a slot for the session manager's links, 512 for the rest");
-    // An agent, an instance manager and a service process per slot, each with
-    // its threads, and the shells that start them.
+    // An agent, an instance manager and a service process per slot, and the
+    // shells that start them; measured, 7 threads a process on average (10
+    // hosts with 2 slots: 54 processes, 369 threads), twice that for margin.
     const long processes = stackHosts * (2 + 2L * slots) + 64;
-    const long threads = 48 * processes;
+    const long threads = 16 * processes;
     if (reason.empty())
         reason = below("the process limit (ulimit -u)", softLimit(RLIMIT_NPROC), threads, hosts,
                        "every thread of " + std::to_string(processes) + " processes counts");
     if (reason.empty())
         reason = below("kernel.threads-max", kernelNumber("/proc/sys/kernel/threads-max"), threads, hosts,
-                       "48 threads for each of " + std::to_string(processes) + " processes");
+                       "16 threads for each of " + std::to_string(processes) + " processes");
     if (reason.empty())
         reason = below("kernel.pid_max", kernelNumber("/proc/sys/kernel/pid_max"), threads, hosts,
                        "a process id for each thread");

@@ -242,6 +242,15 @@ ServerFigures figuresOf(const HostsCluster& cluster, const std::string& program)
     return figures;
 }
 
+void countThreads(const HostsCluster& cluster, HostsResult& result) {
+    for (const StackProcess& process : cluster.processes()) {
+        ++result.stackProcesses;
+        const std::string status = testing_util::readFile("/proc/" + std::to_string(process.pid) + "/status");
+        const size_t at = status.find("Threads:");
+        if (at != std::string::npos) result.stackThreads += std::atoi(status.c_str() + at + 8);
+    }
+}
+
 // The first tenth of the hosts (at least one), none when there are fewer than two.
 std::vector<std::string> hostsToKill(const HostsCluster& cluster) {
     const std::vector<std::string>& hosts = cluster.computeHosts();
@@ -353,6 +362,7 @@ HostsResult runHosts(int hosts, const RunSizes& sizes) {
             300000, 100);
         result.slotsUsed = static_cast<int>(services.size());
         if (result.slotsUsed >= slots) result.allSlotsMs = msSince(start);
+        countThreads(cluster, result);
         runner.finish(*vorping, "first run", 600000);
         if (result.slotsUsed < slots)
             result.problems.push_back("first run: " + std::to_string(result.slotsUsed) + " of " +
@@ -377,7 +387,8 @@ std::string table(const HostsResult& r, bool quick) {
     out << std::fixed << std::setprecision(1);
     out << "== " << r.hosts << " hosts, " << r.slots << " instance-manager slots each (" << r.hosts * r.slots
         << "), load " << r.loadBefore << " before, " << r.loadAfter << " after ==\n";
-    out << "slots that ran a task: " << r.slotsUsed << " of " << r.hosts * r.slots << "\n";
+    out << "slots that ran a task: " << r.slotsUsed << " of " << r.hosts * r.slots << "; the stack's "
+        << r.stackProcesses << " processes had " << r.stackThreads << " threads\n";
     if (!quick) {
         out << "start: every agent listening after " << r.agentsMs << " ms, the director after " << r.directorMs
             << " ms, every slot had run a task after " << r.allSlotsMs << " ms\n";

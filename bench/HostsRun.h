@@ -45,6 +45,8 @@ struct HostsResult {
     int slotsUsed = 0;
     std::vector<PhaseResult> phases;
     ServerFigures director, sessionManager;
+    // Every process of the stack and their threads, with every slot in use.
+    int stackProcesses = 0, stackThreads = 0;
     // A tenth of the hosts killed mid-run of a recoverable session.
     int killed = 0;
     long lossLoggedMs = -1, runEndedMs = -1;

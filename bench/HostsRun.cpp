@@ -251,7 +251,7 @@ void countThreads(const HostsCluster& cluster, HostsResult& result) {
     }
 }
 
-// The first tenth of the hosts (at least one), none when there are fewer than two.
+// The last tenth of the hosts (at least one), none when there are fewer than two.
 std::vector<std::string> hostsToKill(const HostsCluster& cluster) {
     const std::vector<std::string>& hosts = cluster.computeHosts();
     if (hosts.size() < 2) return {};

@@ -264,9 +264,9 @@ void hostLoss(HostsCluster& cluster, Runner& runner, HostsResult& result, const 
     if (victims.empty()) return;
     result.killed = static_cast<int>(victims.size());
     const int slots = static_cast<int>(cluster.computeHosts().size()) * cluster.slots();
-    const int tasks = slots * (sizes.quick ? 3 : 8);
+    const int tasks = slots * (sizes.quick ? 6 : 8);
     std::unique_ptr<testing_util::ChildProcess> vorping = cluster.startVorping(
-        {"-m", std::to_string(tasks), "-r", sizes.quick ? "300" : "500", "-s", "RecoverableAllHistoricalData"});
+        {"-m", std::to_string(tasks), "-r", "500", "-s", "RecoverableAllHistoricalData"});
     // Once every host to be killed has answered a task (its services hold their next ones).
     std::set<std::string> hosts;
     std::set<std::pair<std::string, long>> services;
@@ -351,7 +351,7 @@ HostsResult runHosts(int hosts, const RunSizes& sizes) {
     const int slots = hosts * sizes.slots;
     {
         std::unique_ptr<testing_util::ChildProcess> vorping =
-            cluster.startVorping({"-m", std::to_string(slots * (sizes.quick ? 2 : 4)), "-r", "1000"});
+            cluster.startVorping({"-m", std::to_string(slots * 4), "-r", "1000"});
         std::set<std::string> answering;
         std::set<std::pair<std::string, long>> services;
         waitFor(

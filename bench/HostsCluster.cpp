@@ -231,6 +231,12 @@ void HostsCluster::kill(const std::vector<std::string>& hosts) {
     for (const std::string& host : hosts) stackOf(host).waitAgent(10000);
 }
 
+bool HostsCluster::setLinks(const std::vector<std::string>& hosts, bool up) const {
+    bool done = true;
+    for (const std::string& host : hosts) done = net_->setLink(host, up) && done;
+    return done;
+}
+
 bool HostsCluster::restartAgents(const std::vector<std::string>& hosts, int timeoutMs) {
     for (const std::string& host : hosts) stackOf(host).launchAgent();
     return listens(hosts, AGENT_PORT, timeoutMs);

@@ -67,6 +67,8 @@ public:
 
     // Every process of these hosts killed at once (SIGKILL), the agents' reaped.
     void kill(const std::vector<std::string>& hosts);
+    // These hosts' links to the bridge taken down or up (their processes keep running).
+    bool setLinks(const std::vector<std::string>& hosts, bool up) const;
     // The agents of these hosts started again; true once they all listen.
     bool restartAgents(const std::vector<std::string>& hosts, int timeoutMs);
 

@@ -329,6 +329,60 @@ void hostLoss(HostsCluster& cluster, Runner& runner, HostsResult& result, const 
                                   Runner::tail(cluster.sessionManagerLog()));
 }
 
+// The first tenth of the hosts (at least one), none when there are fewer than two.
+std::vector<std::string> hostsToCut(const HostsCluster& cluster) {
+    const std::vector<std::string>& hosts = cluster.computeHosts();
+    if (hosts.size() < 2) return {};
+    const size_t count = std::max<size_t>(1, hosts.size() / 10);
+    return std::vector<std::string>(hosts.begin(), hosts.begin() + static_cast<long>(count));
+}
+
+// Whether the session manager's log holds the line "Host <host><text>" for every host.
+bool loggedForAll(const HostsCluster& cluster, const std::vector<std::string>& hosts, const std::string& text) {
+    const std::string log = cluster.sessionManagerLog();
+    for (const std::string& host : hosts)
+        if (log.find("Host " + host + text) == std::string::npos) return false;
+    return true;
+}
+
+void linkCut(HostsCluster& cluster, Runner& runner, HostsResult& result) {
+    const std::vector<std::string> victims = hostsToCut(cluster);
+    if (victims.empty()) return;
+    result.cut = static_cast<int>(victims.size());
+    const int slots = static_cast<int>(cluster.computeHosts().size()) * cluster.slots();
+    std::unique_ptr<testing_util::ChildProcess> vorping = cluster.startVorping(
+        {"-m", std::to_string(slots * 200), "-r", "1000", "-s", "RecoverableAllHistoricalData"});
+    std::set<std::string> hosts;
+    std::set<std::pair<std::string, long>> services;
+    const bool serving = waitFor(
+        [&] {
+            runner.answered(hosts, services);
+            for (const std::string& victim : victims)
+                if (!hosts.count(victim)) return !testing_util::processRuns(vorping->pid());
+            return true;
+        },
+        180000, 200);
+    if (!serving || !testing_util::processRuns(vorping->pid())) {
+        result.problems.push_back("link cut: the run ended before every host to cut had answered a task");
+        vorping->stop();
+        return;
+    }
+    const Clock::time_point cut = Clock::now();
+    cluster.setLinks(victims, false);
+    // Out once the link time-out gave their instance managers up and a start there failed.
+    if (waitFor([&] { return loggedForAll(cluster, victims, " is unavailable"); }, 180000, 200))
+        result.cutOutMs = msSince(cut);
+    const Clock::time_point restore = Clock::now();
+    cluster.setLinks(victims, true);
+    if (waitFor([&] { return loggedForAll(cluster, victims, " is available again"); }, 120000, 200))
+        result.cutBackMs = msSince(restore);
+    vorping->stop();
+    if (result.cutOutMs < 0) result.problems.push_back("link cut: not every cut host was logged unavailable");
+    if (result.cutBackMs < 0)
+        result.problems.push_back("link cut: not every restored host was logged available again within 120 s\n" +
+                                  Runner::tail(cluster.sessionManagerLog()));
+}
+
 }  // namespace
 
 HostsResult runHosts(int hosts, const RunSizes& sizes) {
@@ -378,6 +432,7 @@ HostsResult runHosts(int hosts, const RunSizes& sizes) {
     result.sessionManager = figuresOf(cluster, "ork");
 
     hostLoss(cluster, runner, result, sizes);
+    if (!sizes.quick) linkCut(cluster, runner, result);
     result.loadAfter = loadAverage();
     return result;
 }
@@ -429,6 +484,9 @@ std::string table(const HostsResult& r, bool quick) {
                 << r.rejoinedMs << " ms";
         out << "\n";
     }
+    if (r.cut > 0)
+        out << "link cut: " << r.cut << " hosts' links cut mid-run; every one out after " << r.cutOutMs
+            << " ms, back in use " << r.cutBackMs << " ms after the links returned\n";
     for (const std::string& problem : r.problems) out << "PROBLEM: " << problem << "\n";
     return out.str();
 }

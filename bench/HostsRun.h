@@ -54,6 +54,10 @@ struct HostsResult {
     // Their agents started again: when they all listened, and when each had answered a task of a new run.
     long agentsBackMs = -1, rejoinedMs = -1;
     int rejoined = 0;
+    // Another tenth's links cut mid-run, then restored: when every one was
+    // out (logged unavailable), and when every one was back in use after the restore.
+    int cut = 0;
+    long cutOutMs = -1, cutBackMs = -1;
     std::vector<std::string> problems;
 };
 

@@ -97,10 +97,11 @@ bool NetNamespaces::makeHost(Host& host, const std::string& hostsFile) {
         {IP, "-n", host.netns, "link", "set", "lo", "up"},
     };
     for (const std::vector<std::string>& step : steps) {
-        if (run(step)) continue;
+        std::string output;
+        if (run(step, &output)) continue;
         std::string text;
         for (const std::string& word : step) text += word + " ";
-        error_ = "host " + host.name + ": failed: " + text + readFile(logs_.file("ip.out"));
+        error_ = "host " + host.name + ": failed: " + text + output;
         return false;
     }
     ::mkdir(NETNS_ETC, 0755);
@@ -191,10 +192,13 @@ bool NetNamespaces::setLink(const std::string& host, bool up) const {
 }
 
 bool NetNamespaces::run(const std::vector<std::string>& argv, std::string* output) const {
-    const std::string file = logs_.file("ip.out");
+    // A file of its own for each command: threads that ask about several
+    // hosts at once would otherwise read each other's lists.
+    const std::string file = logs_.file("ip." + std::to_string(++commands_) + ".out");
     ChildProcess process(argv, {}, "", file);
     const bool done = process.wait(30000) == 0;
     if (output) *output = readFile(file);
+    ::unlink(file.c_str());
     return done;
 }
 

@@ -3,6 +3,7 @@
 
 #include "testing/TempDir.h"
 
+#include <atomic>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -19,7 +20,8 @@ namespace testing_util {
 // The destructor ends every process in the namespaces (SIGKILL) and removes
 // the namespaces, their links, the bridge and the hosts files, also after a
 // failed test; what a test process killed before that left behind goes when
-// the next one makes its hosts. Needs root and `ip netns`: unavailableReason() says why not.
+// the next one makes its hosts. Its queries may be asked from several threads
+// at once. Needs root and `ip netns`: unavailableReason() says why not.
 class NetNamespaces {
 public:
     // Why the hosts cannot be made on this machine; empty when they can.
@@ -62,6 +64,7 @@ private:
     bool makeHost(Host& host, const std::string& hostsFile);
 
     TempDir logs_;
+    mutable std::atomic<unsigned long> commands_{0};
     std::string bridge_;
     std::vector<Host> hosts_;
     std::string error_;

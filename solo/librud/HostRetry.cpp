@@ -36,7 +36,7 @@ void HostRetry::markUnavailable(const Ref<Host>& host, const std::string& reason
                                             << ". Its agent is tried again within " << limit << " s.");
     std::lock_guard<std::mutex> guard(lock_);
     const auto now = std::chrono::steady_clock::now();
-    pending_[host->getHostName()] = Pending{now, now + std::chrono::seconds(1), std::chrono::seconds(1)};
+    pending_[host->getHostName()] = Pending{now, now + std::chrono::seconds(1), std::chrono::seconds(1), false};
     if (!running_) {
         running_ = true;
         std::thread([this] { run(); }).detach();
@@ -51,38 +51,45 @@ void HostRetry::logEnabledByRead(const std::string& hostName) {
 void HostRetry::run() {
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
-        if (pending_.empty()) {
+        // The soonest host not being tried now; each try runs on a thread of
+        // its own, since a try of a cut host waits out the connect limit and
+        // tries one after another would hold a host that answers by that
+        // limit times the cut hosts before it.
+        auto soonest = pending_.end();
+        for (auto entry = pending_.begin(); entry != pending_.end(); ++entry)
+            if (!entry->second.trying && (soonest == pending_.end() || entry->second.next < soonest->second.next))
+                soonest = entry;
+        if (soonest == pending_.end() || trying_ >= MOST_TRIES_AT_ONCE) {
             wake_.wait(guard);
             continue;
         }
-        auto soonest = std::min_element(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) {
-            return a.second.next < b.second.next;
-        });
         if (wake_.wait_until(guard, soonest->second.next) != std::cv_status::timeout) continue;
         const auto now = std::chrono::steady_clock::now();
-        std::vector<std::pair<std::string, Pending>> due;
-        for (const auto& entry : pending_)
-            if (entry.second.next <= now) due.push_back(entry);
-        // The tries connect: no caller of markUnavailable waits on them.
-        guard.unlock();
-        std::vector<std::string> done;
-        for (const auto& entry : due)
-            if (tryAgain(entry.first, entry.second)) done.push_back(entry.first);
-        guard.lock();
-        const auto after = std::chrono::steady_clock::now();
-        const std::chrono::seconds limit(std::max(rud::hostRetryLimitSeconds(), 1));
-        for (const auto& entry : due) {
-            auto found = pending_.find(entry.first);
-            // Marked out again meanwhile: that entry stands.
-            if (found == pending_.end() || found->second.since != entry.second.since) continue;
-            if (std::find(done.begin(), done.end(), entry.first) != done.end()) {
-                pending_.erase(found);
-                continue;
-            }
-            found->second.wait = std::min(found->second.wait * 2, limit);
-            found->second.next = after + found->second.wait;
+        for (auto& entry : pending_) {
+            if (entry.second.trying || entry.second.next > now || trying_ >= MOST_TRIES_AT_ONCE) continue;
+            entry.second.trying = true;
+            ++trying_;
+            std::thread([this, name = entry.first, pending = entry.second] { tryOnce(name, pending); }).detach();
         }
     }
+}
+
+void HostRetry::tryOnce(const std::string& hostName, const Pending& pending) {
+    const bool done = tryAgain(hostName, pending);
+    std::lock_guard<std::mutex> guard(lock_);
+    --trying_;
+    wake_.notify_all();
+    auto found = pending_.find(hostName);
+    // Marked out again meanwhile: that entry stands.
+    if (found == pending_.end() || found->second.since != pending.since) return;
+    if (done) {
+        pending_.erase(found);
+        return;
+    }
+    const std::chrono::seconds limit(std::max(rud::hostRetryLimitSeconds(), 1));
+    found->second.trying = false;
+    found->second.wait = std::min(found->second.wait * 2, limit);
+    found->second.next = std::chrono::steady_clock::now() + found->second.wait;
 }
 
 bool HostRetry::tryAgain(const std::string& hostName, const Pending& pending) {

@@ -15,7 +15,7 @@
 // Takes hosts out of use when their agents cannot be reached and, with
 // retries on, tries each such agent again on a thread of its own with a
 // wait that doubles from 1 s up to the limit, so that no caller waits on a
-// cut host. A host whose agent answers is used again at once. One log line
+// cut host; the hosts are tried side by side. A host whose agent answers is used again at once. One log line
 // for each change of a host's state, with its reason.
 class HostRetry {
 public:
@@ -31,10 +31,15 @@ private:
         std::chrono::steady_clock::time_point since;
         std::chrono::steady_clock::time_point next;
         std::chrono::seconds wait;
+        bool trying;  // a try runs now
     };
+    // Tries under way at once; more hosts wait for one to end.
+    static constexpr int MOST_TRIES_AT_ONCE = 32;
 
     HostRetry() = default;
     void run();
+    // One try of the host on a thread of its own, and what follows from it.
+    void tryOnce(const std::string& hostName, const Pending& pending);
     // True when the host needs no more tries (back in use, or gone from the table).
     bool tryAgain(const std::string& hostName, const Pending& pending);
 
@@ -42,6 +47,7 @@ private:
     std::condition_variable wake_;
     std::map<std::string, Pending> pending_;
     bool running_ = false;
+    int trying_ = 0;
 };
 
 #endif

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -63,6 +66,25 @@ TEST_F(NetNamespacesTest, EachHostHasItsNameAndAddressAndReachesTheOther) {
     EXPECT_TRUE(net->processes("nb").empty());
     EXPECT_TRUE(net->killAll("na"));
     EXPECT_EQ(128 + 9, sleeper.wait());
+}
+
+TEST_F(NetNamespacesTest, HostsAskedAboutFromSeveralThreadsAtOnceEachListTheirOwnProcesses) {
+    ChildProcess inA(net->command("na", {"/bin/sleep", "60"}));
+    ChildProcess inB(net->command("nb", {"/bin/sleep", "60"}));
+    ASSERT_TRUE(testing_util::eventually(
+        [&] { return net->processes("na").size() == 1 && net->processes("nb").size() == 1; }));
+    // Eight threads, each asking about one of the hosts again and again.
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> askers;
+    for (int t = 0; t < 8; ++t)
+        askers.emplace_back([&, t] {
+            const std::string host = t % 2 == 0 ? "na" : "nb";
+            const pid_t own = t % 2 == 0 ? inA.pid() : inB.pid();
+            for (int i = 0; i < 10; ++i)
+                if (net->processes(host) != std::vector<pid_t>{own}) ++wrong;
+        });
+    for (std::thread& asker : askers) asker.join();
+    EXPECT_EQ(0, wrong.load());
 }
 
 TEST_F(NetNamespacesTest, AHostsLinkGoesDownAndComesBack) {

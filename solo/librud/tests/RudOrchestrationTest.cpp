@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -354,6 +359,91 @@ TEST_F(RudOrchestrationTest, WithRetriesAHostWhoseAgentWasDownIsUsedAgainOnceIts
     EXPECT_TRUE(lateAgent.waitForRequests(2));
     EXPECT_EQ(0, signalContainer(handle, containerId));
     EXPECT_EQ(1u, stateLog.messagesAt("WARN").size());
+}
+
+// A cut host's agent port: a listener whose accept queue is full, so the
+// kernel drops each new connection's SYN and a connect waits until its
+// time-out, as to a host whose network went away.
+class CutAgent {
+public:
+    CutAgent(const std::string& address, int port) {
+        sockaddr_in where = {};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, address.c_str(), &where.sin_addr);
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        const int yes = 1;
+        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        bound_ = bind(listener_, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 && listen(listener_, 0) == 0;
+        // The one connection a backlog of 0 queues fills it.
+        filler_ = socket(AF_INET, SOCK_STREAM, 0);
+        bound_ = bound_ && connect(filler_, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
+    }
+    ~CutAgent() {
+        close(filler_);
+        close(listener_);
+    }
+    CutAgent(const CutAgent&) = delete;
+    CutAgent& operator=(const CutAgent&) = delete;
+    bool ready() const { return bound_; }
+
+private:
+    int listener_ = -1;
+    int filler_ = -1;
+    bool bound_ = false;
+};
+
+TEST_F(RudOrchestrationTest, WithRetriesAHostWhoseAgentAnswersIsUsedAgainBeforeTheTriesOfCutHostsEnd) {
+    ScopedEnv retries("KELO_HOST_RETRY_SECONDS", "2");
+    // Seven hosts whose agents are down; then six of them are cut (each try
+    // waits out the 5 s connect limit) and the last, tried after them in the
+    // table's order, answers.
+    const int hosts = 7;
+    std::vector<std::string> names;
+    std::vector<int> ports;
+    std::string lines;
+    for (int i = 0; i < hosts; ++i) {
+        names.push_back("127.0.0." + std::to_string(i + 2));
+        ports.push_back(testing_util::freeLoopbackPort());
+        lines += "AGENT:" + std::to_string(ports.back()) + ":" + names.back() + ":0:1:LINUX:1.0\n";
+    }
+    writeResourceFile(agent_.port(), lines);
+    rud_handle* handle = registered("ORK_cut");
+    std::string allocId = allocate(handle, "app1", 1);
+    LogCollector stateLog("rud.api.stub.HostRetry");
+    std::string containerId;
+    for (const std::string& name : names)
+        EXPECT_EQ(-1, startContainer(handle, allocId, name.c_str(), "/bin/true", containerId));
+    ASSERT_EQ(static_cast<size_t>(hosts), stateLog.messagesAt("WARN").size());
+    std::vector<std::unique_ptr<CutAgent>> cut;
+    for (int i = 0; i + 1 < hosts; ++i) {
+        cut.emplace_back(new CutAgent(names[i], ports[i]));
+        ASSERT_TRUE(cut.back()->ready()) << names[i];
+    }
+    StandInAgent answering(names.back(), ports.back());
+    const std::string back = "Host " + names.back() + " is available again";
+    const auto cameBack = [&] {
+        for (const auto& line : stateLog.lines())
+            if (line.message.find(back) == 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(testing_util::eventually(cameBack, 60000));
+    // It came back while the cut hosts' tries still waited: before any of them failed.
+    std::vector<std::string> order;
+    for (const auto& line : stateLog.lines())
+        if (line.message.find(back) == 0 || line.message.find("still cannot be reached") != std::string::npos)
+            order.push_back(line.message);
+    EXPECT_EQ(0u, order.front().find(back)) << testing::PrintToString(order);
+    // The cut hosts stay out and are tried again.
+    EXPECT_TRUE(testing_util::eventually(
+        [&] {
+            size_t failed = 0;
+            for (const std::string& message : stateLog.messagesAt("DEBUG"))
+                if (message.find("still cannot be reached") != std::string::npos) ++failed;
+            return failed >= static_cast<size_t>(hosts - 1);
+        },
+        30000));
+    EXPECT_EQ(1u, stateLog.messagesAt("INFO").size()) << testing::PrintToString(stateLog.messagesAt("INFO"));
 }
 
 TEST_F(RudOrchestrationTest, AClosedHandleLeavesItsNameRegistered) {

@@ -36,8 +36,8 @@ protected:
             acceptor->cancel();
             acceptor->destroy();
         }
-        // Lets the last driver callbacks of closed channels run before the driver goes.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The driver's end aborts what its channels still have under way and
+        // delivers every callback still due before it returns.
         tranzo::fini();
         tranzo::setHandshakeTimeLimitMs(tranzo::DEFAULT_HANDSHAKE_TIME_LIMIT_MS);
         tranzo::setMaxFrameBodyLength(tranzo::DEFAULT_MAX_FRAME_BODY);

@@ -253,14 +253,20 @@ TEST_F(RunCommandTest, ServeKeepsTheStackForAnotherClientUntilInterrupted) {
         EXPECT_EQ(std::string::npos, readFile(log).find(password)) << log;
 }
 
-// The stack's logs after an orderly run: no WARN or ERROR line in any of them.
+// The stack's logs after an orderly run: no WARN or ERROR line in any of them
+// but the session manager's boundary events on the machine's available
+// memory, which report how much the other programs of a busy machine left
+// (they take it below the levels that warn), not what the run or its stop
+// did; those on the process's own address space still count.
 std::vector<std::string> warningsAndErrors(const LocalStack& stack) {
     std::vector<std::string> found;
     const std::regex level(" (WARN|ERROR) ");
+    const std::regex machineMemory(" Code\\[S75025\\]: Boundary event BEV_[A-Z]+ for AvailableMemory ");
     for (const std::string& log : pathsUnder(stack.file("logs"), S_IFREG)) {
         std::istringstream lines(readFile(log));
         for (std::string line; std::getline(lines, line);)
-            if (std::regex_search(line, level)) found.push_back(log + ": " + line);
+            if (std::regex_search(line, level) && !std::regex_search(line, machineMemory))
+                found.push_back(log + ": " + line);
     }
     return found;
 }

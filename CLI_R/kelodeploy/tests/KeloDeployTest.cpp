@@ -35,7 +35,10 @@ DeployRun runDeploy(const std::vector<std::string>& words, const std::map<std::s
     TempDir folder;
     std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$ERRORS\" </dev/null", KELODEPLOY_PROGRAM};
     argv.insert(argv.end(), words.begin(), words.end());
-    std::map<std::string, std::string> all = {{"HOME", folder.path()}, {"ANKCC_FILE", folder.file("secankcc")}};
+    // A temporary folder of the run's own unless the test gives one: the
+    // install command's log folder goes there, not in the suite's.
+    std::map<std::string, std::string> all = {
+        {"HOME", folder.path()}, {"ANKCC_FILE", folder.file("secankcc")}, {"TMPDIR", folder.path()}};
     for (const auto& entry : env) all[entry.first] = entry.second;
     all["ERRORS"] = folder.file("err");
     testing_util::ChildProcess program(argv, all, folder.path(), folder.file("out"));

@@ -76,8 +76,8 @@ protected:
         frontEnd->cleanup();
         ARMManager::instance()->cleanup();
         frontend::OrkFrontEnd::setGuidMaker(nullptr);
-        // Lets the last driver callbacks of closed channels run before the driver goes.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The driver's end aborts what its channels still have under way and
+        // delivers every callback still due before it returns.
         tranzo::fini();
     }
 

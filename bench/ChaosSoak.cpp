@@ -287,7 +287,7 @@ int runChaos(testing_util::LocalStack& stack, const std::string& user, const std
         return 1;
     }
     double worstGrowth = 0;
-    const bool countsKept = compare(warm, last, worstGrowth);
+    const bool countsKept = compare(warm, last, worstGrowth, true);
     std::printf("every task back, none twice beyond the allowed redeliveries: %s\n", good ? "yes" : "no");
     return good && countsKept ? 0 : 1;
 }

@@ -73,9 +73,17 @@ void print(long long tasks, const char* label, const Reading& reading) {
     }
 }
 
-bool compare(const Reading& warm, const Reading& last, double& worstGrowth) {
+bool compare(const Reading& warm, const Reading& last, double& worstGrowth, bool processesMayVary) {
     bool countsKept = true;
     worstGrowth = 0;
+    // A daemon holds a descriptor for each peer process: with a peer more
+    // or fewer, its descriptors say nothing.
+    bool sameProcesses = warm.size() == last.size();
+    for (const auto& entry : last) {
+        auto before = warm.find(entry.first);
+        if (before == warm.end() || before->second.processes != entry.second.processes) sameProcesses = false;
+    }
+    const bool descriptorsCompared = sameProcesses || !processesMayVary;
     std::printf("\n%-16s %12s %12s %8s %12s %12s %10s %10s\n", "after warm-up", "resident kB", "at the end", "growth",
                 "descriptors", "at the end", "objects", "at the end");
     for (const auto& entry : last) {
@@ -83,10 +91,15 @@ bool compare(const Reading& warm, const Reading& last, double& worstGrowth) {
         const Usage start = before == warm.end() ? Usage() : before->second;
         const Usage& end = entry.second;
         const double growth = start.rssKb > 0 ? 100.0 * (end.rssKb - start.rssKb) / start.rssKb : 0;
-        worstGrowth = std::max(worstGrowth, growth);
         std::printf("%-16s %12ld %12ld %7.1f%% %12d %12d %10lld %10lld\n", entry.first.c_str(), start.rssKb, end.rssKb,
                     growth, start.descriptors, end.descriptors, start.objects, end.objects);
-        if (end.descriptors > start.descriptors || end.processes > start.processes) {
+        if (processesMayVary && end.processes != start.processes) {
+            std::printf("  %s: not compared (%d processes, %d after the warm-up)\n", entry.first.c_str(), end.processes,
+                        start.processes);
+            continue;
+        }
+        worstGrowth = std::max(worstGrowth, growth);
+        if (descriptorsCompared && (end.descriptors > start.descriptors || end.processes > start.processes)) {
             std::printf("  %s: %d descriptors in %d processes, %d in %d after the warm-up\n", entry.first.c_str(),
                         end.descriptors, end.processes, start.descriptors, start.processes);
             countsKept = false;
@@ -101,6 +114,7 @@ bool compare(const Reading& warm, const Reading& last, double& worstGrowth) {
             countsKept = false;
         }
     }
+    if (!descriptorsCompared) std::printf("the stack's processes changed: descriptors not compared\n");
     std::printf("largest memory growth after the warm-up: %.1f%% (aim < 5%%): %s\n", worstGrowth,
                 worstGrowth < 5 ? "met" : "not met");
     std::printf("every descriptor and process given back, live objects kept: %s\n", countsKept ? "yes" : "no");

@@ -33,8 +33,11 @@ constexpr long long OBJECT_GROWTH_ALLOWED = 200;
 // The change from the warm-up's reading to the last, per program, printed;
 // false when a descriptor or process count grew, or a daemon's live objects
 // grew by more than OBJECT_GROWTH_ALLOWED. The largest memory growth is
-// given in worstGrowth (percent).
-bool compare(const Reading& warm, const Reading& last, double& worstGrowth);
+// given in worstGrowth (percent). With processesMayVary (a run that kills
+// processes, whose replacements start as the load asks), a program whose
+// process count changed is shown and not compared, and no descriptors are
+// once any count changed.
+bool compare(const Reading& warm, const Reading& last, double& worstGrowth, bool processesMayVary = false);
 
 }  // namespace bench
 

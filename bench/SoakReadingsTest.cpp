@@ -48,6 +48,21 @@ TEST(SoakReadingsTest, FailsOnACountThatGrew) {
     }
 }
 
+// A run that kills processes compares a program only while it runs as many
+// processes as after the warm-up, and descriptors only while every program
+// does; a plain run fails on the one more.
+TEST(SoakReadingsTest, AChaosRunComparesOnlyProgramsWithTheirProcessesOfTheWarmUp) {
+    Usage two = usage(48, 6);
+    two.processes = 2;
+    const Reading warm{{"tep", usage(24, 3)}, {"ork", usage(36, 70)}};
+    double growth = -1;
+    EXPECT_TRUE(bench::compare(warm, {{"tep", two}, {"ork", usage(36, 70)}}, growth, true));
+    EXPECT_FALSE(bench::compare(warm, {{"tep", two}, {"ork", usage(36, 70)}}, growth, false));
+    EXPECT_TRUE(bench::compare(warm, {{"tep", two}, {"ork", usage(37, 70)}}, growth, true));
+    EXPECT_FALSE(bench::compare(warm, {{"tep", usage(24, 3)}, {"ork", usage(37, 70)}}, growth, true));
+    EXPECT_FALSE(bench::compare(warm, {{"tep", two}, {"ork", usage(36, 71 + bench::OBJECT_GROWTH_ALLOWED)}}, growth, true));
+}
+
 // A daemon answers the hang-up with its count; a process that does not take
 // the hang-up is never sent one (it would end by it).
 TEST(DaemonObjectsTest, ReadsADaemonsCountAndLeavesOtherProcessesAlone) {

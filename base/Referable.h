@@ -1,6 +1,8 @@
 #ifndef COMMON_REFERABLE_H
 #define COMMON_REFERABLE_H
 
+#include "base/LiveObjects.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -8,12 +10,14 @@
 // A new object starts at 0; whoever sees decRef() return 0 deletes it.
 // Interfaces implemented together derive from Referable virtually, so an
 // object has exactly one count whichever interface it is reached through.
+// Every such object is counted among the process's live ones (LiveObjects.h)
+// while it exists; taking and dropping references costs nothing more.
 class Referable {
 public:
-    Referable() : count_(0) {}
-    Referable(const Referable&) : count_(0) {}
+    Referable() : count_(0) { live_objects::made(); }
+    Referable(const Referable&) : count_(0) { live_objects::made(); }
     Referable& operator=(const Referable&) { return *this; }
-    virtual ~Referable() = default;
+    virtual ~Referable() { live_objects::deleted(); }
 
     int32_t incRef() { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
     int32_t decRef() { return count_.fetch_sub(1, std::memory_order_acq_rel) - 1; }

@@ -6,6 +6,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,42 @@ TEST(RefTest, OneCountThroughTwoInterfaces) {
     EXPECT_EQ(0, deletions);
     second = nullptr;
     EXPECT_EQ(1, deletions);
+}
+
+// The process's live count follows every counted object, whichever thread
+// makes or deletes it: an object made through two interfaces is one, a copy
+// is one more, and objects deleted by other threads than their makers (with
+// more threads than the count has slots) bring the count back exactly.
+TEST(LiveObjectsTest, CountsEachObjectOnceWhicheverThreadMakesOrDeletesIt) {
+    const long long before = live_objects::count();
+    int deletions = 0;
+    {
+        Ref<IFirst> both(new Both(&deletions));
+        EXPECT_EQ(before + 1, live_objects::count());
+        Tracked original(&deletions);
+        Tracked copy(original);
+        EXPECT_EQ(before + 3, live_objects::count());
+    }
+    EXPECT_EQ(before, live_objects::count());
+
+    constexpr int THREADS = live_objects::SLOTS + 8;
+    constexpr int EACH = 200;
+    std::vector<std::vector<Referable*>> made(THREADS);
+    std::vector<std::thread> makers;
+    for (int t = 0; t < THREADS; ++t)
+        makers.emplace_back([&made, t] {
+            for (int i = 0; i < EACH; ++i) made[t].push_back(new Owner);
+        });
+    for (std::thread& thread : makers) thread.join();
+    EXPECT_EQ(before + THREADS * EACH, live_objects::count());
+    std::vector<std::thread> deleters;
+    for (int t = 0; t < THREADS; ++t)
+        deleters.emplace_back([&made, t] {
+            for (Referable* object : made[(t + 1) % THREADS]) delete object;
+        });
+    for (std::thread& thread : deleters) thread.join();
+    EXPECT_EQ(before, live_objects::count());
+    EXPECT_EQ(3, deletions);
 }
 
 struct Target {

@@ -5,6 +5,7 @@
 #include "common/EventNotification.h"
 #include "messaging/IODriver.h"
 #include "base/KeloI18n.h"
+#include "base/LiveObjects.h"
 #include "common/Logging.h"
 #include "base/VorException.h"
 #include "common/VorVersion.h"
@@ -237,6 +238,7 @@ void VorGenericDaemon::initI18n() { KeloI18n::instance()->init(0, getLocale()); 
 
 // A hang-up is logged and ignored, so a daemon started from a terminal keeps
 // running when the terminal goes; a broken connection never kills a process.
+// Its line gives the process's live counted objects, which the soak reads.
 // The hang-up is blocked here, before any other thread exists, and taken by
 // one waiting thread, so logging never runs inside a signal handler.
 void VorGenericDaemon::registerSignalHandler() {
@@ -253,6 +255,8 @@ void VorGenericDaemon::registerSignalHandler() {
 
 void VorGenericDaemon::handle_signal(int signal) {
     LOG4CXX_INFO(root(), "VorGenericDaemon::handle_signal()" << " Caught signal <" << signal << ">");
+    LOG4CXX_INFO(root(), "VorGenericDaemon::handle_signal() Counted objects alive in process " << getpid() << ": "
+                                                                                              << live_objects::count());
 }
 
 void VorGenericDaemon::registerSigSegvHandler() {

@@ -9,7 +9,9 @@
 #include <regex>
 #include <thread>
 
+#include <cctype>
 #include <csignal>
+#include <cstdlib>
 
 namespace {
 
@@ -131,11 +133,17 @@ TEST(DaemonTest, HangUpIsLoggedAndTheDaemonGoesOn) {
     ASSERT_EQ(0, kill(daemon.pid(), SIGHUP));
     std::string log;
     const std::string logFile = dir.file(std::string("logs/testd.") + vor::getHostName().c_str() + ".log");
-    for (int i = 0; i < 500 && log.find("Caught signal <1>") == std::string::npos; ++i) {
+    const std::string objects = "Counted objects alive in process " + std::to_string(daemon.pid()) + ": ";
+    for (int i = 0; i < 500 && log.find(objects) == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         log = testing_util::readFile(logFile);
     }
     EXPECT_NE(std::string::npos, log.find("VorGenericDaemon::handle_signal() Caught signal <1>")) << log;
+    // The soak reads the process's live counted objects from this line.
+    const size_t at = log.find(objects);
+    ASSERT_NE(std::string::npos, at) << log;
+    EXPECT_GE(std::atoll(log.c_str() + at + objects.size()), 0) << log;
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(log[at + objects.size()]))) << log;
     EXPECT_EQ(-1, daemon.wait(100));  // still running
 }
 

@@ -79,7 +79,12 @@ void Daemon::takeStopSignals() {
     sigemptyset(&stop);
     sigaddset(&stop, SIGTERM);
     sigaddset(&stop, SIGINT);
-    if (pthread_sigmask(SIG_BLOCK, &stop, nullptr) != 0) return;
+    // The hang-up too, which the generic start-up leaves to its own watch:
+    // a thread made before it blocks the hang-up would take one and end the
+    // process by it.
+    sigset_t blocked = stop;
+    sigaddset(&blocked, SIGHUP);
+    if (pthread_sigmask(SIG_BLOCK, &blocked, nullptr) != 0) return;
     std::thread([stop] {
         int signal = 0;
         while (sigwait(&stop, &signal) == 0) {

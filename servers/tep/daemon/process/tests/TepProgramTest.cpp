@@ -1,4 +1,5 @@
 // The instance manager program as a session manager and a user run it.
+#include "testing/Eventually.h"
 #include "testing/ChildProcess.h"
 #include "testing/FakeSessionManager.h"
 #include "testing/FreePort.h"
@@ -230,6 +231,29 @@ TEST_F(TepProgramTest, AStopSignalStopsItInOrder) {
         EXPECT_NE(std::string::npos, log.find(vor::messageText(40090).c_str())) << log;
         EXPECT_EQ(std::vector<std::string>{}, locks());
     }
+}
+
+// A hang-up is logged with the process's live objects and changes nothing:
+// the instance manager still stops in order when deregistered.
+TEST_F(TepProgramTest, AHangUpIsLoggedAndItGoesOn) {
+    testing_util::FakeSessionManager fake;
+    ASSERT_TRUE(fake.listening());
+    testing_util::ChildProcess tep({TEP_PROGRAM, "-u", fake.url(), "-i", "im1", "-a", "H"}, env(), home.path(),
+                                   home.file("out"));
+    ASSERT_EQ("im1", fake.waitForInstanceManager(EXIT_WAIT_MS));
+    ASSERT_TRUE(fake.waitForAnswersTo("Register", 1, EXIT_WAIT_MS));
+    const std::string objects = "Counted objects alive in process " + std::to_string(tep.pid()) + ": ";
+    for (int hangUp = 0; hangUp < 3; ++hangUp) {
+        ASSERT_EQ(0, ::kill(tep.pid(), SIGHUP));
+        EXPECT_TRUE(testing_util::eventually([&] {
+            const std::string log = testing_util::readFile(logFile("H"));
+            size_t count = 0;
+            for (size_t at = log.find(objects); at != std::string::npos; at = log.find(objects, at + 1)) ++count;
+            return count == static_cast<size_t>(hangUp + 1);
+        }, EXIT_WAIT_MS)) << testing_util::readFile(logFile("H"));
+    }
+    ASSERT_EQ(0, fake.requests()->Deregister(int16_t(0)));
+    EXPECT_EQ(0, tep.wait(EXIT_WAIT_MS));
 }
 
 TEST_F(TepProgramTest, ALostSessionManagerIsLoggedAndEndsWithAFailure) {

@@ -39,17 +39,14 @@ using Clock = std::chrono::steady_clock;
 // attack to end: its bound is well below the idle time, with a margin for a
 // loaded machine. A sanitized director runs several times slower (the build
 // gives its tests four times the time).
-#ifdef __SANITIZE_ADDRESS__
-const int kIdleSeconds = 6;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const bool kSanitized = true;
 #else
-const int kIdleSeconds = 3;
+const bool kSanitized = false;
 #endif
+const int kIdleSeconds = kSanitized ? 6 : 3;
 const int kDeadlineSeconds = kIdleSeconds + 1;
-#ifdef __SANITIZE_ADDRESS__
-const int64_t kServedWithinMs = kIdleSeconds * 1000 * 2 / 3;
-#else
-const int64_t kServedWithinMs = 1000;
-#endif
+const int64_t kServedWithinMs = kSanitized ? kIdleSeconds * 1000 * 2 / 3 : 1000;
 
 int64_t msSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -199,6 +196,13 @@ std::string queryAppRequest(const std::string& profile) {
 // director its memory or a worker for long: each is refused with the
 // validation's fault, while a good request is served within a second and
 // the director's memory stays near its start.
+// The XML library is not built with the sanitizer, whose runtime then takes
+// each of its allocations: a refused profile of nested entities costs a
+// sanitized director seconds of a worker (milliseconds in the plain build).
+// There one attack at a time leaves workers for the good request, and the
+// attacks' own time is bounded in the plain build only.
+const int kAttackCalls = kSanitized ? 1 : 4;
+
 TEST_F(LumHostileInputTest, ProfilesThatExpandOrNestWithoutBoundGetAFaultAndCostLittle) {
     startDirector();
     msToServeAGoodRequest();
@@ -219,8 +223,8 @@ TEST_F(LumHostileInputTest, ProfilesThatExpandOrNestWithoutBoundGetAFaultAndCost
         SCOPED_TRACE(attack.name);
         std::vector<std::unique_ptr<AdminCall>> calls;
         const Clock::time_point sent = Clock::now();
-        for (int i = 0; i < 4; ++i) calls.emplace_back(new AdminCall(adminPort, queryAppRequest(attack.profile)));
-        EXPECT_LE(msToServeAGoodRequest(), 1000);
+        for (int i = 0; i < kAttackCalls; ++i) calls.emplace_back(new AdminCall(adminPort, queryAppRequest(attack.profile)));
+        EXPECT_LE(msToServeAGoodRequest(), kServedWithinMs);
         for (auto& call : calls) {
             const std::string answer = call->answer(30000);
             EXPECT_NE(std::string::npos, answer.find("<faultstring>60001:")) << answer.substr(0, 1000);
@@ -228,10 +232,12 @@ TEST_F(LumHostileInputTest, ProfilesThatExpandOrNestWithoutBoundGetAFaultAndCost
         }
         const int64_t took = msSince(sent);
         const uint64_t resident = memory().resident;
-        std::printf("%s: four answered in %lld ms, resident %llu MB (start %llu MB)\n", attack.name,
+        std::printf("%s: %d answered in %lld ms, resident %llu MB (start %llu MB)\n", attack.name, kAttackCalls,
                     static_cast<long long>(took), static_cast<unsigned long long>(resident >> 20),
                     static_cast<unsigned long long>(start >> 20));
-        EXPECT_LE(took, 1000);
+        if (!kSanitized) {
+            EXPECT_LE(took, 1000);
+        }
 #ifndef __SANITIZE_ADDRESS__
         EXPECT_LT(resident, start + (50u << 20));
 #endif
@@ -544,6 +550,10 @@ int64_t msToGreet(int port) {
     return msSince(start);
 }
 
+// Well inside the 5 s handshake deadline, so that the greeting shows the
+// oldest connection making way, not the attackers' expiry.
+const int64_t kGreetedWithinMs = kSanitized ? 2500 : 1000;
+
 // Peers that open connections and never finish the name handshake cannot
 // lock the real clients of their address out of a messaging port: the
 // oldest unfinished connection makes way for a new one.
@@ -572,7 +582,7 @@ TEST_F(LumHostileInputTest, UnfinishedHandshakesDoNotLockOutTheClientsOfTheirAdd
             const int64_t took = msToGreet(port);
             std::printf("%s, %s: a new peer greeted in %lld ms\n", listener, attack.name, static_cast<long long>(took));
             EXPECT_GE(took, 0);
-            EXPECT_LE(took, 1000);
+            EXPECT_LE(took, kGreetedWithinMs);
             // The oldest made way.
             EXPECT_TRUE(attackers.front()->closedWithin(3000));
         }

@@ -55,7 +55,8 @@ struct ARMControlTrace {
 // under m_resLock. m_sessions changes under m_sessionLock held for writing;
 // an entry is emptied, not erased, when the manager cleans up. m_state is 0
 // in service and 1 once out of service, never back; it changes under
-// m_stateLock held for writing. m_lingering holds only instance managers
+// m_stateLock held for writing, as m_policy does once the manager is in
+// service (the clean-up takes it away). m_lingering holds only instance managers
 // bound to their session, under m_lingerLock.
 //
 // Where its code lives (all in this folder):

@@ -56,6 +56,8 @@ void ARM::sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep, bool mayL
                                                       << tepId.c_str() << ">");
     uint32_t remaining = pipeNum;
     while (remaining > 0) {
+        // Out of service, the policy goes with the clean-up: nothing more is sent.
+        if (!m_policy && m_state == 1) break;
         if (!m_policy) {
             ARM_ASSERT_FAILED("m_policy != 0");
             vor::throwError(ARM_NO_POLICY, "", ARM_LOCATION);
@@ -123,7 +125,8 @@ void ARM::returnTepToPolicy(const Ref<ISSN>& session, const Ref<IVorTep>& tep) {
         bool suspendPending = false;
         session->removeResource(tep, suspendPending, 0);
     }
-    m_policy->returnResources(std::vector<Ref<IVorTep>>{tep});
+    // Out of service the policy may be gone: nothing takes the instance manager back.
+    if (m_policy) m_policy->returnResources(std::vector<Ref<IVorTep>>{tep});
     LOG4CXX_DEBUG(armLogger(), "ARM::returnTepToPolicy" << " Finished: App Name: <" << getApplicationName().c_str()
                                                         << "> " << label.c_str() << where.c_str());
 }

@@ -198,12 +198,17 @@ void ARM::cleanupInternal(bool removeAll) {
     if (m_commonDataPM) m_commonDataPM->cleanup(removeAll);
     if (m_journalingMgr) m_journalingMgr->cleanup(removeAll);
     if (m_historyMgr) m_historyMgr->cleanup();
-    if (m_policy) {
-        // The policy deletes itself.
-        IPolicy* policy = m_policy;
+    IPolicy* policy = nullptr;
+    {
+        // Results and dispatches still under way use the policy under their
+        // read hold: it goes once they have ended, and later ones find none.
+        // It is destroyed outside the hold, for its own threads call in.
+        StateWriteHold hold(m_stateLock);
+        policy = m_policy;
         m_policy = nullptr;
-        policy->destory();
     }
+    // The policy deletes itself.
+    if (policy) policy->destory();
     // The boundary manager would otherwise hold the manager for the rest of the process.
     releaseBoundaryRegistration();
     LOG4CXX_DEBUG(armLogger(), "ARM::cleanupInternal" << " Finished:...");

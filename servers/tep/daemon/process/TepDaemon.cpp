@@ -74,21 +74,30 @@ void Daemon::usage(const char* programName) {
     std::fflush(stdout);
 }
 
-void Daemon::takeStopSignals() {
+namespace {
+
+sigset_t daemonStopSignals() {
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTERM);
     sigaddset(&stop, SIGINT);
-    // The hang-up too, which the generic start-up leaves to its own watch:
-    // a thread made before it blocks the hang-up would take one and end the
-    // process by it.
-    sigset_t blocked = stop;
-    sigaddset(&blocked, SIGHUP);
-    if (pthread_sigmask(SIG_BLOCK, &blocked, nullptr) != 0) return;
+    return stop;
+}
+
+}  // namespace
+
+void Daemon::blockStopSignals() {
+    const sigset_t stop = daemonStopSignals();
+    stopSignalsBlocked_ = pthread_sigmask(SIG_BLOCK, &stop, nullptr) == 0;
+}
+
+void Daemon::watchStopSignals() {
+    if (!stopSignalsBlocked_) return;
+    const sigset_t stop = daemonStopSignals();
     std::thread([stop] {
         int signal = 0;
         while (sigwait(&stop, &signal) == 0) {
-            if (!cleaningUp) LOG4CXX_INFO(root(), "Daemon::takeStopSignals(): caught signal <" << signal << ">, stopping.");
+            if (!cleaningUp) LOG4CXX_INFO(root(), "Daemon::watchStopSignals(): caught signal <" << signal << ">, stopping.");
             ServiceManager::instance()->shutdown(0);
         }
     }).detach();
@@ -97,8 +106,9 @@ void Daemon::takeStopSignals() {
 bool Daemon::initApp() {
     // Before the generic start-up makes its threads, so that they all leave
     // the stop signals to the one thread that waits for them.
-    takeStopSignals();
+    blockStopSignals();
     if (!VorGenericDaemon::initApp()) return false;
+    watchStopSignals();
     try {
         xercesc::XMLPlatformUtils::Initialize();
     } catch (const xercesc::XMLException& e) {

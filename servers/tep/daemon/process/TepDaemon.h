@@ -33,9 +33,13 @@ public:
     void usage(const char* programName);
 
 private:
-    // Blocks the stop signals in every thread made from here on and waits
-    // for them on a thread of their own.
-    void takeStopSignals();
+    // Blocks the stop signals in every thread made from here on; a stop
+    // signal that comes meanwhile waits, pending, for the watcher.
+    void blockStopSignals();
+    // Waits for the stop signals on a thread of their own. Only once the
+    // logging is set up: the watcher logs each signal it takes.
+    void watchStopSignals();
+    bool stopSignalsBlocked_ = false;
 
     ACE_CString id_;
     ACE_CString url_;

@@ -163,7 +163,7 @@ TEST_F(SampleAppStackTest, PackageAddRegisterRunTasksListAndRemove) {
     ran = admin("kelodeploy", {"list", "-c", "/SampleApp"});
     ASSERT_EQ(0, ran.status) << ran.output;
     EXPECT_TRUE(std::regex_search(ran.output, std::regex("\n/SampleApp +SampleServicePackage +1 +SampleService\\.tar\\.gz "
-                                                         "+[0-9]+ .* SampleApp\n")))
+                                                         "+[0-9]+ .* SampleApp +SampleApp:1\n")))
         << ran.output;
 
     // A package its application uses stays until the application is gone.

@@ -14,6 +14,7 @@
 #include <ace/TP_Reactor.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -111,6 +112,14 @@ void ServiceManager::shutdown(int32_t exitCode) {
     exitCode_.store(exitCode);
     shutdown_.store(true);
     ACE_Reactor::instance()->notify();
+}
+
+bool ServiceManager::isStopping() const {
+    if (shutdown_.load() || stopAsked_.load()) return true;
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigpending(&pending) != 0) return false;
+    return sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGINT) == 1;
 }
 
 void ServiceManager::fini() {

@@ -65,6 +65,12 @@ public:
     void shutdown(int32_t exitCode);
     // True once shutdown has been called.
     bool isShuttingDown() const { return shutdown_.load(); }
+    // The stop-signal watcher took a stop signal and is about to shut down.
+    void noteStopAsked() { stopAsked_.store(true); }
+    // An orderly stop is under way: shutdown was called, a stop signal was
+    // taken, or one waits for the watcher. At a stack's stop the session
+    // manager may close the link before this process's watcher has run.
+    bool isStopping() const;
     // The code the first shutdown was given (0: deregistered).
     int32_t getExitCode() const { return exitCode_.load(); }
     // Clears the group results, disconnects the link and releases every
@@ -149,6 +155,7 @@ private:
     mutable ACE_Recursive_Thread_Mutex environmentLock_;
     std::atomic<bool> shutdownClaimed_;
     std::atomic<bool> shutdown_;
+    std::atomic<bool> stopAsked_{false};
     ACE_CString hostName_;
     ACE_CString processId_;
     uint32_t keyCounter_ = 0;

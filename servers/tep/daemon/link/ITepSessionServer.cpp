@@ -32,7 +32,7 @@ void ITepSessionServer::complete(int32_t error, tranzo::Call* call) {
         return;
     }
     ServiceManager* manager = ServiceManager::instance();
-    if (!manager->isShuttingDown()) {
+    if (!manager->isStopping()) {
         const VorErrorInfo failure(LINK_RECEIVE_FAILED, VOR_LOCATION, "", "",
                                    {call ? call->getName() : ACE_CString(), toString(error)});
         vor::logError(tep::request::logger(), log4cxx::Level::getError(), failure);

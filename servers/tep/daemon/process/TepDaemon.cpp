@@ -97,6 +97,7 @@ void Daemon::watchStopSignals() {
     std::thread([stop] {
         int signal = 0;
         while (sigwait(&stop, &signal) == 0) {
+            ServiceManager::instance()->noteStopAsked();
             if (!cleaningUp) LOG4CXX_INFO(root(), "Daemon::watchStopSignals(): caught signal <" << signal << ">, stopping.");
             ServiceManager::instance()->shutdown(0);
         }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -101,6 +102,32 @@ TEST(ServiceManagerLoopTest, TimersExpireOnTheLoopThreadUntilShutdownEndsTheLoop
 
         manager.fini();
         manager.setOrkHandler(nullptr);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A stop signal waiting for the watcher already counts as a stop under way,
+// so that a link the session manager closes at the same stop is no error.
+TEST(ServiceManagerStoppingTest, APendingStopSignalIsAStopUnderWay) {
+    testing_util::runInChild([] {
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTERM);
+        ASSERT_EQ(0, pthread_sigmask(SIG_BLOCK, &stop, nullptr));
+        ServiceManager* manager = ServiceManager::instance();
+        EXPECT_FALSE(manager->isStopping());
+        ASSERT_EQ(0, ::kill(::getpid(), SIGTERM));
+        EXPECT_TRUE(manager->isStopping()) << "a stop signal waits for the watcher";
+        int taken = 0;
+        ASSERT_EQ(0, sigwait(&stop, &taken));
+        EXPECT_EQ(SIGTERM, taken);
+        EXPECT_FALSE(manager->isStopping()) << "taken, and not yet noted";
+        manager->noteStopAsked();
+        EXPECT_TRUE(manager->isStopping());
+        EXPECT_FALSE(manager->isShuttingDown());
     });
 }
 

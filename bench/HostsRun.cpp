@@ -259,6 +259,22 @@ std::vector<std::string> hostsToKill(const HostsCluster& cluster) {
     return std::vector<std::string>(hosts.end() - static_cast<long>(count), hosts.end());
 }
 
+// Whether every host of hosts has answered a task of the run before the run ended.
+bool everyHostAnswered(Runner& runner, const std::vector<std::string>& hosts,
+                       const testing_util::ChildProcess& vorping) {
+    std::set<std::string> answered;
+    std::set<std::pair<std::string, long>> services;
+    const bool serving = waitFor(
+        [&] {
+            runner.answered(answered, services);
+            for (const std::string& host : hosts)
+                if (!answered.count(host)) return !testing_util::processRuns(vorping.pid());
+            return true;
+        },
+        180000, 200);
+    return serving && testing_util::processRuns(vorping.pid());
+}
+
 void hostLoss(HostsCluster& cluster, Runner& runner, HostsResult& result, const RunSizes& sizes) {
     const std::vector<std::string> victims = hostsToKill(cluster);
     if (victims.empty()) return;
@@ -268,17 +284,7 @@ void hostLoss(HostsCluster& cluster, Runner& runner, HostsResult& result, const 
     std::unique_ptr<testing_util::ChildProcess> vorping = cluster.startVorping(
         {"-m", std::to_string(tasks), "-r", "500", "-s", "RecoverableAllHistoricalData"});
     // Once every host to be killed has answered a task (its services hold their next ones).
-    std::set<std::string> hosts;
-    std::set<std::pair<std::string, long>> services;
-    const bool serving = waitFor(
-        [&] {
-            runner.answered(hosts, services);
-            for (const std::string& victim : victims)
-                if (!hosts.count(victim)) return !testing_util::processRuns(vorping->pid());
-            return true;
-        },
-        180000, 200);
-    if (!serving || !testing_util::processRuns(vorping->pid())) {
+    if (!everyHostAnswered(runner, victims, *vorping)) {
         result.problems.push_back("host loss: the run ended before every host to kill had answered a task");
         runner.finish(*vorping, "host loss", 60000);
         return;
@@ -312,7 +318,8 @@ void hostLoss(HostsCluster& cluster, Runner& runner, HostsResult& result, const 
     // restarted host answered.
     std::unique_ptr<testing_util::ChildProcess> again =
         cluster.startVorping({"-m", std::to_string(slots * 120), "-r", "1000"});
-    hosts.clear();
+    std::set<std::string> hosts;
+    std::set<std::pair<std::string, long>> services;
     waitFor(
         [&] {
             runner.answered(hosts, services);
@@ -352,17 +359,7 @@ void linkCut(HostsCluster& cluster, Runner& runner, HostsResult& result) {
     const int slots = static_cast<int>(cluster.computeHosts().size()) * cluster.slots();
     std::unique_ptr<testing_util::ChildProcess> vorping = cluster.startVorping(
         {"-m", std::to_string(slots * 200), "-r", "1000", "-s", "RecoverableAllHistoricalData"});
-    std::set<std::string> hosts;
-    std::set<std::pair<std::string, long>> services;
-    const bool serving = waitFor(
-        [&] {
-            runner.answered(hosts, services);
-            for (const std::string& victim : victims)
-                if (!hosts.count(victim)) return !testing_util::processRuns(vorping->pid());
-            return true;
-        },
-        180000, 200);
-    if (!serving || !testing_util::processRuns(vorping->pid())) {
+    if (!everyHostAnswered(runner, victims, *vorping)) {
         result.problems.push_back("link cut: the run ended before every host to cut had answered a task");
         vorping->stop();
         return;

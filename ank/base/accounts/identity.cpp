@@ -3,8 +3,8 @@
 #include "ank/base/accounts/identity.h"
 
 #include "ank/base/util/mbtext.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/accounts/secdesc.h"
 
 #include <dlfcn.h>

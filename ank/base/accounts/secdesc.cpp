@@ -2,7 +2,7 @@
 // (see secdesc.h).
 #include "ank/base/accounts/secdesc.h"
 
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <errno.h>
 #include <grp.h>

@@ -3,7 +3,7 @@
 
 #include "common/net/crv_net.h"
 #include "ank/base/hosts/hostcache.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/sock/sock_internal.h"
 #include "ank/base/sock/sockerr.h"
 #include "ank/base/sock/sockets.h"

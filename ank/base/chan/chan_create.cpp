@@ -4,12 +4,12 @@
 
 #include "common/net/crv_net.h"
 #include "ank/base/hosts/hostcache.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/sock/sock_internal.h"
 #include "ank/base/sock/sockerr.h"
 #include "ank/base/sock/sockets.h"
-#include "ank/base/proc/syshandle.h"
+#include "ank/base/sys/syshandle.h"
 
 #include <netdb.h>
 #include <sys/socket.h>

@@ -1,7 +1,7 @@
 // Blocking transfers on channels and the request/reply exchange.
 #include "ank/base/chan/chan_internal.h"
 
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/sock/sockerr.h"
 #include "ank/base/sock/sockets.h"
 

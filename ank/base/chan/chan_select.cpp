@@ -3,7 +3,7 @@
 // completes pending connects.
 #include "ank/base/chan/chan_internal.h"
 
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <sys/socket.h>
 

@@ -1,7 +1,7 @@
 // The channel table: slots, modes, enabling and closing.
 #include "ank/base/chan/chan_internal.h"
 
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/sock/sockets.h"
 
 #include <sys/socket.h>

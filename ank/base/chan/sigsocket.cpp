@@ -5,7 +5,7 @@
 // same poll as the sets (never the caller's sets, where a write or exception
 // set would find the read end ready at once); no watcher thread.
 #include "ank/base/chan/ntselect.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/chan/select_internal.h"
 #include "ank/base/sock/sockets.h"
 

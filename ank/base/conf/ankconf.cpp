@@ -3,8 +3,8 @@
 
 #include "ank/base/util/baseutil.h"
 #include "ank/base/conf/confscan.h"
-#include "ank/base/log/qrt_log.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/qrt_log.h"
+#include "ank/base/support/rud_log.h"
 #include "platform/winreg/winreg.h"
 
 #include <fcntl.h>

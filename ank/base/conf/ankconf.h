@@ -8,7 +8,7 @@
 // memory, 31 the file cannot be opened, 41 a line that cannot be split.
 // Nothing here locks: these run while the client is set up.
 
-#include "ank/base/conf/qrt_env.h"
+#include "ank/base/support/qrt_env.h"
 
 #ifdef __cplusplus
 extern "C" {

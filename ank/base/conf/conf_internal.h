@@ -5,7 +5,7 @@
 // (initenv.cpp, confread.cpp, confmaster.cpp, confsync.cpp). Plain values:
 // they are written only while the configuration is read.
 
-#include "ank/base/conf/qrt_env.h"
+#include "ank/base/support/qrt_env.h"
 
 namespace conf {
 

@@ -1,11 +1,11 @@
 // The configuration readers of initenv_: qrt.conf, ank.conf, qrt.sudoers,
 // the two registry keys and the environment, and the line splitter.
-#include "ank/base/conf/qrt_env.h"
+#include "ank/base/support/qrt_env.h"
 
 #include "ank/base/conf/conf_internal.h"
 #include "ank/base/conf/confscan.h"
 #include "ank/base/util/mbtext.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 #include "platform/winreg/winreg.h"
 
 #include <strings.h>

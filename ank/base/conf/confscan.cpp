@@ -4,7 +4,7 @@
 
 #include "ank/base/conf/confscan_internal.h"
 #include "ank/base/util/mbtext.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

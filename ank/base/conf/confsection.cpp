@@ -3,7 +3,7 @@
 #include "ank/base/conf/confscan.h"
 
 #include "ank/base/conf/confscan_internal.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/rud_log.h"
 
 #include <strings.h>
 

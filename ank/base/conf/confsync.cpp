@@ -1,9 +1,9 @@
 // Reconciliation of the twin ANK_/QRT_ settings of the main table: the
 // setting of the process's mode wins.
-#include "ank/base/conf/qrt_env.h"
+#include "ank/base/support/qrt_env.h"
 
 #include "ank/base/conf/conf_internal.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,14 +2,14 @@
 // initenv_, the cached paths and the small accessors. The readers are in
 // confread.cpp, the fetch from the master and the master list in
 // confmaster.cpp, the twin reconciliation in confsync.cpp.
-#include "ank/base/conf/qrt_env.h"
+#include "ank/base/support/qrt_env.h"
 
 #include "ank/base/util/baseutil.h"
 #include "ank/base/conf/conf_internal.h"
 #include "common/net/crv_net.h"
 #include "ank/base/util/mbtext.h"
 #include "ank/base/ns/nameservice.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <arpa/inet.h>
 #include <strings.h>

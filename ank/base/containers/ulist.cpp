@@ -1,7 +1,7 @@
 // Pooled singly linked lists of values.
 #include "ank/base/containers/ulist.h"
 
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/rud_log.h"
 
 #include <pthread.h>
 

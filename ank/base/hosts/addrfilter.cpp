@@ -1,8 +1,8 @@
 // Address patterns, their syntax check, and the host network filter.
 #include "ank/base/hosts/addrfilter.h"
 
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <sys/socket.h>
 

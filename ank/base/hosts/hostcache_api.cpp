@@ -6,8 +6,8 @@
 #include "common/net/crv_net.h"
 #include "ank/base/hosts/hostcache_internal.h"
 #include "ank/base/hosts/hostent_util.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <arpa/inet.h>
 #include <unistd.h>

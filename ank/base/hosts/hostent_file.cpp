@@ -6,8 +6,8 @@
 #include "ank/base/containers/hashtab.h"
 #include "ank/base/hosts/hostent_util.h"
 #include "ank/base/ns/hostfile.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <arpa/inet.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 #include "ank/base/hosts/hosttable.h"
 
 #include "ank/base/ns/nameservice.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <cstdlib>
 #include <cstring>

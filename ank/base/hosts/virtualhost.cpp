@@ -7,8 +7,8 @@
 #include "ank/base/hosts/hostent_file.h"
 #include "ank/base/hosts/hostent_util.h"
 #include "ank/base/ns/nameservice.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <spawn.h>
 #include <unistd.h>

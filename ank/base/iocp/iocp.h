@@ -4,7 +4,7 @@
 // The completion-port channel layer: one worker thread serves every
 // connection of the process. Listeners accept by themselves, client
 // channels are opened with a timed connect, every connection reads whole
-// messages framed by the 28-byte PacketHeader (rud_log.h) and writes the
+// messages framed by the 28-byte PacketHeader (rud/packet_header.h) and writes the
 // messages queued on it, optionally through server-side TLS kept in memory
 // buffers. The caller's thread drives the layer with _chanPoll_, which hands
 // over the active channels; each channel's events say what is pending. The

@@ -9,7 +9,8 @@
 
 #include "ank/base/iocp/iocp.h"
 #include "ank/base/iocp/iocp_port.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/rud/packet_header.h"
+#include "ank/base/support/rud_log.h"
 
 #include <pthread.h>
 #include <stdint.h>

@@ -2,7 +2,7 @@
 // worker produced.
 #include "ank/base/iocp/iocp_internal.h"
 
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/sys/sysprims.h"
 
 #include <openssl/ssl.h>

@@ -3,7 +3,7 @@
 #include "ank/base/iocp/iocp_internal.h"
 
 #include "common/net/crv_net.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/sys/sysprims.h"
 
 #include <arpa/inet.h>

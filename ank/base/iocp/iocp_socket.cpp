@@ -1,7 +1,7 @@
 // Sockets of the completion-port layer and their per-socket contexts.
 #include "ank/base/iocp/iocp_internal.h"
 
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/sys/sysprims.h"
 
 #include <errno.h>

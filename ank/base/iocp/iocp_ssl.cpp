@@ -4,7 +4,7 @@
 // empties into the writes it posts.
 #include "ank/base/iocp/iocp_internal.h"
 
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/sys/sysprims.h"
 #include "ank/base/sock/tls_params.h"
 

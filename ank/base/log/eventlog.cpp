@@ -2,8 +2,8 @@
 // event log (see eventlog.h).
 #include "ank/base/log/eventlog.h"
 
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/sys/winreg_client.h"
 
 #include <syslog.h>

@@ -7,12 +7,12 @@
 // the critical section is one mutex created once, not re-created by each
 // openLog_ (re-initialising a mutex another thread may hold is undefined
 // here).
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include "ank/base/util/baseutil.h"
 #include "ank/base/log/eventlog.h"
 #include "ank/base/ns/nameservice.h"
-#include "ank/base/conf/qrt_env.h"
+#include "ank/base/support/qrt_env.h"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -3,7 +3,7 @@
 #include "ank/base/mox/comm_moxbodies.h"
 
 #include "ank/base/msg/mox_xdr.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,12 +3,12 @@
 #include "ank/base/mox/mox_client.h"
 
 #include "ank/base/mox/mox_internal.h"
+#include "ank/base/mox/mox_master.h"
 #include "ank/base/mox/moxclient.h"
 
 #include "ank/base/util/baseutil.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
-#include "ank/base/qs/qs_cluster.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <cstdlib>
 #include <memory>

@@ -80,6 +80,9 @@ int moxSetMaster_(const struct sockaddr* address);
 void moxCloseMasterChans_(void);
 // 1 when the descriptor is one of the client's channel sockets.
 int moxIsClientSock_(int descriptor);
+// 1 for a descriptor the library keeps for itself (the load-information
+// client's channel sockets), else 0.
+int isReservedSock_(int descriptor);
 
 // One exchange: the header (opCode, the next refCode, version 19, the ISV
 // flag) and the request's body; getRetryNum attempts a second apart. Reply

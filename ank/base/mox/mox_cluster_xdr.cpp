@@ -1,7 +1,7 @@
 // Coders of the cluster configuration, the master address and the cluster
 // records, and the free of a decoded cluster-records reply.
 #include "ank/base/mox/mox_records.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <cstdlib>
 #include <cstring>

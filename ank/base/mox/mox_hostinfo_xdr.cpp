@@ -2,7 +2,7 @@
 // request, one host record and the reply.
 #include "common/net/crv_net.h"
 #include "ank/base/mox/mox_records.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <cstdlib>
 #include <cstring>

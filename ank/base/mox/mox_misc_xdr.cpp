@@ -3,7 +3,7 @@
 // matrix, the user id record and the opaque fields.
 #include "ank/base/accounts/identity.h"
 #include "ank/base/mox/mox_records.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,8 +6,8 @@
 
 #include "common/net/crv_net.h"
 #include "ank/base/ns/nameservice.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -295,3 +295,5 @@ extern "C" int moxIsClientSock_(int descriptor) {
         if (slot.chan >= 0 && chanHandle_(slot.chan) == descriptor) return 1;
     return moxClient_.tcpChan >= 0 && chanHandle_(moxClient_.tcpChan) == descriptor ? 1 : 0;
 }
+
+extern "C" int isReservedSock_(int descriptor) { return moxIsClientSock_(descriptor); }

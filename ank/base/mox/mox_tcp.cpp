@@ -5,9 +5,9 @@
 #include "ank/base/mox/mox_internal.h"
 
 #include "common/net/crv_net.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
-#include "ank/base/qs/qs_cluster.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
+#include "ank/base/mox/mox_master.h"
 #include "ank/base/sock/sockerr.h"
 
 #include <cerrno>

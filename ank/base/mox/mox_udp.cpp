@@ -7,8 +7,8 @@
 #include "common/net/crv_net.h"
 #include "ank/base/hosts/hostcache.h"
 #include "ank/base/ns/nameservice.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/sock/sockerr.h"
 
 #include <arpa/inet.h>

@@ -7,7 +7,7 @@
 #include "common/net/crv_net.h"
 #include "ank/base/mox/mox_client.h"
 #include "ank/base/ns/nameservice.h"
-#include "ank/base/conf/qrt_env.h"
+#include "ank/base/support/qrt_env.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "ank/base/mox/moxclient.h"
 
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <cstdlib>
 #include <cstring>

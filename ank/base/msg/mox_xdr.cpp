@@ -1,7 +1,7 @@
 // The message layer's small coders and the count checks of the decoders.
 #include "ank/base/msg/mox_xdr.h"
 
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "ank/base/msg/qrt_header.h"
 
 #include "ank/base/msg/auth_xdr.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/sock/sockets.h"
 
 #include <cstdlib>

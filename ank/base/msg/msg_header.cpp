@@ -4,8 +4,8 @@
 
 #include "ank/base/msg/auth_xdr.h"
 
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <strings.h>
 

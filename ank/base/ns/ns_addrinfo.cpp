@@ -1,7 +1,7 @@
 // Address lists of the name service and the two system resolver calls.
 #include "common/net/crv_net.h"
 #include "ank/base/ns/ns_internal.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

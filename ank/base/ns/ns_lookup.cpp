@@ -2,7 +2,7 @@
 #include "common/net/crv_net.h"
 #include "ank/base/ns/hostfile.h"
 #include "ank/base/ns/ns_internal.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -2,8 +2,8 @@
 #include "common/net/crv_net.h"
 #include "ank/base/ns/hostfile.h"
 #include "ank/base/ns/ns_internal.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <cctype>
 #include <cerrno>

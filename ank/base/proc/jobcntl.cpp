@@ -8,7 +8,7 @@
 #include "ank/base/proc/jobcntl_internal.h"
 #include "ank/base/proc/jobobject.h"
 #include "ank/base/proc/proctable_internal.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/proc/sigtable.h"
 
 #include "platform/npipe/npipe.h"

@@ -6,7 +6,7 @@
 #include "ank/base/util/baseutil.h"
 #include "ank/base/sys/posixlayer.h"
 #include "ank/base/proc/proctable.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <dirent.h>
 #include <signal.h>

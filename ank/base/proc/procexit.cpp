@@ -3,7 +3,7 @@
 // swap the process's VmSwap plus the memory.
 #include "ank/base/util/baseutil.h"
 #include "ank/base/proc/proctable_internal.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

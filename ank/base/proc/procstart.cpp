@@ -7,7 +7,7 @@
 #include "ank/base/util/baseutil.h"
 #include "ank/base/proc/jobcntl.h"
 #include "ank/base/proc/proctable_internal.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/sys/sysprims.h"
 
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 #include "ank/base/proc/jobcntl_internal.h"
 
 #include "ank/base/proc/jobcntl.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/sys/sysprims.h"
 #include "ank/base/proc/waitmany.h"
 

@@ -11,7 +11,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "ank/base/proc/syshandle.h"  // setNoInherit_, isSocket_
+#include "ank/base/sys/syshandle.h"  // setNoInherit_, isSocket_
 
 #ifdef __cplusplus
 extern "C" {

@@ -2,7 +2,7 @@
 // job's usage.
 #include "ank/base/proc/usage.h"
 
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <cstdio>
 #include <cstdlib>

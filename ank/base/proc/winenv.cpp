@@ -4,8 +4,8 @@
 #include "ank/base/chan/channel.h"
 #include "ank/base/proc/procutil.h"
 #include "ank/base/proc/proctable.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <mutex>
 

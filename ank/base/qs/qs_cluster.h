@@ -11,6 +11,7 @@
 // An index a reply gives outside the configured type or model names yields
 // the name "unknown" (model factor 1.0), as the indexes 128 and 1026 do.
 
+#include "ank/base/mox/mox_master.h"
 #include "ank/base/mox/mox_records.h"
 
 #include <stdint.h>
@@ -61,14 +62,6 @@ struct clusterInfo {
     char** models;
 };
 
-// The cluster name, fetched once and then kept.
-char* qs_getclustername(void);
-// The master host's name, fetched at every call.
-char* qs_getmastername(void);
-// Opcode 4 (cluster name) or 5 (master, which also moves the client's
-// master state) into buffer, cut to length - 1. 0 or -1.
-int getname_(int opCode, char* buffer, int length);
-
 // The hosts named (this host's name goes first in the request) or all
 // hosts; resReq none asks without a requirement.
 struct hostInfo* qs_gethostinfo(const char* resReq, int* count, char** names, int nNames, int options);
@@ -92,8 +85,6 @@ int isClusterAdmin_(const char* user);
 // the bad name's index); host none is a blank.
 struct sharedResource* qs_sharedresourceinfo(char** names, int* count, const char* host);
 
-// The daemon's ISV mode (a non-empty one is exported as QRT_ISV_MODE).
-char* getIsvMode_(void);
 // 1 when exactly one of the master and this host is a Windows host (type
 // names starting with "NT", any case); cached once known.
 int isMasterCrossOs_(void);

@@ -1,8 +1,8 @@
 // Cluster records and the cluster administrators.
 #include "ank/base/accounts/identity.h"
 #include "ank/base/mox/mox_client.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/qs/qs_cluster.h"
 #include "ank/base/qs/qs_internal.h"
 

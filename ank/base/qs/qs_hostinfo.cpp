@@ -2,8 +2,8 @@
 #include "common/net/crv_net.h"
 #include "ank/base/mox/mox_client.h"
 #include "ank/base/ns/nameservice.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/qs/qs_cluster.h"
 #include "ank/base/qs/qs_internal.h"
 

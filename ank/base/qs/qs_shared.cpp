@@ -1,7 +1,7 @@
 // Shared-resource values.
 #include "ank/base/mox/mox_client.h"
 #include "ank/base/ns/nameservice.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/qs/qs_cluster.h"
 #include "ank/base/qs/qs_internal.h"
 

@@ -1,5 +1,5 @@
 // One-time creation of the orchestration client's library locks.
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/rud_log.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The orchestration message header and its coder.
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/rud/packet_header.h"
 
 #include <cstring>
 

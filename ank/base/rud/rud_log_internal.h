@@ -4,7 +4,7 @@
 // Pieces of the orchestration client's log shared by its files: the stream
 // of the one appender, the level names and the debug filter.
 
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/rud_log.h"
 
 #include <stdio.h>
 #include <time.h>

@@ -4,12 +4,11 @@
 
 #include "common/net/crv_net.h"
 #include "ank/base/ns/nameservice.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/sock/sock_internal.h"
-#include "ank/base/mox/mox_client.h"
 #include "ank/base/sock/sockerr.h"
-#include "ank/base/proc/syshandle.h"
+#include "ank/base/sys/syshandle.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -257,5 +256,3 @@ extern "C" int opensocks_(int wanted) {
     if (logComm()) logMessage_(LOG_DEBUG, "%s: returning num=<%d>", me, g_poolCount);
     return g_poolCount;
 }
-
-extern "C" int isReservedSock_(int descriptor) { return moxIsClientSock_(descriptor); }

@@ -2,10 +2,10 @@
 // with the library's retry, time-out and error-number rules.
 #include "ank/base/sock/sockets.h"
 
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/sock/sockerr.h"
-#include "ank/base/proc/syshandle.h"
+#include "ank/base/sys/syshandle.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -65,9 +65,6 @@ int connectTimeout_(const char* host, int port, const struct timeval* timeout);
 // Fills the process's pool with privileged stream sockets (15 unless
 // 1..256 are asked); the number held, -1 when not even one was made.
 int opensocks_(int wanted);
-// 1 for a descriptor the library keeps for itself (the load-information
-// client's channel sockets), else 0.
-int isReservedSock_(int descriptor);
 
 // ---- exact transfers -----------------------------------------------------
 // Each gives the length on success, -1 on failure.

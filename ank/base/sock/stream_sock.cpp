@@ -1,12 +1,12 @@
 // Stream sockets of the orchestration client's connections.
 #include "ank/base/sock/stream.h"
 
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/rud_log.h"
 #include "ank/base/sock/sock_internal.h"
 #include "ank/base/sock/sockerr.h"
 
 #include "common/net/crv_net.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <arpa/inet.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
 // TLS client streams: the handshake with a time-out and exact transfers.
 #include "ank/base/sock/stream.h"
 
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/rud_log.h"
 #include "ank/base/sock/tls_params.h"
 
 #include <openssl/err.h>

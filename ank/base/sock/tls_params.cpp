@@ -4,8 +4,8 @@
 
 #include "common/net/TlsPolicy.h"
 #include "ank/base/ns/hostfile.h"
-#include "ank/base/log/qrt_log.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/qrt_log.h"
+#include "ank/base/support/rud_log.h"
 
 #include <openssl/err.h>
 #include <openssl/rand.h>

@@ -1,8 +1,8 @@
 // Allocations that log their failures with the caller's name.
 #include "ank/base/sys/sysprims.h"
 
-#include "ank/base/log/qrt_log.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/qrt_log.h"
+#include "ank/base/support/rud_log.h"
 
 #include <cstdlib>
 

@@ -5,8 +5,8 @@
 // them here would replace the C library's for the whole process.
 #include "ank/base/sys/posixlayer.h"
 
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <fcntl.h>
 

@@ -1,7 +1,7 @@
 // Critical sections, threads and the socket-layer start.
 #include "ank/base/sys/sysprims.h"
 
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <limits.h>
 #include <unistd.h>

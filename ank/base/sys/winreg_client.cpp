@@ -3,8 +3,8 @@
 
 #include "ank/base/util/mbtext.h"
 #include "platform/npipe/npipe.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <strings.h>
 #include <sys/socket.h>

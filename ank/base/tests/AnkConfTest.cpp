@@ -2,7 +2,7 @@
 #include "ank/base/tests/InChild.h"
 #include "testing/TempDir.h"
 #include "ank/base/conf/ankconf.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/rud_log.h"
 #include "platform/winreg/winreg.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 #include "ank/base/tests/InChild.h"
 #include "ank/base/util/baseutil.h"
+#include "ank/base/proc/display.h"
 #include "ank/base/ns/nameservice.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <gtest/gtest.h>
 

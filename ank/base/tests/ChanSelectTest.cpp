@@ -3,7 +3,7 @@
 #include "ank/base/tests/InChild.h"
 #include "ank/base/chan/chan_internal.h"
 #include "ank/base/chan/channel.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <gtest/gtest.h>
 

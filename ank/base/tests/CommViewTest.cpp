@@ -1,7 +1,7 @@
 // The communication operations added for the environment library.
-#include "ank/base/sys/comm_view.h"
+#include "ank/base/hosts/comm_view.h"
 #include "ank/base/hosts/hostent_util.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <gtest/gtest.h>
 

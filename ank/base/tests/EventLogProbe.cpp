@@ -1,7 +1,7 @@
 // Reports one line at each of the levels 3, 4, 6 and 7 through the event-log
 // writer and prints what reached it: "<priority>|<source>|<message>".
 #include "ank/base/log/eventlog.h"
-#include "ank/base/conf/qrt_env.h"
+#include "ank/base/support/qrt_env.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 // build) or with AddressSanitizer watching every byte outside the buffers.
 #include "ank/base/tests/InChild.h"
 #include "ank/base/msg/qrt_header.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/sock/sockets.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "ank/base/hosts/hostcache.h"
 #include "ank/base/hosts/hostent_file.h"
 #include "ank/base/ns/nameservice.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 
 #include "testing/Eventually.h"
 #include "testing/TempDir.h"

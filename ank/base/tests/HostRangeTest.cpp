@@ -1,6 +1,6 @@
 #include "ank/base/ns/hostfile.h"
 #include "ank/base/ns/nameservice.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ank/base/tests/InChild.h"
 #include "ank/base/hosts/hosttable.h"
-#include "ank/base/conf/qrt_env.h"
+#include "ank/base/support/qrt_env.h"
 
 #include "testing/TempDir.h"
 

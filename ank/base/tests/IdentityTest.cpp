@@ -4,8 +4,8 @@
 #include "ank/base/tests/InChild.h"
 
 #include "ank/base/accounts/identity.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <gtest/gtest.h>
 

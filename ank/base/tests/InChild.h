@@ -7,7 +7,7 @@
 // (runInFreshChild).
 
 #include "testing/RunInChild.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/rud_log.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "ank/base/tests/ChanPeers.h"
 #include "ank/base/tests/InChild.h"
 #include "testing/TempDir.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/rud_log.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "testing/FreePort.h"
 #include "testing/TempDir.h"
 #include "testing/TestCertificates.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/rud_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // These programs read the base library's log and the orchestration client's
 // log from standard error, at every level, as a daemon started in the
 // foreground with a debug mask writes them.
-#include "ank/base/log/qrt_log.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/qrt_log.h"
+#include "ank/base/support/rud_log.h"
 
 namespace {
 

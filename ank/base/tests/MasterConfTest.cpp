@@ -4,8 +4,8 @@
 #include "testing/fakelim/FakeLim.h"
 #include "ank/base/tests/InChild.h"
 #include "testing/TempDir.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <gtest/gtest.h>
 

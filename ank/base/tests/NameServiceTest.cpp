@@ -1,8 +1,8 @@
 #include "ank/base/tests/InChild.h"
 #include "ank/base/ns/nameservice.h"
 #include "ank/base/ns/ns_internal.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 
 #include "testing/TempDir.h"
 

@@ -1,7 +1,7 @@
 // The process utilities, with real child processes.
 #include "ank/base/proc/procutil.h"
 #include "ank/base/proc/proctable.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 #include "testing/RunInChild.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "ank/base/proc/proctable_internal.h"
 #include "ank/base/tests/ProcessWatch.h"
 #include "testing/RunInChild.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // behind the test's seam, and its error texts.
 #include "ank/base/tests/InChild.h"
 #include "testing/TempDir.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/rud_log.h"
 #include "ank/base/rud/rud_log_internal.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "ank/base/tests/InChild.h"
 #include "testing/TempDir.h"
 #include "ank/base/conf/confscan.h"
-#include "ank/base/log/qrt_log.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/qrt_log.h"
+#include "ank/base/support/rud_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "ank/base/tests/InChild.h"
 #include "ank/base/ns/nameservice.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/sock/sockerr.h"
 #include "ank/base/sock/sockets.h"
+#include "ank/base/mox/mox_client.h"
 
 #include "testing/FreePort.h"
 

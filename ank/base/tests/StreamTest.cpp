@@ -2,7 +2,8 @@
 // allocation and text helpers beside them.
 #include "ank/base/tests/ChanPeers.h"
 #include "ank/base/tests/InChild.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/rud/packet_header.h"
+#include "ank/base/support/rud_log.h"
 #include "ank/base/sock/stream.h"
 #include "ank/base/sys/sysprims.h"
 #include "ank/base/sock/tls_params.h"

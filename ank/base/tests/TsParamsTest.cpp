@@ -1,7 +1,7 @@
 // The transport-security parameter text, its contexts and the server check
 // through a real TLS handshake on loopback.
 #include "ank/base/tests/ChanPeers.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/rud_log.h"
 #include "ank/base/sock/stream.h"
 #include "ank/base/sock/tls_params.h"
 

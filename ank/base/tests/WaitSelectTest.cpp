@@ -2,7 +2,7 @@
 // pairsocket and the PATH functions.
 #include "ank/base/chan/ntselect.h"
 #include "ank/base/sys/posixlayer.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/sys/sysprims.h"
 #include "ank/base/proc/waitmany.h"
 

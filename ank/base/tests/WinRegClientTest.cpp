@@ -3,7 +3,7 @@
 #include "ank/base/tests/InChild.h"
 
 #include "platform/npipe/npipe.h"
-#include "ank/base/conf/qrt_env.h"
+#include "ank/base/support/qrt_env.h"
 #include "ank/base/sys/winreg_client.h"
 
 #include <gtest/gtest.h>

@@ -59,7 +59,6 @@ void* reallocOrMalloc_(void* block, size_t size);
 
 int putEnvKeep_(const char* name, const char* value);
 int putEnvCopy_(const char* text);
-char* exportDisplay_(char* entry);
 void invokeCmdAndBanner_(int argc, char** argv);
 
 // ---- Bit sets ----------------------------------------------------------------
@@ -108,8 +107,6 @@ enum qrtIdCall { QRT_SETUID = 1, QRT_SETEUID = 2, QRT_SETREUID = 3 };
 // The named call (setuid with uid, seteuid with euid, setreuid with both):
 // its result and errno; -1 with EINVAL for another call.
 int qrtSetXUid(uid_t uid, uid_t euid, int call);
-// With QRT_MLS_LOG "y...": the user and the command to the event log.
-void qrtExecLog(const char* command);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,7 @@
 // Growable bit sets.
 #include "ank/base/util/baseutil.h"
 
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <cstdlib>
 #include <cstring>

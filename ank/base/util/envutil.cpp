@@ -1,8 +1,7 @@
-// Environment settings with bookkeeping, DISPLAY rewriting and the banner.
+// Environment settings with bookkeeping and the banner.
 #include "ank/base/util/baseutil.h"
 
 #include "common/wire/VorVersion.h"
-#include "ank/base/ns/nameservice.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -55,26 +54,6 @@ extern "C" int putEnvCopy_(const char* text) {
     char* copy = strdup(text);
     if (!copy) return -1;
     return putenv(copy);
-}
-
-extern "C" char* exportDisplay_(char* entry) {
-    static std::string result;
-    if (!entry) return entry;
-    const char* value = std::strchr(entry, '=');
-    if (!value || std::strncmp(entry, "DISPLAY", static_cast<size_t>(value - entry)) != 0) return entry;
-    ++value;
-    for (const char* local : {"unix", "localhost"}) {
-        size_t n = std::strlen(local);
-        if (std::strncmp(value, local, n) == 0 && value[n] == ':') {
-            value += n;
-            break;
-        }
-    }
-    if (value[0] != ':') return entry;
-    const char* host = qs_getmyhostname2();
-    if (!host) return entry;
-    result = std::string("DISPLAY=") + host + value;
-    return &result[0];
 }
 
 extern "C" void invokeCmdAndBanner_(int argc, char** argv) {

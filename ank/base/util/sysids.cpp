@@ -1,17 +1,12 @@
-// The system calls of identity, ownership and sleeping, and the execution
-// log. These are the real calls: a stand-in that reported success would
+// The system calls of identity, ownership and sleeping. These are the real calls: a stand-in that reported success would
 // claim a privilege or ownership change that never happened.
 #include "ank/base/util/baseutil.h"
 
-#include "ank/base/log/eventlog.h"
-#include "ank/base/accounts/identity.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 
 extern "C" int ntChown_(const char* path, uid_t owner, gid_t group) { return ::chown(path, owner, group); }
@@ -42,15 +37,4 @@ extern "C" int qrtSetXUid(uid_t uid, uid_t euid, int call) {
     }
     errno = EINVAL;
     return -1;
-}
-
-extern "C" void qrtExecLog(const char* command) {
-    initenv_(nullptr, nullptr);
-    const char* setting = qrtParams[QRT_MLS_LOG_].paramValue;
-    if (!setting || (setting[0] != 'y' && setting[0] != 'Y')) return;
-    char user[41] = "";
-    getQrtUser_(user, sizeof(user));
-    char text[4096];
-    std::snprintf(text, sizeof(text), "%s: user - %s cmd - '%s'", "qrtExecLog", user, command ? command : "");
-    reportToEventLog_(LOG_INFO, text);
 }

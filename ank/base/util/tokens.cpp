@@ -1,7 +1,7 @@
 // Tokenizers: quoted tokens, shell words and configuration pairs.
 #include "ank/base/util/baseutil.h"
 
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <climits>
 #include <cstdlib>

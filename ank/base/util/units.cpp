@@ -1,7 +1,7 @@
 // Size units: 0 none, 1 K, 2 M, 3 G, 4 T, 5 P, 6 E, 7 Z (powers of 1024).
 #include "ank/base/util/baseutil.h"
 
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <cctype>
 #include <cstring>

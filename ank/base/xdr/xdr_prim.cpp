@@ -1,7 +1,7 @@
 // The primitive coders.
 #include "ank/base/xdr/xdr.h"
 
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "ank/install/hux/eventplug.h"
 
 #include "ank/install/hux/rud/rud_api.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/rud_log.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "ank/install/hux/huxconf.h"
 
 #include "ank/base/conf/confscan.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <cstdio>
 #include <cstdlib>

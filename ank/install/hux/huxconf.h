@@ -4,7 +4,7 @@
 // hux.conf: the 24 keys it may set, the reader, and the environment setter
 // the start-up hands its derived values to.
 
-#include "ank/base/conf/qrt_env.h"
+#include "ank/base/support/qrt_env.h"
 
 // Positions in HuxConfTable.
 enum HuxConfKey {

@@ -5,7 +5,7 @@
 #include "ank/install/hux/procwatch.h"
 #include "ank/install/hux/registration.h"
 #include "ank/install/hux/rud/rud_api.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/rud_log.h"
 #include "ank/install/hux/server_child.h"
 
 #include <time.h>

@@ -1,6 +1,6 @@
 #include "ank/install/hux/procwatch.h"
 
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <grp.h>
 #include <pwd.h>

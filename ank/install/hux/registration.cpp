@@ -3,7 +3,7 @@
 #include "ank/install/hux/HuxSettings.h"
 #include "ank/install/hux/lifecycle.h"
 #include "ank/install/hux/rud/rud_api.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/rud_log.h"
 
 #include <time.h>
 

@@ -3,8 +3,8 @@
 #include "ank/install/hux/HuxSettings.h"
 #include "common/net/crv_net.h"
 #include "ank/base/ns/nameservice.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/rud_log.h"
 #include "ank/install/hux/startup.h"
 
 #include <arpa/inet.h>

@@ -1,6 +1,6 @@
 #include "ank/install/hux/server_port.h"
 
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/rud_log.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

@@ -5,7 +5,7 @@
 #include "ank/install/hux/eventplug.h"
 #include "ank/install/hux/huxconf.h"
 #include "ank/base/ns/nameservice.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/rud_log.h"
 #include "ank/install/hux/server_port.h"
 #include "common/wire/VorVersion.h"
 

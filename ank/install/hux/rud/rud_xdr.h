@@ -22,7 +22,8 @@
 // the same C names with other records: no program links both, nor the base
 // library (whose rud_errno this one uses) with the single-host one.
 
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/rud/packet_header.h"
+#include "ank/base/support/rud_log.h"
 #include "ank/base/xdr/xdr.h"
 
 #include <stdint.h>

@@ -2,7 +2,7 @@
 #include "ank/install/hux/huxconf.h"
 
 #include "testing/TempDir.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <gtest/gtest.h>
 

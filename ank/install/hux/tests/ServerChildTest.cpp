@@ -10,7 +10,7 @@
 #include "testing/Eventually.h"
 #include "testing/FreePort.h"
 #include "testing/TempDir.h"
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/rud_log.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "ank/base/tests/InChild.h"
 #include "ank/base/tests/WireBytes.h"
 #include "ank/base/mox/moxadmin.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "ank/base/tests/WireBytes.h"
 #include "ank/base/accounts/identity.h"
 #include "ank/base/mox/mox_records.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/qs/qs_cluster.h"
 
 #include <gtest/gtest.h>

@@ -3,14 +3,13 @@
 
 // What the base library uses of the orchestration client that sits above it
 // in the console manager: its logger and debug classes, its per-thread error
-// number and texts, the message header of its protocol and its one-time lock
-// set-up. They live here, below both, so that neither folder needs the
-// other; the orchestration client library builds on them and keeps no copy.
+// number and texts and its one-time lock set-up (the message header of its
+// protocol is rud/packet_header.h). They live here, below both, so that
+// neither folder needs the other; the orchestration client library builds
+// on them and keeps no copy.
 //
 // This library and the single-host orchestration library are never linked
 // into one program: each has its own rud_ error number.
-
-#include "ank/base/xdr/xdr.h"
 
 #include <pthread.h>
 #include <stdarg.h>
@@ -112,25 +111,6 @@ const char* rud_strerror(int32_t error);
 // "<prefix>: " (non-empty prefix only), then the text of rud_errno, on
 // standard error.
 void rud_perror(const char* prefix);
-
-// The header of every orchestration message: seven signed 32-bit words,
-// 28 bytes on the wire.
-typedef struct PacketHeader {
-    int32_t version;  // 5 in every message sent
-    int32_t opCode;
-    int32_t length;  // body bytes after the header
-    int32_t reserved1;
-    int32_t status;  // a reply's status: 0, or an error number
-    int32_t reserved2;
-    int32_t reserved3;
-} PacketHeader;
-
-enum { PACKET_HEADER_VERSION = 5, PACKET_HEADER_SIZE = 28 };
-
-// All words 0, version 5.
-void initPacketHeader_(PacketHeader* header);
-// The seven words in order; no value is checked. 1 or 0.
-int xdr_packetHeader_(XDR* xdrs, PacketHeader* header);
 
 // Creates the lock once (the flag records it; creation is serialised
 // process-wide) and returns non-zero: the caller then takes the lock.

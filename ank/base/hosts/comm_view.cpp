@@ -1,9 +1,9 @@
 // Operations of the communication library that the environment library
 // uses and that no other file of this library provides.
-#include "ank/base/sys/comm_view.h"
+#include "ank/base/hosts/comm_view.h"
 
 #include "ank/base/hosts/hostent_util.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

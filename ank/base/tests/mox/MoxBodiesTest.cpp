@@ -1,7 +1,7 @@
 #include "testing/HexText.h"
 #include "ank/base/tests/WireBytes.h"
 #include "ank/base/mox/comm_moxbodies.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <gtest/gtest.h>
 

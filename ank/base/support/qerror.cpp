@@ -1,6 +1,6 @@
 // The base library's error number and its texts, and the texts of system
 // and socket error codes.
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <cerrno>
 #include <cstdio>

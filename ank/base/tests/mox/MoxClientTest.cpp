@@ -11,8 +11,8 @@
 #include "ank/base/chan/channel.h"
 #include "ank/base/mox/comm_moxbodies.h"
 #include "ank/base/mox/mox_client.h"
-#include "ank/base/conf/qrt_env.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_env.h"
+#include "ank/base/support/qrt_log.h"
 #include "ank/base/qs/qs_cluster.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The orchestration client's per-thread error number and its texts.
-#include "ank/base/rud/rud_log.h"
+#include "ank/base/support/rud_log.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // Least form of the environment library's handle helpers.
-#include "ank/base/proc/syshandle.h"
+#include "ank/base/sys/syshandle.h"
 
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

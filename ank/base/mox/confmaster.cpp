@@ -1,6 +1,6 @@
 // The configuration fetched from the master's load-information daemon and
 // the list of master candidates.
-#include "ank/base/conf/qrt_env.h"
+#include "ank/base/support/qrt_env.h"
 
 #include "ank/base/conf/conf_internal.h"
 #include "ank/base/conf/confscan.h"
@@ -8,7 +8,7 @@
 #include "ank/base/mox/mox_client.h"
 #include "ank/base/mox/mox_records.h"
 #include "ank/base/ns/nameservice.h"
-#include "ank/base/log/qrt_log.h"
+#include "ank/base/support/qrt_log.h"
 
 #include <strings.h>
 #include <unistd.h>

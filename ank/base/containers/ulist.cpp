@@ -24,6 +24,8 @@ public:
         pthread_mutex_lock(&g_poolLock);
     }
     ~PoolLock() { pthread_mutex_unlock(&g_poolLock); }
+    PoolLock(const PoolLock&) = delete;
+    PoolLock& operator=(const PoolLock&) = delete;
 };
 
 // Under the pool lock.

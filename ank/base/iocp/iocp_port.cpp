@@ -34,6 +34,8 @@ Port g_port;
 struct Locked {
     Locked() { pthread_mutex_lock(&g_port.lock); }
     ~Locked() { pthread_mutex_unlock(&g_port.lock); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
 };
 
 void complete(void* key, CpOverlapped* overlapped, uint32_t bytes, bool success, int error) {

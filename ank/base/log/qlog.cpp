@@ -68,6 +68,8 @@ public:
         pthread_mutex_lock(&g_lock);
     }
     ~LogLock() { pthread_mutex_unlock(&g_lock); }
+    LogLock(const LogLock&) = delete;
+    LogLock& operator=(const LogLock&) = delete;
 };
 
 time_t now() { return g_clock ? g_clock() : time(nullptr); }

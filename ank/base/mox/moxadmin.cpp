@@ -31,6 +31,7 @@ bool given(const char* text) { return text && *text; }
 // Copies of count texts, all present; freed by the holder on every path.
 class TextCopies {
 public:
+    TextCopies() = default;
     bool take(char** texts, int count) {
         if (!texts) return false;
         for (int i = 0; i < count; ++i) {
@@ -45,6 +46,8 @@ public:
     ~TextCopies() {
         for (char* copy : copies_) std::free(copy);
     }
+    TextCopies(const TextCopies&) = delete;
+    TextCopies& operator=(const TextCopies&) = delete;
 
 private:
     std::vector<char*> copies_;

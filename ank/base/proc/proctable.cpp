@@ -64,6 +64,8 @@ int tableInitResult = 0;
 struct Lock {
     Lock() { pthread_mutex_lock(&table.lock); }
     ~Lock() { pthread_mutex_unlock(&table.lock); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
 };
 
 bool slotFree(const qrtProcess& r) { return (r.state & (PROC_STATE_RUNNING | PROC_STATE_EXITED)) == 0; }

@@ -1,5 +1,6 @@
 // Coders of the cluster configuration, the master address and the cluster
 // records, and the free of a decoded cluster-records reply.
+#include "ank/base/mox/mox_arrays.h"
 #include "ank/base/mox/mox_records.h"
 #include "ank/base/support/qrt_log.h"
 
@@ -11,12 +12,6 @@ namespace {
 // Least wire size of one cluster record: its section's length word, three
 // string length words and ten ints.
 const int64_t kMinClusterRecBytes = 56;
-
-template <typename T>
-T* allocArray(int32_t count) {
-    if (count <= 0) return nullptr;
-    return static_cast<T*>(std::calloc(static_cast<size_t>(count), sizeof(T)));
-}
 
 void freeTexts(char** texts, int32_t count) {
     if (!texts) return;
@@ -38,7 +33,7 @@ int bitmapPair(XDR* xdrs, int32_t* bits, uint32_t** map) {
     if (words > *bits) words = *bits;
     if (xdrs->x_op == XDR_DECODE) {
         if (!xdrCountFits_(xdrs, words, 4, INT32_MAX / 8)) return 0;
-        if (words > 0 && !(*map = allocArray<uint32_t>(words))) return 0;
+        if (words > 0 && !(*map = moxarrays::zeroed<uint32_t>(words))) return 0;
     } else if (words > 0 && !*map) {
         return 0;
     }
@@ -57,8 +52,8 @@ int administrators(XDR* xdrs, clusterRec* record) {
             return 0;
         }
         if (record->nAdmins > 0) {
-            record->adminNames = allocArray<char*>(record->nAdmins);
-            record->adminIds = allocArray<int32_t>(record->nAdmins);
+            record->adminNames = moxarrays::zeroed<char*>(record->nAdmins);
+            record->adminIds = moxarrays::zeroed<int32_t>(record->nAdmins);
             if (!record->adminNames || !record->adminIds) return 0;
         }
     } else if (record->nAdmins > 0 && (!record->adminNames || !record->adminIds)) {
@@ -144,16 +139,7 @@ extern "C" int xdr_clusterConfig_(XDR* xdrs, struct clusterConfig* config, struc
     if (decoding) {
         std::free(g_resourceSlot);
         g_resourceSlot = nullptr;
-        config->resources = nullptr;
-        if (!xdrCountFits_(xdrs, config->nResources, 4, INT32_MAX / 512)) {
-            config->nResources = 0;
-            return 0;
-        }
-        if (config->nResources > 0 && !(config->resources = allocArray<resourceDef>(config->nResources))) {
-            qserrno = 23;
-            config->nResources = 0;
-            return 0;
-        }
+        if (!moxarrays::decode(xdrs, &config->nResources, &config->resources, 4, INT32_MAX / 512, true)) return 0;
         g_resourceSlot = config->resources;
     } else if (config->nResources > 0 && !config->resources) {
         return 0;
@@ -223,7 +209,7 @@ extern "C" int xdr_clusterReq_(XDR* xdrs, struct clusterReq* request, struct Qrt
         !xdr_int(xdrs, &request->options) || !xdrCountFits_(xdrs, request->count, 4, INT32_MAX / 8))
         return fail();
     if (request->count == 0) return 1;
-    if (!(request->names = allocArray<char*>(request->count))) return fail();
+    if (!(request->names = moxarrays::zeroed<char*>(request->count))) return fail();
     if (!xdr_stringArray_(xdrs, request->names, MOX_NAMELEN, request->count)) return fail();
     return 1;
 }
@@ -261,7 +247,7 @@ int extSectionAndNames(XDR* xdrs, clusterRec* record, QrtHeader* header) {
     const int32_t count = record->words[CLREC_NAMECOUNT];
     if (decoding) {
         if (!xdrCountFits_(xdrs, count, 4, INT32_MAX / 8)) return 0;
-        if (count > 0 && !(record->names = allocArray<char*>(count))) return 0;
+        if (count > 0 && !(record->names = moxarrays::zeroed<char*>(count))) return 0;
     } else if (count > 0 && !record->names) {
         return 0;
     }
@@ -314,15 +300,7 @@ extern "C" int xdr_clusterReply_(XDR* xdrs, struct clusterReply* reply, struct Q
         releaseRecords(g_recordSlot, g_recordSlotCount);
         g_recordSlot = nullptr;
         g_recordSlotCount = 0;
-        if (!xdrCountFits_(xdrs, reply->count, kMinClusterRecBytes, INT32_MAX)) {
-            reply->count = 0;
-            return 0;
-        }
-        if (reply->count > 0 && !(reply->records = allocArray<clusterRec>(reply->count))) {
-            qserrno = 23;
-            reply->count = 0;
-            return 0;
-        }
+        if (!moxarrays::decode(xdrs, &reply->count, &reply->records, kMinClusterRecBytes, INT32_MAX, true)) return 0;
         g_recordSlot = reply->records;
         g_recordSlotCount = reply->count;
     } else if (reply->count > 0 && !reply->records) {
@@ -365,7 +343,7 @@ extern "C" int xdr_nameList_(XDR* xdrs, struct nameList* list, struct QrtHeader*
         list->count = 0;
         return 0;
     }
-    if (list->count > 0 && !(list->names = allocArray<char*>(list->count))) return 0;
+    if (list->count > 0 && !(list->names = moxarrays::zeroed<char*>(list->count))) return 0;
     if (!xdr_stringArray_(xdrs, list->names, MOX_NAMELEN, list->count)) {
         std::free(list->names);
         list->names = nullptr;

@@ -2,6 +2,7 @@
 // configuration entry, string lists and pairs, name-value lists, the load
 // matrix, the user id record and the opaque fields.
 #include "ank/base/accounts/identity.h"
+#include "ank/base/mox/mox_arrays.h"
 #include "ank/base/mox/mox_records.h"
 #include "ank/base/support/qrt_log.h"
 
@@ -11,28 +12,12 @@
 
 namespace {
 
-template <typename T>
-T* moxMiscXdrAllocArray(int32_t count) {
-    if (count <= 0) return nullptr;
-    return static_cast<T*>(std::calloc(static_cast<size_t>(count), sizeof(T)));
-}
-
-// Decoding: checks a peer's count (each item at least minBytes) and
-// allocates its zeroed array; an allocation failure sets qserrno 23 when
-// the coder is one that reports it.
+// Decoding: the peer's count and its array, at most half the items of
+// INT32_MAX bytes.
 template <typename T>
 bool decodeArray(XDR* xdrs, int32_t* count, T** array, int64_t minBytes, bool reportMemory) {
-    *array = nullptr;
-    if (!xdrCountFits_(xdrs, *count, minBytes, INT32_MAX / static_cast<int64_t>(sizeof(T) * 2))) {
-        *count = 0;
-        return false;
-    }
-    if (*count > 0 && !(*array = moxMiscXdrAllocArray<T>(*count))) {
-        if (reportMemory) qserrno = 23;
-        *count = 0;
-        return false;
-    }
-    return true;
+    return moxarrays::decode(xdrs, count, array, minBytes, INT32_MAX / static_cast<int64_t>(sizeof(T) * 2),
+                             reportMemory);
 }
 
 // count allocated texts, each its own xdr_stringAlloc_; freeing and a
@@ -293,8 +278,8 @@ extern "C" int xdr_loadRow_(XDR* xdrs, struct loadRow* row, struct QrtHeader* he
         row->floats = nullptr;
         if (!xdr_strIn_(xdrs, row->name, MOX_HOSTLEN)) return 0;
         if ((static_cast<int64_t>(ints) + cols) * 4 > xdrBytesLeft_(xdrs)) return 0;
-        row->ints = moxMiscXdrAllocArray<int32_t>(ints);
-        row->floats = moxMiscXdrAllocArray<float>(cols);
+        row->ints = moxarrays::zeroed<int32_t>(ints);
+        row->floats = moxarrays::zeroed<float>(cols);
         if (!row->ints || (cols > 0 && !row->floats)) {
             std::free(row->ints);
             std::free(row->floats);

@@ -21,6 +21,18 @@ void copyName(char* buffer, const char* name, int size) {
     std::snprintf(buffer, static_cast<size_t>(size), "%s", name);
 }
 
+// The canonical name of name's look-up in buffer, or null.
+char* canonicalNameInto(const char* name, int options, char* buffer, int size) {
+    addrinfo* list = ns_getAddrinfoByNameEx_(name, options);
+    if (!list || !list->ai_canonname) {
+        ns_freeAddrList_(list);
+        return nullptr;
+    }
+    copyName(buffer, list->ai_canonname, size);
+    ns_freeAddrList_(list);
+    return buffer;
+}
+
 int ageOf(time_t added) { return static_cast<int>(std::time(nullptr) - added); }
 
 // In a DHCP environment a record without flag bit 0 or 3 is trusted for 0 s.
@@ -376,14 +388,7 @@ extern "C" char* ns_getHostNameBySockaddrEx_(const struct sockaddr* address, cha
     }
     char name[NS_ADDR_NAME_MAX + 1];
     if (getNi(address, name, sizeof(name), options) != 0) return nullptr;
-    addrinfo* list = ns_getAddrinfoByNameEx_(name, options);
-    if (!list || !list->ai_canonname) {
-        ns_freeAddrList_(list);
-        return nullptr;
-    }
-    copyName(buffer, list->ai_canonname, size);
-    ns_freeAddrList_(list);
-    return buffer;
+    return canonicalNameInto(name, options, buffer, size);
 }
 
 extern "C" char* ns_getHostNameBySockaddr_(const struct sockaddr* address, char* buffer, int size) {
@@ -407,14 +412,7 @@ extern "C" struct addrinfo* ns_refreshEntryBySockaddr_(const struct sockaddr* ad
 
 extern "C" char* ns_getHostNameByName_(const char* name, char* buffer, int size) {
     if (!name || !*name || !buffer || size < 1) return nullptr;
-    addrinfo* list = ns_getAddrinfoByNameEx_(name, 0);
-    if (!list || !list->ai_canonname) {
-        ns_freeAddrList_(list);
-        return nullptr;
-    }
-    copyName(buffer, list->ai_canonname, size);
-    ns_freeAddrList_(list);
-    return buffer;
+    return canonicalNameInto(name, 0, buffer, size);
 }
 
 extern "C" int ns_isHostKnown_(const char* name) {

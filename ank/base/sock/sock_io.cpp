@@ -201,21 +201,21 @@ extern "C" int b_send_fix(int sock, const char* data, int length) {
     return done == length ? length : -1;
 }
 
-extern "C" int nb_recv_fix(int sock, char* buffer, int length) {
+namespace {
+
+// Moves length bytes on a non-blocking socket: step moves what it can from
+// offset done and gives the count (0 while the socket would block), or -1
+// for a failure it has reported in errno. Between short steps a twentieth of
+// the I/O time-out passes; past the time-out errno is QSOCK_TIMEDOUT.
+template <typename Step>
+int moveWithinIoTimeout(int length, Step step) {
     const int timeout = getIoTimeout_();
     const long long start = nowUs();
     int done = 0;
     while (done < length) {
-        ssize_t n = recv(sock, buffer + done, static_cast<size_t>(length - done), 0);
-        if (n == 0) {
-            errno = QSOCK_CONNRESET;
-            return -1;
-        }
-        if (n < 0 && !wouldBlockOrInterrupted(errno)) {
-            errno = qsockError_(errno);
-            return -1;
-        }
-        if (n > 0) done += static_cast<int>(n);
+        const ssize_t n = step(done);
+        if (n < 0) return -1;
+        done += static_cast<int>(n);
         if (done >= length) break;
         if (expired(start, timeout)) {
             errno = QSOCK_TIMEDOUT;
@@ -226,11 +226,25 @@ extern "C" int nb_recv_fix(int sock, char* buffer, int length) {
     return length;
 }
 
+}  // namespace
+
+extern "C" int nb_recv_fix(int sock, char* buffer, int length) {
+    return moveWithinIoTimeout(length, [&](int done) -> ssize_t {
+        ssize_t n = recv(sock, buffer + done, static_cast<size_t>(length - done), 0);
+        if (n == 0) {
+            errno = QSOCK_CONNRESET;
+            return -1;
+        }
+        if (n < 0 && !wouldBlockOrInterrupted(errno)) {
+            errno = qsockError_(errno);
+            return -1;
+        }
+        return n > 0 ? n : 0;
+    });
+}
+
 extern "C" int nb_send_fix(int sock, const char* data, int length) {
-    const int timeout = getIoTimeout_();
-    const long long start = nowUs();
-    int done = 0;
-    while (done < length) {
+    return moveWithinIoTimeout(length, [&](int done) -> ssize_t {
         ssize_t n = send(sock, data + done, static_cast<size_t>(length - done), MSG_NOSIGNAL);
         if (n < 0 && !wouldBlockOrInterrupted(errno)) {
             if (errno == ECONNRESET || errno == EPIPE) {
@@ -241,15 +255,8 @@ extern "C" int nb_send_fix(int sock, const char* data, int length) {
             }
             return -1;
         }
-        if (n > 0) done += static_cast<int>(n);
-        if (done >= length) break;
-        if (expired(start, timeout)) {
-            errno = QSOCK_TIMEDOUT;
-            return -1;
-        }
-        pauseMs(timeout / 20);
-    }
-    return length;
+        return n > 0 ? n : 0;
+    });
 }
 
 extern "C" int timedRead_(int sock, char* buffer, int length, int seconds) {

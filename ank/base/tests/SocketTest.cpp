@@ -105,6 +105,52 @@ void connectPair(Pair& pair) {
     ASSERT_GE(pair.peer, 0);
 }
 
+// The peer resets the connection; returns once the reset has come.
+void resetByPeer(Pair& pair) {
+    linger abort{1, 0};
+    setsockopt(pair.peer, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+    close(pair.peer);
+    pair.peer = -1;
+    pollfd wait{pair.client, POLLIN, 0};
+    ASSERT_EQ(poll(&wait, 1, 10000), 1);
+}
+
+// A non-blocking client with small buffers sends 1 MiB through send while
+// the peer reads it all: the sender meets a full buffer at once and waits.
+void sendPastAFullBuffer(int (*send)(int, const char*, int), int readerDelayMs) {
+    Pair pair;
+    connectPair(pair);
+    ASSERT_EQ(setNonBlocking_(pair.client), 0);
+    const int small = 64 << 10;
+    setsockopt(pair.client, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+    setsockopt(pair.peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    std::vector<char> data(1 << 20, 'w');
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(readerDelayMs));
+        std::vector<char> buffer(1 << 16);
+        size_t got = 0;
+        for (ssize_t n; got < data.size() && (n = read(pair.peer, buffer.data(), buffer.size())) > 0;)
+            got += static_cast<size_t>(n);
+        EXPECT_EQ(got, data.size());
+    });
+    EXPECT_EQ(send(pair.client, data.data(), static_cast<int>(data.size())), static_cast<int>(data.size()));
+    shutdown(pair.client, SHUT_WR);  // the reader ends even when the send failed
+    reader.join();
+}
+
+// A non-blocking read from a silent peer fails with QSOCK_TIMEDOUT; the
+// seconds it took.
+double silentPeerTimeOut(int (*read)(int, char*, int)) {
+    Pair pair;
+    connectPair(pair);
+    EXPECT_EQ(setNonBlocking_(pair.client), 0);
+    char buffer[10];
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(read(pair.client, buffer, 10), -1);
+    EXPECT_EQ(errno, QSOCK_TIMEDOUT);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 TEST(Sockets, CreationOverPortsAndRanges) {
     runInChild([] {
         setenv("QRT_NON_PRIVILEGED_PORTS", "Y", 1);
@@ -264,14 +310,7 @@ TEST(Sockets, ExactTransfers) {
             EXPECT_EQ(errno, QSOCK_CONNRESET);
         }
         {  // a silent peer: the I/O time-out of 2 seconds
-            Pair pair;
-            connectPair(pair);
-            ASSERT_EQ(setNonBlocking_(pair.client), 0);
-            char buffer[10];
-            auto start = std::chrono::steady_clock::now();
-            EXPECT_EQ(nb_read_fix(pair.client, buffer, 10), -1);
-            EXPECT_EQ(errno, QSOCK_TIMEDOUT);
-            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double seconds = silentPeerTimeOut(nb_read_fix);
             EXPECT_GE(seconds, 2.0);
             EXPECT_LT(seconds, 15.0);  // 2 to 3 s on an idle machine
             EXPECT_EQ(getIoTimeout_(), 2000);
@@ -279,12 +318,7 @@ TEST(Sockets, ExactTransfers) {
         {  // a peer that reset the connection, then a broken pipe
             Pair pair;
             connectPair(pair);
-            linger abort{1, 0};
-            setsockopt(pair.peer, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
-            close(pair.peer);
-            pair.peer = -1;
-            pollfd wait{pair.client, POLLIN, 0};
-            ASSERT_EQ(poll(&wait, 1, 10000), 1);
+            resetByPeer(pair);
             qserrno = 0;
             EXPECT_EQ(nb_write_fix(pair.client, "data", 4), -1);
             EXPECT_EQ(errno, QSOCK_CONNRESET);
@@ -292,27 +326,8 @@ TEST(Sockets, ExactTransfers) {
             EXPECT_EQ(errno, 32);
             EXPECT_EQ(qserrno, 42);
         }
-        {  // a full send buffer of a non-blocking socket waits for the slow reader
-            Pair pair;
-            connectPair(pair);
-            ASSERT_EQ(setNonBlocking_(pair.client), 0);
-            // Small buffers, so that the sender meets a full one at once.
-            const int small = 64 << 10;
-            setsockopt(pair.client, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
-            setsockopt(pair.peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
-            std::vector<char> data(1 << 20, 'w');
-            std::thread reader([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                std::vector<char> buffer(1 << 16);
-                size_t got = 0;
-                for (ssize_t n; got < data.size() && (n = read(pair.peer, buffer.data(), buffer.size())) > 0;)
-                    got += static_cast<size_t>(n);
-                EXPECT_EQ(got, data.size());
-            });
-            EXPECT_EQ(nb_write_fix(pair.client, data.data(), static_cast<int>(data.size())), static_cast<int>(data.size()));
-            shutdown(pair.client, SHUT_WR);  // the reader ends even when the write failed
-            reader.join();
-        }
+        // a full send buffer of a non-blocking socket waits for the slow reader
+        sendPastAFullBuffer(nb_write_fix, 200);
         {  // a pipe whose reader is gone
             int fds[2];
             ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
@@ -357,6 +372,45 @@ TEST(Sockets, ExactTransfers) {
             logclass = 0;
             close(fds[0]);
             close(fds[1]);
+        }
+    });
+}
+
+// The non-blocking socket transfers: every byte, however it comes; a closed
+// or reset peer and a silent one each fail with their own code.
+TEST(Sockets, NonBlockingSendAndReceive) {
+    runInChild([] {
+        setenv("QRT_IO_TIMEOUT", "1", 1);
+        {  // bytes in two parts, then the peer's close
+            Pair pair;
+            connectPair(pair);
+            ASSERT_EQ(setNonBlocking_(pair.client), 0);
+            std::thread writer([&] {
+                EXPECT_EQ(write(pair.peer, "abcde", 5), 5);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                EXPECT_EQ(write(pair.peer, "fghij", 5), 5);
+            });
+            char buffer[11] = {};
+            EXPECT_EQ(nb_recv_fix(pair.client, buffer, 10), 10);
+            writer.join();
+            EXPECT_STREQ(buffer, "abcdefghij");
+            close(pair.peer);
+            pair.peer = -1;
+            EXPECT_EQ(nb_recv_fix(pair.client, buffer, 1), -1);
+            EXPECT_EQ(errno, QSOCK_CONNRESET);
+        }
+        // a silent peer: the I/O time-out of 1 second
+        EXPECT_GE(silentPeerTimeOut(nb_recv_fix), 1.0);
+        // a full send buffer waits for the slow reader
+        sendPastAFullBuffer(nb_send_fix, 200);
+        {  // a peer that reset the connection: a broken pipe
+            Pair pair;
+            connectPair(pair);
+            resetByPeer(pair);
+            qserrno = 0;
+            EXPECT_EQ(nb_send_fix(pair.client, "data", 4), -1);
+            EXPECT_EQ(errno, EPIPE);
+            EXPECT_EQ(qserrno, 42);
         }
     });
 }

@@ -53,26 +53,17 @@ ssize_t putOnce(int fd, bool socket, const char* data, int length) {
 
 bool wouldBlockOrInterrupted(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
-int writeWithin(int fd, const char* data, int length, int timeoutMs, int pause) {
-    ignoreSigpipe();
+// Moves length bytes: step moves what it can from offset done and gives the
+// count (0 while the descriptor would block), or -1 for a failure it has
+// reported in errno. pause milliseconds pass between short steps; past
+// timeoutMs errno is QSOCK_TIMEDOUT.
+template <typename Step>
+int moveWithin(int length, int timeoutMs, int pause, Step step) {
     const long long start = nowUs();
-    const bool socket = isSocket_(fd) != 0;
     int done = 0;
     while (done < length) {
-        ssize_t n = putOnce(fd, socket, data + done, length - done);
-        // A full send buffer of a non-blocking descriptor is no progress, not
-        // a failure: the time-out decides, as for reads.
-        if (n < 0 && wouldBlockOrInterrupted(errno)) {
-            n = 0;
-        } else if ((socket && n <= 0) || (!socket && n < 0)) {
-            if (n < 0 && errno == EPIPE) {
-                errno = EPIPE;  // 32, the broken-pipe number callers expect
-                qserrno = 42;
-            } else if (n < 0) {
-                errno = qsockError_(errno);
-            }
-            return -1;
-        }
+        const ssize_t n = step(done);
+        if (n < 0) return -1;
         done += static_cast<int>(n);
         if (done >= length) break;
         if (expired(start, timeoutMs)) {
@@ -84,34 +75,48 @@ int writeWithin(int fd, const char* data, int length, int timeoutMs, int pause) 
     return length;
 }
 
-int readWithin(int fd, char* buffer, int length, int timeoutMs, int pause) {
-    if (logclass & LC_TRACE) logMessage_(LOG_DEBUG, "nb_read_fix: Entering this routine...");
-    const long long start = nowUs();
+// The same on a non-blocking socket under the I/O time-out, a twentieth of
+// it between short steps.
+template <typename Step>
+int moveWithinIoTimeout(int length, Step step) {
+    const int timeout = getIoTimeout_();
+    return moveWithin(length, timeout, timeout / 20, step);
+}
+
+int writeWithin(int fd, const char* data, int length, int timeoutMs, int pause) {
+    ignoreSigpipe();
     const bool socket = isSocket_(fd) != 0;
-    int done = 0;
-    while (done < length) {
-        ssize_t n;
-        if (socket) {
-            n = recv(fd, buffer + done, static_cast<size_t>(length - done), 0);
-            if (n < 0 && wouldBlockOrInterrupted(errno)) {
-                n = 0;
-            } else if (n <= 0) {
-                errno = QSOCK_CONNRESET;
-                return -1;
+    return moveWithin(length, timeoutMs, pause, [&](int done) -> ssize_t {
+        ssize_t n = putOnce(fd, socket, data + done, length - done);
+        // A full send buffer of a non-blocking descriptor is no progress, not
+        // a failure: the time-out decides, as for reads.
+        if (n < 0 && wouldBlockOrInterrupted(errno)) return 0;
+        if ((socket && n <= 0) || (!socket && n < 0)) {
+            if (n < 0 && errno == EPIPE) {
+                errno = EPIPE;  // 32, the broken-pipe number callers expect
+                qserrno = 42;
+            } else if (n < 0) {
+                errno = qsockError_(errno);
             }
-        } else {
-            n = readHandle_(fd, buffer + done, length - done);
-            if (n < 0) return -1;
-        }
-        done += static_cast<int>(n);
-        if (done >= length) break;
-        if (expired(start, timeoutMs)) {
-            errno = QSOCK_TIMEDOUT;
             return -1;
         }
-        pauseMs(pause);
-    }
-    return length;
+        return n;
+    });
+}
+
+int readWithin(int fd, char* buffer, int length, int timeoutMs, int pause) {
+    if (logclass & LC_TRACE) logMessage_(LOG_DEBUG, "nb_read_fix: Entering this routine...");
+    const bool socket = isSocket_(fd) != 0;
+    return moveWithin(length, timeoutMs, pause, [&](int done) -> ssize_t {
+        if (!socket) return readHandle_(fd, buffer + done, length - done);
+        const ssize_t n = recv(fd, buffer + done, static_cast<size_t>(length - done), 0);
+        if (n < 0 && wouldBlockOrInterrupted(errno)) return 0;
+        if (n <= 0) {
+            errno = QSOCK_CONNRESET;
+            return -1;
+        }
+        return n;
+    });
 }
 
 }  // namespace
@@ -200,33 +205,6 @@ extern "C" int b_send_fix(int sock, const char* data, int length) {
     }
     return done == length ? length : -1;
 }
-
-namespace {
-
-// Moves length bytes on a non-blocking socket: step moves what it can from
-// offset done and gives the count (0 while the socket would block), or -1
-// for a failure it has reported in errno. Between short steps a twentieth of
-// the I/O time-out passes; past the time-out errno is QSOCK_TIMEDOUT.
-template <typename Step>
-int moveWithinIoTimeout(int length, Step step) {
-    const int timeout = getIoTimeout_();
-    const long long start = nowUs();
-    int done = 0;
-    while (done < length) {
-        const ssize_t n = step(done);
-        if (n < 0) return -1;
-        done += static_cast<int>(n);
-        if (done >= length) break;
-        if (expired(start, timeout)) {
-            errno = QSOCK_TIMEDOUT;
-            return -1;
-        }
-        pauseMs(timeout / 20);
-    }
-    return length;
-}
-
-}  // namespace
 
 extern "C" int nb_recv_fix(int sock, char* buffer, int length) {
     return moveWithinIoTimeout(length, [&](int done) -> ssize_t {

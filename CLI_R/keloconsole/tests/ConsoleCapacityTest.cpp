@@ -193,10 +193,11 @@ TEST(ConsoleCapacityTest, CountsTheRunningInstancesAndShowsAnApplicationWaitingF
         60000))
         << applications;
     EXPECT_NE(0, vorping.wait(120000));
+    // Its holder runs a session, so it is not named idle.
     EXPECT_NE(std::string::npos,
               readFile(stack.file("refused.out"))
                   .find("It waited for a session-manager slot: all 1 that the director's session managers can have "
-                        "are held, by the session managers of vorexec4.0."))
+                        "are held, by the session managers of vorexec4.0. A slot comes free"))
         << readFile(stack.file("refused.out"));
 
     // The tasks end; the chart shows the tasks done per second between the

@@ -1,6 +1,7 @@
 #include "CLI_R/keloconsole/DoneSampler.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace console {
@@ -8,7 +9,16 @@ namespace console {
 constexpr std::chrono::seconds DoneSampler::PACE;
 
 DoneSampler::DoneSampler(DirectorClient& director, ConsoleSessions& sessions, DoneRate& doneRate)
-    : director_(director), sessions_(sessions), doneRate_(doneRate) {}
+    : DoneSampler(
+          [&director](const Identity& identity, std::vector<ApplicationRow>& rows) {
+              std::string error;
+              return director.applications(identity, rows, error);
+          },
+          sessions, doneRate) {}
+
+DoneSampler::DoneSampler(Applications applications, ConsoleSessions& sessions, DoneRate& doneRate,
+                         std::chrono::milliseconds pace)
+    : applications_(std::move(applications)), sessions_(sessions), doneRate_(doneRate), pace_(pace) {}
 
 DoneSampler::~DoneSampler() { stop(); }
 
@@ -32,8 +42,7 @@ void DoneSampler::sampleOnce() {
     ConsoleSessions::Session session;
     if (!sessions_.anyLive(session)) return;
     std::vector<ApplicationRow> rows;
-    std::string error;
-    if (!director_.applications(session.identity, rows, error)) return;
+    if (!applications_(session.identity, rows)) return;
     const DoneRate::Clock::time_point now = DoneRate::Clock::now();
     for (const ApplicationRow& row : rows) doneRate_.record(row.name, row.doneTasks, now);
 }
@@ -44,7 +53,7 @@ void DoneSampler::run() {
         guard.unlock();
         sampleOnce();
         guard.lock();
-        wake_.wait_for(guard, PACE, [this] { return stopping_; });
+        wake_.wait_for(guard, pace_, [this] { return stopping_; });
     }
 }
 

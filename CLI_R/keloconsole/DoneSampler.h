@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace console {
 
@@ -20,8 +22,12 @@ namespace console {
 class DoneSampler {
 public:
     static constexpr std::chrono::seconds PACE{5};
+    // The director's applications as one user sees them; false when it refuses.
+    using Applications = std::function<bool(const Identity& identity, std::vector<ApplicationRow>& rows)>;
 
     DoneSampler(DirectorClient& director, ConsoleSessions& sessions, DoneRate& doneRate);
+    DoneSampler(Applications applications, ConsoleSessions& sessions, DoneRate& doneRate,
+                std::chrono::milliseconds pace = PACE);
     ~DoneSampler();
 
     void start();
@@ -33,9 +39,10 @@ public:
 private:
     void run();
 
-    DirectorClient& director_;
+    Applications applications_;
     ConsoleSessions& sessions_;
     DoneRate& doneRate_;
+    const std::chrono::milliseconds pace_;
     std::mutex lock_;
     std::condition_variable wake_;
     bool stopping_ = false;

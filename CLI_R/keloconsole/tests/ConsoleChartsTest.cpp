@@ -4,11 +4,14 @@
 #include "CLI_R/keloconsole/Charts.h"
 #include "CLI_R/keloconsole/ConsolePages.h"
 #include "CLI_R/keloconsole/DoneRate.h"
+#include "CLI_R/keloconsole/DoneSampler.h"
 #include "CLI_R/keloconsole/LiveCounts.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <iterator>
+#include <mutex>
 #include <regex>
 
 namespace {
@@ -100,6 +103,54 @@ TEST(ConsoleChartsTest, DoneRateTellsHowFarBackItsLooksReach) {
     const int later = 60 + 2 * static_cast<int>(DoneRate::SPAN.count());
     rate.record("a", 5, at(later));
     EXPECT_DOUBLE_EQ(static_cast<double>(DoneRate::SPAN.count()), rate.coveredSeconds("a", at(later)));
+}
+
+// The sampler looks only while someone is logged on, and records each
+// application's done count; its thread looks by itself at its pace.
+TEST(ConsoleChartsTest, TheSamplerLooksOnlyWhileSomeoneIsLoggedOn) {
+    std::mutex lock;
+    std::condition_variable looked;
+    int looks = 0;
+    uint32_t done = 0;
+    const auto applications = [&](const console::Identity&, std::vector<console::ApplicationRow>& rows) {
+        std::lock_guard<std::mutex> guard(lock);
+        ++looks;
+        console::ApplicationRow row;
+        row.name = "app";
+        row.doneTasks = done += 10;
+        rows.push_back(row);
+        looked.notify_all();
+        return true;
+    };
+    const auto looksSoFar = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return looks;
+    };
+    console::ConsoleSessions sessions(std::chrono::seconds(1800));
+    DoneRate rate;
+    console::DoneSampler sampler(applications, sessions, rate, std::chrono::milliseconds(600));
+    sampler.sampleOnce();
+    EXPECT_EQ(0, looksSoFar()) << "no one is logged on";
+    const std::string id = sessions.open("Admin", nullptr);
+    sampler.sampleOnce();
+    EXPECT_EQ(1, looksSoFar());
+    // Its own thread looks again, without a page.
+    sampler.start();
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        EXPECT_TRUE(looked.wait_for(guard, std::chrono::seconds(20), [&] { return looks >= 3; }));
+    }
+    sampler.stop();
+    EXPECT_FALSE(rate.rates("app", DoneRate::Clock::now()).empty());
+    sessions.close(id);
+    const int before = looksSoFar();
+    sampler.sampleOnce();
+    EXPECT_EQ(before, looksSoFar()) << "logged off";
+    console::ConsoleSessions expired(std::chrono::seconds(0));
+    expired.open("Admin", nullptr);
+    console::DoneSampler late(applications, expired, rate);
+    late.sampleOnce();
+    EXPECT_EQ(before, looksSoFar()) << "the session expired";
 }
 
 TEST(ConsoleChartsTest, TheRateChartScalesToThePeakAndPlacesPointsByTheirAge) {

@@ -2,6 +2,7 @@
 // functions, with stand-in agents on loopback addresses.
 #include "solo/librud/rud.h"
 
+#include "testing/CutAgent.h"
 #include "testing/Eventually.h"
 #include "testing/FreePort.h"
 #include "testing/LogCollector.h"
@@ -11,11 +12,6 @@
 #include "base/VorUtil.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -361,38 +357,6 @@ TEST_F(RudOrchestrationTest, WithRetriesAHostWhoseAgentWasDownIsUsedAgainOnceIts
     EXPECT_EQ(1u, stateLog.messagesAt("WARN").size());
 }
 
-// A cut host's agent port: a listener whose accept queue is full, so the
-// kernel drops each new connection's SYN and a connect waits until its
-// time-out, as to a host whose network went away.
-class CutAgent {
-public:
-    CutAgent(const std::string& address, int port) {
-        sockaddr_in where = {};
-        where.sin_family = AF_INET;
-        where.sin_port = htons(static_cast<uint16_t>(port));
-        inet_pton(AF_INET, address.c_str(), &where.sin_addr);
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        const int yes = 1;
-        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        bound_ = bind(listener_, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 && listen(listener_, 0) == 0;
-        // The one connection a backlog of 0 queues fills it.
-        filler_ = socket(AF_INET, SOCK_STREAM, 0);
-        bound_ = bound_ && connect(filler_, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
-    }
-    ~CutAgent() {
-        close(filler_);
-        close(listener_);
-    }
-    CutAgent(const CutAgent&) = delete;
-    CutAgent& operator=(const CutAgent&) = delete;
-    bool ready() const { return bound_; }
-
-private:
-    int listener_ = -1;
-    int filler_ = -1;
-    bool bound_ = false;
-};
-
 TEST_F(RudOrchestrationTest, WithRetriesAHostWhoseAgentAnswersIsUsedAgainBeforeTheTriesOfCutHostsEnd) {
     ScopedEnv retries("KELO_HOST_RETRY_SECONDS", "2");
     // Seven hosts whose agents are down; then six of them are cut (each try
@@ -415,9 +379,9 @@ TEST_F(RudOrchestrationTest, WithRetriesAHostWhoseAgentAnswersIsUsedAgainBeforeT
     for (const std::string& name : names)
         EXPECT_EQ(-1, startContainer(handle, allocId, name.c_str(), "/bin/true", containerId));
     ASSERT_EQ(static_cast<size_t>(hosts), stateLog.messagesAt("WARN").size());
-    std::vector<std::unique_ptr<CutAgent>> cut;
+    std::vector<std::unique_ptr<testing_util::CutAgent>> cut;
     for (int i = 0; i + 1 < hosts; ++i) {
-        cut.emplace_back(new CutAgent(names[i], ports[i]));
+        cut.emplace_back(new testing_util::CutAgent(names[i], ports[i]));
         ASSERT_TRUE(cut.back()->ready()) << names[i];
     }
     StandInAgent answering(names.back(), ports.back());

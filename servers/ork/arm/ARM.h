@@ -64,7 +64,6 @@ struct ARMControlTrace {
 //   OrkARMInit.cpp          init: policy, paging, journaling, history, boundary registration
 //   OrkARMLeasing.cpp       slots: consumer registration, new slots, reclaim, giving back
 //   OrkARMTepStart.cpp      starting an instance manager on a slot and its start-up time-out
-//   TepStartQueue.cpp       the threads the starts run on, side by side
 //   ARMTepRegistration.cpp  instance managers registered, lost, cleaned up and reclaimed
 //   ARMStartFailures.cpp    a service that could not start: retries, blocked hosts
 //   OrkARMRegistry.cpp      the session table

@@ -8,7 +8,7 @@
 #include "servers/ork/tepconn/TepConnectionManager.h"
 #include "base/TextUtil.h"
 #include "messaging/VorActionsInfo.h"
-#include "servers/ork/arm/TepStartQueue.h"
+#include "base/WorkThreads.h"
 
 #include <cctype>
 
@@ -21,6 +21,15 @@ const int32_t EVENT_TEP_START_TIMEOUT = 75065;
 const int32_t SIGNAL_KILL = 7;
 // How often a starting instance manager's container is checked.
 const uint32_t START_CHECK_SECONDS = 2;
+
+// The process's starts of instance managers: each waits for its host's agent,
+// the whole connect limit when the host does not answer; one after another
+// on the orchestration client's thread, each such start held every start
+// behind it, on hosts that answer too.
+WorkThreads& tepStarts() {
+    static WorkThreads* starts = new WorkThreads(32);
+    return *starts;
+}
 
 bool hasWhiteSpace(const ACE_CString& text) {
     for (size_t i = 0; i < text.length(); ++i)
@@ -70,7 +79,7 @@ int32_t ARM::startTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource) {
         ++m_startsUnderWay;
     }
     Ref<ARM> self(this);
-    TepStartQueue::instance()->queue([self, request] { self->runTepStart(request); });
+    tepStarts().queue([self, request] { self->runTepStart(request); });
     return 0;
 }
 

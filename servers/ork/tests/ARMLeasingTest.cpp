@@ -304,6 +304,7 @@ TEST_F(ARMLeasingTest, AReclaimTakesTheFirstStartingInstanceManagerOfEachHostOnl
         loadApp();
         Ref<ARM> arm = started();
         for (const char* host : {"h1", "h1", "h2"}) ASSERT_EQ(0, arm->onResource(slotOn(host)));
+        ARMTestAccess::waitForStarts(*arm);
         std::vector<std::string> onFirstHost;
         for (const std::string& id : ARMTestAccess::starting(*arm))
             if (ARMTestAccess::hostOf(*arm, id) == "h1") onFirstHost.push_back(id);

@@ -410,6 +410,61 @@ TEST_F(RudOrchestrationTest, WithRetriesAHostWhoseAgentAnswersIsUsedAgainBeforeT
     EXPECT_EQ(1u, stateLog.messagesAt("INFO").size()) << testing::PrintToString(stateLog.messagesAt("INFO"));
 }
 
+// Giving back the slots of several hosts whose agents are cut: the kills of
+// their containers go out side by side and the release does not wait for
+// them; one after another under the consumer's lock, each cut host held
+// the release (and the housekeeping that sends it) for the 5 s connect.
+TEST_F(RudOrchestrationTest, ContainersOnHostsGivenBackAreKilledSideBySideWithoutHoldingTheRelease) {
+    ScopedEnv retries("KELO_HOST_RETRY_SECONDS", "10");
+    const int hosts = 7;
+    std::vector<std::string> names;
+    std::vector<int> ports;
+    std::string lines;
+    for (int i = 0; i < hosts; ++i) {
+        names.push_back("127.0.0." + std::to_string(i + 2));
+        ports.push_back(testing_util::freeLoopbackPort());
+        lines += "AGENT:" + std::to_string(ports.back()) + ":" + names.back() + ":0:1:LINUX:1.0\n";
+    }
+    writeResourceFile(agent_.port(), lines);
+    rud_handle* handle = registered("ORK_stops");
+    std::string allocId = allocate(handle, "app1", 1);
+    // A container on each host while every agent answers.
+    std::vector<std::string> containers(hosts);
+    {
+        std::vector<std::unique_ptr<StandInAgent>> up;
+        for (int i = 0; i < hosts; ++i) {
+            up.emplace_back(new StandInAgent(names[i], ports[i]));
+            ASSERT_EQ(0, startContainer(handle, allocId, names[i].c_str(), "/bin/true", containers[i]));
+        }
+    }
+    std::vector<std::unique_ptr<testing_util::CutAgent>> cut;
+    for (int i = 0; i + 1 < hosts; ++i) {
+        cut.emplace_back(new testing_util::CutAgent(names[i], ports[i]));
+        ASSERT_TRUE(cut.back()->ready()) << names[i];
+    }
+    StandInAgent answering(names.back(), ports.back());
+    LogCollector consumerLog("rud.api.stub.Consumer");
+    LogCollector stateLog("rud.api.stub.HostRetry");
+
+    HostSlots givenBack;
+    for (const std::string& name : names) givenBack.emplace_back(name, 1);
+    const auto releasing = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, release(handle, allocId, givenBack, 1));
+    const auto released =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - releasing);
+    EXPECT_LT(released.count(), 5000);
+
+    ASSERT_TRUE(answering.waitForRequests(1, 60000));
+    EXPECT_EQ("kill:" + containers.back() + ":" + std::string(1, '\0'), answering.requests()[0]);
+    // Before any kill on a cut host had given up.
+    EXPECT_TRUE(consumerLog.messagesAt("ERROR").empty()) << testing::PrintToString(consumerLog.messagesAt("ERROR"));
+    // Each cut host is out after one connect limit, not after its place in line.
+    EXPECT_TRUE(testing_util::eventually(
+        [&] { return stateLog.messagesAt("WARN").size() >= static_cast<size_t>(hosts - 1); }, 60000));
+    const auto out = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - releasing);
+    EXPECT_LT(out.count(), 15000);
+}
+
 TEST_F(RudOrchestrationTest, AClosedHandleLeavesItsNameRegistered) {
     // A name of this run's: the process keeps every name registered.
     static int run = 0;

@@ -318,6 +318,8 @@ private:
     // says (a host the orchestration layer no longer knows keeps it); the
     // error stays the thread's last error.
     void giveBackUnstartedSlot(const ACE_CString& tepId, const Ref<IXrmRes>& resource, int32_t result);
+    // A start handed to the start queue has ended.
+    void endStart();
     // Until every start handed to the start queue has ended.
     void waitForStarts();
     void armStartUpTimer(const ACE_CString& tepId);

@@ -79,7 +79,17 @@ int32_t ARM::startTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource) {
         ++m_startsUnderWay;
     }
     Ref<ARM> self(this);
-    tepStarts().queue([self, request] { self->runTepStart(request); });
+    tepStarts().queue([self, request] {
+        // Nothing escapes onto the queue's thread, which has no caller to tell.
+        if (VOR_GUARDED([&]() -> int32_t {
+                self->runTepStart(request);
+                return 0;
+            }) < 0) {
+            vor::logLastError(armLogger(), log4cxx::Level::getWarn());
+            delete vor::takeLastError();
+        }
+        self->endStart();
+    });
     return 0;
 }
 
@@ -122,6 +132,9 @@ void ARM::runTepStart(const TepStartRequest& request) {
                                                << "> tepId: <" << tepId.c_str() << ">  hr: <" << result
                                                << "> sev: <" << (result < 0 ? 1 : 0) << "> code: <"
                                                << (result & 0xFFFFFF) << ">");
+}
+
+void ARM::endStart() {
     std::lock_guard<std::mutex> guard(m_startLock);
     --m_startsUnderWay;
     m_startsEnded.notify_all();

@@ -50,13 +50,7 @@ extern "C" IocpChannel* _chanOpen_(const struct sockaddr* address, int timeoutMs
         returnDormant_(channel);
         return nullptr;
     }
-    context->channel = channel;
-    channel->context = context;
-    channel->state = CHAN_OPEN;
-    channel->kind = IOCP_CHAN_CONNECTION;
-    channel->events = 0;
-    channel->sslMode = 0;
-    channel->sslFlags = 0;
+    openOnContext_(channel, context, IOCP_CHAN_CONNECTION, 0);
     const int length = crv_sockaddrLength(address);
     std::memset(&channel->peer, 0, sizeof(channel->peer));
     if (length > 0) std::memcpy(&channel->peer, address, static_cast<size_t>(length));

@@ -44,6 +44,16 @@ void returnDormant_(IocpChannel* channel) {
     listPutBack_(g_iocpDormant, channel);
 }
 
+void openOnContext_(IocpChannel* channel, PER_SOCKET_CONTEXT* context, int kind, int sslMode) {
+    context->channel = channel;
+    channel->context = context;
+    channel->state = CHAN_OPEN;
+    channel->kind = kind;
+    channel->events = 0;
+    channel->sslMode = sslMode;
+    channel->sslFlags = 0;
+}
+
 extern "C" int _chanInit_(const IocpOptions* options) {
     if (g_iocpPool) return 0;
     if (g_iocpDormant) return -1;  // an earlier start failed half-way

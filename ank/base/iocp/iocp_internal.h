@@ -110,6 +110,9 @@ void liveContextsRemove_(PER_SOCKET_CONTEXT* context);
 // Channel records.
 IocpChannel* takeDormant_(void);
 void returnDormant_(IocpChannel* channel);
+// A taken channel in use on context: open, no events yet, of kind, with TLS
+// when sslMode is 1.
+void openOnContext_(IocpChannel* channel, PER_SOCKET_CONTEXT* context, int kind, int sslMode);
 
 // Worker.
 void* WorkerThread(void* argument);

@@ -98,12 +98,7 @@ extern "C" int _chanServerSocket2(int firstPort, int lastPort, IocpChannel** out
     }
     context->readCtx->IOOperation = ClientIoAccept;
     context->readCtx->acceptSocket = -1;
-    context->channel = channel;
-    channel->context = context;
-    channel->state = CHAN_OPEN;
-    channel->kind = IOCP_CHAN_LISTENER;
-    channel->sslMode = 0;
-    channel->events = 0;
+    openOnContext_(channel, context, IOCP_CHAN_LISTENER, 0);
     listPush_(g_iocpActive, channel);
     // The one-time look-up of the accept extension functions has no
     // counterpart here: accepting is the engine's own.
@@ -152,14 +147,8 @@ extern "C" IocpChannel* _chanAccept_(IocpChannel* listener) {
             return nullptr;
         }
     }
-    channel->state = CHAN_OPEN;
-    channel->kind = IOCP_CHAN_CONNECTION;
-    channel->events = 0;
-    channel->sslMode = listener->sslMode;
-    channel->sslFlags = 0;
+    openOnContext_(channel, context, IOCP_CHAN_CONNECTION, listener->sslMode);
     channel->ssl = ssl;
-    channel->context = context;
-    context->channel = channel;
     channel->peer = context->remote;
     std::snprintf(channel->peerText, sizeof(channel->peerText), "%s", peerText);
     listPush_(g_iocpActive, channel);

@@ -19,6 +19,16 @@
 #include <cstring>
 #include <ctime>
 
+extern "C" struct addrinfo* passiveAddresses_(const char* me, int family, int port) {
+    addrinfo* list = nullptr;
+    const int rc = ns_getaddrinfo_(nullptr, port, AI_PASSIVE, family, SOCK_STREAM, &list);
+    if (rc != 0) {
+        logMessage_(LOG_ERR, "%s: %s() failed, %s.", me, "getaddrinfo", gai_strerror(rc));
+        return nullptr;
+    }
+    return list;
+}
+
 namespace {
 
 int g_sockFlags = 0;
@@ -83,12 +93,8 @@ int createSockWithCursor(const char* me, privPortCursor& cursor, int family, int
 
 // Steps 2 to 4 of a passive listener on one port: -1, -3 or a listener.
 int listenOnPort(const char* me, int family, int port) {
-    addrinfo* list = nullptr;
-    int rc = ns_getaddrinfo_(nullptr, port, AI_PASSIVE, family, SOCK_STREAM, &list);
-    if (rc != 0) {
-        logMessage_(LOG_ERR, "%s: %s() failed, %s.", me, "getaddrinfo", gai_strerror(rc));
-        return -1;
-    }
+    addrinfo* list = passiveAddresses_(me, family, port);
+    if (!list) return -1;
     int sock = -1;
     bool bound = false;
     for (addrinfo* a = list; a && !bound; a = a->ai_next) {

@@ -1,8 +1,8 @@
 #ifndef ANK_BASE_SOCK_INTERNAL_H
 #define ANK_BASE_SOCK_INTERNAL_H
 
-// Socket helpers shared inside the library: the privileged-port search and
-// the connect that waits a limited time.
+// Socket helpers shared inside the library: the privileged-port search, the
+// connect that waits a limited time and the passive addresses of a port.
 
 #include <sys/socket.h>
 
@@ -33,6 +33,10 @@ enum { CONNECT_DONE = 0, CONNECT_FAILED = 1, CONNECT_TIMEDOUT = 2, CONNECT_WAIT_
 // afterwards whatever the outcome. *error receives the library's socket
 // error number (sockerr.h) for the two failures, errno for CONNECT_WAIT_FAILED.
 int connectWithin_(int sock, const struct sockaddr* address, socklen_t length, int timeoutMs, int* error);
+
+// The passive stream addresses of port in family (free them with
+// crv_freeaddrinfo); null after logging the resolver's failure under me.
+struct addrinfo* passiveAddresses_(const char* me, int family, int port);
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,7 @@
 
 #include "common/net/crv_net.h"
 #include "ank/base/ns/nameservice.h"
+#include "ank/base/sock/sock_internal.h"
 #include "ank/base/support/qrt_log.h"
 
 #include <netdb.h>
@@ -23,12 +24,8 @@ int bindPassive(int port, struct sockaddr* out) {
     const char* me = "svrsockCreate_";
     // The dual-stack probe decides the family of a listener without address.
     const int family = crv_isIPv6Usable() == 1 ? AF_INET6 : AF_INET;
-    addrinfo* list = nullptr;
-    int rc = ns_getaddrinfo_(nullptr, port, AI_PASSIVE, family, SOCK_STREAM, &list);
-    if (rc != 0) {
-        logMessage_(LOG_ERR, "%s: %s() failed, %s.", me, "getaddrinfo", gai_strerror(rc));
-        return -1;
-    }
+    addrinfo* list = passiveAddresses_(me, family, port);
+    if (!list) return -1;
     int sock = -1;
     for (addrinfo* a = list; a; a = a->ai_next) {
         sock = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);

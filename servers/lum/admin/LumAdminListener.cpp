@@ -8,7 +8,7 @@
 #include "servers/lum/admin/LumAdminRequestHandler.h"
 #include "servers/lum/admin/LumAdminTlsBridge.h"
 #include "servers/lum/admin/LumAdminTaskHandler.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "base/TextUtil.h"
 #include "base/VorAssert.h"
 #include "base/VorException.h"

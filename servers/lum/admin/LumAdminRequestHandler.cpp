@@ -6,7 +6,7 @@
 #include "servers/lum/admin/LumAdminConnectionLoop.h"
 #include "servers/lum/admin/LumAdminTlsBridge.h"
 #include "servers/lum/admin/LumAdminHttpFraming.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "base/TextUtil.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"

@@ -1,8 +1,8 @@
 #ifndef SERVERS_LUM_LUMORK_H
 #define SERVERS_LUM_LUMORK_H
 
-#include "servers/lum/registry/IApplication.h"
-#include "servers/lum/orks/IOrk.h"
+#include "servers/lum/contracts/IApplication.h"
+#include "servers/lum/contracts/IOrk.h"
 #include "servers/lum/orks/IOrkGoneCallBack.h"
 #include "servers/lum/orks/LumXmlOrkSection.h"
 

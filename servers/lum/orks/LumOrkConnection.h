@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMORKCONNECTION_H
 #define SERVERS_LUM_LUMORKCONNECTION_H
 
-#include "servers/lum/orks/IOrkConnection.h"
+#include "servers/lum/contracts/IOrkConnection.h"
 #include "servers/lum/orks/IOrkRegisterServer.h"
 #include "interfaces/VorStringVector.h"
 

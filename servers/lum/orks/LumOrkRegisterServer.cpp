@@ -2,7 +2,7 @@
 
 #include "servers/lum/registry/ConfigManager.h"
 #include "common/logging/ErrorLog.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "servers/lum/orks/LumOrkManager.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMAPPLICATION_H
 #define SERVERS_LUM_LUMAPPLICATION_H
 
-#include "servers/lum/registry/IApplication.h"
+#include "servers/lum/contracts/IApplication.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_KELOSECURITYMANAGER_H
 #define SERVERS_LUM_KELOSECURITYMANAGER_H
 
-#include "servers/lum/security/ISecurity.h"
+#include "servers/lum/contracts/ISecurity.h"
 #include "servers/lum/security/SecurityAction.h"
 #include "security/VorSecurityServer.h"
 

@@ -1,6 +1,6 @@
 #include "servers/lum/admin/commands/AdminAppControlCommand.h"
 
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"

@@ -2,8 +2,8 @@
 #define SERVERS_LUM_LUMADMINCOMMAND_H
 
 #include "servers/lum/admin/IAdminCommand.h"
-#include "servers/lum/registry/IApplication.h"
-#include "servers/lum/orks/IOrk.h"
+#include "servers/lum/contracts/IApplication.h"
+#include "servers/lum/contracts/IOrk.h"
 #include "common/memory/VorData.h"
 #include "servers/lum/admin/VorSoapHeader.h"
 

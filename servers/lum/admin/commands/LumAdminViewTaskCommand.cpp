@@ -1,10 +1,10 @@
 #include "servers/lum/admin/commands/LumAdminViewTaskCommand.h"
 
 #include "common/logging/ErrorLog.h"
-#include "servers/lum/registry/IConfig.h"
-#include "servers/lum/orks/IOrk.h"
+#include "servers/lum/contracts/IConfig.h"
+#include "servers/lum/contracts/IOrk.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "servers/lum/admin/commands/LumSessionQuery.h"
 #include "servers/ork/history/Querier.h"
 #include "resource/ResLog.h"

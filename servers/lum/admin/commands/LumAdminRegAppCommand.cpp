@@ -85,22 +85,7 @@ int32_t LumAdminRegAppCommand::execute(const ACE_CString& clientId) {
 
 int32_t LumAdminRegAppCommand::callOrk(const ACE_CString& clientId) {
     if (hasError() || !m_update) return 0;
-    ACE_CString orkId;
-    const int32_t result = VOR_GUARDED([&]() -> int32_t {
-        Ref<IOrk> ork = m_application->getOrk();
-        if (!ork) return 0;
-        ork->getOrkId(orkId);
-        ACE_CString name;
-        m_application->getName(name);
-        bool wait = false;
-        if (ork->disableApp(clientId, name, wait) < 0) vor::rethrowError(vor::takeLastError());
-        if (wait) addPending(orkId);
-        return 0;
-    });
-    if (result >= 0) return 0;
-    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(lumAdminRegAppCommandLogger(), log4cxx::Level::getWarn(), *error);
-    return onFailResp(clientId, orkId, error.get());
+    return askOrksToDisable(clientId, {m_application}, lumAdminRegAppCommandLogger());
 }
 
 int32_t LumAdminRegAppCommand::resp(const ACE_CString& clientId) {

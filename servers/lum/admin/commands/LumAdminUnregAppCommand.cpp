@@ -52,22 +52,7 @@ int32_t LumAdminUnregAppCommand::execute(const ACE_CString&) {
 
 int32_t LumAdminUnregAppCommand::callOrk(const ACE_CString& clientId) {
     if (hasError() || !m_application) return 0;
-    ACE_CString orkId;
-    const int32_t result = VOR_GUARDED([&]() -> int32_t {
-        Ref<IOrk> ork = m_application->getOrk();
-        if (!ork) return 0;
-        ork->getOrkId(orkId);
-        ACE_CString name;
-        m_application->getName(name);
-        bool wait = false;
-        if (ork->disableApp(clientId, name, wait) < 0) vor::rethrowError(vor::takeLastError());
-        if (wait) addPending(orkId);
-        return 0;
-    });
-    if (result >= 0) return 0;
-    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(lumAdminUnregAppCommandLogger(), log4cxx::Level::getWarn(), *error);
-    return onFailResp(clientId, orkId, error.get());
+    return askOrksToDisable(clientId, {m_application}, lumAdminUnregAppCommandLogger());
 }
 
 int32_t LumAdminUnregAppCommand::resp(const ACE_CString& clientId) {

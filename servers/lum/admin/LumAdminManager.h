@@ -26,6 +26,8 @@ public:
     // 4 workers, port 8080, listen back-log 5.
     LumAdminManager();
     virtual ~LumAdminManager() = default;
+    LumAdminManager(const LumAdminManager&) = delete;
+    LumAdminManager& operator=(const LumAdminManager&) = delete;
 
     int32_t init() override { return 0; }
     // Starts the workers, then the accept thread.

@@ -14,6 +14,8 @@
 class Application : public IApplication {
 public:
     Application() = default;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
 
     int32_t requestOrk(Ref<ISdkConnectionContext> context) override;
     int32_t releaseOrk() override;

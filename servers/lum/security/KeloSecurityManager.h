@@ -48,7 +48,10 @@ public:
     // was, its error the thread's last error.
     int32_t generateToken(const VorData& credential, std::string& token) override;
 
+    KeloSecurityManager() = default;
     virtual ~KeloSecurityManager() = default;
+    KeloSecurityManager(const KeloSecurityManager&) = delete;
+    KeloSecurityManager& operator=(const KeloSecurityManager&) = delete;
 
 protected:
     // Serialises token checks and role queries across the administration

@@ -31,6 +31,8 @@ public:
     // result is not looked at here, the executor reads the request again).
     LumAdminCommand(struct soap* context, const ACE_CString& appName);
     ~LumAdminCommand() override;
+    LumAdminCommand(const LumAdminCommand&) = delete;
+    LumAdminCommand& operator=(const LumAdminCommand&) = delete;
 
     // Records the error (when given), then sends the fault
     // "<code>:<getCmdFailedString> : <error text>" on the context, or on an

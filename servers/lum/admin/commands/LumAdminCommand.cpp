@@ -401,6 +401,13 @@ void LumAdminCommand::logSendResult(const ACE_CString& clientId, int result) {
         LOG4CXX_DEBUG(lumAdminCommandLogger(), " Failed to send response for clientId " << clientId.c_str() << ", rc = " << result);
 }
 
+void LumAdminCommand::sendStepFault(struct soap* context, const ACE_CString& clientId, const char* scope) {
+    recordLastError(scope);
+    ACE_CString failed;
+    getCmdFailedString(failed);
+    sendResponseFault(context, clientId, failed + " : " + m_errorText);
+}
+
 void LumAdminCommand::sendResponseFault(struct soap* context, const ACE_CString& clientId,
                                         const ACE_CString& faultText) {
     putFaultHeader(context);

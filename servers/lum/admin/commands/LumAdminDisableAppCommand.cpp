@@ -147,17 +147,10 @@ int32_t LumAdminDisableAppCommand::resp(const ACE_CString& clientId) {
     releaseApplications();
     if (rc < 0) {
         vor::setLastError(failure.release());
-        recordLastError(scope);
-        ACE_CString failed;
-        getCmdFailedString(failed);
-        sendResponseFault(context, clientId, failed + " : " + m_errorText);
+        sendStepFault(context, clientId, scope);
         return 0;
     }
-    kelo__lumDisableAppResponse response;
-    soap_default_kelo__lumDisableAppResponse(context, &response);
-    sendResponse(context, clientId, [&](struct soap* answer) {
-        return soap_send_kelo__lumDisableAppResponse(answer, &response);
-    });
+    sendEmptyResponse(context, clientId, soap_default_kelo__lumDisableAppResponse, soap_send_kelo__lumDisableAppResponse);
     LOG4CXX_DEBUG(lumAdminDisableAppCommandLogger(), scope << ": " << " Finished: for clientId: " << clientId.c_str());
     return 0;
 }

@@ -135,10 +135,7 @@ int32_t LumAdminReregAppCommand::resp(const ACE_CString& clientId) {
                                   << clientId.c_str());
     if (rc < 0) {
         vor::setLastError(failure.release());
-        recordLastError(scope);
-        ACE_CString failed;
-        getCmdFailedString(failed);
-        sendResponseFault(context, clientId, failed + " : " + m_errorText);
+        sendStepFault(context, clientId, scope);
         return 0;
     }
     const int32_t started = VOR_GUARDED([&]() -> int32_t {
@@ -151,10 +148,7 @@ int32_t LumAdminReregAppCommand::resp(const ACE_CString& clientId) {
         return 0;
     });
     if (started < 0) {
-        recordLastError(scope);
-        ACE_CString failed;
-        getCmdFailedString(failed);
-        sendResponseFault(context, clientId, failed + " : " + m_errorText);
+        sendStepFault(context, clientId, scope);
         return 0;
     }
     kelo__lumReregisterAppResponse response{};

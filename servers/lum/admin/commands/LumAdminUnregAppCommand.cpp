@@ -66,17 +66,11 @@ int32_t LumAdminUnregAppCommand::resp(const ACE_CString& clientId) {
     releaseApplications();
     if (rc < 0) {
         vor::setLastError(failure.release());
-        recordLastError(scope);
-        sendResponseFault(context, clientId,
-                          resmngr::catalogueText(lum::MSG_UNREGISTER_FAILED, {m_appName}) + " : " + m_errorText);
+        sendStepFault(context, clientId, scope);
         return 0;
     }
     LOG4CXX_INFO(lumAdminUnregAppCommandLogger(), resmngr::catalogueText(lum::MSG_UNREGISTERED, {m_appName, m_userName}).c_str());
-    kelo__lumUnregisterAppResponse response;
-    soap_default_kelo__lumUnregisterAppResponse(context, &response);
-    sendResponse(context, clientId, [&](struct soap* answer) {
-        return soap_send_kelo__lumUnregisterAppResponse(answer, &response);
-    });
+    sendEmptyResponse(context, clientId, soap_default_kelo__lumUnregisterAppResponse, soap_send_kelo__lumUnregisterAppResponse);
     LOG4CXX_DEBUG(lumAdminUnregAppCommandLogger(), scope << ": " << " Finished: for clientId " << clientId.c_str());
     return 0;
 }

@@ -124,10 +124,7 @@ int32_t LumAdminViewAppCommand::resp(const ACE_CString& clientId) {
         return 0;
     });
     if (rc < 0) {
-        recordLastError(scope);
-        ACE_CString failed;
-        getCmdFailedString(failed);
-        sendResponseFault(context, clientId, failed + " : " + m_errorText);
+        sendStepFault(context, clientId, scope);
         return 0;
     }
     kelo__AppAttrDetail detail;

@@ -2,6 +2,7 @@
 // clients on loopback: bytes both ways, the peer's address across it, the
 // end of either side, a client that never shakes hands, a plain-HTTP client,
 // and certificate files that cannot be used.
+#include "servers/lum/admin/LumAdminConnectionGate.h"
 #include "servers/lum/admin/LumAdminTlsBridge.h"
 
 #include "testing/TempDir.h"
@@ -65,7 +66,7 @@ protected:
     void SetUp() override {
         ca.writeCertificate(dir.file("ca.pem"));
         ca.issue("localhost", {"DNS:localhost", "IP:127.0.0.1"}, dir.file("lum.pem"), dir.file("lum.key"));
-        bridge.reset(new LumAdminTlsBridge(dir.file("lum.pem"), dir.file("lum.key"), 300ms));
+        bridge.reset(new LumAdminTlsBridge(dir.file("lum.pem"), dir.file("lum.key"), 300ms, *LumAdminConnectionGate::instance()));
         ASSERT_TRUE(bridge->start());
     }
 
@@ -219,7 +220,7 @@ TEST(AdminTlsBridgeSetUp, CertificateFilesThatCannotBeUsedAreNamed) {
     };
     for (const Case& c : cases) {
         try {
-            LumAdminTlsBridge bridge(c.certificate, c.key, 1s);
+            LumAdminTlsBridge bridge(c.certificate, c.key, 1s, *LumAdminConnectionGate::instance());
             ADD_FAILURE() << c.certificate << " " << c.key << " were taken";
         } catch (const std::runtime_error& failure) {
             EXPECT_NE(std::string::npos, std::string(failure.what()).find(c.certificate)) << failure.what();

@@ -166,6 +166,9 @@ int32_t ARM::takeOutOfService(bool disabled) {
         }
         cleanupInternal(disabled ? true : noneLeft);
         waitForTepCleanup();
+        // Starts still queued find the manager out of service and give their
+        // slots back, before the consumer's registration goes.
+        waitForStarts();
         unregisterAsConsumer();
         return 0;
     });
@@ -189,6 +192,7 @@ void ARM::cleanupInternal(bool removeAll) {
             }
         }
     }
+    deregisterStartingTeps();
     {
         m_sessionLock.lockWrite();
         for (auto& entry : m_sessions) entry.second = Ref<ISSN>();

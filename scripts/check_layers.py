@@ -13,6 +13,16 @@ names: a header there (one installed for users into their flat include folder) k
 includes as users' compilers find them, and so does every tree header it includes; a folder
 there (code built as a user builds it) keeps its includes too.
 
+A component of the block may have floors of its own: the block under "## Floors inside a component"
+names the component on a line ending in ":", then its sub-folders (by their path below it), one
+floor a line, the bottom floor first. Inside such a component the same rule holds between its
+sub-folders, and every source of it lies in one of them.
+
+The block under "## Folder sizes" gives the most files a folder may hold ("most files: 60"), the
+folders whose files are data ("data:", with their sub-folders), and the folders over the limit
+today, each with its count: such a folder may not grow, and its entry is lowered as it shrinks
+and goes when it is under the limit.
+
 Each include is resolved as the compiler resolves it: the including file's folder for a quoted
 name, then the include folders of every compile (compile_commands.json of the build) that reaches
 the file. A file no compile reaches is resolved by its own folder, then by the one tree file of
@@ -29,6 +39,10 @@ import compile_db  # noqa: E402
 
 TEST_CODE_PREFIX = "test code:"
 FLAT_PREFIX = "flat includes:"
+INNER_SECTION = "## Floors inside a component"
+SIZES_SECTION = "## Folder sizes"
+MOST_PREFIX = "most files:"
+DATA_PREFIX = "data:"
 
 
 class LayersError(Exception):
@@ -38,15 +52,29 @@ class LayersError(Exception):
 class Layers:
     """The floors of the order, and which folder and floor a tree path belongs to."""
 
-    def __init__(self, floors, test_folders, flat=None):
-        self.floor_of = {}
-        for number, folders in enumerate(floors):
-            for folder in folders:
-                if folder in self.floor_of:
-                    raise LayersError(f"the layers name {folder} twice")
-                self.floor_of[folder] = number
+    def __init__(self, floors, test_folders, flat=None, inner=None, sizes=None):
+        self.floor_of = numbered(floors, "the layers")
         self.test_folders = test_folders
         self.flat = flat  # None: includes may name files any way; else the places exempt from root names
+        self.inner = {}  # component -> {its sub-folder: its floor}
+        for component, sub_floors in (inner or {}).items():
+            if component not in self.floor_of:
+                raise LayersError(f"the floors inside {component}: it is no folder of the layers")
+            self.inner[component] = numbered(sub_floors, f"the floors inside {component}")
+        self.sizes = sizes  # None: folders may hold any number of files
+
+    def sub_folder(self, component, path):
+        """The longest sub-folder of the component's own floors that holds the path, or None."""
+        parts = path[len(component) + 1:].split("/")[:-1]
+        for end in range(len(parts), 0, -1):
+            candidate = "/".join(parts[:end])
+            if candidate in self.inner[component]:
+                return candidate
+        return None
+
+    def inner_folders(self):
+        """The sub-folders of every component's floors, by their paths from the root."""
+        return [f"{component}/{sub}" for component, subs in self.inner.items() for sub in subs]
 
     def folder(self, path):
         """The longest folder of the order that holds the path, or None."""
@@ -64,15 +92,25 @@ class Layers:
         return any(path.startswith(folder + "/") for folder in self.test_folders)
 
 
-def read_layers(markdown_path):
-    """The floors and the test-code folders of the first fenced block under "## Layers"."""
-    with open(markdown_path) as stream:
-        lines = stream.read().splitlines()
+def numbered(floors, what):
+    """Each folder of the floors with its floor's number, the bottom one 0."""
+    floor_of = {}
+    for number, folders in enumerate(floors):
+        for folder in folders:
+            if folder in floor_of:
+                raise LayersError(f"{what} name {folder} twice")
+            floor_of[folder] = number
+    return floor_of
+
+
+def fenced_block(lines, section):
+    """The lines of the first fenced block of the section, comments and blank lines left out; None
+    when the file has no such section."""
     try:
-        start = lines.index("## Layers")
+        start = lines.index(section)
     except ValueError:
-        raise LayersError(f'{markdown_path} has no "## Layers" section')
-    floors, test_folders, flat, inside = [], [], None, False
+        return None
+    found, inside = [], False
     for line in lines[start + 1:]:
         if line.startswith("```"):
             if inside:
@@ -81,18 +119,81 @@ def read_layers(markdown_path):
             continue
         if line.startswith("## ") and not inside:
             break
-        if not inside:
-            continue
-        text = line.split("#", 1)[0].strip()
+        if inside:
+            text = line.split("#", 1)[0].rstrip()
+            if text.strip():
+                found.append(text)
+    return found
+
+
+def read_inner(lines, markdown_path):
+    """Each component's floors of its own: a line "component:", then its floors, indented."""
+    inner, component = {}, None
+    for text in fenced_block(lines, INNER_SECTION) or []:
+        if not text[0].isspace():
+            if not text.endswith(":"):
+                raise LayersError(f'{markdown_path}: "{text}" under "{INNER_SECTION}" names no component (end it with ":")')
+            component = text[:-1].strip().rstrip("/")
+            if component in inner:
+                raise LayersError(f"{markdown_path}: the floors inside {component} are listed twice")
+            inner[component] = []
+        elif component is None:
+            raise LayersError(f'{markdown_path}: "{text.strip()}" under "{INNER_SECTION}" follows no component')
+        else:
+            inner[component].append([f.rstrip("/") for f in text.split()])
+    return inner
+
+
+class Sizes:
+    """The most files a folder may hold, the data folders, and today's larger folders with their counts."""
+
+    def __init__(self, most, data, allowed):
+        self.most, self.data, self.allowed = most, data, allowed
+
+
+def read_sizes(lines, markdown_path):
+    block = fenced_block(lines, SIZES_SECTION)
+    if block is None:
+        return None
+    most, data, allowed = None, [], {}
+    for text in (t.strip() for t in block):
+        if text.startswith(MOST_PREFIX):
+            most = text[len(MOST_PREFIX):].strip()
+        elif text.startswith(DATA_PREFIX):
+            data += [f.rstrip("/") for f in text[len(DATA_PREFIX):].split()]
+        else:
+            words = text.split()
+            if len(words) != 2 or not words[1].isdigit():
+                raise LayersError(f'{markdown_path}: "{text}" under "{SIZES_SECTION}" is not "<folder> <files>"')
+            folder = words[0].rstrip("/")
+            if folder in allowed:
+                raise LayersError(f"{markdown_path}: the folder sizes name {folder} twice")
+            allowed[folder] = int(words[1])
+    if most is None or not most.isdigit():
+        raise LayersError(f'{markdown_path}: "{SIZES_SECTION}" gives no "{MOST_PREFIX} <number>"')
+    return Sizes(int(most), data, allowed)
+
+
+def read_layers(markdown_path):
+    """The floors and the test-code folders of the first fenced block under "## Layers", the floors
+    inside components and the folder sizes."""
+    with open(markdown_path) as stream:
+        lines = stream.read().splitlines()
+    block = fenced_block(lines, "## Layers")
+    if block is None:
+        raise LayersError(f'{markdown_path} has no "## Layers" section')
+    floors, test_folders, flat = [], [], None
+    for line in block:
+        text = line.strip()
         if text.startswith(TEST_CODE_PREFIX):
             test_folders += [f.rstrip("/") for f in text[len(TEST_CODE_PREFIX):].split()]
         elif text.startswith(FLAT_PREFIX):
             flat = (flat or []) + [f.rstrip("/") for f in text[len(FLAT_PREFIX):].split()]
-        elif text:
+        else:
             floors.append([f.rstrip("/") for f in text.split()])
     if not floors:
         raise LayersError(f'the "## Layers" section of {markdown_path} lists no floor')
-    return Layers(floors, test_folders, flat)
+    return Layers(floors, test_folders, flat, read_inner(lines, markdown_path), read_sizes(lines, markdown_path))
 
 
 def tree_sources(root, skip):
@@ -233,8 +334,13 @@ def check(layers, resolver, sources):
     """The problems of the tree: one line each, sorted."""
     problems = []
     for path in sources:
-        if not layers.is_test_code(path) and layers.folder(path) is None:
+        if layers.is_test_code(path):
+            continue
+        folder = layers.folder(path)
+        if folder is None:
             problems.append(f"{path}: its folder is in no floor of the layers")
+        elif folder in layers.inner and layers.sub_folder(folder, path) is None:
+            problems.append(f"{path}: its folder is in no floor inside {folder}")
     for path, found in resolver.found.items():
         if layers.is_test_code(path):
             continue
@@ -248,7 +354,10 @@ def check(layers, resolver, sources):
                     problems.append(f"{where}, which is test code")
                     continue
                 owner = layers.folder(target)
-                if owner is None or owner == folder:
+                if owner is None:
+                    continue
+                if owner == folder:
+                    problems += inner_problems(layers, folder, path, target, where)
                     continue
                 mine, theirs = layers.floor_of[folder], layers.floor_of[owner]
                 if theirs > mine:
@@ -256,6 +365,62 @@ def check(layers, resolver, sources):
                 elif theirs == mine:
                     problems.append(f"{where}: {folder} and {owner} stand side by side")
     return sorted(set(problems))
+
+
+def inner_problems(layers, component, path, target, where):
+    """The problem of an include between two files of one component, by its own floors."""
+    if component not in layers.inner:
+        return []
+    mine, theirs = layers.sub_folder(component, path), layers.sub_folder(component, target)
+    if mine is None or theirs is None or mine == theirs:
+        return []
+    floor_of = layers.inner[component]
+    if floor_of[theirs] > floor_of[mine]:
+        return [f"{where}: {component}/{mine} is below {component}/{theirs}"]
+    if floor_of[theirs] == floor_of[mine]:
+        return [f"{where}: {component}/{mine} and {component}/{theirs} stand side by side"]
+    return []
+
+
+def folder_counts(root, skip, data):
+    """The number of files of every folder of the tree, by its path from the root ("." for the root);
+    build folders, hidden folders and the data folders with their sub-folders left out."""
+    counts = {}
+    for folder, subfolders, files in os.walk(root):
+        relative = os.path.relpath(folder, root)
+        subfolders[:] = sorted(
+            s for s in subfolders
+            if not s.startswith(".")
+            and os.path.realpath(os.path.join(folder, s)) not in skip
+            and not os.path.exists(os.path.join(folder, s, "CMakeCache.txt"))
+            and os.path.normpath(os.path.join(relative, s)) not in data)
+        counts[relative] = sum(1 for name in files if os.path.isfile(os.path.join(folder, name)))
+    return counts
+
+
+def size_problems(layers, counts, where):
+    """The folders over the most files the sizes allow, and the entries of the larger folders that no
+    longer tell their count."""
+    sizes = layers.sizes
+    if sizes is None:
+        return []
+    problems = []
+    for folder, count in sorted(counts.items()):
+        allowed = sizes.allowed.get(folder)
+        if count <= sizes.most:
+            continue
+        if allowed is None:
+            problems.append(f"{folder}: holds {count} files, over the {sizes.most} a folder may hold: split it by topic")
+        elif count > allowed:
+            problems.append(f"{folder}: holds {count} files, more than the {allowed} {where} allows it: "
+                            f"it may only shrink")
+        elif count < allowed:
+            problems.append(f"{folder}: holds {count} files: lower its entry in {where} from {allowed} to {count}")
+    for folder, allowed in sorted(sizes.allowed.items()):
+        if counts.get(folder, 0) <= sizes.most:
+            problems.append(f"{folder}: holds {counts.get(folder, 0)} files, within the {sizes.most} a folder may "
+                            f"hold: take its entry off {where}")
+    return problems
 
 
 class Inputs:
@@ -276,7 +441,8 @@ def read_inputs(program, description, arguments):
     markdown = options.layers or os.path.join(root, "docs", "architecture.md")
     try:
         layers = read_layers(markdown)
-        missing = [f for f in list(layers.floor_of) + layers.test_folders
+        missing = [f for f in list(layers.floor_of) + layers.test_folders + layers.inner_folders()
+                   + (layers.sizes.data if layers.sizes else [])
                    if not os.path.isdir(os.path.join(root, f))]
         missing += [f for f in layers.flat or [] if not os.path.exists(os.path.join(root, f))]
         if missing:
@@ -305,9 +471,11 @@ def main(arguments):
         return 2
     layers, root = inputs.layers, inputs.root
     sources, resolver, problems = resolve(root, inputs.compiles, layers, {inputs.build})
-    problems = sorted(set(problems + check(layers, resolver, sources) + root_names(layers, resolver, sources)))
     where = os.path.relpath(inputs.markdown, root)
-    return report("check_layers", problems, f"include(s) against the layers of {where}",
+    counts = folder_counts(root, {inputs.build}, set(layers.sizes.data if layers.sizes else []))
+    problems = sorted(set(problems + check(layers, resolver, sources) + root_names(layers, resolver, sources)
+                          + size_problems(layers, counts, where)))
+    return report("check_layers", problems, f"problem(s) against the layers and folder sizes of {where}",
                   f"{len(sources)} files keep the layers of {where}")
 
 

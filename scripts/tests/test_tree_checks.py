@@ -236,6 +236,150 @@ class RootNamedIncludesTest(unittest.TestCase):
         self.assertIn("the layers name folders the tree lacks: low/gone.h", err)
 
 
+INNER_LAYERS = LAYERS.replace("## After\n", """\
+## Floors inside a component
+
+```text
+mid:
+    base                # its own ground floor
+    left right
+    top/inner
+```
+
+## After
+""")
+INNER_FILES = {
+    "mid/base/b.h": "",
+    "mid/left/l.h": includes("mid/base/b.h"),
+    "mid/left/l2.h": includes("mid/left/l.h"),
+    "mid/right/r.h": "",
+    "mid/top/inner/t.cpp": includes("mid/left/l.h", "mid/right/r.h", "mid/base/b.h", "low/l.h"),
+    "mid/tests/t.cpp": includes("mid/top/inner/t.cpp"),
+}
+
+
+class InnerFloorsTest(unittest.TestCase):
+    """A component's sub-folders as floors of their own."""
+
+    def check(self, extra_files, layers=INNER_LAYERS):
+        files = dict(BASE_FILES, **INNER_FILES)
+        del files["mid/m.h"], files["mid/m.cpp"]
+        files.update(extra_files)
+        compiles = [c for c in BASE_COMPILES if not c[0].startswith("mid/")]
+        tree = Tree(files, compiles, layers)
+        self.addCleanup(tree.close)
+        return tree.run(check_layers)
+
+    def test_downward_and_own_floor_includes_pass(self):
+        status, out, err = self.check({})
+        self.assertEqual((0, ""), (status, err), out)
+
+    def test_includes_against_the_inner_floors_are_named_with_their_line(self):
+        cases = [
+            # (what, files, the problem expected)
+            ("upward", {"mid/base/b.h": includes("mid/left/l.h")},
+             "mid/base/b.h:1: includes mid/left/l.h: mid/base is below mid/left"),
+            ("upward by two floors", {"mid/base/b.cpp": includes("mid/base/b.h", "mid/top/inner/t.cpp")},
+             "mid/base/b.cpp:2: includes mid/top/inner/t.cpp: mid/base is below mid/top/inner"),
+            ("side by side", {"mid/right/r.h": includes("mid/left/l2.h")},
+             "mid/right/r.h:1: includes mid/left/l2.h: mid/right and mid/left stand side by side"),
+            ("a folder of no inner floor", {"mid/loose/x.h": ""},
+             "mid/loose/x.h: its folder is in no floor inside mid"),
+            ("the component's own folder", {"mid/x.h": ""},
+             "mid/x.h: its folder is in no floor inside mid"),
+            # Between components the layers hold as before.
+            ("upward between components", {"low/orphan.h": includes("mid/base/b.h")},
+             "low/orphan.h:1: includes mid/base/b.h: low is below mid"),
+        ]
+        for what, files, expected in cases:
+            with self.subTest(what):
+                status, out, _ = self.check(files)
+                self.assertEqual((1, [expected]), (status, out.splitlines()))
+
+    def test_a_component_without_inner_floors_is_one_folder(self):
+        layers = INNER_LAYERS.replace("mid:\n    base                # its own ground floor\n    left right\n"
+                                      "    top/inner\n", "")
+        status, out, _ = self.check({"mid/base/b.h": includes("mid/left/l.h"), "mid/x.h": ""}, layers)
+        self.assertEqual(0, status, out)
+
+    def test_a_broken_inner_order_is_refused(self):
+        block = "mid:\n    base                # its own ground floor\n    left right\n    top/inner\n"
+        cases = [
+            ("no component", "    base\n", '"base" under "## Floors inside a component" follows no component'),
+            ("no colon", "mid\n    base\n", '"mid" under "## Floors inside a component" names no component'),
+            ("a component of no floor", "gone:\n    base\n", "the floors inside gone: it is no folder of the layers"),
+            ("a component twice", block + "mid:\n    base\n", "the floors inside mid are listed twice"),
+            ("a sub-folder twice", "mid:\n    base\n    left base\n", "the floors inside mid name base twice"),
+            ("a sub-folder the tree lacks", "mid:\n    base left right top/inner gone\n",
+             "the layers name folders the tree lacks: mid/gone"),
+        ]
+        for what, inner, expected in cases:
+            with self.subTest(what):
+                status, _, err = self.check({}, INNER_LAYERS.replace(block, inner))
+                self.assertEqual(2, status, err)
+                self.assertIn(expected, err)
+
+
+def sizes_layers(entries):
+    return LAYERS.replace("## After\n", "## Folder sizes\n\n```text\nmost files: 3\ndata: low/seeds\n"
+                          + entries + "```\n\n## After\n")
+
+
+class FolderSizesTest(unittest.TestCase):
+    """No folder holds more files than the limit, and today's larger folders only shrink."""
+
+    def check(self, extra_files, entries=""):
+        files = dict(BASE_FILES, **{"low/seeds/seed": ""}, **extra_files)
+        tree = Tree(files, BASE_COMPILES, sizes_layers(entries))
+        self.addCleanup(tree.close)
+        status, out, _ = tree.run(check_layers)
+        return status, [line for line in out.splitlines() if not line.startswith("check_layers:")]
+
+    def files(self, folder, count, suffix=".txt"):
+        return {f"{folder}/f{number}{suffix}": "" for number in range(count)}
+
+    def test_folder_sizes(self):
+        cases = [
+            # (what, files, the entries, the problems expected)
+            ("at the limit", self.files("side", 2), "", []),  # side/s.h and two more
+            ("every kind of file counts", self.files("side", 3, ".md"), "",
+             ["side: holds 4 files, over the 3 a folder may hold: split it by topic"]),
+            ("data folders and theirs are not counted", dict(self.files("low/seeds", 9), **self.files("low/seeds/x", 9)),
+             "", []),
+            ("a listed folder as large as listed", self.files("side", 4), "side 5\n", []),
+            ("a listed folder grown", self.files("side", 5), "side 5\n",
+             ["side: holds 6 files, more than the 5 docs/architecture.md allows it: it may only shrink"]),
+            ("a listed folder shrunk", self.files("side", 3), "side 5\n",
+             ["side: holds 4 files: lower its entry in docs/architecture.md from 5 to 4"]),
+            ("a listed folder within the limit", {}, "side 5\nhigh 4\n",
+             ["high: holds 1 files, within the 3 a folder may hold: take its entry off docs/architecture.md",
+              "side: holds 1 files, within the 3 a folder may hold: take its entry off docs/architecture.md"]),
+        ]
+        for what, files, entries, expected in cases:
+            with self.subTest(what):
+                status, problems = self.check(files, entries)
+                self.assertEqual((1 if expected else 0, expected), (status, problems))
+
+    def test_a_broken_sizes_block_is_refused(self):
+        cases = [
+            ("no limit", "## Folder sizes\n\n```text\nside 5\n```\n", 'gives no "most files: <number>"'),
+            ("a line of no count", "## Folder sizes\n\n```text\nmost files: 3\nside many\n```\n",
+             '"side many" under "## Folder sizes" is not "<folder> <files>"'),
+            ("a folder twice", "## Folder sizes\n\n```text\nmost files: 3\nside 5\nside 6\n```\n",
+             "the folder sizes name side twice"),
+            ("a data folder the tree lacks", "## Folder sizes\n\n```text\nmost files: 3\ndata: gone\n```\n",
+             "the layers name folders the tree lacks: gone"),
+        ]
+        for what, block, expected in cases:
+            with self.subTest(what):
+                tree = Tree(dict(BASE_FILES, **{"low/seeds/seed": ""}), BASE_COMPILES,
+                            LAYERS.replace("## After\n", block + "\n## After\n"))
+                self.addCleanup(tree.close)
+                status, _, err = tree.run(check_layers)
+                self.assertEqual(2, status, err)
+                self.assertIn(expected, err)
+
+
 class CompiledOnceCheckTest(unittest.TestCase):
     def check(self, compiles):
         files = dict(BASE_FILES, **{"low/a.cpp": "", "low/b.cpp": "", "low/tests/t.cpp": "", "testing/s.cpp": "",

@@ -6,9 +6,9 @@
 #include "messaging/Protocol.h"
 #include "messaging/Stub.h"
 #include "messaging/aio/CompletionEngine.h"
-#include "common/BriefSpinWait.h"
-#include "common/CacheLine.h"
-#include "common/FutexWord.h"
+#include "common/sync/BriefSpinWait.h"
+#include "common/sync/CacheLine.h"
+#include "common/sync/FutexWord.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,6 +1,6 @@
 #include "interfaces/AppDplList.h"
 
-#include "common/CdrInput.h"
+#include "common/wire/CdrInput.h"
 #include "interfaces/CountedListInput.h"
 
 #include <cerrno>

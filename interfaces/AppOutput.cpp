@@ -1,6 +1,6 @@
 #include "interfaces/AppOutput.h"
 
-#include "common/CdrInput.h"
+#include "common/wire/CdrInput.h"
 
 #include <cerrno>
 #include <limits>

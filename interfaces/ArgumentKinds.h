@@ -1,7 +1,7 @@
 #ifndef INTERFACES_ARGUMENTKINDS_H
 #define INTERFACES_ARGUMENTKINDS_H
 
-#include "common/CdrInput.h"
+#include "common/wire/CdrInput.h"
 #include "base/VorErrorInfo.h"
 #include "messaging/WireValues.h"
 

@@ -1,7 +1,7 @@
 #include "interfaces/MarshalCall.h"
 
-#include "common/CombinedDataBlock.h"
-#include "common/RecyclingAllocator.h"
+#include "common/memory/CombinedDataBlock.h"
+#include "common/memory/RecyclingAllocator.h"
 
 #include <ace/Message_Block.h>
 

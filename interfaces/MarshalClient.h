@@ -1,7 +1,7 @@
 #ifndef INTERFACES_MARSHALCLIENT_H
 #define INTERFACES_MARSHALCLIENT_H
 
-#include "common/CacheLine.h"
+#include "common/sync/CacheLine.h"
 #include "messaging/CallCompletion.h"
 #include "interfaces/Counted.h"
 #include "interfaces/MethodCall.h"

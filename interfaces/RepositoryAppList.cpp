@@ -1,6 +1,6 @@
 #include "interfaces/RepositoryAppList.h"
 
-#include "common/CdrInput.h"
+#include "common/wire/CdrInput.h"
 
 #include <algorithm>
 #include <cerrno>

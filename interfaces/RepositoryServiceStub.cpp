@@ -4,12 +4,12 @@
 #include "messaging/DriverErrors.h"
 #include "messaging/ChannelConnector.h"
 #include "interfaces/ClientParts.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "messaging/IODriver.h"
 #include "messaging/Stub.h"
 #include "base/TextUtil.h"
 #include "base/VorException.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 #include "base/VorLogger.h"
 
 #include <ace/OS_NS_sys_time.h>

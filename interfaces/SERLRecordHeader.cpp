@@ -1,6 +1,6 @@
 #include "interfaces/SERLRecordHeader.h"
 
-#include "common/ZeroFilledAllocator.h"
+#include "common/memory/ZeroFilledAllocator.h"
 
 #include <ace/ACE.h>
 

@@ -1,10 +1,10 @@
 #include "interfaces/SiCdrAble.h"
 
-#include "common/CdrInput.h"
+#include "common/wire/CdrInput.h"
 #include "base/VorErrorInfo.h"
-#include "common/CombinedDataBlock.h"
-#include "common/RecyclingAllocator.h"
-#include "common/ZeroFilledAllocator.h"
+#include "common/memory/CombinedDataBlock.h"
+#include "common/memory/RecyclingAllocator.h"
+#include "common/memory/ZeroFilledAllocator.h"
 
 #include <cstring>
 #include <new>

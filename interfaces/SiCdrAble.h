@@ -2,7 +2,7 @@
 #define INTERFACES_SICDRABLE_H
 
 #include "interfaces/SiCdrHeader.h"
-#include "common/RecyclingAllocator.h"
+#include "common/memory/RecyclingAllocator.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>

@@ -3,7 +3,7 @@
 
 #include "interfaces/SiCdrAble.h"
 #include "base/VorErrorInfo.h"
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 
 #include <cstdint>
 #include <memory>

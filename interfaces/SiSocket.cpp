@@ -1,7 +1,7 @@
 #include "interfaces/SiSocket.h"
 
-#include "common/CdrInput.h"
-#include "common/CombinedDataBlock.h"
+#include "common/wire/CdrInput.h"
+#include "common/memory/CombinedDataBlock.h"
 
 #include <ace/ACE.h>
 #include <ace/CDR_Base.h>

@@ -1,6 +1,6 @@
 #include "interfaces/TaskTerminateResult.h"
 
-#include "common/CdrInput.h"
+#include "common/wire/CdrInput.h"
 
 #include <cerrno>
 #include <memory>

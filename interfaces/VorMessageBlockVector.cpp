@@ -1,6 +1,6 @@
 #include "interfaces/VorMessageBlockVector.h"
 
-#include "common/CdrInput.h"
+#include "common/wire/CdrInput.h"
 #include "messaging/WireValues.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #ifndef MESSAGING_CALL_H
 #define MESSAGING_CALL_H
 
-#include "common/RecyclingAllocator.h"
+#include "common/memory/RecyclingAllocator.h"
 #include "messaging/SendRecord.h"
 
 #include <ace/SString.h>

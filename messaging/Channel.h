@@ -1,7 +1,7 @@
 #ifndef MESSAGING_CHANNEL_H
 #define MESSAGING_CHANNEL_H
 
-#include "common/CacheLine.h"
+#include "common/sync/CacheLine.h"
 #include "messaging/CompletionHandler.h"
 #include "messaging/Protocol.h"
 #include "messaging/SendRecord.h"

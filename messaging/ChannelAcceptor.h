@@ -2,7 +2,7 @@
 #define MESSAGING_CHANNELACCEPTOR_H
 
 #include "messaging/CompletionHandler.h"
-#include "common/LineRate.h"
+#include "common/logging/LineRate.h"
 #include "messaging/PendingHandshakes.h"
 #include "messaging/tranzodrv.h"
 

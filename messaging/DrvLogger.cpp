@@ -1,6 +1,6 @@
 #include "messaging/DrvLogger.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/VorErrorInfo.h"
 #include "base/VorException.h"
 

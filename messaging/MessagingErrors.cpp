@@ -1,6 +1,6 @@
 #include "messaging/MessagingErrors.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/VorException.h"
 
 namespace tranzo {

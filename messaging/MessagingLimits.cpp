@@ -1,7 +1,7 @@
 #include "messaging/MessagingLimits.h"
 
 #include "base/VorLogger.h"
-#include "common/BoundedSetting.h"
+#include "common/text/BoundedSetting.h"
 
 #include <atomic>
 

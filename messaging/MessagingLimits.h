@@ -1,7 +1,7 @@
 #ifndef MESSAGING_MESSAGINGLIMITS_H
 #define MESSAGING_MESSAGINGLIMITS_H
 
-#include "common/CdrInput.h"
+#include "common/wire/CdrInput.h"
 
 #include <cstdint>
 

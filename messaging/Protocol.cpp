@@ -1,6 +1,6 @@
 #include "messaging/Protocol.h"
 
-#include "common/CombinedDataBlock.h"
+#include "common/memory/CombinedDataBlock.h"
 #include "messaging/MessagingErrors.h"
 #include "messaging/MessagingLimits.h"
 #include "base/TextUtil.h"

@@ -1,7 +1,7 @@
 #ifndef MESSAGING_PROXY_H
 #define MESSAGING_PROXY_H
 
-#include "common/CacheLine.h"
+#include "common/sync/CacheLine.h"
 #include "messaging/CompletionHandler.h"
 
 #include <ace/SString.h>

@@ -3,7 +3,7 @@
 #include "messaging/Call.h"
 #include "messaging/CallCompletion.h"
 #include "messaging/Channel.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "messaging/MessagingErrors.h"
 #include "base/TextUtil.h"
 #include "base/VorAssert.h"

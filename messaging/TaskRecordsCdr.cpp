@@ -1,6 +1,6 @@
 #include "messaging/TaskRecordsCdr.h"
 
-#include "common/CdrInput.h"
+#include "common/wire/CdrInput.h"
 #include "messaging/WireError.h"
 #include "messaging/WireValues.h"
 

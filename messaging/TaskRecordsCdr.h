@@ -1,7 +1,7 @@
 #ifndef MESSAGING_TASKRECORDSCDR_H
 #define MESSAGING_TASKRECORDSCDR_H
 
-#include "common/CdrForward.h"
+#include "common/wire/CdrForward.h"
 #include "messaging/TaskRecords.h"
 
 // CDR forms of the task records and their vectors: a vector is its element

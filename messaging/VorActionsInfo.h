@@ -1,7 +1,7 @@
 #ifndef MESSAGING_VORACTIONSINFO_H
 #define MESSAGING_VORACTIONSINFO_H
 
-#include "common/CdrForward.h"
+#include "common/wire/CdrForward.h"
 #include "messaging/FailureHandling.h"
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "messaging/TaskRecords.h"
 #include "messaging/TaskRecordsCdr.h"
 #include "messaging/VorActionsInfo.h"
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 #include "messaging/WireError.h"
 #include "messaging/WireValues.h"
 

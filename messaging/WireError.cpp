@@ -1,10 +1,10 @@
 #include "messaging/WireError.h"
 
 #include "messaging/BlockInput.h"
-#include "common/CdrInput.h"
-#include "common/SyncVorMessageBlock.h"
+#include "common/wire/CdrInput.h"
+#include "common/memory/SyncVorMessageBlock.h"
 #include "messaging/WireValues.h"
-#include "common/ZeroFilledAllocator.h"
+#include "common/memory/ZeroFilledAllocator.h"
 
 #include <cerrno>
 #include <cstdint>

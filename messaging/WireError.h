@@ -1,7 +1,7 @@
 #ifndef MESSAGING_WIREERROR_H
 #define MESSAGING_WIREERROR_H
 
-#include "common/CdrForward.h"
+#include "common/wire/CdrForward.h"
 #include "base/VorErrorInfo.h"
 
 #include <ace/Message_Block.h>

@@ -1,9 +1,9 @@
 #include "messaging/WireValues.h"
 
-#include "common/CdrInput.h"
-#include "common/CombinedDataBlock.h"
-#include "common/ErrorLog.h"
-#include "common/SyncVorMessageBlock.h"
+#include "common/wire/CdrInput.h"
+#include "common/memory/CombinedDataBlock.h"
+#include "common/logging/ErrorLog.h"
+#include "common/memory/SyncVorMessageBlock.h"
 #include "base/VorException.h"
 
 #include <log4cxx/logger.h>

@@ -3,11 +3,11 @@
 #include "profile/HistoryConfigFactory.h"
 #include "profile/ProfileErrors.h"
 #include "profile/ProfileReading.h"
-#include "common/VorDOMErrorReporter.h"
+#include "common/xml/VorDOMErrorReporter.h"
 #include "base/VorException.h"
-#include "common/VorXmlUtil.h"
-#include "common/XmlSafety.h"
-#include "common/XmlText.h"
+#include "common/xml/VorXmlUtil.h"
+#include "common/xml/XmlSafety.h"
+#include "common/xml/XmlText.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

@@ -5,7 +5,7 @@
 #include "profile/ProfileReading.h"
 #include "base/TextUtil.h"
 #include "base/VorException.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 using namespace profile_error;
 

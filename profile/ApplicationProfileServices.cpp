@@ -6,7 +6,7 @@
 #include "profile/ProfileReading.h"
 #include "base/TextUtil.h"
 #include "base/VorException.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 

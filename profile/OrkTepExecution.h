@@ -1,7 +1,7 @@
 #ifndef PROFILE_ORKTEPEXECUTION_H
 #define PROFILE_ORKTEPEXECUTION_H
 
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <ace/SString.h>
 #include <xercesc/util/XercesDefs.hpp>

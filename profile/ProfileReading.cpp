@@ -2,7 +2,7 @@
 
 #include "profile/ProfileErrors.h"
 #include "base/VorException.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 namespace vor {
 

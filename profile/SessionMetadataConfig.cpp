@@ -1,8 +1,8 @@
 #include "profile/SessionMetadataConfig.h"
 
-#include "common/CdrInput.h"
-#include "common/ErrorLog.h"
-#include "common/EventNotification.h"
+#include "common/wire/CdrInput.h"
+#include "common/logging/ErrorLog.h"
+#include "common/events/EventNotification.h"
 #include "profile/IJERequestAcceptor.h"
 #include "profile/ISwimLookupService.h"
 #include "base/KeloI18n.h"

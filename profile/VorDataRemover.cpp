@@ -1,6 +1,6 @@
 #include "profile/VorDataRemover.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "profile/PagingConfiguration.h"
 #include "profile/StoreFileNames.h"
 #include "base/VorException.h"

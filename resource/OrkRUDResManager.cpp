@@ -4,7 +4,7 @@
 
 #include "resource/DummyResConsumer.h"
 #include "resource/OrkCallRUDAPI.h"
-#include "common/PeriodicManager.h"
+#include "common/sync/PeriodicManager.h"
 #include "resource/ProcessEnvironment.h"
 #include "resource/ProcessExit.h"
 #include "resource/ResLog.h"

@@ -4,7 +4,7 @@
 // path; none touches the consumer map.
 #include "resource/OrkRUDResManager.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "resource/HostGroupAnswer.h"
 #include "resource/OrkCallRUDAPI.h"
 #include "resource/ResLog.h"

@@ -2,7 +2,7 @@
 // renewed through the consumers' handles and refreshed periodically.
 #include "resource/OrkRUDResManager.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "resource/OrkCallRUDAPI.h"
 #include "resource/ProcessExit.h"
 #include "resource/ResLog.h"

@@ -1,6 +1,6 @@
 #include "resource/ResLog.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/KeloI18n.h"
 #include "base/VorException.h"
 #include "solo/librud/rud.h"

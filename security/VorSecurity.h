@@ -1,7 +1,7 @@
 #ifndef SECURITY_VORSECURITY_H
 #define SECURITY_VORSECURITY_H
 
-#include "common/VorData.h"
+#include "common/memory/VorData.h"
 
 #include <cstdint>
 #include <string>

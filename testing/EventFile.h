@@ -1,7 +1,7 @@
 #ifndef TESTING_EVENTFILE_H
 #define TESTING_EVENTFILE_H
 
-#include "common/EventNotification.h"
+#include "common/events/EventNotification.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
 

@@ -1,9 +1,9 @@
 #ifndef TESTING_TESTXML_H
 #define TESTING_TESTXML_H
 
-#include "common/VorXmlUtil.h"
-#include "common/XmlSafety.h"
-#include "common/XmlText.h"
+#include "common/xml/VorXmlUtil.h"
+#include "common/xml/XmlSafety.h"
+#include "common/xml/XmlText.h"
 
 #include <xercesc/dom/DOM.hpp>
 

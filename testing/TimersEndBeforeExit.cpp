@@ -3,7 +3,7 @@
 // destruction, its thread and the timers still queued (a reclaim time-out
 // holding its resource manager) would be disposed of after the logging
 // library is gone.
-#include "common/PeriodicManager.h"
+#include "common/sync/PeriodicManager.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "CLI_R/common/CliProcess.h"
 #include "CLI_R/common/CliUtil.h"
 
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

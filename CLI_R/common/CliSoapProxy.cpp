@@ -6,7 +6,7 @@
 
 #include "interfaces/adminsoap/AdminTls.h"
 
-#include "common/VorData.h"
+#include "common/memory/VorData.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 

@@ -5,7 +5,7 @@
 
 #include "base/KeloI18n.h"
 #include "base/VorException.h"
-#include "common/VorGlobalConfig.h"
+#include "common/validation/VorGlobalConfig.h"
 
 #include <sys/stat.h>
 

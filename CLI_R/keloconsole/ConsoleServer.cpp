@@ -4,7 +4,7 @@
 #include "CLI_R/keloconsole/HostList.h"
 #include "CLI_R/keloconsole/LiveCounts.h"
 #include "base/VorLogger.h"
-#include "common/TlsPolicy.h"
+#include "common/net/TlsPolicy.h"
 
 #include <log4cxx/logger.h>
 

@@ -3,7 +3,7 @@
 #include "interfaces/adminsoap/AdminSoap.h"
 #include "interfaces/adminsoap/AdminTls.h"
 #include "CLI_R/common/CliConnectManager.h"
-#include "common/VorData.h"
+#include "common/memory/VorData.h"
 #include "security/VorSecurityClient.h"
 #include "base/VorLogger.h"
 

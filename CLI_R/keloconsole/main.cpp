@@ -5,7 +5,7 @@
 #include "CLI_R/keloconsole/ConsoleAddress.h"
 #include "CLI_R/keloconsole/ConsoleServer.h"
 #include "CLI_R/keloconsole/DirectorClient.h"
-#include "common/Logging.h"
+#include "common/logging/Logging.h"
 #include "base/ResourceFile.h"
 #include "base/VorLogger.h"
 #include "interfaces/adminsoap/AdminTls.h"

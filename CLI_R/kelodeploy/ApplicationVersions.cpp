@@ -5,7 +5,7 @@
 #include "CLI_R/common/CliSoapProxy.h"
 #include "CLI_R/common/CliUtil.h"
 #include "base/VorException.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <xercesc/util/PlatformUtils.hpp>
 

@@ -6,7 +6,7 @@
 #include "CLI_R/common/CliProcess.h"
 #include "CLI_R/common/CliSoapProxy.h"
 #include "CLI_R/common/CliUtil.h"
-#include "common/VorData.h"
+#include "common/memory/VorData.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 

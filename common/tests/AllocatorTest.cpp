@@ -1,5 +1,5 @@
-#include "common/VorACE_Allocator.h"
-#include "common/VorPrivate_Allocator.h"
+#include "common/memory/VorACE_Allocator.h"
+#include "common/memory/VorPrivate_Allocator.h"
 
 #include <gtest/gtest.h>
 

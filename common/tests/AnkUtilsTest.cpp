@@ -1,4 +1,4 @@
-#include "common/VorAnkUtils.h"
+#include "common/process/VorAnkUtils.h"
 
 #include <gtest/gtest.h>
 

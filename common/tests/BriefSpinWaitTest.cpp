@@ -1,4 +1,4 @@
-#include "common/BriefSpinWait.h"
+#include "common/sync/BriefSpinWait.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "base/CatalogueErrors.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/KeloI18n.h"
 #include "base/VorException.h"
 

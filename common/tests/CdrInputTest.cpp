@@ -1,4 +1,4 @@
-#include "common/CdrInput.h"
+#include "common/wire/CdrInput.h"
 
 #include <ace/CDR_Stream.h>
 #include <gtest/gtest.h>

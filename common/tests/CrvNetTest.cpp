@@ -1,5 +1,5 @@
 // Network address and option-string utilities.
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "common/MakeDirectories.h"
-#include "common/VorDirectoryCreator.h"
+#include "common/files/MakeDirectories.h"
+#include "common/files/VorDirectoryCreator.h"
 #include "base/VorException.h"
 
 #include "testing/TempDir.h"

@@ -1,6 +1,6 @@
-#include "common/EventErrors.h"
-#include "common/EventNotification.h"
-#include "common/EventTable.h"
+#include "common/events/EventErrors.h"
+#include "common/events/EventNotification.h"
+#include "common/events/EventTable.h"
 #include "base/KeloI18n.h"
 #include "base/VorException.h"
 

@@ -1,9 +1,9 @@
 // The filter language: what parses and how it groups, the exact messages of
 // what does not, evaluation over named text values, the literal a condition
 // names, and bounded random texts that must parse or fail cleanly.
-#include "common/FilterParser.h"
-#include "common/FilterTree.h"
-#include "common/IVorFilter.h"
+#include "common/filter/FilterParser.h"
+#include "common/filter/FilterTree.h"
+#include "common/filter/IVorFilter.h"
 
 #include <gtest/gtest.h>
 

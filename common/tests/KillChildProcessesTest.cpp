@@ -1,4 +1,4 @@
-#include "common/KillChildProcesses.h"
+#include "common/process/KillChildProcesses.h"
 
 #include "testing/ChildProcess.h"
 #include "testing/Eventually.h"

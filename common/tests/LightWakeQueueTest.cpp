@@ -1,4 +1,4 @@
-#include "common/LightWakeQueue.h"
+#include "common/sync/LightWakeQueue.h"
 
 #include <ace/Message_Block.h>
 #include <ace/OS_NS_sys_time.h>

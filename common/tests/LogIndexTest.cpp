@@ -1,5 +1,5 @@
-#include "common/LogIndex.h"
-#include "common/Logging.h"
+#include "common/logging/LogIndex.h"
+#include "common/logging/Logging.h"
 
 #include "testing/TempDir.h"
 

@@ -1,9 +1,9 @@
 // Sets up logging as a given component, writes one line and, when asked,
 // holds on until its standard input closes.
 //   log_probe <component> <application or -> [--hold] [--error]
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/KeloI18n.h"
-#include "common/Logging.h"
+#include "common/logging/Logging.h"
 #include "base/VorException.h"
 
 #include <cstdio>

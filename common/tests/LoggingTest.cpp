@@ -1,6 +1,6 @@
-#include "common/Logging.h"
+#include "common/logging/Logging.h"
 #include "base/VorAssert.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 #include "base/VorUtil.h"
 
 #include "testing/ChildProcess.h"

@@ -1,6 +1,6 @@
 // Every file of a rolling log, the first and each roll-over's, is the
 // owner's alone under a process umask that would leave it readable.
-#include "common/OwnerOnlyRollingFileAppender.h"
+#include "common/logging/OwnerOnlyRollingFileAppender.h"
 
 #include "testing/TempDir.h"
 

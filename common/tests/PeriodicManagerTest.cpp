@@ -1,4 +1,4 @@
-#include "common/PeriodicManager.h"
+#include "common/sync/PeriodicManager.h"
 #include "base/VorException.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "common/PersistFile.h"
+#include "common/persist/PersistFile.h"
 
 #include "testing/ByteText.h"
 #include "testing/ErrorExpectations.h"
-#include "common/SyncVorMessageBlock.h"
+#include "common/memory/SyncVorMessageBlock.h"
 #include "testing/TempDir.h"
 
 #include <ace/Message_Block.h>

@@ -1,6 +1,6 @@
 // Persists one record the way a daemon does: persist_probe <dir> <name> <size> <byte>.
 // Prints the result code and exits 0 only when the record was written.
-#include "common/VorPersister.h"
+#include "common/persist/VorPersister.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,4 +1,4 @@
-#include "common/VorPersister.h"
+#include "common/persist/VorPersister.h"
 
 #include "base/VorException.h"
 

@@ -1,4 +1,4 @@
-#include "common/PointerEntry.h"
+#include "common/memory/PointerEntry.h"
 
 #include <ace/Message_Block.h>
 #include <ace/Message_Queue.h>

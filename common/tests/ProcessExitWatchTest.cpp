@@ -1,5 +1,5 @@
 #include "testing/Eventually.h"
-#include "common/ProcessExitWatch.h"
+#include "common/process/ProcessExitWatch.h"
 
 #include <gtest/gtest.h>
 

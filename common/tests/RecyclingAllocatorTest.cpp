@@ -1,7 +1,7 @@
-#include "common/CombinedDataBlock.h"
-#include "common/RecyclingAllocator.h"
-#include "common/RecyclingPool.h"
-#include "common/ZeroFilledAllocator.h"
+#include "common/memory/CombinedDataBlock.h"
+#include "common/memory/RecyclingAllocator.h"
+#include "common/memory/RecyclingPool.h"
+#include "common/memory/ZeroFilledAllocator.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>

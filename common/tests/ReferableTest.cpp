@@ -1,6 +1,6 @@
 #include "base/Referable.h"
 #include "base/TextUtil.h"
-#include "common/ThreadInfo.h"
+#include "common/sync/ThreadInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The replay log file: reads and writes at offsets, the failures as codes,
 // positioning at opening, the file's mode and offsets past 4 GiB.
-#include "common/SerlPme.h"
+#include "common/persist/SerlPme.h"
 
 #include "testing/LogCollector.h"
-#include "common/SyncVorMessageBlock.h"
+#include "common/memory/SyncVorMessageBlock.h"
 #include "testing/TempDir.h"
 #include "base/VorException.h"
 

@@ -1,4 +1,4 @@
-#include "common/VorStringBuilder.h"
+#include "common/text/VorStringBuilder.h"
 
 #include <gtest/gtest.h>
 

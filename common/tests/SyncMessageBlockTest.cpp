@@ -1,6 +1,6 @@
-#include "common/SyncVorMessageBlock.h"
-#include "common/VorACE_Allocator.h"
-#include "common/VorPrivate_Allocator.h"
+#include "common/memory/SyncVorMessageBlock.h"
+#include "common/memory/VorACE_Allocator.h"
+#include "common/memory/VorPrivate_Allocator.h"
 
 #include <gtest/gtest.h>
 

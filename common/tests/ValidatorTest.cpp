@@ -1,6 +1,6 @@
-#include "common/VorGlobalConfig.h"
-#include "common/VorIntegerValidator.h"
-#include "common/VorStringValidator.h"
+#include "common/validation/VorGlobalConfig.h"
+#include "common/validation/VorIntegerValidator.h"
+#include "common/validation/VorStringValidator.h"
 #include "base/VorException.h"
 
 #include <gtest/gtest.h>

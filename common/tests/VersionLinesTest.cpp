@@ -1,7 +1,7 @@
 // Every program's -V states the one version line and the one notice line,
 // whatever tool family it belongs to.
 #include "CLI_R/common/tests/ToolRun.h"
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 
 #include <gtest/gtest.h>
 

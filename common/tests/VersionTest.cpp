@@ -1,4 +1,4 @@
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 
 #include <gtest/gtest.h>
 

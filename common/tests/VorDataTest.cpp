@@ -1,4 +1,4 @@
-#include "common/VorData.h"
+#include "common/memory/VorData.h"
 
 #include <gtest/gtest.h>
 

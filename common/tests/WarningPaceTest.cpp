@@ -1,4 +1,4 @@
-#include "common/WarningPace.h"
+#include "common/logging/WarningPace.h"
 
 #include <gtest/gtest.h>
 

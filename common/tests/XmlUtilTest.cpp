@@ -1,8 +1,8 @@
-#include "common/VorDOMErrorReporter.h"
+#include "common/xml/VorDOMErrorReporter.h"
 #include "base/VorException.h"
-#include "common/VorXmlUtil.h"
-#include "common/XmlSafety.h"
-#include "common/XmlText.h"
+#include "common/xml/VorXmlUtil.h"
+#include "common/xml/XmlSafety.h"
+#include "common/xml/XmlText.h"
 
 #include "testing/TempDir.h"
 

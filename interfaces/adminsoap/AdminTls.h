@@ -1,14 +1,14 @@
 #ifndef INTERFACES_ADMINSOAP_ADMINTLS_H
 #define INTERFACES_ADMINSOAP_ADMINTLS_H
 
-#include "common/AdminTlsSetting.h"
+#include "common/net/AdminTlsSetting.h"
 
 #include <string>
 
 struct soap;
 
 // The administration port's TLS for its clients, over the setting of
-// common/AdminTlsSetting.h.
+// common/net/AdminTlsSetting.h.
 namespace adminsoap {
 
 // "https://" or "http://" before host:port, as the setting says.

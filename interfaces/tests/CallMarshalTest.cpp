@@ -1,6 +1,6 @@
 // Bodies of calls as they travel, and how received bodies are read.
 #include "interfaces/tests/CallTestUtil.h"
-#include "common/RecyclingAllocator.h"
+#include "common/memory/RecyclingAllocator.h"
 #include "interfaces/tests/TestInterface.h"
 
 #include <gtest/gtest.h>

@@ -18,7 +18,7 @@
 #include "interfaces/IVorORK2APIConnectionManager.h"
 #include "interfaces/IVorORK2APISession.h"
 #include "interfaces/ReceiverNames.h"
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 
 #include <cstdio>
 #include <deque>

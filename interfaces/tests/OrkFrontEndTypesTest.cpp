@@ -3,7 +3,7 @@
 #include "interfaces/tests/CallTestUtil.h"
 #include "interfaces/tests/Describe.h"
 #include "interfaces/OrkFrontEndTypes.h"
-#include "common/SyncVorMessageBlock.h"
+#include "common/memory/SyncVorMessageBlock.h"
 #include "interfaces/tests/WirePattern.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "common/CdrInput.h"
+#include "common/wire/CdrInput.h"
 #include "testing/ChildProcess.h"
 #include "interfaces/SiOpCodes.h"
 #include "interfaces/SiRequests.h"

@@ -1,7 +1,7 @@
 #include "messaging/aio/CompletionEngine.h"
 
 #include "messaging/aio/AsyncSocket.h"
-#include "common/BriefSpinWait.h"
+#include "common/sync/BriefSpinWait.h"
 
 #include <cerrno>
 #include <cstdio>

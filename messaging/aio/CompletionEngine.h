@@ -1,8 +1,8 @@
 #ifndef MESSAGING_AIO_COMPLETIONENGINE_H
 #define MESSAGING_AIO_COMPLETIONENGINE_H
 
-#include "common/BriefSpinWait.h"
-#include "common/CacheLine.h"
+#include "common/sync/BriefSpinWait.h"
+#include "common/sync/CacheLine.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -2,8 +2,8 @@
 
 #include "messaging/ssldrv/OpenSslErrors.h"
 #include "base/VorLogger.h"
-#include "common/TlsPolicy.h"
-#include "common/crv_net.h"
+#include "common/net/TlsPolicy.h"
+#include "common/net/crv_net.h"
 
 #include <log4cxx/logger.h>
 

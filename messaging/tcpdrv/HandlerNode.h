@@ -1,7 +1,7 @@
 #ifndef MESSAGING_TCPDRV_HANDLERNODE_H
 #define MESSAGING_TCPDRV_HANDLERNODE_H
 
-#include "common/RecyclingPool.h"
+#include "common/memory/RecyclingPool.h"
 #include "messaging/aio/CompletionEngine.h"
 #include "messaging/tranzodrv.h"
 

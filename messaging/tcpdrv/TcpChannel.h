@@ -1,8 +1,8 @@
 #ifndef MESSAGING_TCPDRV_TCPCHANNEL_H
 #define MESSAGING_TCPDRV_TCPCHANNEL_H
 
-#include "common/BriefSpinMutex.h"
-#include "common/CacheLine.h"
+#include "common/sync/BriefSpinMutex.h"
+#include "common/sync/CacheLine.h"
 #include "messaging/aio/AsyncSocket.h"
 #include "messaging/tranzodrv.h"
 

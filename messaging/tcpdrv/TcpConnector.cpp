@@ -4,7 +4,7 @@
 #include "messaging/tcpdrv/TcpChannel.h"
 #include "messaging/tcpdrv/TcpDriver.h"
 #include "messaging/tcpdrv/TcpLog.h"
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

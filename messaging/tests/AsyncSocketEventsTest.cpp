@@ -5,7 +5,7 @@
 // safe, and that a closed socket leaves the event set.
 #include "messaging/aio/AsyncSocket.h"
 #include "messaging/aio/CompletionEngine.h"
-#include "common/BriefSpinWait.h"
+#include "common/sync/BriefSpinWait.h"
 #include "testing/Eventually.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #define MESSAGING_TESTS_CDRTESTUTIL_H
 
 #include "testing/ByteText.h"
-#include "common/ZeroFilledAllocator.h"
+#include "common/memory/ZeroFilledAllocator.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>

@@ -5,7 +5,7 @@
 // served while the spinner runs what it found.
 #include "messaging/aio/AsyncSocket.h"
 #include "messaging/aio/CompletionEngine.h"
-#include "common/BriefSpinWait.h"
+#include "common/sync/BriefSpinWait.h"
 #include "testing/Eventually.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "messaging/tests/CdrTestUtil.h"
 #include "base/KeloI18n.h"
-#include "common/SyncVorMessageBlock.h"
-#include "common/VorPrivate_Allocator.h"
+#include "common/memory/SyncVorMessageBlock.h"
+#include "common/memory/VorPrivate_Allocator.h"
 
 #include <gtest/gtest.h>
 #include "testing/LogCollector.h"

@@ -4,7 +4,7 @@
 #include "profile/ApplicationProfile.h"
 #include "testing/ErrorExpectations.h"
 #include "profile/HistoryConfigFactory.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "servers/daemon/DaemonStartFailure.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/KeloI18n.h"
 #include <cstdio>
 

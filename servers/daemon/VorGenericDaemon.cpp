@@ -1,14 +1,14 @@
 #include "servers/daemon/VorGenericDaemon.h"
 
 #include "servers/daemon/LargeBlocksReturned.h"
-#include "common/ErrorLog.h"
-#include "common/EventNotification.h"
+#include "common/logging/ErrorLog.h"
+#include "common/events/EventNotification.h"
 #include "messaging/IODriver.h"
 #include "base/KeloI18n.h"
 #include "base/LiveObjects.h"
-#include "common/Logging.h"
+#include "common/logging/Logging.h"
 #include "base/VorException.h"
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 
 #include <ace/ACE.h>
 #include <ace/Init_ACE.h>

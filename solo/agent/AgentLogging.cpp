@@ -2,7 +2,7 @@
 
 #include "solo/agent/AgentSettings.h"
 #include "base/KeloI18n.h"
-#include "common/Logging.h"
+#include "common/logging/Logging.h"
 
 #include <ace/Init_ACE.h>
 #include <ace/Log_Msg.h>

@@ -3,7 +3,7 @@
 #include "solo/agent/AgentConnection.h"
 #include "solo/agent/AgentMessages.h"
 #include "base/KeloI18n.h"
-#include "common/AdminTlsSetting.h"
+#include "common/net/AdminTlsSetting.h"
 #include "solo/agent/LocalAgent.h"
 #include "solo/agent/ServiceInfo.h"
 

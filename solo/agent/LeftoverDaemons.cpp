@@ -1,6 +1,6 @@
 #include "solo/agent/LeftoverDaemons.h"
 
-#include "common/ProcessLauncher.h"
+#include "common/process/ProcessLauncher.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

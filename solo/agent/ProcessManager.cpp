@@ -1,7 +1,7 @@
 #include "solo/agent/ProcessManager.h"
 
-#include "common/KillChildProcesses.h"
-#include "common/ProcessLauncher.h"
+#include "common/process/KillChildProcesses.h"
+#include "common/process/ProcessLauncher.h"
 
 #include <cerrno>
 #include <chrono>

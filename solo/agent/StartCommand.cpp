@@ -2,13 +2,13 @@
 
 #include "solo/agent/AgentMessages.h"
 #include "solo/agent/CommandLine.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/KeloI18n.h"
 #include "solo/agent/ProcessInfoContainer.h"
 #include "solo/agent/ProcessManager.h"
 #include "solo/agent/Reply.h"
 #include "base/TextUtil.h"
-#include "common/VorDirectoryCreator.h"
+#include "common/files/VorDirectoryCreator.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 

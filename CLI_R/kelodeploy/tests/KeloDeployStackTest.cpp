@@ -8,7 +8,7 @@
 #include "platform/guard/GuardChecks.h"
 #include "interfaces/RepositoryServiceStub.h"
 #include "testing/ScopedEnv.h"
-#include "common/SyncVorMessageBlock.h"
+#include "common/memory/SyncVorMessageBlock.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "platform/guard/GuardChecks.h"
 #include "testing/GuardUsers.h"
 #include "interfaces/RepositoryServiceStub.h"
-#include "common/SyncVorMessageBlock.h"
+#include "common/memory/SyncVorMessageBlock.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "SDK/base/connections/IPhysicalConnection.h"
 #include "SDK/base/core/ObjectLock.h"
 #include "SDK/base/connections/TokenLoan.h"
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 
 #include <new>
 

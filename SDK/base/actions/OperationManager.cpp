@@ -6,7 +6,7 @@
 #include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/base/actions/OpTerminate.h"
 #include "base/VorLogger.h"
-#include "common/CombinedDataBlock.h"
+#include "common/memory/CombinedDataBlock.h"
 
 #include <ace/Message_Block.h>
 

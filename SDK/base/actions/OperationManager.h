@@ -4,7 +4,7 @@
 #include "SDK/base/core/BaseObjectRoot.h"
 #include "SDK/base/core/IApiComponent.h"
 #include "SDK/base/actions/IOperation.h"
-#include "common/LightWakeQueue.h"
+#include "common/sync/LightWakeQueue.h"
 
 #include <ace/Message_Queue_T.h>
 #include <ace/Task_T.h>

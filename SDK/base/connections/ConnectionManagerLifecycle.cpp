@@ -2,7 +2,7 @@
 
 #include "SDK/base/core/ErrorBoundary.h"
 #include "SDK/base/core/ObjectLock.h"
-#include "common/PeriodicManager.h"
+#include "common/sync/PeriodicManager.h"
 #include "base/VorLogger.h"
 
 #include <utility>

@@ -1,6 +1,6 @@
 #include "SDK/base/core/ApiLogging.h"
 
-#include "common/Logging.h"
+#include "common/logging/Logging.h"
 #include "base/VorUtil.h"
 
 #include <log4cxx/fileappender.h>

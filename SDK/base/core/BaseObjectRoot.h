@@ -4,7 +4,7 @@
 #include "SDK/base/core/ApiRaise.h"
 #include "SDK/base/core/ErrorBoundary.h"
 #include "SDK/base/core/IObjectUnknown.h"
-#include "common/RecyclingAllocator.h"
+#include "common/memory/RecyclingAllocator.h"
 
 #include <ace/Recursive_Thread_Mutex.h>
 

@@ -4,11 +4,11 @@
 #include "SDK/base/core/AppErrorAttributes.h"
 #include "SDK/base/core/BaseErrorInfo.h"
 #include "messaging/BlockInput.h"
-#include "common/CdrInput.h"
+#include "common/wire/CdrInput.h"
 #include "SDK/base/core/ErrorBoundary.h"
 #include "SDK/base/core/InterfaceIds.h"
-#include "common/SyncVorMessageBlock.h"
-#include "common/ZeroFilledAllocator.h"
+#include "common/memory/SyncVorMessageBlock.h"
+#include "common/memory/ZeroFilledAllocator.h"
 
 #include <ace/CDR_Stream.h>
 

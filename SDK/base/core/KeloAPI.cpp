@@ -12,7 +12,7 @@
 #include "SDK/base/core/KeloErrors.h"
 #include "base/KeloI18n.h"
 #include "SDK/base/actions/OperationManager.h"
-#include "common/PeriodicManager.h"
+#include "common/sync/PeriodicManager.h"
 #include "interfaces/ReceiverNames.h"
 #include "SDK/base/connections/SecurityManager.h"
 

@@ -10,7 +10,7 @@
 #include "SDK/base/core/ObjectLock.h"
 #include "base/TextUtil.h"
 #include "base/VorException.h"
-#include "common/VorGlobalConfig.h"
+#include "common/validation/VorGlobalConfig.h"
 #include "base/VorUtil.h"
 #include "base/VorLogger.h"
 

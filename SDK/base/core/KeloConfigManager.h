@@ -4,7 +4,7 @@
 #include "SDK/base/core/ApiTraceScope.h"
 #include "SDK/base/core/BaseObjectRoot.h"
 #include "SDK/base/core/IApiComponent.h"
-#include "common/IVorDataValidator.h"
+#include "common/validation/IVorDataValidator.h"
 
 #include <atomic>
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include "SDK/base/core/KeloEntryPoints.h"
 #include "base/VorLogger.h"
 
-#include "common/BriefSpinWait.h"
-#include "common/FutexWord.h"
+#include "common/sync/BriefSpinWait.h"
+#include "common/sync/FutexWord.h"
 
 #include <climits>
 #include <ctime>

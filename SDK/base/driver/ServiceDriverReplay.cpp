@@ -8,14 +8,14 @@
 #include "SDK/base/core/ExceptionTranslation.h"
 #include "SDK/base/core/KeloAPI.h"
 #include "SDK/base/core/KeloErrors.h"
-#include "common/PersistFileErrors.h"
+#include "common/persist/PersistFileErrors.h"
 #include "interfaces/SERLRecordHeader.h"
-#include "common/SerlPme.h"
+#include "common/persist/SerlPme.h"
 #include "interfaces/SiOpCodes.h"
 #include "SDK/base/driver/TepHandler.h"
 #include "base/VorException.h"
 
-#include "common/CdrInput.h"
+#include "common/wire/CdrInput.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

@@ -1,6 +1,6 @@
 #include "SDK/base/driver/ServiceWorker.h"
 
-#include "common/PointerEntry.h"
+#include "common/memory/PointerEntry.h"
 #include "interfaces/SiRequests.h"
 
 #include <ace/Message_Block.h>

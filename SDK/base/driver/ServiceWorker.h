@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_SERVICEWORKER_H
 #define SDK_BASE_SERVICEWORKER_H
 
-#include "common/LightWakeQueue.h"
+#include "common/sync/LightWakeQueue.h"
 
 #include <ace/Task.h>
 

@@ -13,7 +13,7 @@
 #include "SDK/base/core/InterfaceSmartPtr.h"
 #include "SDK/base/core/ReceiverObjectRoot.h"
 #include "SDK/base/sessions/TaskIdRanges.h"
-#include "common/BriefSpinMutex.h"
+#include "common/sync/BriefSpinMutex.h"
 
 #include <atomic>
 #include <condition_variable>

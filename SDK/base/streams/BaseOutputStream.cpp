@@ -4,7 +4,7 @@
 #include "SDK/base/core/ApiTraceScope.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/streams/StreamItemTypes.h"
-#include "common/ZeroFilledAllocator.h"
+#include "common/memory/ZeroFilledAllocator.h"
 #include "base/VorLogger.h"
 
 #include <ace/CDR_Stream.h>

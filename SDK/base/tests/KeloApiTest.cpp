@@ -7,9 +7,9 @@
 #include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/base/core/KeloErrors.h"
 #include "SDK/base/tests/OperationTestSupport.h"
-#include "common/PeriodicManager.h"
+#include "common/sync/PeriodicManager.h"
 #include "SDK/base/connections/SecurityManager.h"
-#include "common/ThreadInfo.h"
+#include "common/sync/ThreadInfo.h"
 
 #include "testing/Eventually.h"
 #include "testing/LogCollector.h"

@@ -1,6 +1,6 @@
 #include "SDK/base/tests/ConnectionTestSupport.h"
 #include "SDK/base/connections/PhysicalConnection.h"
-#include "common/PeriodicManager.h"
+#include "common/sync/PeriodicManager.h"
 
 #include "testing/LogCollector.h"
 

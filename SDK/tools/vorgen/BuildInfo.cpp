@@ -1,6 +1,6 @@
 #include "SDK/tools/vorgen/BuildInfo.h"
 
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 
 #include <string>
 

@@ -6,9 +6,9 @@
 #include "SDK/tools/vorgen/RunScriptDefinition.h"
 #include "SDK/tools/vorgen/ServiceDefinition.h"
 #include "base/VorUtil.h"
-#include "common/VorXmlUtil.h"
-#include "common/XmlSafety.h"
-#include "common/XmlText.h"
+#include "common/xml/VorXmlUtil.h"
+#include "common/xml/XmlSafety.h"
+#include "common/xml/XmlText.h"
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>

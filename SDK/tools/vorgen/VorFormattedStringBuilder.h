@@ -1,7 +1,7 @@
 #ifndef VORGEN_VORFORMATTEDSTRINGBUILDER_H
 #define VORGEN_VORFORMATTEDSTRINGBUILDER_H
 
-#include "common/VorStringBuilder.h"
+#include "common/text/VorStringBuilder.h"
 
 #include <ace/SString.h>
 

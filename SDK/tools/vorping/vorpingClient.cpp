@@ -4,7 +4,7 @@
 #include "SDK/tools/vorping/vorpingNumberRules.h"
 #include "SDK/tools/vorping/vorpingOutput.h"
 #include "SDK/tools/vorping/vorpingUsage.h"
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 
 #include <cstdio>
 #include <cstdlib>

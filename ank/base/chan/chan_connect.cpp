@@ -1,7 +1,7 @@
 // Connecting channels, and datagrams on them.
 #include "ank/base/chan/chan_internal.h"
 
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/hosts/hostcache.h"
 #include "ank/base/log/qrt_log.h"
 #include "ank/base/sock/sock_internal.h"

@@ -2,7 +2,7 @@
 // connections, and buffered client channels opened in one step.
 #include "ank/base/chan/chan_internal.h"
 
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/hosts/hostcache.h"
 #include "ank/base/conf/qrt_env.h"
 #include "ank/base/log/qrt_log.h"

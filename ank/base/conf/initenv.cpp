@@ -6,7 +6,7 @@
 
 #include "ank/base/util/baseutil.h"
 #include "ank/base/conf/conf_internal.h"
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/util/mbtext.h"
 #include "ank/base/ns/nameservice.h"
 #include "ank/base/log/qrt_log.h"

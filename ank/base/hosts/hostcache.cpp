@@ -2,7 +2,7 @@
 // filling, installing entries and the DHCP refresh.
 #include "ank/base/hosts/hostcache.h"
 
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/hosts/hostent_file.h"
 #include "ank/base/hosts/hostent_util.h"
 #include "ank/base/ns/hostfile.h"

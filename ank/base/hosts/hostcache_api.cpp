@@ -3,7 +3,7 @@
 #include "ank/base/hosts/hostcache.h"
 
 #include "ank/base/hosts/addrfilter.h"
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/hosts/hostcache_internal.h"
 #include "ank/base/hosts/hostent_util.h"
 #include "ank/base/conf/qrt_env.h"

@@ -1,7 +1,7 @@
 // Library-owned host entries in one allocation each.
 #include "ank/base/hosts/hostent_util.h"
 
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

@@ -2,7 +2,7 @@
 // the caller's thread sees them.
 #include "ank/base/iocp/iocp_internal.h"
 
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/log/qrt_log.h"
 #include "ank/base/sock/stream.h"
 #include "ank/base/sys/sysprims.h"

@@ -2,7 +2,7 @@
 // wake-up event and the peer text.
 #include "ank/base/iocp/iocp_internal.h"
 
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/log/qrt_log.h"
 #include "ank/base/sys/sysprims.h"
 

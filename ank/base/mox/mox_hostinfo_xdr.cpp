@@ -1,6 +1,6 @@
 // Coders of the host-information exchange: the configuration section, the
 // request, one host record and the reply.
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/mox/mox_records.h"
 #include "ank/base/log/qrt_log.h"
 

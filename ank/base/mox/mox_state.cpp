@@ -4,7 +4,7 @@
 
 #include "ank/base/mox/mox_internal.h"
 
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/ns/nameservice.h"
 #include "ank/base/conf/qrt_env.h"
 #include "ank/base/log/qrt_log.h"

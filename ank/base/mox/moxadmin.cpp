@@ -4,7 +4,7 @@
 #include "ank/base/mox/moxadmin.h"
 
 #include "ank/base/mox/comm_moxbodies.h"
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/mox/mox_client.h"
 #include "ank/base/ns/nameservice.h"
 #include "ank/base/conf/qrt_env.h"

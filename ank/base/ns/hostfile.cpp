@@ -1,7 +1,7 @@
 // The readers of the cluster's hosts file.
 #include "ank/base/ns/hostfile.h"
 
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/ns/ns_internal.h"
 #include "ank/base/log/qrt_log.h"
 

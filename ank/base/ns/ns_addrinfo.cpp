@@ -1,5 +1,5 @@
 // Address lists of the name service and the two system resolver calls.
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/ns/ns_internal.h"
 #include "ank/base/log/qrt_log.h"
 

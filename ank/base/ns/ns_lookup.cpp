@@ -1,5 +1,5 @@
 // Forward and reverse lookups through the name and address caches.
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/ns/hostfile.h"
 #include "ank/base/ns/ns_internal.h"
 #include "ank/base/log/qrt_log.h"

@@ -1,5 +1,5 @@
 // The name service's options, caches and shared helpers.
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/ns/hostfile.h"
 #include "ank/base/ns/ns_internal.h"
 #include "ank/base/conf/qrt_env.h"

@@ -1,5 +1,5 @@
 // Host descriptions: qs_gethostinfo and the queries built on it.
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/mox/mox_client.h"
 #include "ank/base/ns/nameservice.h"
 #include "ank/base/conf/qrt_env.h"

@@ -1,7 +1,7 @@
 // Connect with a time-out and the readiness waits.
 #include "ank/base/sock/sockets.h"
 
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/ns/nameservice.h"
 #include "ank/base/log/qrt_log.h"
 #include "ank/base/sock/sock_internal.h"

@@ -2,7 +2,7 @@
 // passive listeners over one port or a port range, and the socket pool.
 #include "ank/base/sock/sockets.h"
 
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/ns/nameservice.h"
 #include "ank/base/conf/qrt_env.h"
 #include "ank/base/log/qrt_log.h"

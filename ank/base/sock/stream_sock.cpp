@@ -5,7 +5,7 @@
 #include "ank/base/sock/sock_internal.h"
 #include "ank/base/sock/sockerr.h"
 
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/log/qrt_log.h"
 
 #include <arpa/inet.h>

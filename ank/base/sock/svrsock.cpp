@@ -1,7 +1,7 @@
 // The server-socket record: a listener with its port and address.
 #include "ank/base/sock/sockets.h"
 
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/ns/nameservice.h"
 #include "ank/base/log/qrt_log.h"
 

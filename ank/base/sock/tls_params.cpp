@@ -2,7 +2,7 @@
 // client and a server, and the check of the server's certificate.
 #include "ank/base/sock/tls_params.h"
 
-#include "common/TlsPolicy.h"
+#include "common/net/TlsPolicy.h"
 #include "ank/base/ns/hostfile.h"
 #include "ank/base/log/qrt_log.h"
 #include "ank/base/rud/rud_log.h"

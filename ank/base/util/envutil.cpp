@@ -1,7 +1,7 @@
 // Environment settings with bookkeeping, DISPLAY rewriting and the banner.
 #include "ank/base/util/baseutil.h"
 
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 #include "ank/base/ns/nameservice.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "ank/install/hux/server_child.h"
 
 #include "ank/install/hux/HuxSettings.h"
-#include "common/crv_net.h"
+#include "common/net/crv_net.h"
 #include "ank/base/ns/nameservice.h"
 #include "ank/base/conf/qrt_env.h"
 #include "ank/base/rud/rud_log.h"

@@ -7,7 +7,7 @@
 #include "ank/base/ns/nameservice.h"
 #include "ank/base/rud/rud_log.h"
 #include "ank/install/hux/server_port.h"
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 
 #include <unistd.h>
 

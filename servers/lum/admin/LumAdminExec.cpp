@@ -4,8 +4,8 @@
 #include "servers/lum/admin/LumAdminTaskData.h"
 #include "servers/lum/admin/LumAdminTaskHandler.h"
 #include "servers/lum/LumErrors.h"
-#include "common/PeriodicManager.h"
-#include "common/ThreadInfo.h"
+#include "common/sync/PeriodicManager.h"
+#include "common/sync/ThreadInfo.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 

@@ -2,9 +2,9 @@
 
 #include "interfaces/adminsoap/AdminSoap.h"
 #include "interfaces/adminsoap/AdminTls.h"
-#include "common/ErrorLog.h"
-#include "common/EventCodes.h"
-#include "common/EventNotification.h"
+#include "common/logging/ErrorLog.h"
+#include "common/events/EventCodes.h"
+#include "common/events/EventNotification.h"
 #include "servers/lum/admin/LumAdminRequestHandler.h"
 #include "servers/lum/admin/LumAdminTlsBridge.h"
 #include "servers/lum/admin/LumAdminTaskHandler.h"

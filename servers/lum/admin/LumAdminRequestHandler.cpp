@@ -1,7 +1,7 @@
 #include "servers/lum/admin/LumAdminRequestHandler.h"
 
 #include "interfaces/adminsoap/AdminSoap.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/lum/admin/LumAdminConnectionGate.h"
 #include "servers/lum/admin/LumAdminConnectionLoop.h"
 #include "servers/lum/admin/LumAdminTlsBridge.h"

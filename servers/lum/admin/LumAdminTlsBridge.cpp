@@ -1,6 +1,6 @@
 #include "servers/lum/admin/LumAdminTlsBridge.h"
 
-#include "common/TlsPolicy.h"
+#include "common/net/TlsPolicy.h"
 #include "servers/lum/admin/EpollWakeup.h"
 #include "servers/lum/admin/LumAdminConnectionGate.h"
 #include "base/VorLogger.h"

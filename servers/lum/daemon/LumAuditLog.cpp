@@ -12,7 +12,7 @@
 #include <log4cxx/helpers/pool.h>
 #include <log4cxx/logger.h>
 #include <log4cxx/patternlayout.h>
-#include "common/OwnerOnlyRollingFileAppender.h"
+#include "common/logging/OwnerOnlyRollingFileAppender.h"
 #include "base/VorLogger.h"
 
 #include <cstdlib>

@@ -2,9 +2,9 @@
 
 #include "servers/lum/registry/ConfigManager.h"
 #include "servers/daemon/DaemonStartFailure.h"
-#include "common/ErrorLog.h"
-#include "common/EventCodes.h"
-#include "common/EventNotification.h"
+#include "common/logging/ErrorLog.h"
+#include "common/events/EventCodes.h"
+#include "common/events/EventNotification.h"
 #include "servers/ork/history/HistoryConfig.h"
 #include "profile/HistoryConfigFactory.h"
 #include "base/KeloI18n.h"
@@ -18,7 +18,7 @@
 #include "base/TextUtil.h"
 #include "base/VorException.h"
 #include "base/VorUtil.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 #include "base/VorLogger.h"
 
 #include <ace/Get_Opt.h>

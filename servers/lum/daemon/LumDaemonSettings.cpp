@@ -3,10 +3,10 @@
 // directory.
 #include "servers/lum/daemon/LumDaemon.h"
 
-#include "common/EventCodes.h"
-#include "common/EventNotification.h"
+#include "common/events/EventCodes.h"
+#include "common/events/EventNotification.h"
 #include "servers/lum/LumErrors.h"
-#include "common/VorDirectoryCreator.h"
+#include "common/files/VorDirectoryCreator.h"
 #include "base/VorException.h"
 #include "base/VorUtil.h"
 

@@ -1,6 +1,6 @@
 #include "servers/lum/orks/LumApplicationPersistInfo.h"
 
-#include "common/CdrInput.h"
+#include "common/wire/CdrInput.h"
 #include "base/TextUtil.h"
 
 const char* const LumApplicationPersistInfo::TYPE_NAME = "LumApplicationPersistInfo";

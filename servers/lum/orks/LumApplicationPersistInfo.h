@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMAPPLICATIONPERSISTINFO_H
 #define SERVERS_LUM_LUMAPPLICATIONPERSISTINFO_H
 
-#include "common/IPersistable.h"
+#include "common/persist/IPersistable.h"
 
 #include <ace/CDR_Stream.h>
 

@@ -9,7 +9,7 @@
 #include "servers/lum/orks/states/LumOrkStateResourceRequested.h"
 #include "servers/lum/orks/states/LumOrkStateShuttingDown.h"
 #include "servers/lum/orks/states/LumOrkStateStarting.h"
-#include "common/PeriodicManager.h"
+#include "common/sync/PeriodicManager.h"
 #include "base/KeloI18n.h"
 #include "base/TextUtil.h"
 #include "base/VorException.h"

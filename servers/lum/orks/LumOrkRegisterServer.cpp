@@ -1,7 +1,7 @@
 #include "servers/lum/orks/LumOrkRegisterServer.h"
 
 #include "servers/lum/registry/ConfigManager.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/lum/LumErrors.h"
 #include "servers/lum/orks/LumOrkManager.h"
 #include "base/VorException.h"

@@ -1,6 +1,6 @@
 #include "servers/lum/orks/LumResConsumer.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/VorException.h"
 
 #include <log4cxx/logger.h>

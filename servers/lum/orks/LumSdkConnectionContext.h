@@ -3,7 +3,7 @@
 
 #include "servers/lum/registry/IApplication.h"
 #include "servers/lum/orks/ISdkConnectionContext.h"
-#include "common/VorData.h"
+#include "common/memory/VorData.h"
 
 #include <ace/SString.h>
 

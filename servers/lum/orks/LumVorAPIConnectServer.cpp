@@ -1,9 +1,9 @@
 #include "servers/lum/orks/LumVorAPIConnectServer.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/lum/LumErrors.h"
 #include "servers/lum/orks/LumOrkManager.h"
-#include "common/VorData.h"
+#include "common/memory/VorData.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 

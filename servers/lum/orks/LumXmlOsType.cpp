@@ -1,7 +1,7 @@
 #include "servers/lum/orks/LumXmlOsType.h"
 
 #include "servers/lum/LumErrors.h"
-#include "common/VorAnkUtils.h"
+#include "common/process/VorAnkUtils.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMXMLOSTYPE_H
 #define SERVERS_LUM_LUMXMLOSTYPE_H
 
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <ace/SString.h>
 

@@ -1,7 +1,7 @@
 // The record factory of the record maps: the record types the director keeps.
-#include "common/IPersistable.h"
+#include "common/persist/IPersistable.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/lum/orks/LumApplicationPersistInfo.h"
 #include "base/VorException.h"
 #include "servers/lum/orks/VorPersistableMap.h"

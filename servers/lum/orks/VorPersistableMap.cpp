@@ -1,11 +1,11 @@
 #include "servers/lum/orks/VorPersistableMap.h"
 
-#include "common/CdrInput.h"
-#include "common/ErrorLog.h"
+#include "common/wire/CdrInput.h"
+#include "common/logging/ErrorLog.h"
 #include "base/TextUtil.h"
-#include "common/VorDirectoryCreator.h"
+#include "common/files/VorDirectoryCreator.h"
 #include "base/VorException.h"
-#include "common/ZeroFilledAllocator.h"
+#include "common/memory/ZeroFilledAllocator.h"
 #include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>

@@ -1,8 +1,8 @@
 #ifndef SERVERS_LUM_VORPERSISTABLEMAP_H
 #define SERVERS_LUM_VORPERSISTABLEMAP_H
 
-#include "common/IPersistable.h"
-#include "common/VorPersister.h"
+#include "common/persist/IPersistable.h"
+#include "common/persist/VorPersister.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Recursive_Thread_Mutex.h>

@@ -4,7 +4,7 @@
 #include "base/ErrorCodes.h"
 #include "interfaces/RepositoryServiceStub.h"
 #include "base/VorException.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 #include "solo/librud/rud.h"
 #include "base/VorLogger.h"
 

@@ -3,7 +3,7 @@
 
 #include "profile/IApplicationProfile.h"
 #include "base/Referable.h"
-#include "common/VorData.h"
+#include "common/memory/VorData.h"
 
 #include <ace/SString.h>
 

@@ -2,7 +2,7 @@
 // load and the clean-up list of removed profiles.
 #include "servers/lum/registry/ConfigManager.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/history/HistoryConfig.h"
 #include "servers/lum/registry/HistoryController.h"
 #include "base/KeloI18n.h"
@@ -11,7 +11,7 @@
 #include "servers/lum/orks/LumOrkManager.h"
 #include "base/TextUtil.h"
 #include "base/VorException.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 #include "base/VorLogger.h"
 
 #include <ace/UUID.h>

@@ -2,7 +2,7 @@
 // profile file moves to the new status's directory first, and the status
 // changes only when the move succeeded.
 #include "servers/lum/registry/ConfigManager.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/lum/orks/IOrkManager.h"
 #include "servers/lum/LumErrors.h"
 #include "base/VorException.h"

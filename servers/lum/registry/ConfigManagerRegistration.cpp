@@ -3,13 +3,13 @@
 // the history files in step.
 #include "servers/lum/registry/BaxPackageSync.h"
 #include "servers/lum/registry/ConfigManager.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/lum/registry/HistoryController.h"
 #include "servers/lum/orks/IOrkManager.h"
 #include "base/KeloI18n.h"
 #include "servers/lum/LumErrors.h"
 #include "base/VorException.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 #include "base/VorLogger.h"
 
 #include <ace/UUID.h>

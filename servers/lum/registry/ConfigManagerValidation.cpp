@@ -2,14 +2,14 @@
 // profile passes before the registry accepts it.
 #include "profile/ApplicationProfile.h"
 #include "servers/lum/registry/ConfigManager.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/lum/registry/FileConfigStorage.h"
 #include "servers/lum/LumErrors.h"
 #include "resource/OrkRUDResManager.h"
 #include "base/VorException.h"
-#include "common/VorXmlUtil.h"
-#include "common/XmlSafety.h"
-#include "common/XmlText.h"
+#include "common/xml/VorXmlUtil.h"
+#include "common/xml/XmlSafety.h"
+#include "common/xml/XmlText.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

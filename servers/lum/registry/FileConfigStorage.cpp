@@ -1,14 +1,14 @@
 #include "servers/lum/registry/FileConfigStorage.h"
 
 #include "servers/lum/registry/DurableFile.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/lum/LumErrors.h"
-#include "common/VorDirectoryCreator.h"
+#include "common/files/VorDirectoryCreator.h"
 #include "base/VorException.h"
 #include "base/VorUtil.h"
 #include "servers/lum/registry/VorXmlQuery.h"
-#include "common/VorXmlUtil.h"
-#include "common/XmlText.h"
+#include "common/xml/VorXmlUtil.h"
+#include "common/xml/XmlText.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,10 +1,10 @@
 #include "servers/lum/registry/HistoryController.h"
 
 #include "servers/lum/registry/DurableFile.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/history/HistoryErrors.h"
-#include "common/PeriodicManager.h"
-#include "common/ThreadInfo.h"
+#include "common/sync/PeriodicManager.h"
+#include "common/sync/ThreadInfo.h"
 #include "servers/ork/history/TimeConverter.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"

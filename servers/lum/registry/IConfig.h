@@ -3,9 +3,9 @@
 
 #include "servers/lum/registry/IApplication.h"
 #include "servers/lum/daemon/ILumInternalInterface.h"
-#include "common/VorData.h"
+#include "common/memory/VorData.h"
 #include "interfaces/VorMessageBlockVector.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <ace/SString.h>
 

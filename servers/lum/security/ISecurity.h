@@ -2,7 +2,7 @@
 #define SERVERS_LUM_ISECURITY_H
 
 #include "servers/lum/daemon/ILumInternalInterface.h"
-#include "common/VorData.h"
+#include "common/memory/VorData.h"
 
 #include <ace/SString.h>
 

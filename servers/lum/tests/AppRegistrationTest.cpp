@@ -14,7 +14,7 @@
 #include "servers/lum/tests/RegistryTestSupport.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 

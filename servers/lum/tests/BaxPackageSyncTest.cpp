@@ -6,7 +6,7 @@
 #include "testing/fakerepository/FakeRepository.h"
 #include "testing/FakeRud.h"
 #include "base/KeloI18n.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 

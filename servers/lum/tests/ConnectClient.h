@@ -3,7 +3,7 @@
 
 #include "interfaces/IVorAPIConnect.h"
 #include "interfaces/IVorAPIConnectResp.h"
-#include "common/VorData.h"
+#include "common/memory/VorData.h"
 
 #include <cstdint>
 #include <string>

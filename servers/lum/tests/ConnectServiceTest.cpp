@@ -17,7 +17,7 @@
 #include "servers/lum/orks/LumSdkConnectionContext.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 #include "platform/guard/guard.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "testing/GuardUsers.h"
 #include "messaging/IODriver.h"
 #include "servers/lum/orks/LumApplicationPersistInfo.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 #include "platform/guard/GuardChecks.h"
 #include "platform/guard/guard.h"
 #include "base/KeloI18n.h"

@@ -10,7 +10,7 @@
 #include "servers/lum/orks/LumOrkManager.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
-#include "common/VorData.h"
+#include "common/memory/VorData.h"
 #include "base/VorException.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "servers/lum/tests/RegistryTestSupport.h"
 #include "testing/TempDir.h"
 #include "servers/lum/registry/VorXmlQuery.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 

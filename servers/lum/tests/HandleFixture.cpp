@@ -10,7 +10,7 @@
 #include "servers/lum/orks/states/LumOrkStateStarting.h"
 #include "servers/lum/orks/LumRudConnector.h"
 #include "resource/OrkRUDResManager.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <set>
 

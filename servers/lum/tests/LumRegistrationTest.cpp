@@ -8,7 +8,7 @@
 #include "servers/lum/tests/LumStack.h"
 #include "testing/ScopedEnv.h"
 #include "testing/testork/TestOrkProcess.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // lifecycle states that the state table leaves out (command line, events,
 // log lines).
 #include "servers/lum/tests/DirectorDoubles.h"
-#include "common/EventCodes.h"
+#include "common/events/EventCodes.h"
 #include "servers/lum/tests/HandleFixture.h"
 #include "testing/LogCollector.h"
 #include "base/KeloI18n.h"

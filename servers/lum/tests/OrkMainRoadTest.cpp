@@ -14,7 +14,7 @@
 #include "servers/lum/orks/states/LumOrkState.h"
 #include "servers/lum/orks/LumRudConnector.h"
 #include "resource/OrkRUDResManager.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 

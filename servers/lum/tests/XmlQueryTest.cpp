@@ -4,7 +4,7 @@
 #include "testing/TempDir.h"
 #include "servers/lum/admin/VorSoapHeader.h"
 #include "servers/lum/registry/VorXmlQuery.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "servers/ork/arm/ARMManager.h"
 #include "servers/ork/sessions/ISSN.h"
-#include "common/Logging.h"
+#include "common/logging/Logging.h"
 #include "servers/ork/admin/OrkAdminSupport.h"
 #include "resource/OrkRUDResManager.h"
 #include "servers/ork/sessions/TaskKillResult.h"

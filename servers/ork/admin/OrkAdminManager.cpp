@@ -7,8 +7,8 @@
 #include "servers/ork/admin/OrkAdminSupport.h"
 #include "servers/ork/history/HistoryManager.h"
 #include "base/TextUtil.h"
-#include "common/VorStringBuilder.h"
-#include "common/VorXmlUtil.h"
+#include "common/text/VorStringBuilder.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <chrono>
 #include <memory>

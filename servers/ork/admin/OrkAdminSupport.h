@@ -4,8 +4,8 @@
 // What the administration manager's operations share: the logger, the
 // frame with its entry and exit traces, and the re-raising of a callee's error.
 
-#include "common/ErrorLog.h"
-#include "common/IVorFilter.h"
+#include "common/logging/ErrorLog.h"
+#include "common/filter/IVorFilter.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 

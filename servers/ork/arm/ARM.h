@@ -10,7 +10,7 @@
 #include "servers/ork/tepconn/IVorTep.h"
 #include "resource/IXrmRes.h"
 #include "servers/ork/arm/StateLock.h"
-#include "common/ThreadInfo.h"
+#include "common/sync/ThreadInfo.h"
 #include "servers/ork/sessions/UID.h"
 
 #include <ace/SString.h>

@@ -3,7 +3,7 @@
 // re-prioritising the sessions a request's filter chooses.
 #include "servers/ork/arm/ARM.h"
 
-#include "common/IVorFilter.h"
+#include "common/filter/IVorFilter.h"
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "servers/ork/sessions/TaskKillResult.h"
 #include "base/TextUtil.h"

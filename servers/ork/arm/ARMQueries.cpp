@@ -4,7 +4,7 @@
 #include "servers/ork/arm/ARM.h"
 
 #include "interfaces/AppOutput.h"
-#include "common/IVorFilter.h"
+#include "common/filter/IVorFilter.h"
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "base/TextUtil.h"
 

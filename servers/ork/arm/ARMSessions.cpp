@@ -4,8 +4,8 @@
 // policy's sessions and the session counters move together.
 #include "servers/ork/arm/ARM.h"
 
-#include "common/EventCodes.h"
-#include "common/EventNotification.h"
+#include "common/events/EventCodes.h"
+#include "common/events/EventNotification.h"
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "servers/ork/sessions/OrkSession.h"
 #include "servers/ork/sessions/OrkTask.h"

@@ -3,7 +3,7 @@
 // slot is reclaimed, or the application goes out of service.
 #include "servers/ork/arm/ARM.h"
 
-#include "common/EventNotification.h"
+#include "common/events/EventNotification.h"
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "base/TextUtil.h"
 #include "messaging/VorActionsInfo.h"

@@ -3,12 +3,12 @@
 // and returns, and the wrappers every path gives slots back through.
 #include "servers/ork/arm/ARM.h"
 
-#include "common/EventNotification.h"
+#include "common/events/EventNotification.h"
 #include "servers/ork/sessions/ITask.h"
 #include "base/KeloI18n.h"
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "resource/OrkRUDResManager.h"
-#include "common/PeriodicManager.h"
+#include "common/sync/PeriodicManager.h"
 #include "interfaces/ReceiverNames.h"
 #include "servers/ork/tepconn/TepConnectionManager.h"
 

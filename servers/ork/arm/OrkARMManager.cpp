@@ -3,7 +3,7 @@
 #include "servers/ork/arm/ARM.h"
 #include "servers/ork/boundary/BoundaryManager.h"
 #include "profile/BoundaryManagerConfigurator.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/VorAssert.h"
 #include "base/VorException.h"
 #include "base/VorLog.h"

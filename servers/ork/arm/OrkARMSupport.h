@@ -4,7 +4,7 @@
 // What the resource manager's source files share: its logger, its error
 // codes and locations, and the closing trace of its guarded operations.
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/tepconn/IVorTep.h"
 #include "base/VorAssert.h"
 #include "base/VorException.h"

@@ -1,6 +1,6 @@
 #include "servers/ork/arm/TaskRoadSettings.h"
 #include "base/VorLogger.h"
-#include "common/BoundedSetting.h"
+#include "common/text/BoundedSetting.h"
 
 namespace taskroad {
 

@@ -1,7 +1,7 @@
 #include "servers/ork/boundary/AvailableVirtualAddressSpace.h"
 
 #include "servers/ork/boundary/BoundarySupport.h"
-#include "common/VorACE_Allocator.h"
+#include "common/memory/VorACE_Allocator.h"
 #include "base/VorLogger.h"
 
 #include <sys/resource.h>

@@ -3,7 +3,7 @@
 
 #include "servers/ork/boundary/BoundaryErrors.h"
 #include "servers/ork/boundary/BoundarySupport.h"
-#include "common/PeriodicManager.h"
+#include "common/sync/PeriodicManager.h"
 #include "base/VorLogger.h"
 
 namespace boundaryManager {

@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_BOUNDARY_BOUNDARYSUPPORT_H
 #define SERVERS_ORK_BOUNDARY_BOUNDARYSUPPORT_H
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/VorException.h"
 
 #include <ace/Recursive_Thread_Mutex.h>

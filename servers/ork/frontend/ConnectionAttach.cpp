@@ -4,7 +4,7 @@
 #include "servers/ork/frontend/Connection.h"
 
 #include "messaging/Channel.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/frontend/FrontEndErrors.h"
 #include "servers/ork/frontend/FrontEndSupport.h"
 #include "base/KeloI18n.h"

@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_FRONTEND_CONNECTIONBROKER_H
 #define SERVERS_ORK_FRONTEND_CONNECTIONBROKER_H
 
-#include "common/LineRate.h"
+#include "common/logging/LineRate.h"
 #include "messaging/CompletionHandler.h"
 #include "servers/ork/boundary/IBoundaryEventHandler.h"
 

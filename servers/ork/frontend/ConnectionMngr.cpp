@@ -6,7 +6,7 @@
 #include "servers/ork/frontend/Connection.h"
 #include "servers/ork/frontend/ConnectionBroker.h"
 #include "servers/ork/frontend/ConnectionTable.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/frontend/FrontEndErrors.h"
 #include "servers/ork/frontend/OrkFrontEnd.h"
 #include "platform/guard/GuardChecks.h"

@@ -1,7 +1,7 @@
 #include "servers/ork/frontend/FrontEndSupport.h"
 
 #include "servers/ork/arm/ARMManager.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/frontend/OrkFrontEnd.h"
 
 namespace frontend {

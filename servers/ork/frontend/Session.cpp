@@ -6,7 +6,7 @@
 #include "messaging/Channel.h"
 #include "servers/ork/frontend/ChannelReceiver.h"
 #include "servers/ork/frontend/Connection.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/frontend/FrontEndErrors.h"
 #include "servers/ork/frontend/FrontEndSupport.h"
 #include "messaging/Proxy.h"

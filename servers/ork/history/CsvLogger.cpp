@@ -1,9 +1,9 @@
 #include "servers/ork/history/CsvLogger.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/history/HistoryErrors.h"
 #include "base/VorException.h"
-#include "common/VorStringBuilder.h"
+#include "common/text/VorStringBuilder.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

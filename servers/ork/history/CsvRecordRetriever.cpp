@@ -1,6 +1,6 @@
 #include "servers/ork/history/CsvRecordRetriever.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 

@@ -1,8 +1,8 @@
 #include "servers/ork/history/HistoryConfig.h"
 
-#include "common/VorAnkUtils.h"
+#include "common/process/VorAnkUtils.h"
 #include "base/VorUtil.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

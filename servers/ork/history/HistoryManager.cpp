@@ -1,7 +1,7 @@
 #include "servers/ork/history/HistoryManager.h"
 
 #include "servers/ork/history/CsvLogger.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/history/HisMessageQueue.h"
 #include "servers/ork/history/HistoryErrors.h"
 #include "servers/ork/history/HistorySchema.h"

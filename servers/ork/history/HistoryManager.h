@@ -3,7 +3,7 @@
 
 #include "servers/ork/history/IHistoricable.h"
 #include "profile/IHistoryConfig.h"
-#include "common/QueuedWorkBarrier.h"
+#include "common/sync/QueuedWorkBarrier.h"
 
 #include <ace/SString.h>
 #include <ace/Task.h>

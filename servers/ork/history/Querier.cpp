@@ -1,6 +1,6 @@
 #include "servers/ork/history/Querier.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/history/HistoryErrors.h"
 #include "base/TextUtil.h"
 #include "base/VorException.h"

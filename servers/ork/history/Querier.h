@@ -5,7 +5,7 @@
 #include "servers/ork/history/HistorySchema.h"
 #include "profile/IHistoryConfig.h"
 #include "servers/ork/history/IHistoryQuerier.h"
-#include "common/IVorFilter.h"
+#include "common/filter/IVorFilter.h"
 #include "servers/ork/history/QueryResultFormatter.h"
 
 #include <ace/SString.h>

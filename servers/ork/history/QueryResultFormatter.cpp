@@ -1,6 +1,6 @@
 #include "servers/ork/history/QueryResultFormatter.h"
 
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 #define SERVERS_ORK_HISTORY_QUERYRESULTFORMATTER_H
 
 #include "servers/ork/history/HistorySchema.h"
-#include "common/VorStringBuilder.h"
+#include "common/text/VorStringBuilder.h"
 
 #include <memory>
 #include <string>

@@ -1,11 +1,11 @@
 #include "servers/ork/persistence/ConfigurationManager.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/KeloI18n.h"
 #include "servers/ork/persistence/PersistenceErrors.h"
 #include "profile/StoreFileNames.h"
 #include "base/TextUtil.h"
-#include "common/VorDirectoryCreator.h"
+#include "common/files/VorDirectoryCreator.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 

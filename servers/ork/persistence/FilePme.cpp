@@ -2,7 +2,7 @@
 
 #include "servers/ork/persistence/ConfigurationManager.h"
 #include "servers/ork/persistence/EmptyOutput.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/persistence/MethodTrace.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"

@@ -2,7 +2,7 @@
 #define ORK_PERSISTENCE_FILEPME_H
 
 #include "servers/ork/persistence/IPhysicalMediaElement.h"
-#include "common/PersistFile.h"
+#include "common/persist/PersistFile.h"
 
 #include <mutex>
 

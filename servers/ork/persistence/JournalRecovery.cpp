@@ -5,7 +5,7 @@
 // that its block is free and no later start finds it again.
 #include "servers/ork/persistence/JournalingManager.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "profile/JournalRecoveryViews.h"
 #include "base/KeloI18n.h"
 #include "servers/ork/persistence/PersistenceErrors.h"

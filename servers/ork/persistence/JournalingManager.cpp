@@ -1,6 +1,6 @@
 #include "servers/ork/persistence/JournalingManager.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/persistence/JournalingSwim.h"
 #include "base/KeloI18n.h"
 #include "servers/ork/persistence/PersistenceErrors.h"

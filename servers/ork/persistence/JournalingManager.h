@@ -6,7 +6,7 @@
 #include "profile/ISwimLookupService.h"
 #include "servers/ork/persistence/PersistenceStores.h"
 #include "servers/ork/persistence/VorWeightedQueue.h"
-#include "common/QueuedWorkBarrier.h"
+#include "common/sync/QueuedWorkBarrier.h"
 
 #include <ace/Thread_Manager.h>
 

@@ -1,6 +1,6 @@
 #include "servers/ork/persistence/JournalingSwim.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/persistence/MethodTrace.h"
 #include "servers/ork/persistence/PersistenceErrors.h"
 #include "profile/ProfileReading.h"

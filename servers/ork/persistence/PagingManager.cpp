@@ -1,7 +1,7 @@
 #include "servers/ork/persistence/PagingManager.h"
 
 #include "servers/ork/boundary/BoundaryManager.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/KeloI18n.h"
 #include "servers/ork/persistence/PersistenceErrors.h"
 #include "servers/ork/persistence/SwapImageManager.h"

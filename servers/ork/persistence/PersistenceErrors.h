@@ -1,7 +1,7 @@
 #ifndef ORK_PERSISTENCE_PERSISTENCEERRORS_H
 #define ORK_PERSISTENCE_PERSISTENCEERRORS_H
 
-#include "common/PersistFileErrors.h"
+#include "common/persist/PersistFileErrors.h"
 
 #include <cstdint>
 

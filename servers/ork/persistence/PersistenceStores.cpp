@@ -1,6 +1,6 @@
 #include "servers/ork/persistence/PersistenceStores.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/KeloI18n.h"
 #include "profile/PagingConfiguration.h"
 #include "servers/ork/persistence/PersistenceErrors.h"

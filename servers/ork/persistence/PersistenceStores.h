@@ -5,7 +5,7 @@
 #include "profile/IApplicationProfile.h"
 #include "profile/ISwapImageManager.h"
 #include "profile/JournalRetryBackoff.h"
-#include "common/WarningPace.h"
+#include "common/logging/WarningPace.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>

@@ -1,6 +1,6 @@
 #include "servers/ork/persistence/PmeFactory.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/persistence/FilePme.h"
 #include "servers/ork/persistence/MethodTrace.h"
 #include "servers/ork/persistence/PersistenceErrors.h"

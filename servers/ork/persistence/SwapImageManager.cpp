@@ -2,7 +2,7 @@
 
 #include "servers/ork/persistence/ChainCheck.h"
 #include "servers/ork/persistence/EmptyOutput.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/persistence/MessagePiece.h"
 #include "servers/ork/persistence/MethodTrace.h"
 #include "servers/ork/persistence/PersistenceErrors.h"

@@ -2,7 +2,7 @@
 // the handles the messages' owners kept.
 #include "servers/ork/persistence/SwapImageManager.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/persistence/MethodTrace.h"
 #include "servers/ork/persistence/PersistenceErrors.h"
 #include "profile/ProfileReading.h"

@@ -1,7 +1,7 @@
 #ifndef ORK_PERSISTENCE_VORWEIGHTEDQUEUE_H
 #define ORK_PERSISTENCE_VORWEIGHTEDQUEUE_H
 
-#include "common/ThreadInfo.h"
+#include "common/sync/ThreadInfo.h"
 
 #include <cstdint>
 #include <list>

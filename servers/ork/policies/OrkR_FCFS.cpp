@@ -1,8 +1,8 @@
 // The first-come-first-served policy.
 #include "servers/ork/policies/OrkR_FCFS.h"
 
-#include "common/ErrorLog.h"
-#include "common/PeriodicManager.h"
+#include "common/logging/ErrorLog.h"
+#include "common/sync/PeriodicManager.h"
 #include "base/VorAssert.h"
 #include "base/VorException.h"
 #include "base/VorLog.h"

@@ -2,7 +2,7 @@
 #define SERVERS_ORK_ORKR_FCFS_H
 
 #include "servers/ork/policies/IPolicy.h"
-#include "common/ThreadInfo.h"
+#include "common/sync/ThreadInfo.h"
 
 #include <log4cxx/logger.h>
 

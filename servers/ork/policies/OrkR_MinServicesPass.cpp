@@ -4,8 +4,8 @@
 // never falls below that sum; free instance managers go out round robin.
 #include "servers/ork/policies/OrkR_MinServices.h"
 
-#include "common/EventCodes.h"
-#include "common/EventNotification.h"
+#include "common/events/EventCodes.h"
+#include "common/events/EventNotification.h"
 #include "base/KeloI18n.h"
 #include "servers/ork/policies/OrkR_MinServicesState.h"
 #include "servers/ork/policies/PolicyOrders.h"

@@ -4,7 +4,7 @@
 // bound; only a session holding more than it deserves loses one.
 #include "servers/ork/policies/OrkR_MinServices.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/policies/PolicyBook.h"
 #include "base/VorAssert.h"
 #include "base/VorException.h"

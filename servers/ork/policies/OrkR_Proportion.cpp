@@ -4,7 +4,7 @@
 
 #include "servers/ork/arm/TaskRoadSettings.h"
 #include "servers/ork/policies/PolicyOrders.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/VorAssert.h"
 #include "base/VorException.h"
 #include "messaging/aio/CompletionEngine.h"

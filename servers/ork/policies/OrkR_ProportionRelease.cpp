@@ -3,7 +3,7 @@
 // sessions and freeing or forgetting them.
 #include "servers/ork/policies/OrkR_Proportion.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/policies/PolicyBook.h"
 #include "base/VorAssert.h"
 #include "base/VorException.h"

@@ -4,7 +4,7 @@
 // Steps the share-based policies take alike over their own record types:
 // the records differ, the bookkeeping does not. Log lines start with the
 // owning policy's class name and go to its logger.
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/sessions/ISSN.h"
 #include "servers/ork/tepconn/IVorTep.h"
 #include "base/VorException.h"

@@ -1,7 +1,7 @@
 #include "servers/ork/policies/PolicySchedulingThread.h"
 
-#include "common/BriefSpinWait.h"
-#include "common/FutexWord.h"
+#include "common/sync/BriefSpinWait.h"
+#include "common/sync/FutexWord.h"
 
 #include <ctime>
 #include <system_error>

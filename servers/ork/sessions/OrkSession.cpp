@@ -1,8 +1,8 @@
 #include "servers/ork/sessions/OrkSession.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/sessions/OrkSessionSupport.h"
-#include "common/IVorFilter.h"
+#include "common/filter/IVorFilter.h"
 #include "base/KeloI18n.h"
 #include "profile/SessionType.h"
 #include "base/TextUtil.h"

@@ -10,7 +10,7 @@
 #include "profile/JournalRetryBackoff.h"
 #include "servers/ork/sessions/Queue.h"
 #include "servers/ork/sessions/StoreWriteHealth.h"
-#include "common/WarningPace.h"
+#include "common/logging/WarningPace.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>

@@ -3,8 +3,8 @@
 // finished session still holds.
 #include "servers/ork/sessions/OrkSession.h"
 
-#include "common/EventCodes.h"
-#include "common/EventNotification.h"
+#include "common/events/EventCodes.h"
+#include "common/events/EventNotification.h"
 #include "servers/ork/history/HistoryManager.h"
 #include "servers/ork/sessions/OrkSessionSupport.h"
 #include "profile/SessionType.h"

@@ -2,8 +2,8 @@
 // back from the journal, priority, end of input and finding tasks.
 #include "servers/ork/sessions/OrkSession.h"
 
-#include "common/EventCodes.h"
-#include "common/EventNotification.h"
+#include "common/events/EventCodes.h"
+#include "common/events/EventNotification.h"
 #include "servers/ork/sessions/OrkSessionSupport.h"
 #include "servers/ork/sessions/OrkTask.h"
 #include "base/TextUtil.h"

@@ -3,15 +3,15 @@
 // from its record at recovery with the check of its task counts.
 #include "servers/ork/sessions/OrkSession.h"
 
-#include "common/CdrInput.h"
-#include "common/EventCodes.h"
+#include "common/wire/CdrInput.h"
+#include "common/events/EventCodes.h"
 #include "servers/ork/history/HistoryManager.h"
 #include "profile/ISwimLookupService.h"
 #include "servers/ork/sessions/OrkSessionSupport.h"
 #include "servers/ork/sessions/OrkTask.h"
 #include "profile/PagingAttributes.h"
 #include "base/TextUtil.h"
-#include "common/ZeroFilledAllocator.h"
+#include "common/memory/ZeroFilledAllocator.h"
 
 #include <ace/Message_Block.h>
 

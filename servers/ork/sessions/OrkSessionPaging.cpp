@@ -4,8 +4,8 @@
 // during a store read, write or removal.
 #include "servers/ork/sessions/OrkSession.h"
 
-#include "common/EventCodes.h"
-#include "common/EventNotification.h"
+#include "common/events/EventCodes.h"
+#include "common/events/EventNotification.h"
 #include "profile/ISwimLookupService.h"
 #include "servers/ork/sessions/OrkSessionSupport.h"
 #include "servers/ork/sessions/OrkTask.h"

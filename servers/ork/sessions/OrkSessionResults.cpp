@@ -6,7 +6,7 @@
 #include "servers/ork/history/HistoryManager.h"
 #include "servers/ork/sessions/OrkSessionSupport.h"
 #include "profile/SessionType.h"
-#include "common/SyncVorMessageBlock.h"
+#include "common/memory/SyncVorMessageBlock.h"
 #include "base/TextUtil.h"
 #include "messaging/VorActionsInfo.h"
 #include "base/VorLog.h"

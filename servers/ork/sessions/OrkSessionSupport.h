@@ -5,7 +5,7 @@
 // records, its error codes and its ways of logging an error. Not for use
 // outside the session object.
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/KeloI18n.h"
 #include "base/VorAssert.h"
 #include "base/VorErrorInfo.h"

@@ -3,8 +3,8 @@
 // side) and OrkTaskMessages.cpp (the readers' side).
 #include "servers/ork/sessions/OrkTask.h"
 
-#include "common/BlockCountLock.h"
-#include "common/ErrorLog.h"
+#include "common/memory/BlockCountLock.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/sessions/ISSN.h"
 #include "servers/ork/sessions/OrkTaskSupport.h"
 #include "servers/ork/sessions/SlotPool.h"

@@ -4,7 +4,7 @@
 #include "servers/ork/sessions/OrkTask.h"
 
 #include "servers/ork/sessions/ISSN.h"
-#include "common/IVorFilter.h"
+#include "common/filter/IVorFilter.h"
 #include "servers/ork/sessions/OrkTaskSupport.h"
 #include "base/TextUtil.h"
 

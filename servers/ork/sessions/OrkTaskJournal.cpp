@@ -5,15 +5,15 @@
 // session or a manager is called.
 #include "servers/ork/sessions/OrkTask.h"
 
-#include "common/CdrInput.h"
-#include "common/ErrorLog.h"
+#include "common/wire/CdrInput.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/history/HistoryManager.h"
 #include "servers/ork/sessions/ISSN.h"
 #include "profile/ISwimLookupService.h"
 #include "servers/ork/sessions/OrkTaskSupport.h"
 #include "profile/PagingAttributes.h"
 #include "base/TextUtil.h"
-#include "common/ZeroFilledAllocator.h"
+#include "common/memory/ZeroFilledAllocator.h"
 
 #include <ace/CDR_Stream.h>
 

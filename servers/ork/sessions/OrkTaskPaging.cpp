@@ -5,9 +5,9 @@
 // called.
 #include "servers/ork/sessions/OrkTask.h"
 
-#include "common/BlockCountLock.h"
-#include "common/ErrorLog.h"
-#include "common/EventNotification.h"
+#include "common/memory/BlockCountLock.h"
+#include "common/logging/ErrorLog.h"
+#include "common/events/EventNotification.h"
 #include "servers/ork/sessions/ISSN.h"
 #include "profile/ISwimLookupService.h"
 #include "base/KeloI18n.h"

@@ -1,6 +1,6 @@
 #include "servers/ork/sessions/UID.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/history/HistoryErrors.h"
 #include "servers/ork/history/Querier.h"
 #include "base/TextUtil.h"

@@ -2,8 +2,8 @@
 #define SERVERS_ORK_UID_H
 
 #include "profile/IApplicationProfile.h"
-#include "common/IPersistable.h"
-#include "common/VorPersister.h"
+#include "common/persist/IPersistable.h"
+#include "common/persist/VorPersister.h"
 
 #include <ace/CDR_Stream.h>
 

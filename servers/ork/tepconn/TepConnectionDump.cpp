@@ -1,7 +1,7 @@
 // The connection object's state written to the log at a chosen level.
 #include "servers/ork/tepconn/TepConnectionObject.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/tepconn/TepConnectionSupport.h"
 
 using tepconn::logger;

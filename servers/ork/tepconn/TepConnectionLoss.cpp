@@ -8,11 +8,11 @@
 #include "messaging/DeadPeerTimeout.h"
 #include "messaging/DriverErrors.h"
 #include "base/KeloI18n.h"
-#include "common/PeriodicManager.h"
+#include "common/sync/PeriodicManager.h"
 #include "servers/ork/tepconn/TepConnectionSupport.h"
 #include "servers/ork/tepconn/TepKeepAlive.h"
 #include "base/TextUtil.h"
-#include "common/ThreadInfo.h"
+#include "common/sync/ThreadInfo.h"
 
 #include <cerrno>
 

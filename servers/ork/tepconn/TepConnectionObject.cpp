@@ -10,7 +10,7 @@
 #include "base/TextUtil.h"
 #include "messaging/VorActionsInfo.h"
 #include "base/VorAssert.h"
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 
 #include <cstring>
 #include <memory>

@@ -2,8 +2,8 @@
 // object's sending and checking, and the manager's timer that drives them.
 #include "servers/ork/tepconn/TepKeepAlive.h"
 
-#include "common/PeriodicManager.h"
-#include "common/ThreadInfo.h"
+#include "common/sync/PeriodicManager.h"
+#include "common/sync/ThreadInfo.h"
 #include "messaging/Channel.h"
 #include "servers/ork/tepconn/TepConnectionManager.h"
 #include "servers/ork/tepconn/TepConnectionObject.h"

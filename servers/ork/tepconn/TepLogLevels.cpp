@@ -2,7 +2,7 @@
 // managers, and the replay of the stored settings at registration.
 #include "servers/ork/tepconn/TepConnectionObject.h"
 
-#include "common/Logging.h"
+#include "common/logging/Logging.h"
 #include "servers/ork/admin/OrkAdminManager.h"
 #include "servers/ork/tepconn/TepConnectionSupport.h"
 

@@ -3,7 +3,7 @@
 // instance manager as reclaimed.
 #include "servers/ork/tepconn/TepConnectionObject.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/KeloI18n.h"
 #include "servers/ork/tepconn/TepConnectionSupport.h"
 #include "base/TextUtil.h"

@@ -8,7 +8,7 @@
 #include "servers/ork/arm/ARM.h"
 #include "servers/ork/tests/ARMTestAccess.h"
 #include "testing/ErrorExpectations.h"
-#include "common/IVorFilter.h"
+#include "common/filter/IVorFilter.h"
 #include "servers/ork/tests/RecordingResManager.h"
 #include "servers/ork/tests/SessionFixture.h"
 #include "testing/TempDir.h"

@@ -10,7 +10,7 @@
 #include "messaging/TaskRecords.h"
 #include "servers/ork/tepconn/TepConnectionManager.h"
 #include "messaging/VorActionsInfo.h"
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 
 #include <chrono>
 #include <cstring>

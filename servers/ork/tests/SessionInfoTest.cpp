@@ -1,6 +1,6 @@
 #include "testing/ErrorExpectations.h"
 #include "testing/Eventually.h"
-#include "common/IVorFilter.h"
+#include "common/filter/IVorFilter.h"
 #include "testing/LogCollector.h"
 #include "servers/ork/tests/SessionFixture.h"
 

@@ -14,7 +14,7 @@
 #include "servers/ork/tests/RecordingPager.h"
 #include "base/VorException.h"
 #include "servers/ork/sessions/StoreWriteHealth.h"
-#include "common/WarningPace.h"
+#include "common/logging/WarningPace.h"
 
 #include <ace/Message_Block.h>
 

@@ -2,7 +2,7 @@
 // the administration queries.
 #include "servers/ork/tests/TaskDoubles.h"
 
-#include "common/IVorFilter.h"
+#include "common/filter/IVorFilter.h"
 
 #include <gtest/gtest.h>
 

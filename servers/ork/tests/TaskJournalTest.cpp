@@ -2,7 +2,7 @@
 // rewriting it, the write failures, and removing it with what follows.
 #include "servers/ork/tests/TaskDoubles.h"
 
-#include "common/EventNotification.h"
+#include "common/events/EventNotification.h"
 #include "servers/ork/history/HistoryManager.h"
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"

@@ -4,7 +4,7 @@
 #include "servers/ork/tests/TaskDoubles.h"
 
 #include "testing/ErrorExpectations.h"
-#include "common/EventNotification.h"
+#include "common/events/EventNotification.h"
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
 #include "testing/ScopedEnv.h"

@@ -10,7 +10,7 @@
 #include "profile/tests/ProfileDocuments.h"
 #include "servers/ork/tepconn/TepConnectionErrors.h"
 #include "servers/ork/tepconn/TepKeepAlive.h"
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 #include "resource/XrmResource.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "profile/tests/ProfileDocuments.h"
 #include "testing/TempDir.h"
 #include "servers/ork/tepconn/TepConnectionErrors.h"
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 #include "resource/XrmResource.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "testing/ErrorExpectations.h"
 #include "profile/tests/ProfileDocuments.h"
 #include "servers/ork/tepconn/TepConnectionErrors.h"
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 #include "interfaces/tests/WirePattern.h"
 #include "resource/XrmResource.h"
 

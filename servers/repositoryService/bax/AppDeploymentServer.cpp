@@ -7,11 +7,11 @@
 #include "servers/repositoryService/bax/AppStoreWork.h"
 #include "servers/repositoryService/bax/AuditLog.h"
 #include "servers/repositoryService/bax/BaxErrors.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/repositoryService/bax/QueuedOperation.h"
 #include "servers/repositoryService/bax/RepositoryService.h"
 #include "base/TextUtil.h"
-#include "common/VorAnkUtils.h"
+#include "common/process/VorAnkUtils.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/ErrorCodes.h"
 #include "base/KeloI18n.h"
-#include "common/VorAnkUtils.h"
+#include "common/process/VorAnkUtils.h"
 #include "base/VorUtil.h"
 #include "solo/librud/rud.h"
 
@@ -10,7 +10,7 @@
 #include <log4cxx/helpers/pool.h>
 #include <log4cxx/logger.h>
 #include <log4cxx/patternlayout.h>
-#include "common/OwnerOnlyRollingFileAppender.h"
+#include "common/logging/OwnerOnlyRollingFileAppender.h"
 #include "base/VorLogger.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "servers/repositoryService/bax/AppPackageArea.h"
 #include "servers/repositoryService/bax/BaxErrors.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/repositoryService/bax/ModuleNames.h"
 #include "resource/OrkRUDResManager.h"
 #include "servers/repositoryService/bax/PackageInstaller.h"

@@ -2,7 +2,7 @@
 
 #include "servers/repositoryService/bax/IndexLine.h"
 #include "base/TextUtil.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 #include "servers/repositoryService/bax/baxmanagerutils.h"
 #include "base/VorLogger.h"
 

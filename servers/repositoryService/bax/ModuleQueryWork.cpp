@@ -1,7 +1,7 @@
 #include "servers/repositoryService/bax/ModuleQueryWork.h"
 
 #include "servers/repositoryService/bax/BaxErrors.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/repositoryService/bax/IndexFile.h"
 #include "servers/repositoryService/bax/ModuleNames.h"
 #include "interfaces/RepositoryAppList.h"

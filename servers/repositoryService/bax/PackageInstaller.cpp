@@ -2,7 +2,7 @@
 
 #include "servers/repositoryService/bax/BaxResAlloc.h"
 #include "interfaces/DplStatusList.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/repositoryService/bax/RepositoryService.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"

@@ -1,7 +1,7 @@
 #include "servers/repositoryService/bax/QueuedOperation.h"
 
 #include "servers/repositoryService/bax/BaxErrors.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/repositoryService/bax/RepositoryService.h"
 #include "servers/repositoryService/bax/RepositoryWorkerPool.h"
 #include "base/VorException.h"

@@ -1,10 +1,10 @@
 #include "servers/repositoryService/bax/RepositoryDaemon.h"
 
 #include "servers/repositoryService/bax/BaxErrors.h"
-#include "common/EventCodes.h"
-#include "common/EventNotification.h"
+#include "common/events/EventCodes.h"
+#include "common/events/EventNotification.h"
 #include "servers/repositoryService/bax/RepositoryService.h"
-#include "common/VorAnkUtils.h"
+#include "common/process/VorAnkUtils.h"
 #include "base/VorException.h"
 #include "base/VorUtil.h"
 #include "servers/repositoryService/bax/baxmanagerutils.h"

@@ -2,7 +2,7 @@
 
 #include "servers/repositoryService/bax/AuditLog.h"
 #include "servers/repositoryService/bax/BaxErrors.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/repositoryService/bax/LinkModuleAppWork.h"
 #include "servers/repositoryService/bax/LogonWork.h"
 #include "servers/repositoryService/bax/ModuleQueryWork.h"
@@ -10,7 +10,7 @@
 #include "servers/repositoryService/bax/QueuedOperation.h"
 #include "servers/repositoryService/bax/RepositoryService.h"
 #include "servers/repositoryService/bax/RepositoryWorkerPool.h"
-#include "common/VorAnkUtils.h"
+#include "common/process/VorAnkUtils.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 

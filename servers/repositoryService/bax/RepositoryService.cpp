@@ -2,8 +2,8 @@
 
 #include "servers/repositoryService/bax/BaxErrors.h"
 #include "messaging/ChannelAcceptor.h"
-#include "common/EventCodes.h"
-#include "common/EventNotification.h"
+#include "common/events/EventCodes.h"
+#include "common/events/EventNotification.h"
 #include "messaging/IODriver.h"
 #include "base/KeloI18n.h"
 #include "servers/repositoryService/bax/PstIndexFile.h"

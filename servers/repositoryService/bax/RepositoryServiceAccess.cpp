@@ -3,7 +3,7 @@
 #include "servers/repositoryService/bax/RepositoryService.h"
 
 #include "servers/repositoryService/bax/BaxErrors.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "resource/OrkRUDResManager.h"
 #include "security/SecurityErrors.h"
 #include "base/VorException.h"

@@ -1,7 +1,7 @@
 #include "servers/repositoryService/bax/Work.h"
 
 #include "servers/repositoryService/bax/BaxErrors.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/KeloI18n.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"

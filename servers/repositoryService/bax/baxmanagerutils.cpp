@@ -1,8 +1,8 @@
 #include "servers/repositoryService/bax/baxmanagerutils.h"
 
 #include "servers/repositoryService/bax/BaxFileSupport.h"
-#include "common/SyncVorMessageBlock.h"
-#include "common/VorTraceDebugger.h"
+#include "common/memory/SyncVorMessageBlock.h"
+#include "common/logging/VorTraceDebugger.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

@@ -2,7 +2,7 @@
 #include "servers/repositoryService/bax/baxmanagerutils.h"
 
 #include "servers/repositoryService/bax/BaxFileSupport.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 
 #include "servers/repositoryService/bax/BaxFileSupport.h"
 #include "servers/repositoryService/bax/VorFileCache.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "servers/repositoryService/keloDeployLib/DeployError.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/KeloI18n.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/level.h>

@@ -2,9 +2,9 @@
 
 #include "servers/repositoryService/keloDeployLib/DeployMessages.h"
 #include "servers/repositoryService/keloDeployLib/DeployXML.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/VorException.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 #include "servers/repositoryService/keloDeployLib/deployutils.h"
 #include "base/VorLogger.h"
 

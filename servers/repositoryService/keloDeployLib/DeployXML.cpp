@@ -3,10 +3,10 @@
 #include "servers/repositoryService/keloDeployLib/DeployMessages.h"
 #include "servers/repositoryService/keloDeployLib/DeployProperty.h"
 #include "base/VorException.h"
-#include "common/VorTraceDebugger.h"
-#include "common/VorXmlUtil.h"
-#include "common/XmlSafety.h"
-#include "common/XmlText.h"
+#include "common/logging/VorTraceDebugger.h"
+#include "common/xml/VorXmlUtil.h"
+#include "common/xml/XmlSafety.h"
+#include "common/xml/XmlText.h"
 #include "base/VorLogger.h"
 
 #include <xercesc/dom/DOM.hpp>

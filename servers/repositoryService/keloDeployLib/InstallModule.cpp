@@ -7,7 +7,7 @@
 #include "servers/repositoryService/keloDeployLib/RunTask.h"
 #include "servers/repositoryService/keloDeployLib/Uncompress.h"
 #include "base/VorException.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 #include "servers/repositoryService/keloDeployLib/deployutils.h"
 #include "base/VorLogger.h"
 

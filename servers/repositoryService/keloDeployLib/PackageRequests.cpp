@@ -6,7 +6,7 @@
 #include "interfaces/RepositoryAppList.h"
 #include "interfaces/RepositoryServiceStub.h"
 #include "servers/repositoryService/keloDeployLib/SessionList.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 #include "servers/repositoryService/keloDeployLib/deployutils.h"
 #include "servers/repositoryService/keloDeployLib/kelodeploy.h"
 

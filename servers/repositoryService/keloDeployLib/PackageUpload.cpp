@@ -5,8 +5,8 @@
 #include "servers/repositoryService/keloDeployLib/DeployError.h"
 #include "interfaces/RepositoryServiceStub.h"
 #include "servers/repositoryService/keloDeployLib/SessionList.h"
-#include "common/SyncVorMessageBlock.h"
-#include "common/VorTraceDebugger.h"
+#include "common/memory/SyncVorMessageBlock.h"
+#include "common/logging/VorTraceDebugger.h"
 #include "servers/repositoryService/keloDeployLib/deployutils.h"
 #include "servers/repositoryService/keloDeployLib/kelodeploy.h"
 

@@ -1,7 +1,7 @@
 #include "servers/repositoryService/keloDeployLib/RepositoryLocator.h"
 
 #include "servers/repositoryService/keloDeployLib/DeployError.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 #include "solo/librud/rud.h"
 
 namespace kelodeploy {

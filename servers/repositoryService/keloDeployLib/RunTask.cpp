@@ -1,8 +1,8 @@
 #include "servers/repositoryService/keloDeployLib/RunTask.h"
 
-#include "common/CommandWords.h"
+#include "common/text/CommandWords.h"
 #include "servers/repositoryService/keloDeployLib/DeployMessages.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 #include "servers/repositoryService/keloDeployLib/deployutils.h"
 #include "base/VorLogger.h"
 

@@ -2,7 +2,7 @@
 
 #include "servers/repositoryService/keloDeployLib/DeployMessages.h"
 #include "servers/repositoryService/keloDeployLib/RunTask.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 #include "servers/repositoryService/keloDeployLib/deployutils.h"
 #include "base/VorLogger.h"
 

@@ -3,8 +3,8 @@
 
 #include "servers/repositoryService/keloDeployLib/DeployUtilsSupport.h"
 #include "base/KeloI18n.h"
-#include "common/KillChildProcesses.h"
-#include "common/VorTraceDebugger.h"
+#include "common/process/KillChildProcesses.h"
+#include "common/logging/VorTraceDebugger.h"
 #include "solo/librud/rud.h"
 
 #include <csignal>

@@ -2,7 +2,7 @@
 #include "servers/repositoryService/keloDeployLib/deployutils.h"
 
 #include "servers/repositoryService/keloDeployLib/DeployUtilsSupport.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 
 #include <ace/Message_Block.h>
 

@@ -6,11 +6,11 @@
 #include "servers/repositoryService/keloDeployLib/DeployError.h"
 #include "messaging/IODriver.h"
 #include "base/KeloI18n.h"
-#include "common/Logging.h"
+#include "common/logging/Logging.h"
 #include "interfaces/RepositoryServiceStub.h"
 #include "servers/repositoryService/keloDeployLib/RepositoryLocator.h"
 #include "servers/repositoryService/keloDeployLib/SessionList.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 #include "base/VorUtil.h"
 
 #include <ace/Init_ACE.h>

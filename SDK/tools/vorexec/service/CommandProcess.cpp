@@ -1,8 +1,8 @@
 #include "SDK/tools/vorexec/service/CommandProcess.h"
 
-#include "common/CommandWords.h"
-#include "common/ProcessLauncher.h"
-#include "common/VorProcessOptions.h"
+#include "common/text/CommandWords.h"
+#include "common/process/ProcessLauncher.h"
+#include "common/process/VorProcessOptions.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

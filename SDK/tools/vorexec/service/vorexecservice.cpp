@@ -2,7 +2,7 @@
 // manager, it runs vorexec's commands until the instance manager ends it.
 #include "SDK/tools/vorexec/service/ExecutionServiceContainer.h"
 #include "base/KeloI18n.h"
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

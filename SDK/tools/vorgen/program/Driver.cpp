@@ -3,7 +3,7 @@
 #include "SDK/tools/vorgen/VorgenClient.h"
 #include "SDK/tools/vorgen/ClientDefinition.h"
 #include "SDK/tools/vorgen/DefinitionParser.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "SDK/tools/vorgen/program/FileOutput.h"
 #include "base/KeloI18n.h"
 #include "SDK/tools/vorgen/VorgenMessage.h"
@@ -15,7 +15,7 @@
 #include "SDK/tools/vorgen/TypeTable.h"
 #include "base/VorException.h"
 #include "SDK/tools/vorgen/VorFormattedStringBuilder.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,6 +1,6 @@
 #include "SDK/tools/vorgen/program/FileOutput.h"
 
-#include "common/VorDirectoryCreator.h"
+#include "common/files/VorDirectoryCreator.h"
 #include "SDK/tools/vorgen/VorFormattedStringBuilder.h"
 #include "base/VorUtil.h"
 

@@ -1,7 +1,7 @@
 #include "SDK/tools/vorgen/program/RunCommand.h"
 
-#include "common/CommandWords.h"
-#include "common/KillChildProcesses.h"
+#include "common/text/CommandWords.h"
+#include "common/process/KillChildProcesses.h"
 
 #include "SDK/tools/vorgen/program/FileOutput.h"
 

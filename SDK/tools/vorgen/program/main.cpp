@@ -5,7 +5,7 @@
 #include "SDK/tools/vorgen/program/Driver.h"
 #include "base/KeloI18n.h"
 #include "SDK/tools/vorgen/program/RunCommand.h"
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 
 #include <ace/OS_main.h>
 #include <log4cxx/fileappender.h>

@@ -2,7 +2,7 @@
 
 #include "base/KeloI18n.h"
 #include "base/VorException.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,6 +1,6 @@
 // Messages on a handle's channel: building requests, reading one message,
 // and the exchange of one request and its reply while events arrive.
-#include "common/CdrInput.h"
+#include "common/wire/CdrInput.h"
 #include "ank/install/hux/rud/rud_handle.h"
 #include "ank/base/sock/stream.h"
 

@@ -4,7 +4,7 @@
 
 #include "interfaces/adminsoap/AdminNamespace.h"
 #include "interfaces/adminsoap/AdminSoap.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/lum/registry/IConfig.h"
 #include "servers/lum/security/KeloSecurityManager.h"
 #include "servers/lum/admin/commands/LumAdminAuditText.h"
@@ -15,7 +15,7 @@
 #include "servers/lum/admin/commands/LumMsgConvertorFactory.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 #include "base/VorLogger.h"
 
 #include <arpa/inet.h>

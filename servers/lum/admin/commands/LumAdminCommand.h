@@ -4,7 +4,7 @@
 #include "servers/lum/admin/IAdminCommand.h"
 #include "servers/lum/registry/IApplication.h"
 #include "servers/lum/orks/IOrk.h"
-#include "common/VorData.h"
+#include "common/memory/VorData.h"
 #include "servers/lum/admin/VorSoapHeader.h"
 
 #include <ace/SString.h>

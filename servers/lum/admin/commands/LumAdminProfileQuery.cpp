@@ -10,9 +10,9 @@
 #include "resource/ResLog.h"
 #include "base/VorException.h"
 #include "servers/lum/registry/VorXmlQuery.h"
-#include "common/VorXmlUtil.h"
-#include "common/XmlSafety.h"
-#include "common/XmlText.h"
+#include "common/xml/VorXmlUtil.h"
+#include "common/xml/XmlSafety.h"
+#include "common/xml/XmlText.h"
 
 #include <log4cxx/logger.h>
 #include <xercesc/dom/DOM.hpp>

@@ -5,10 +5,10 @@
 #include "servers/lum/admin/LumAdminDispatch.h"
 #include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/LumErrors.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

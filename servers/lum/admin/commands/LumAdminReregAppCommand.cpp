@@ -1,7 +1,7 @@
 #include "servers/lum/admin/commands/LumAdminReregAppCommand.h"
 
 #include "interfaces/adminsoap/AdminSoap.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/lum/registry/IConfig.h"
 #include "servers/lum/orks/IOrkManager.h"
 #include "servers/lum/admin/LumAdminDispatch.h"

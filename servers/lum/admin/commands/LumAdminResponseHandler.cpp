@@ -1,6 +1,6 @@
 #include "servers/lum/admin/commands/LumAdminResponseHandler.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/admin/commands/LumAdminViewAppCommand.h"
 #include "servers/lum/LumErrors.h"

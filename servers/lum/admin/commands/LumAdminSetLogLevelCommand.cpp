@@ -1,9 +1,9 @@
 #include "servers/lum/admin/commands/LumAdminSetLogLevelCommand.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
 #include "servers/lum/LumErrors.h"
-#include "common/Logging.h"
+#include "common/logging/Logging.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
 #include "base/VorUtil.h"

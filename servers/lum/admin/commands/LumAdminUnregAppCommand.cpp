@@ -1,6 +1,6 @@
 #include "servers/lum/admin/commands/LumAdminUnregAppCommand.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/lum/orks/IOrkManager.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
 #include "servers/lum/admin/LumAdminExec.h"

@@ -1,7 +1,7 @@
 #include "servers/lum/admin/commands/LumAdminViewAppCommand.h"
 
 #include "interfaces/AppOutput.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/lum/registry/IConfig.h"
 #include "servers/lum/orks/IOrk.h"
 #include "servers/lum/admin/LumAdminDispatch.h"

@@ -1,6 +1,6 @@
 #include "servers/lum/admin/commands/LumAdminViewSessionCommand.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/lum/registry/IConfig.h"
 #include "servers/lum/orks/IOrk.h"
 #include "servers/lum/admin/LumAdminDispatch.h"

@@ -1,9 +1,9 @@
 #include "servers/lum/admin/commands/LumMsgSchemaConvertor.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/history/HistorySchema.h"
 #include "base/VorException.h"
-#include "common/VorStringBuilder.h"
+#include "common/text/VorStringBuilder.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,7 +1,7 @@
 #include "servers/lum/admin/commands/LumSessionQuery.h"
 
 #include "base/ErrorCodes.h"
-#include "common/IVorFilter.h"
+#include "common/filter/IVorFilter.h"
 #include "servers/lum/LumErrors.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"

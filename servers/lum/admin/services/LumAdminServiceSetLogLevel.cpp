@@ -2,7 +2,7 @@
 #include "interfaces/adminsoap/AdminSoap.h"
 #include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/admin/commands/LumAdminSetLogLevelCommand.h"
-#include "common/Logging.h"
+#include "common/logging/Logging.h"
 
 #include <log4cxx/logger.h>
 

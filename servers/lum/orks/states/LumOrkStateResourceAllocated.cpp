@@ -1,8 +1,8 @@
 #include "servers/lum/orks/states/LumOrkStateResourceAllocated.h"
 
 #include "base/ErrorCodes.h"
-#include "common/EventCodes.h"
-#include "common/EventNotification.h"
+#include "common/events/EventCodes.h"
+#include "common/events/EventNotification.h"
 #include "base/KeloI18n.h"
 #include "servers/lum/LumErrors.h"
 #include "servers/lum/orks/LumOrk.h"

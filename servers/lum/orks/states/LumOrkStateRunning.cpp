@@ -1,7 +1,7 @@
 #include "servers/lum/orks/states/LumOrkStateRunning.h"
 
-#include "common/EventCodes.h"
-#include "common/EventNotification.h"
+#include "common/events/EventCodes.h"
+#include "common/events/EventNotification.h"
 #include "servers/lum/orks/LumOrk.h"
 #include "servers/lum/orks/states/LumOrkStatePinging.h"
 #include "servers/lum/orks/states/LumOrkStateResourceAllocated.h"

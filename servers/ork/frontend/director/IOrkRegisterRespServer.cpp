@@ -1,7 +1,7 @@
 #include "servers/ork/frontend/director/IOrkRegisterRespServer.h"
 
 #include "messaging/Channel.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/frontend/director/OrkAdminTask.h"
 #include "servers/ork/frontend/director/OrkLumConnector.h"
 #include "messaging/Stub.h"

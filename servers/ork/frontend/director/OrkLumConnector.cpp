@@ -4,7 +4,7 @@
 
 #include "messaging/Channel.h"
 #include "messaging/ChannelConnector.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "messaging/IODriver.h"
 #include "messaging/InternalLinks.h"
 #include "servers/ork/frontend/director/IOrkRegisterRespServer.h"

@@ -7,7 +7,7 @@
 #include "servers/ork/arm/ARMManager.h"
 #include "interfaces/AppOutput.h"
 #include "profile/ApplicationProfile.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/ork/admin/OrkAdminManager.h"
 #include "servers/ork/frontend/director/OrkAdminTask.h"
 #include "servers/ork/sessions/TaskKillResult.h"

@@ -13,7 +13,7 @@
 #include "interfaces/IVorORK2APIConnectionManager.h"
 #include "messaging/Stub.h"
 #include "testing/TempDir.h"
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 
 #include <ace/Manual_Event.h>
 #include <ace/Message_Block.h>

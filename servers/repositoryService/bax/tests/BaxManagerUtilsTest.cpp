@@ -2,7 +2,7 @@
 #include "servers/repositoryService/bax/ModuleNames.h"
 
 #include "testing/LogCollector.h"
-#include "common/SyncVorMessageBlock.h"
+#include "common/memory/SyncVorMessageBlock.h"
 #include "testing/TempDir.h"
 #include "servers/repositoryService/bax/VorFileCache.h"
 

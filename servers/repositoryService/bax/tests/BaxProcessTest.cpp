@@ -7,7 +7,7 @@
 
 #include "messaging/FullHostName.h"
 #include "base/VorUtil.h"
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>

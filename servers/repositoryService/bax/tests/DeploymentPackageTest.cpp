@@ -5,7 +5,7 @@
 #include "servers/repositoryService/bax/BaxErrors.h"
 #include "servers/repositoryService/bax/tests/DeploymentStack.h"
 #include "platform/guard/GuardChecks.h"
-#include "common/VorVersion.h"
+#include "common/wire/VorVersion.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

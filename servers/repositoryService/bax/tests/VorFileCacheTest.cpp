@@ -2,7 +2,7 @@
 
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
-#include "common/SyncVorMessageBlock.h"
+#include "common/memory/SyncVorMessageBlock.h"
 #include "testing/TempDir.h"
 
 #include <ace/ACE.h>

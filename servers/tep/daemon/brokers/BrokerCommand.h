@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_BROKERS_BROKERCOMMAND_H
 #define SERVERS_TEP_DAEMON_BROKERS_BROKERCOMMAND_H
 
-#include "common/RecyclingAllocator.h"
+#include "common/memory/RecyclingAllocator.h"
 #include "messaging/TaskRecords.h"
 
 #include <ace/Message_Block.h>

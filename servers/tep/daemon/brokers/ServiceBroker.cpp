@@ -1,7 +1,7 @@
 #include "servers/tep/daemon/brokers/ServiceBroker.h"
 
-#include "common/ErrorLog.h"
-#include "common/PointerEntry.h"
+#include "common/logging/ErrorLog.h"
+#include "common/memory/PointerEntry.h"
 #include "servers/tep/daemon/instances/ISiAdaptor.h"
 #include "servers/tep/daemon/instances/ServiceManager.h"
 #include "servers/tep/daemon/brokers/ServiceState.h"

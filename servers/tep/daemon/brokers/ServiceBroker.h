@@ -4,7 +4,7 @@
 #include "servers/tep/daemon/brokers/BrokerCommand.h"
 #include "servers/tep/daemon/brokers/CommandResp.h"
 #include "servers/tep/daemon/brokers/ControlState.h"
-#include "common/LightWakeQueue.h"
+#include "common/sync/LightWakeQueue.h"
 #include "servers/tep/daemon/instances/ServiceEvent.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "messaging/TaskRecords.h"

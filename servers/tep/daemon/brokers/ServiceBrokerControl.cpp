@@ -1,6 +1,6 @@
 #include "servers/tep/daemon/brokers/ServiceBroker.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/tep/daemon/instances/ISiAdaptor.h"
 #include "servers/tep/daemon/instances/ServiceManager.h"
 #include "servers/tep/daemon/brokers/ServiceState.h"

@@ -2,7 +2,7 @@
 
 #include "servers/tep/daemon/brokers/BrokerCommand.h"
 #include "servers/tep/daemon/brokers/CommandResp.h"
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/tep/daemon/instances/InetSiHandler.h"
 #include "base/KeloI18n.h"
 #include "servers/tep/daemon/replay/SerlMultiManager.h"
@@ -10,7 +10,7 @@
 #include "servers/tep/daemon/instances/ServiceManager.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "servers/tep/daemon/instances/SiErrorEvents.h"
-#include "common/SyncVorMessageBlock.h"
+#include "common/memory/SyncVorMessageBlock.h"
 #include "servers/tep/daemon/process/TepErrors.h"
 #include "base/VorException.h"
 

@@ -1,15 +1,15 @@
 #include "servers/tep/daemon/instances/BasicSiAdaptor.h"
 
-#include "common/CommandWords.h"
+#include "common/text/CommandWords.h"
 #include "servers/tep/daemon/instances/DeployMutex.h"
 #include "platform/guard/GuardChecks.h"
-#include "common/ProcessLauncher.h"
+#include "common/process/ProcessLauncher.h"
 #include "servers/tep/daemon/settings/SearchPath.h"
 #include "servers/tep/daemon/instances/ServiceManager.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "servers/tep/daemon/process/TepErrors.h"
 #include "servers/tep/daemon/process/TepRaise.h"
-#include "common/VorProcessOptions.h"
+#include "common/process/VorProcessOptions.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,6 +1,6 @@
 #include "servers/tep/daemon/instances/DeployMutex.h"
 
-#include "common/VorDirectoryCreator.h"
+#include "common/files/VorDirectoryCreator.h"
 #include "base/VorException.h"
 
 #include <fcntl.h>

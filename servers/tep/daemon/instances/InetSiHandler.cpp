@@ -11,8 +11,8 @@
 #include "servers/tep/daemon/instances/SiSystemError.h"
 #include "servers/tep/daemon/process/TepErrors.h"
 #include "servers/tep/daemon/process/TepRaise.h"
-#include "common/CdrInput.h"
-#include "common/VorVersion.h"
+#include "common/wire/CdrInput.h"
+#include "common/wire/VorVersion.h"
 #include "base/VorLogger.h"
 
 #include <ace/CDR_Base.h>

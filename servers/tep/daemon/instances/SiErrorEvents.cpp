@@ -1,6 +1,6 @@
 #include "servers/tep/daemon/instances/SiErrorEvents.h"
 
-#include "common/EventNotification.h"
+#include "common/events/EventNotification.h"
 #include "base/KeloI18n.h"
 #include "servers/tep/daemon/instances/ServiceManager.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"

@@ -1,6 +1,6 @@
 #include "servers/tep/daemon/link/ITepRespClient.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/tep/daemon/instances/ServiceManager.h"
 #include "servers/tep/daemon/process/TepErrors.h"
 #include "base/TextUtil.h"

@@ -1,10 +1,10 @@
 #include "servers/tep/daemon/link/ITepSessionServer.h"
 
-#include "common/ErrorLog.h"
-#include "common/Logging.h"
+#include "common/logging/ErrorLog.h"
+#include "common/logging/Logging.h"
 #include "servers/tep/daemon/link/ServerRequest.h"
 #include "servers/tep/daemon/process/TepErrors.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 
 #include <strings.h>
 

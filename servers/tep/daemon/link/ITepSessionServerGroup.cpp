@@ -3,7 +3,7 @@
 #include "servers/tep/daemon/link/ServerRequest.h"
 #include "servers/tep/daemon/process/TepCatalogue.h"
 #include "servers/tep/daemon/process/TepErrors.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 
 // GroupAllocateService: one command per service section, each starting a
 // broker of its own; the service manager answers for the whole group.

@@ -2,7 +2,7 @@
 
 #include "servers/tep/daemon/link/ServerRequest.h"
 #include "servers/tep/daemon/process/TepErrors.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 
 // UpdateSession: the session's new common data, with its sequence number,
 // for the broker of the service instance bound to the session.

@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_LINKSUPPORT_H
 #define SERVERS_TEP_DAEMON_LINKSUPPORT_H
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 

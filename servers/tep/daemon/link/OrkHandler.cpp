@@ -13,8 +13,8 @@
 #include "servers/tep/daemon/process/TepErrors.h"
 #include "servers/tep/daemon/process/TepRaise.h"
 #include "base/TextUtil.h"
-#include "common/VorTraceDebugger.h"
-#include "common/VorVersion.h"
+#include "common/logging/VorTraceDebugger.h"
+#include "common/wire/VorVersion.h"
 
 #include <ace/Guard_T.h>
 #include <ace/Reactor.h>

@@ -7,7 +7,7 @@
 #include "servers/tep/daemon/process/TepErrors.h"
 #include "servers/tep/daemon/process/TepRaise.h"
 #include "base/TextUtil.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 #include "messaging/aio/CompletionEngine.h"
 
 #include <ace/Guard_T.h>

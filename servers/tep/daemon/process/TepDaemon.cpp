@@ -4,7 +4,7 @@
 #include "servers/tep/daemon/replay/SerlMultiManager.h"
 #include "servers/tep/daemon/instances/ServiceManager.h"
 #include "servers/tep/daemon/process/TepErrors.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <ace/Get_Opt.h>
 #include <log4cxx/logger.h>

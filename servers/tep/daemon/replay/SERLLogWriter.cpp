@@ -1,7 +1,7 @@
 #include "servers/tep/daemon/replay/SERLLogWriter.h"
 
 #include "interfaces/SERLRecordHeader.h"
-#include "common/SerlPme.h"
+#include "common/persist/SerlPme.h"
 #include "servers/tep/daemon/replay/SerlServiceEvent.h"
 #include "base/VorException.h"
 #include "base/VorLog.h"

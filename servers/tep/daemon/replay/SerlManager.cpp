@@ -1,15 +1,15 @@
 #include "servers/tep/daemon/replay/SerlManager.h"
 
-#include "common/ErrorLog.h"
-#include "common/EventCodes.h"
-#include "common/EventNotification.h"
+#include "common/logging/ErrorLog.h"
+#include "common/events/EventCodes.h"
+#include "common/events/EventNotification.h"
 #include "base/KeloI18n.h"
 #include "servers/tep/daemon/replay/SERLLogWriter.h"
 #include "servers/tep/daemon/replay/SerlServiceEvent.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "interfaces/SiCdrHeader.h"
 #include "base/VorException.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 #include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>

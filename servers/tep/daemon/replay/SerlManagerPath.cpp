@@ -1,7 +1,7 @@
 // Where a replay log and its script go, and what they are called.
 #include "servers/tep/daemon/replay/SerlManager.h"
 
-#include "common/MakeDirectories.h"
+#include "common/files/MakeDirectories.h"
 #include "servers/tep/daemon/instances/ServiceManager.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "base/VorException.h"

@@ -1,10 +1,10 @@
 #include "servers/tep/daemon/replay/SerlMultiManager.h"
 
-#include "common/ErrorLog.h"
+#include "common/logging/ErrorLog.h"
 #include "servers/tep/daemon/replay/SerlManager.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "base/VorException.h"
-#include "common/VorTraceDebugger.h"
+#include "common/logging/VorTraceDebugger.h"
 #include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>

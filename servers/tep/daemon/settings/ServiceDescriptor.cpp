@@ -3,11 +3,11 @@
 #include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "servers/tep/daemon/process/TepErrors.h"
 #include "base/TextUtil.h"
-#include "common/VorDOMErrorReporter.h"
+#include "common/xml/VorDOMErrorReporter.h"
 #include "base/VorException.h"
-#include "common/VorXmlUtil.h"
-#include "common/XmlSafety.h"
-#include "common/XmlText.h"
+#include "common/xml/VorXmlUtil.h"
+#include "common/xml/XmlSafety.h"
+#include "common/xml/XmlText.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

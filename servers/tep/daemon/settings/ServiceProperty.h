@@ -3,7 +3,7 @@
 
 #include "servers/tep/daemon/settings/ActionsPair.h"
 #include "messaging/TaskRecords.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <ace/SString.h>
 

@@ -1,6 +1,6 @@
 #include "servers/tep/daemon/settings/TaskProperty.h"
 
-#include "common/SyncVorMessageBlock.h"
+#include "common/memory/SyncVorMessageBlock.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #include "servers/tep/daemon/tests/BrokerTestSupport.h"
 
 #include "base/KeloI18n.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <cstdlib>
 #include <thread>

@@ -3,7 +3,7 @@
 #include "base/KeloI18n.h"
 #include "testing/SampleServiceInput.h"
 #include "servers/tep/daemon/instances/ServiceManager.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 

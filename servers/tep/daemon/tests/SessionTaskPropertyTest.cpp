@@ -1,6 +1,6 @@
 #include "testing/LogCollector.h"
 #include "servers/tep/daemon/settings/SessionProperty.h"
-#include "common/SyncVorMessageBlock.h"
+#include "common/memory/SyncVorMessageBlock.h"
 #include "servers/tep/daemon/settings/TaskProperty.h"
 
 #include <gtest/gtest.h>

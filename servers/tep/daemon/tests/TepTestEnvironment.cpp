@@ -1,5 +1,5 @@
 #include "base/KeloI18n.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 

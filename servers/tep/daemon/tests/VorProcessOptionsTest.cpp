@@ -1,6 +1,6 @@
 #include "testing/LogCollector.h"
 #include "testing/ScopedEnv.h"
-#include "common/VorProcessOptions.h"
+#include "common/process/VorProcessOptions.h"
 
 #include <gtest/gtest.h>
 

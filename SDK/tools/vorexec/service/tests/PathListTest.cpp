@@ -33,7 +33,7 @@ TEST(PathListTest, PiecesAndVariablesExpand) {
 
 }  // namespace
 
-#include "common/CommandWords.h"
+#include "common/text/CommandWords.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "common/CdrInput.h"
+#include "common/wire/CdrInput.h"
 #include "testing/ErrorExpectations.h"
 #include "servers/tep/daemon/instances/InetSiHandler.h"
 #include "testing/LogCollector.h"

@@ -1,7 +1,7 @@
 #include "base/KeloI18n.h"
 #include "servers/tep/daemon/instances/tests/SiTestSupport.h"
 #include "testing/TempDir.h"
-#include "common/VorXmlUtil.h"
+#include "common/xml/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 

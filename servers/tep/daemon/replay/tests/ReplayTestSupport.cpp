@@ -6,7 +6,7 @@
 #include "servers/tep/daemon/instances/ServiceManager.h"
 #include "interfaces/SiCdrHeader.h"
 #include "interfaces/SiRequests.h"
-#include "common/ZeroFilledAllocator.h"
+#include "common/memory/ZeroFilledAllocator.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>

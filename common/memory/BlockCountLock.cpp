@@ -1,0 +1,18 @@
+#include "common/memory/BlockCountLock.h"
+
+#include "common/sync/BriefSpinLock.h"
+
+#include <ace/Message_Block.h>
+
+namespace tranzo {
+
+void lockBlockCount(ACE_Data_Block* block) {
+    static BriefSpinLock* const shared = new BriefSpinLock;  // never destroyed
+    if (block != nullptr && block->locking_strategy() == nullptr) block->locking_strategy(shared);
+}
+
+void lockBlockCounts(ACE_Message_Block* chain) {
+    for (ACE_Message_Block* block = chain; block; block = block->cont()) lockBlockCount(block->data_block());
+}
+
+}  // namespace tranzo

@@ -1,0 +1,161 @@
+#include "common/memory/RecyclingAllocator.h"
+
+#include "common/memory/RecyclingPool.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+// Just in front of the caller's bytes, which start 16 bytes or more into
+// the block (more for a type aligned beyond 16 bytes).
+struct alignas(16) BlockHeader {
+    uint32_t sizeClass;
+    uint32_t offset;  // of the caller's bytes from the block's start
+};
+const uint32_t FROM_HEAP = std::numeric_limits<uint32_t>::max();
+const size_t RECYCLING_HEADER = sizeof(BlockHeader);
+// What every block and heap request gives at least.
+const size_t BASE_ALIGNMENT = 16;
+// Types aligned up to a cache line or two are served from recycled blocks
+// too; beyond that the runtime's aligned memory.
+const size_t LARGEST_RECYCLED_ALIGNMENT = 128;
+
+// Blocks waiting per size: a window of messages in flight, not more, so
+// that a burst leaves little memory behind (a backlog that grows is served
+// by the heap whatever waits here).
+template <size_t SIZE>
+using Pool = tranzo::RecyclingPool<SIZE, (SIZE <= 4096 ? 256 : 64)>;
+template <size_t SIZE>
+void* takeBlock() {
+    return Pool<SIZE>::take();
+}
+template <size_t SIZE>
+void giveBlock(void* block) {
+    Pool<SIZE>::give(block);
+}
+
+struct SizeClass {
+    size_t size;  // header included
+    void* (*take)();
+    void (*give)(void*);
+};
+const SizeClass CLASSES[] = {{64, takeBlock<64>, giveBlock<64>},          {128, takeBlock<128>, giveBlock<128>},
+                             {256, takeBlock<256>, giveBlock<256>},       {512, takeBlock<512>, giveBlock<512>},
+                             {1024, takeBlock<1024>, giveBlock<1024>},    {2048, takeBlock<2048>, giveBlock<2048>},
+                             {4096, takeBlock<4096>, giveBlock<4096>},    {8192, takeBlock<8192>, giveBlock<8192>},
+                             {16384, takeBlock<16384>, giveBlock<16384>}};
+const uint32_t CLASS_COUNT = sizeof(CLASSES) / sizeof(CLASSES[0]);
+static_assert(RecyclingAllocator::LARGEST_RECYCLED + sizeof(BlockHeader) == 16384, "the largest class");
+static_assert(RECYCLING_HEADER == BASE_ALIGNMENT, "the header keeps the caller's bytes aligned");
+
+// bytes aligned to alignment (a power of two, at least 16), from the
+// smallest class that holds them behind the header, else from the heap.
+void* allocate(size_t bytes, size_t alignment) {
+    if (bytes == 0 || bytes > std::numeric_limits<size_t>::max() - alignment) return nullptr;
+    // The header and, beyond 16 bytes, the slack to the aligned start.
+    const size_t needed = bytes + RECYCLING_HEADER + (alignment - BASE_ALIGNMENT);
+    void* memory = nullptr;
+    uint32_t sizeClass = FROM_HEAP;
+    if (needed <= CLASSES[CLASS_COUNT - 1].size) {
+        sizeClass = 0;
+        while (CLASSES[sizeClass].size < needed) ++sizeClass;
+        memory = CLASSES[sizeClass].take();
+    } else {
+        memory = ::operator new(needed, std::nothrow);
+    }
+    if (!memory) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(memory);
+    const uintptr_t caller = (start + RECYCLING_HEADER + alignment - 1) & ~(uintptr_t(alignment) - 1);
+    BlockHeader* header = reinterpret_cast<BlockHeader*>(caller - RECYCLING_HEADER);
+    header->sizeClass = sizeClass;
+    header->offset = static_cast<uint32_t>(caller - start);
+    return reinterpret_cast<void*>(caller);
+}
+
+}  // namespace
+
+void* RecyclingAllocator::malloc(size_t bytes) { return allocate(bytes, BASE_ALIGNMENT); }
+
+void* RecyclingAllocator::calloc(size_t bytes, char fill) {
+    // Not the virtual malloc: a subclass's malloc may come here.
+    void* block = RecyclingAllocator::malloc(bytes);
+    if (block) std::memset(block, fill, bytes);
+    return block;
+}
+
+void* RecyclingAllocator::calloc(size_t count, size_t elementSize, char fill) {
+    if (elementSize != 0 && count > std::numeric_limits<size_t>::max() / elementSize) return nullptr;
+    return calloc(count * elementSize, fill);
+}
+
+void RecyclingAllocator::free(void* block) {
+    if (!block) return;
+    const BlockHeader* header = reinterpret_cast<const BlockHeader*>(static_cast<char*>(block) - RECYCLING_HEADER);
+    const uint32_t sizeClass = header->sizeClass;
+    void* memory = static_cast<char*>(block) - header->offset;
+    if (sizeClass < CLASS_COUNT)
+        CLASSES[sizeClass].give(memory);
+    else
+        ::operator delete(memory);
+}
+
+RecyclingAllocator* RecyclingAllocator::instance() {
+    static RecyclingAllocator* allocator = new RecyclingAllocator();
+    return allocator;
+}
+
+void* RecycledMemory::operator new(std::size_t bytes) {
+    void* memory = RecyclingAllocator::instance()->malloc(bytes);
+    if (!memory) throw std::bad_alloc();
+    return memory;
+}
+
+void* RecycledMemory::operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+    return RecyclingAllocator::instance()->malloc(bytes);
+}
+
+void RecycledMemory::operator delete(void* memory) noexcept { RecyclingAllocator::instance()->free(memory); }
+
+void RecycledMemory::operator delete(void* memory, const std::nothrow_t&) noexcept {
+    RecyclingAllocator::instance()->free(memory);
+}
+
+namespace {
+bool recycledAlignment(std::align_val_t alignment) {
+    return static_cast<size_t>(alignment) <= LARGEST_RECYCLED_ALIGNMENT;
+}
+
+// Null when memory ran out.
+void* allocateAligned(std::size_t bytes, std::align_val_t alignment) noexcept {
+    if (!recycledAlignment(alignment)) return ::operator new(bytes, alignment, std::nothrow);
+    return allocate(bytes, static_cast<size_t>(alignment));
+}
+
+void freeAligned(void* memory, std::align_val_t alignment) noexcept {
+    if (recycledAlignment(alignment))
+        RecyclingAllocator::instance()->free(memory);
+    else
+        ::operator delete(memory, alignment);
+}
+}  // namespace
+
+void* RecycledMemory::operator new(std::size_t bytes, std::align_val_t alignment) {
+    void* memory = allocateAligned(bytes, alignment);
+    if (!memory) throw std::bad_alloc();
+    return memory;
+}
+
+void* RecycledMemory::operator new(std::size_t bytes, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return allocateAligned(bytes, alignment);
+}
+
+void RecycledMemory::operator delete(void* memory, std::align_val_t alignment) noexcept {
+    freeAligned(memory, alignment);
+}
+
+void RecycledMemory::operator delete(void* memory, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    freeAligned(memory, alignment);
+}

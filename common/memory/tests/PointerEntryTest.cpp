@@ -1,5 +1,6 @@
 #include "common/memory/PointerEntry.h"
 
+#include <ace/Condition_Thread_Mutex.h>  // ACE_MT_SYNCH's condition, which the queue holds
 #include <ace/Message_Block.h>
 #include <ace/Message_Queue.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "common/filter/IVorFilter.h"
 #include "servers/ork/arm/OrkARMSupport.h"
-#include "servers/ork/sessions/TaskKillResult.h"
+#include "servers/ork/contracts/TaskKillResult.h"
 #include "base/TextUtil.h"
 #include "base/VorStringTokenizer.h"
 

@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_ARMMANAGER_H
 #define SERVERS_ORK_ARMMANAGER_H
 
-#include "servers/ork/arm/IARM.h"
+#include "servers/ork/contracts/IARM.h"
 
 #include <ace/SString.h>
 

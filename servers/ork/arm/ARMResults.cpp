@@ -5,7 +5,7 @@
 #include "servers/ork/arm/ARM.h"
 
 #include "messaging/FailureHandling.h"
-#include "servers/ork/sessions/IOutput.h"
+#include "servers/ork/contracts/IOutput.h"
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "base/TextUtil.h"
 #include "messaging/VorActionsInfo.h"

@@ -5,7 +5,7 @@
 #include "base/KeloI18n.h"
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "resource/OrkRUDResManager.h"
-#include "servers/ork/arm/TaskRoadSettings.h"
+#include "servers/ork/contracts/TaskRoadSettings.h"
 
 #include <atomic>
 #include <chrono>
@@ -30,15 +30,6 @@ ACE_CString catalogueText(int32_t messageId, const vor::ArgList& arguments) {
 ACE_CString hostOf(const Ref<IVorTep>& tep) {
     const Ref<IXrmRes> resource = tep ? tep->getXrmRes() : Ref<IXrmRes>();
     return resource ? resource->getName() : ACE_CString();
-}
-
-IVorErrorInfo* copyOf(const IVorErrorInfo& error) {
-    VorErrorInfo* copy =
-        new VorErrorInfo(error.getCode(), error.getLocation(), error.getDetail(), error.getName(), error.getArguments());
-    copy->setData(error.getData());
-    copy->setMessage(error.getMessage());
-    copy->setFlag(error.getFlag());
-    return copy;
 }
 
 log4cxx::LevelPtr dumpLevel(int32_t level) {

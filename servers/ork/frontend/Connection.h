@@ -1,9 +1,9 @@
 #ifndef SERVERS_ORK_FRONTEND_CONNECTION_H
 #define SERVERS_ORK_FRONTEND_CONNECTION_H
 
-#include "servers/ork/arm/IARM.h"
+#include "servers/ork/contracts/IARM.h"
 #include "profile/IApplicationProfile.h"
-#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/contracts/ISSN.h"
 #include "interfaces/IVorAPI2ORKConnection.h"
 #include "interfaces/IVorORK2APIConnection.h"
 #include "servers/ork/frontend/ChannelParts.h"

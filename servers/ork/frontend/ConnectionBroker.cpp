@@ -9,9 +9,8 @@
 #include "common/logging/ErrorLog.h"
 #include "common/events/EventCodes.h"
 #include "common/events/EventNotification.h"
-#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/contracts/OrkErrors.h"
 #include "servers/ork/frontend/OrkFrontEnd.h"
-#include "servers/ork/frontend/director/OrkLumConnector.h"
 #include "platform/peercred/PeerCredentials.h"
 #include "base/TextUtil.h"
 #include "base/VorAssert.h"
@@ -113,7 +112,7 @@ void ConnectionBroker::accept_CB(int32_t code, const char* peerName, tranzo::Cha
                                                                                        << "'.");
     if (isDirectorName(peerName)) {
         if (!admitsDirector(peerName, channel)) return;  // not referenced: the channel closes
-        OrkLumConnector::instance()->reconectFromLUM(channel->reference());
+        OrkFrontEnd::instance()->rules().director->takeDirectorChannel(channel->reference());
         return;
     }
     ConnectionMngr* manager = new (std::nothrow) ConnectionMngr(channel);
@@ -130,7 +129,7 @@ bool ConnectionBroker::admitsDirector(const char* peerName, tranzo::Channel* cha
     const bool addressed = channel != nullptr && channel->getAddresses(local, remote) == 0;
     const std::string from = addressed ? addressText(remote) : std::string("an unknown address");
     const ServingRules rules = OrkFrontEnd::instance()->rules();
-    if (rules.standalone) {
+    if (rules.standalone || rules.director == nullptr) {
         LOG4CXX_WARN(connectionBrokerLogger(), "ConnectionBroker::accept_CB() : channel '" << peerName << "' from " << from
                                                                            << " closed: no director runs this session manager.");
         return false;

@@ -1,9 +1,9 @@
 #ifndef SERVERS_ORK_FRONTEND_SESSION_H
 #define SERVERS_ORK_FRONTEND_SESSION_H
 
-#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/contracts/ISSN.h"
 #include "interfaces/IVorAPI2ORKSession.h"
-#include "servers/ork/sessions/IVorCore2FrontEndSession.h"
+#include "servers/ork/contracts/IVorCore2FrontEndSession.h"
 #include "interfaces/IVorORK2APISession.h"
 #include "servers/ork/frontend/ChannelParts.h"
 #include "base/Referable.h"

@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_ORKR_PROPORTION_H
 #define SERVERS_ORK_ORKR_PROPORTION_H
 
-#include "servers/ork/policies/IPolicy.h"
+#include "servers/ork/contracts/IPolicy.h"
 #include "servers/ork/policies/PolicySchedulingThread.h"
 
 #include <log4cxx/logger.h>

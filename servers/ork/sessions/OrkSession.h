@@ -1,11 +1,11 @@
 #ifndef SERVERS_ORK_ORKSESSION_H
 #define SERVERS_ORK_ORKSESSION_H
 
-#include "servers/ork/arm/IARM.h"
-#include "servers/ork/sessions/IOutput.h"
-#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/contracts/IARM.h"
+#include "servers/ork/contracts/IOutput.h"
+#include "servers/ork/contracts/ISSN.h"
 #include "profile/ISwapImageManager.h"
-#include "servers/ork/sessions/IVorContext.h"
+#include "servers/ork/contracts/IVorContext.h"
 #include "profile/JournalRecoveryViews.h"
 #include "profile/JournalRetryBackoff.h"
 #include "servers/ork/sessions/Queue.h"

@@ -2,8 +2,9 @@
 #define SERVERS_ORK_TEPCONNECTIONMANAGER_H
 
 #include "messaging/CompletionHandler.h"
-#include "servers/ork/arm/IARM.h"
-#include "servers/ork/tepconn/IVorTep.h"
+#include "servers/ork/contracts/IARM.h"
+#include "servers/ork/contracts/IVorTep.h"
+#include "servers/ork/tepconn/TepLogLevelBook.h"
 #include "resource/IXrmRes.h"
 
 #include <ace/SString.h>
@@ -64,6 +65,9 @@ public:
     // released, so the object's destructor runs without it.
     void removeResource(const Ref<IVorTep>& tep);
 
+    // The levels remembered for each application's instance managers.
+    TepLogLevelBook& logLevels() { return m_logLevels; }
+
     // The acceptor's channels; the other slots are not used.
     void accept_CB(int32_t code, const char* peerName, tranzo::Channel* channel) override;
     void connect_CB(int32_t code, const char* peerName, tranzo::Channel* channel) override;
@@ -92,6 +96,7 @@ private:
     tranzo::IODriver* m_ioDriver = nullptr;
     // What getListenUrl answered last.
     ACE_CString m_listenUrl;
+    TepLogLevelBook m_logLevels;
 };
 
 #endif

@@ -1,11 +1,11 @@
 #ifndef SERVERS_ORK_TEPCONNECTIONOBJECT_H
 #define SERVERS_ORK_TEPCONNECTIONOBJECT_H
 
-#include "servers/ork/arm/IARM.h"
-#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/contracts/IARM.h"
+#include "servers/ork/contracts/ISSN.h"
 #include "interfaces/ITepSession.h"
 #include "interfaces/ITepSessionResp.h"
-#include "servers/ork/tepconn/IVorTep.h"
+#include "servers/ork/contracts/IVorTep.h"
 #include "resource/IXrmRes.h"
 
 #include <ace/SString.h>

@@ -7,9 +7,9 @@
 // tasks handed back to it, and the test access to the connection object's
 // and the connection manager's own state.
 
-#include "servers/ork/arm/IARM.h"
+#include "servers/ork/contracts/IARM.h"
 #include "servers/ork/tests/QuietARM.h"
-#include "servers/ork/sessions/IOutput.h"
+#include "servers/ork/contracts/IOutput.h"
 #include "servers/ork/sessions/OrkTask.h"
 #include "servers/ork/tests/TaskDoubles.h"
 #include "servers/ork/tepconn/TepConnectionManager.h"

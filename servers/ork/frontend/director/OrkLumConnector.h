@@ -1,6 +1,7 @@
 #ifndef SERVERS_ORK_ORKLUMCONNECTOR_H
 #define SERVERS_ORK_ORKLUMCONNECTOR_H
 
+#include "servers/ork/frontend/DirectorChannelTaker.h"
 #include "interfaces/IOrkCallBack.h"
 #include "interfaces/IOrkRegister.h"
 
@@ -64,7 +65,7 @@ struct ShutdownParticipants {
 // time on its one request thread, the others on the messaging threads),
 // negotiates the process's shutdown and wakes the main thread for the
 // clean-up.
-class OrkLumConnector : public ACE_Task<ACE_MT_SYNCH> {
+class OrkLumConnector : public ACE_Task<ACE_MT_SYNCH>, public frontend::DirectorChannelTaker {
 public:
     // Bytes of queued queries after which queueing waits.
     static const size_t QUEUE_WATER_MARK = 104857600;
@@ -95,6 +96,7 @@ public:
     // connector) to the client listener: the link is replaced by one over
     // it and the manager registers again without waiting.
     int32_t reconectFromLUM(tranzo::Channel* channel);
+    int32_t takeDirectorChannel(tranzo::Channel* channel) override { return reconectFromLUM(channel); }
     void notifyOrkRegisteredFailed(const ACE_CString& orkId, IVorErrorInfo* error);
     void notifyorkUnregistered(const ACE_CString& orkId);
     void destroyLumConnection();

@@ -10,7 +10,7 @@
 #include "common/logging/ErrorLog.h"
 #include "servers/ork/admin/OrkAdminManager.h"
 #include "servers/ork/frontend/director/OrkAdminTask.h"
-#include "servers/ork/sessions/TaskKillResult.h"
+#include "servers/ork/contracts/TaskKillResult.h"
 #include "interfaces/TaskTerminateResult.h"
 #include "base/VorAssert.h"
 #include "profile/VorDataRemover.h"

@@ -78,6 +78,19 @@ std::vector<int> numbersOfLines(const std::string& text, const std::string& pref
     return numbers;
 }
 
+// The stack's host with the given slots for session managers and instance
+// managers in place of the 4 and 8 it is laid out with; false when its line is not there.
+bool setHostSlots(const LocalStack& stack, int sessionManagers, int instanceManagers) {
+    std::string conf = readFile(stack.conf());
+    const std::string laidOut = ":localhost:4:8:";
+    const size_t at = conf.find(laidOut);
+    if (at == std::string::npos) return false;
+    conf.replace(at, laidOut.size(),
+                 ":localhost:" + std::to_string(sessionManagers) + ":" + std::to_string(instanceManagers) + ":");
+    testing_util::writeFile(stack.conf(), conf);
+    return true;
+}
+
 std::string commaSeparated(const std::set<int>& numbers) {
     std::string list;
     for (int number : numbers) list += (list.empty() ? "" : ",") + std::to_string(number);
@@ -248,11 +261,7 @@ TEST_F(StackFaultTest, AKilledAgentLeavesNothingRunningAndANewAgentStarts) {
 // once the slot is free, because the diagnostic application was disabled,
 // its next client gets the slot and runs.
 TEST_F(StackFaultTest, AnApplicationRefusedWhileEverySlotWasHeldGetsTheSlotOnceItIsFree) {
-    std::string conf = readFile(stack.conf());
-    const size_t slots = conf.find(":localhost:4:");
-    ASSERT_NE(std::string::npos, slots) << conf;
-    conf.replace(slots, 13, ":localhost:1:");
-    testing_util::writeFile(stack.conf(), conf);
+    ASSERT_TRUE(setHostSlots(stack, 1, 8)) << readFile(stack.conf());
     // The execution application's start-up limit: 20 seconds, so that its
     // refusals come soon.
     const std::string profile = stack.file("profiles/enabled/vorexec4.0.xml");
@@ -304,11 +313,17 @@ TEST_F(StackFaultTest, AnApplicationRefusedWhileEverySlotWasHeldGetsTheSlotOnceI
 
 // A service process killed while idle is collected and replaced at once,
 // with a line in the instance manager's log, and the next client is served.
+// The host has one instance-manager slot: with more, the session manager may
+// still be starting instance managers after the client has ended (on two
+// busy cores the client is done before the second one starts), and a service
+// killed while it registers is a failed start, not an idle death.
 TEST_F(StackFaultTest, AServiceKilledWhileIdleIsReplacedAtOnce) {
+    ASSERT_TRUE(setHostSlots(stack, 4, 1)) << readFile(stack.conf());
     ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
     ASSERT_EQ(0, runDiagnostic(stack.file("first.out"))) << readFile(stack.file("first.out"));
+    // The one service, idle now: it served the client's tasks.
     const std::vector<pid_t> before = services(stack);
-    ASSERT_FALSE(before.empty()) << leftOver(stack);
+    ASSERT_EQ(1u, before.size()) << leftOver(stack);
 
     ASSERT_EQ(0, ::kill(before.front(), SIGKILL));
     EXPECT_TRUE(testing_util::eventually([&] {

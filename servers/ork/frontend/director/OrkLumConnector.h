@@ -24,6 +24,23 @@ class ChannelConnector;
 
 class IOrkRegisterRespServer;
 struct AdminTask;
+class ARMManager;
+class OrkAdminManager;
+class RUDResManager;
+class TepConnectionManager;
+namespace frontend {
+class OrkFrontEnd;
+}
+
+// The components the link serves the director's requests with and asks in
+// the shutdown negotiation: the process's own ones, handed in once.
+struct DirectorLinkParts {
+    OrkAdminManager& admin;
+    ARMManager& arms;
+    frontend::OrkFrontEnd& frontEnd;
+    TepConnectionManager& instanceManagers;
+    RUDResManager& orchestration;
+};
 
 // One director channel with the proxy and the server on it. It is replaced
 // as a whole by a re-registration, and whoever uses it (heartbeat, request
@@ -70,7 +87,7 @@ public:
     // Bytes of queued queries after which queueing waits.
     static const size_t QUEUE_WATER_MARK = 104857600;
 
-    // Made on first use and kept until the process ends.
+    // Made on first use, over the process's own components, and kept until the process ends.
     static OrkLumConnector* instance();
 
     // Keeps the director's URL and the manager id, builds the registration
@@ -155,7 +172,7 @@ public:
     void setParticipants(const ShutdownParticipants& participants);
 
 private:
-    OrkLumConnector();
+    explicit OrkLumConnector(const DirectorLinkParts& parts);
     ~OrkLumConnector() override;
 
     void enqueue(AdminTask* task);
@@ -164,8 +181,9 @@ private:
     // Registers over the link; the sender's result.
     int registerOver(const DirectorLinkRef& link, const ACE_CString& url);
     void replaceLink(const DirectorLinkRef& link);
-    static ShutdownParticipants defaultParticipants();
+    ShutdownParticipants defaultParticipants();
 
+    const DirectorLinkParts m_parts;
     const int m_threadCount = 1;
     ACE_CString m_urlToLUM;
     ACE_CString m_orkId;

@@ -10,6 +10,7 @@
 #include "servers/ork/contracts/IVorTep.h"
 #include "resource/IXrmRes.h"
 #include "servers/ork/arm/StateLock.h"
+#include "servers/ork/arm/TaskDispatcher.h"
 #include "common/sync/ThreadInfo.h"
 #include "servers/ork/sessions/UID.h"
 
@@ -56,8 +57,7 @@ struct ARMControlTrace {
 // an entry is emptied, not erased, when the manager cleans up. m_state is 0
 // in service and 1 once out of service, never back; it changes under
 // m_stateLock held for writing, as m_policy does once the manager is in
-// service (the clean-up takes it away). m_lingering holds only instance managers
-// bound to their session, under m_lingerLock.
+// service (the clean-up takes it away).
 //
 // Where its code lives (all in this folder):
 //   OrkARM.cpp              construction, references, the way out of service, accessors
@@ -68,8 +68,9 @@ struct ARMControlTrace {
 //   ARMStartFailures.cpp    a service that could not start: retries, blocked hosts
 //   OrkARMRegistry.cpp      the session table
 //   ARMSessions.cpp         sessions made, recovered and closed; the client lost and back
-//   ARMDispatch.cpp         tasks chosen by the policy sent to instance managers
-//   ARMLinger.cpp           room on an instance manager, the idle linger and its thread
+//   TaskDispatcher.h        tasks chosen by the policy sent to instance managers, room on
+//                           an instance manager, the idle linger and its thread (a unit
+//                           with its own state)
 //   ARMResults.cpp          results, cancel and suspend answers, an instance manager's failure
 //   ARMContexts.cpp         bind and unbind answers
 //   ARMSessionUpdates.cpp   session update answers
@@ -156,8 +157,8 @@ public:
     int32_t getTaskInfo(IVorFilter* filter, uint32_t cap, TaskInfoList& records) override;
     int32_t setTepLogLevel(const ACE_CString& loggerName, int32_t level) override;
     Ref<IApplicationProfile> getApplicationProfile() override;
-    void onMoreWork(const Ref<ISSN>& session) override;
-    bool lingersIdle() override { return m_idleLingerMs > 0; }
+    void onMoreWork(const Ref<ISSN>& session) override { m_dispatcher.onMoreWork(session); }
+    bool lingersIdle() override { return m_dispatcher.lingersIdle(); }
     void addErrorTasks(int32_t count) override { m_numErrorTasks += count; }
     void addDoneTasks(int32_t count) override { m_numDoneTasks += count; }
     void raisePeak(time_t lastErrorTime) override;
@@ -193,6 +194,7 @@ public:
 
 private:
     friend class ARMTestAccess;
+    friend class TaskDispatcher;
 
     struct UnprovisionedTep {
         int32_t registered = 0;
@@ -230,35 +232,6 @@ private:
     // manager out of service, its tasks back to their sessions. Raises.
     void onTepCommLostInternal(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
                                const ACE_CString& serviceName);
-
-    // Task dispatch, with m_stateLock held for reading: up to pipeNum tasks
-    // the policy chooses go to the instance manager. With an idle linger set
-    // and mayLinger, an instance manager whose session has nothing waiting
-    // stays bound to it instead of asking the policy. Raises.
-    void sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep, bool mayLinger = true);
-    // The pipe count for an instance manager that has room again (freed
-    // tasks came back, or it was set up): freed at pipe depth 1, else the
-    // depth less the tasks it still holds.
-    uint32_t roomOn(const Ref<IVorTep>& tep, uint32_t freed);
-    // The next task for the instance manager: from the policy, or, while it
-    // still holds tasks, straight from its session, which then never lets it
-    // go under them; false when there is none or it lingers instead.
-    bool nextTaskFor(const Ref<IVorTep>& tep, bool mayLinger, Ref<ITask>& task, Ref<ISSN>& chosen);
-    // The idle linger: the instance manager waits in its session's idle map,
-    // where the session's next submission sends it the task on the
-    // submitting thread, as it does for any idle instance manager; the end of
-    // the linger gives it to the policy, which sends it the next task or
-    // releases it.
-    void linger(const Ref<IVorTep>& tep, const Ref<ISSN>& session);
-    // The linger's own thread ends lingers that are due. It is not the
-    // process's timer thread: that one holds its reactor while a callback
-    // runs, so a callback waiting for a session's or a connection's lock
-    // would stop every thread that registers a timer while holding it.
-    void lingerThread();
-    void endLinger(const Ref<IVorTep>& tep, const Ref<ISSN>& session);
-    void stopLingerThread();
-    // The instance manager leaves the session (when given) and goes back to the policy.
-    void returnTepToPolicy(const Ref<ISSN>& session, const Ref<IVorTep>& tep);
 
     // Task results and instance-manager failures, under the caller's
     // m_stateLock hold. onResultInternal raises 0x89007d18 for a task without
@@ -425,23 +398,8 @@ private:
     std::recursive_mutex m_counterLock;
     // The pause between two checks of waitForTepCleanup (one second).
     std::function<void()> m_cleanupPause;
-    // The task road's departures (TaskRoadSettings.h), read at construction.
-    uint32_t m_pipeDepth = 1;
-    uint32_t m_idleLingerMs = 0;
-    struct Lingering {
-        Ref<IVorTep> tep;
-        Ref<ISSN> session;
-        std::chrono::steady_clock::time_point until;
-    };
-    // The lingering instance managers by id, and the thread that ends their
-    // lingers (started by the first one).
-    std::mutex m_lingerLock;
-    std::condition_variable m_lingerWake;
-    std::map<ACE_CString, Lingering> m_lingering;
-    // When the linger thread wakes next (the earliest time while it runs).
-    std::chrono::steady_clock::time_point m_lingerWakeAt = std::chrono::steady_clock::time_point::min();
-    std::thread m_lingerThread;
-    bool m_lingerStop = false;
+    // Every task the policy chooses goes out through it.
+    TaskDispatcher m_dispatcher{*this};
 };
 
 #endif

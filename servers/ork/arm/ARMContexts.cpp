@@ -75,7 +75,8 @@ void ARM::executeOnSetContext(int32_t, const Ref<ISSN>& session, const Ref<IVorT
     if (session->contextAck(tep)) {
         // Updates of the session's common data come before its first task.
         bool dispatched = false;
-        if (session->dispatchSessionUpdate(tep, 1, dispatched) && !dispatched) sendNextTaskToTep(roomOn(tep, 1), tep);
+        if (session->dispatchSessionUpdate(tep, 1, dispatched) && !dispatched)
+            m_dispatcher.sendNextTaskToTep(m_dispatcher.roomOn(tep, 1), tep);
         LOG4CXX_DEBUG(armLogger(), "ARM::executeOnSetContext" << " Finished: Session Id: <" << session->getId()
                                                               << "> tep Id: <" << tepId.c_str() << ">");
         return;

@@ -5,7 +5,6 @@
 #include "base/KeloI18n.h"
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "resource/OrkRUDResManager.h"
-#include "servers/ork/contracts/TaskRoadSettings.h"
 
 #include <atomic>
 #include <chrono>
@@ -56,9 +55,7 @@ RUDResManager* ARM::resourceManager() {
 ARM::ARM(Ref<IApplicationProfile> profile, const ACE_CString& tepListenUrl)
     : m_app(profile),
       m_tepListenUrl(tepListenUrl),
-      m_cleanupPause([] { std::this_thread::sleep_for(std::chrono::seconds(1)); }),
-      m_pipeDepth(taskroad::pipeDepth()),
-      m_idleLingerMs(taskroad::idleLingerMs()) {
+      m_cleanupPause([] { std::this_thread::sleep_for(std::chrono::seconds(1)); }) {
     if (!profile) {
         vor::assertFailed("applicationProfile != 0", "OrkARM", __LINE__);
         vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);
@@ -67,7 +64,7 @@ ARM::ARM(Ref<IApplicationProfile> profile, const ACE_CString& tepListenUrl)
 
 ARM::~ARM() {
     LOG4CXX_DEBUG(armLogger(), "ARM::~ARM" << " Entered:...");
-    stopLingerThread();
+    m_dispatcher.stopLingerThread();
     m_app = Ref<IApplicationProfile>();
     m_journalingMgr = Ref<IJERequestAcceptor>();
     delete m_historyMgr;

@@ -74,10 +74,6 @@ constexpr uint32_t INSTANCE_LEFT_SESSION = 34029;
 // A store without enough free blocks.
 constexpr uint32_t STORE_FULL = 35004;
 
-// Refusals of an instance that no longer takes tasks (message ids).
-constexpr uint32_t SEND_NOT_SUBMITTED = 34013;
-constexpr uint32_t INSTANCE_SUSPENDING = 34024;
-constexpr uint32_t INSTANCE_GOING = 34027;
 
 }  // namespace ssn_support
 
@@ -181,6 +177,23 @@ const int32_t ADMIN_NO_SUCH_SESSION = static_cast<int32_t>(0x89007d26);        /
 const int32_t ADMIN_QUERY_SYNTAX = static_cast<int32_t>(0x8d00ea69);           // parser message, query text
 
 namespace orkerrors {
+
+// Refusals of an instance manager that takes no more tasks now (message
+// ids): not sent, suspending, reclaimed or cleaned up.
+constexpr uint32_t SEND_NOT_SUBMITTED = 34013;
+constexpr uint32_t INSTANCE_SUSPENDING = 34024;
+constexpr uint32_t INSTANCE_GOING = 34027;
+
+// Whether a task's send failed with one of those refusals.
+inline bool leavesInstanceUnusable(int32_t code) {
+    const uint32_t id = static_cast<uint32_t>(code) & 0xFFFFFFu;
+    return id == SEND_NOT_SUBMITTED || id == INSTANCE_SUSPENDING || id == INSTANCE_GOING;
+}
+
+// A send that failed with a code of this class fails its task with the
+// send's error; any other failed send leaves the task for another instance
+// manager.
+inline bool isFatalClass(int32_t code) { return (static_cast<uint32_t>(code) & 0x40000000u) != 0; }
 
 // A new error with everything the given one holds (its data block copied).
 IVorErrorInfo* copyOf(const IVorErrorInfo& error);

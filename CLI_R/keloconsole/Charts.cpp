@@ -55,13 +55,17 @@ std::string progressBar(const SessionRow& session) {
     return svg.str();
 }
 
-std::string rateChart(const std::vector<RatePoint>& points, double spanSeconds) {
+std::string rateChart(const RateSeries& series, double spanSeconds) {
+    const std::vector<RatePoint>& points = series.points;
     double peak = 0;
     for (const RatePoint& point : points) peak = std::max(peak, point.tasksPerSecond);
+    const bool whole = series.coveredSeconds >= spanSeconds;
+    const std::string covered = std::to_string(static_cast<int>(series.coveredSeconds));
+    const std::string span = whole ? "over the last " + std::to_string(static_cast<int>(spanSeconds / 60)) + " minutes"
+                                   : "over the last " + covered +
+                                         " seconds only (the console counts while a user is logged on)";
     const std::string title = points.empty() ? "no tasks done per second yet"
-                                             : "tasks done per second over the last " +
-                                                   std::to_string(static_cast<int>(spanSeconds / 60)) +
-                                                   " minutes, at most " + decimal(peak);
+                                             : "tasks done per second " + span + ", at most " + decimal(peak);
     std::ostringstream svg;
     svg << "<svg class=\"chart\" width=\"" << CHART_WIDTH << "\" height=\"" << CHART_HEIGHT << "\" role=\"img\" "
         << "aria-label=\"" << title << "\"><title>" << title << "</title>"
@@ -77,6 +81,10 @@ std::string rateChart(const std::vector<RatePoint>& points, double spanSeconds) 
             svg << (i ? " " : "") << decimal(x) << "," << decimal(y);
         }
         svg << "\"/><text x=\"2\" y=\"10\">" << decimal(peak) << "/s</text>";
+        // Where the looks begin, when later than the left edge.
+        if (!whole)
+            svg << "<text class=\"span\" x=\"" << CHART_WIDTH - 2 << "\" y=\"10\" text-anchor=\"end\">last " << covered
+                << " s</text>";
     }
     svg << "</svg>";
     return svg.str();

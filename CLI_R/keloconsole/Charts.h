@@ -18,8 +18,9 @@ std::string progressBar(const SessionRow& session);
 
 // The tasks done per second over the span (the left edge is `spanSeconds`
 // ago, the right edge now), scaled to the highest rate, which its title
-// names.
-std::string rateChart(const std::vector<RatePoint>& points, double spanSeconds);
+// names with the time the looks cover: the whole span, or the seconds
+// since the console began counting, shown on the chart too.
+std::string rateChart(const RateSeries& series, double spanSeconds);
 
 }  // namespace console
 

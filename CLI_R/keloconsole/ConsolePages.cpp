@@ -82,7 +82,7 @@ std::string loginPage(const std::string& message) {
 }
 
 std::string applicationsPage(const std::string& user, const std::vector<ApplicationRow>& rows,
-                             const std::map<std::string, std::vector<RatePoint>>& rates, const std::string& error) {
+                             const std::map<std::string, RateSeries>& rates, const std::string& error) {
     std::string table = header({"Application", "State", "Session manager", "Instances", "Open sessions",
                                 "Closed sessions", "Running tasks", "Pending tasks", "Done tasks", "Failed tasks",
                                 "Tasks done per second"});
@@ -94,7 +94,7 @@ std::string applicationsPage(const std::string& user, const std::vector<Applicat
                                      : cell(row.sessionManager)) +
                  cell(row.instances) + cell(row.openSessions) + cell(row.closedSessions) + cell(row.runningTasks) +
                  cell(row.pendingTasks) + cell(row.doneTasks) + cell(row.failedTasks) + "<td>" +
-                 rateChart(points == rates.end() ? std::vector<RatePoint>() : points->second, span) + "</td></tr>\n";
+                 rateChart(points == rates.end() ? RateSeries() : points->second, span) + "</td></tr>\n";
     }
     if (rows.empty() && error.empty()) table += "<tr><td colspan=\"11\">No application is registered.</td></tr>";
     return page(user, "Applications", "Applications", error, table + "</tbody></table>");
@@ -132,18 +132,22 @@ std::string tasksPage(const std::string& user, const std::string& application, u
 std::string hostsPage(const std::string& user, const std::vector<HostRow>& rows, const std::string& error) {
     std::string table =
         "<table><thead><tr><th rowspan=\"2\">Host</th><th rowspan=\"2\">State</th><th rowspan=\"2\">Type</th>"
-        "<th colspan=\"3\">Session-manager slots</th><th colspan=\"3\">Instance-manager slots</th></tr>"
-        "<tr><th>Given</th><th>In use</th><th>Free</th><th>Given</th><th>In use</th><th>Free</th></tr></thead><tbody>\n";
+        "<th colspan=\"3\">Session-manager slots</th><th colspan=\"3\">Instance-manager slots</th>"
+        "<th colspan=\"2\">Service instances</th></tr>"
+        "<tr><th>Given</th><th>In use</th><th>Free</th><th>Given</th><th>In use</th><th>Free</th><th>Busy</th>"
+        "<th>Idle</th></tr></thead><tbody>\n";
     const auto free = [](int32_t given, int32_t inUse) { return given > inUse ? given - inUse : 0; };
     for (const HostRow& row : rows)
         table += "<tr>" + cell(row.name) + cell(row.reason.empty() ? row.state : row.state + ": " + row.reason) +
                  cell(row.type) + cell(row.sessionManagerSlots) + cell(row.sessionManagersRunning) +
                  cell(free(row.sessionManagerSlots, row.sessionManagersRunning)) + cell(row.instanceSlots) +
-                 cell(row.instancesRunning) + cell(free(row.instanceSlots, row.instancesRunning)) + "</tr>\n";
-    if (rows.empty() && error.empty()) table += "<tr><td colspan=\"9\">The stack has no host.</td></tr>";
+                 cell(row.instancesInUse()) + cell(free(row.instanceSlots, row.instancesInUse())) +
+                 cell(row.instances.busy) + cell(row.instances.idle) + "</tr>\n";
+    if (rows.empty() && error.empty()) table += "<tr><td colspan=\"11\">The stack has no host.</td></tr>";
     return page(user, "Hosts", "Hosts", error,
                 table + "</tbody></table>\n<p class=\"note\">In use: the session managers running on the host, "
-                        "and its service instances running a task, live from the session managers.</p>");
+                        "and the service instances its sessions hold there, live from the session managers: busy "
+                        "ones run a task, idle ones are held by an open session with nothing to do.</p>");
 }
 
 std::string errorPage(int status, const std::string& message) {

@@ -19,7 +19,7 @@ extern const char* const BASE_PATH;  // "/corvane"
 std::string loginPage(const std::string& message);
 // The applications with the rates of each (by name) drawn as a chart.
 std::string applicationsPage(const std::string& user, const std::vector<ApplicationRow>& rows,
-                             const std::map<std::string, std::vector<RatePoint>>& rates, const std::string& error);
+                             const std::map<std::string, RateSeries>& rates, const std::string& error);
 std::string sessionsPage(const std::string& user, const std::string& application,
                          const std::vector<SessionRow>& rows, const std::string& error);
 std::string tasksPage(const std::string& user, const std::string& application, uint32_t session,

@@ -163,7 +163,12 @@ bool ConsoleServer::bind(const std::string& address, int port) {
     return problem_.empty() && server_->bind_to_port(address, port);
 }
 
-bool ConsoleServer::serve() { return server_->listen_after_bind(); }
+bool ConsoleServer::serve() {
+    sampler_.start();
+    const bool served = server_->listen_after_bind();
+    sampler_.stop();
+    return served;
+}
 
 bool ConsoleServer::requireSession(const httplib::Request& request, httplib::Response& response,
                                    ConsoleSessions::Session& session) {
@@ -215,11 +220,11 @@ void ConsoleServer::showApplications(const httplib::Request& request, httplib::R
     std::vector<ApplicationRow> rows;
     std::string error;
     if (director_.applications(session.identity, rows, error)) countInstances(director_, session.identity, rows, error);
-    std::map<std::string, std::vector<RatePoint>> rates;
+    std::map<std::string, RateSeries> rates;
     const DoneRate::Clock::time_point now = DoneRate::Clock::now();
     for (const ApplicationRow& row : rows) {
         doneRate_.record(row.name, row.doneTasks, now);
-        rates[row.name] = doneRate_.rates(row.name, now);
+        rates[row.name] = RateSeries{doneRate_.rates(row.name, now), doneRate_.coveredSeconds(row.name, now)};
     }
     html(response, applicationsPage(session.user, rows, rates, error));
 }
@@ -256,10 +261,10 @@ void ConsoleServer::showHosts(const httplib::Request& request, httplib::Response
     if (!requireSession(request, response, session)) return;
     std::vector<ApplicationRow> applications;
     std::string error;
-    std::map<std::string, int32_t> running;
+    std::map<std::string, InstanceCounts> instances;
     if (director_.applications(session.identity, applications, error))
-        running = countInstances(director_, session.identity, applications, error);
-    html(response, hostsPage(session.user, stackHosts(applications, running), error));
+        instances = countInstances(director_, session.identity, applications, error);
+    html(response, hostsPage(session.user, stackHosts(applications, instances), error));
 }
 
 }  // namespace console

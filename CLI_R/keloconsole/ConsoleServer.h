@@ -4,6 +4,7 @@
 #include "CLI_R/keloconsole/ConsoleSessions.h"
 #include "CLI_R/keloconsole/DirectorClient.h"
 #include "CLI_R/keloconsole/DoneRate.h"
+#include "CLI_R/keloconsole/DoneSampler.h"
 
 #include <httplib.h>
 
@@ -46,7 +47,8 @@ public:
 
     // Binds the address and port: false when that fails.
     bool bind(const std::string& address, int port);
-    // Serves until stop(); false when serving failed.
+    // Serves until stop(), the done counts sampled meanwhile; false when
+    // serving failed.
     bool serve();
     void stop() { server_->stop(); }
 
@@ -66,8 +68,9 @@ private:
 
     DirectorClient& director_;
     ConsoleSessions sessions_;
-    // Every look at the applications page, for its charts.
+    // Every look at the applications page and the sampler's, for its charts.
     DoneRate doneRate_;
+    DoneSampler sampler_{director_, sessions_, doneRate_};
     bool secure_ = false;
     // Before the server, which its making may set.
     std::string problem_;

@@ -35,6 +35,16 @@ bool ConsoleSessions::find(const std::string& id, Session& session) {
     return true;
 }
 
+bool ConsoleSessions::anyLive(Session& session) {
+    std::lock_guard<std::mutex> guard(lock_);
+    dropExpired(Clock::now());
+    const Session* latest = nullptr;
+    for (const auto& entry : sessions_)
+        if (!latest || entry.second.expires > latest->expires) latest = &entry.second;
+    if (latest) session = *latest;
+    return latest != nullptr;
+}
+
 void ConsoleSessions::close(const std::string& id) {
     std::lock_guard<std::mutex> guard(lock_);
     sessions_.erase(id);

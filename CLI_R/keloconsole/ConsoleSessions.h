@@ -31,6 +31,9 @@ public:
     // The session of the id when it exists and has not expired.
     bool find(const std::string& id, Session& session);
     void close(const std::string& id);
+    // A session that has not expired, the one that lasts longest; false
+    // when no one is logged on.
+    bool anyLive(Session& session);
 
     std::chrono::seconds lifetime() const { return lifetime_; }
 

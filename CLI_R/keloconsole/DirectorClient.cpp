@@ -1,5 +1,7 @@
 #include "CLI_R/keloconsole/DirectorClient.h"
 
+#include "CLI_R/keloconsole/LiveCounts.h"
+
 #include "interfaces/adminsoap/AdminSoap.h"
 #include "interfaces/adminsoap/AdminTls.h"
 #include "CLI_R/common/CliConnectManager.h"
@@ -235,6 +237,8 @@ bool DirectorClient::sessions(const Identity& identity, const std::string& appli
         row.pendingTasks = record.pendTasks;
         row.failedTasks = record.errTasks;
         row.instances = static_cast<uint32_t>(record.numInstances > 0 ? record.numInstances : 0);
+        row.hostsKnown = record.instanceHosts != nullptr;
+        if (row.hostsKnown) row.instancesByHost = instancesByHost(record.instanceHosts);
         rows.push_back(row);
     }
     return true;

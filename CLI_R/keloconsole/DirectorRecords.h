@@ -2,6 +2,7 @@
 #define PLATFORM_CONSOLE_DIRECTORRECORDS_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,14 @@ struct ApplicationRow {
     bool waitsForSlot() const { return orkState == WAITING_FOR_SLOT_STATE; }
 };
 
+// The service instances a session holds on one host.
+struct InstanceCounts {
+    int32_t busy = 0;  // working for it
+    int32_t idle = 0;  // bound to it with nothing to do
+
+    bool operator==(const InstanceCounts& other) const { return busy == other.busy && idle == other.idle; }
+};
+
 struct SessionRow {
     uint32_t id = 0;
     std::string name;
@@ -41,6 +50,10 @@ struct SessionRow {
     uint32_t pendingTasks = 0;
     uint32_t failedTasks = 0;
     uint32_t instances = 0;
+    // Its instances by host, from a session manager that tells them
+    // (`hostsKnown`); an older one tells only how many.
+    bool hostsKnown = false;
+    std::map<std::string, InstanceCounts> instancesByHost;
 
     bool isOpen() const { return state == "Open"; }
 };
@@ -61,11 +74,13 @@ struct HostRow {
     std::string type;
     std::string reason;  // why it is unavailable, when known
     // The slots its AGENT line gives and those in use: a running session
-    // manager, a service instance running a task.
+    // manager, a service instance a session holds, busy or idle.
     int32_t sessionManagerSlots = 0;
     int32_t sessionManagersRunning = 0;
     int32_t instanceSlots = 0;
-    int32_t instancesRunning = 0;
+    InstanceCounts instances;
+
+    int32_t instancesInUse() const { return instances.busy + instances.idle; }
 };
 
 }  // namespace console

@@ -1,5 +1,7 @@
 #include "CLI_R/keloconsole/DoneRate.h"
 
+#include <algorithm>
+
 namespace console {
 
 constexpr std::chrono::seconds DoneRate::SPAN;
@@ -14,6 +16,7 @@ void DoneRate::record(const std::string& application, uint32_t doneTasks, Clock:
     std::lock_guard<std::mutex> guard(lock_);
     std::deque<Look>& looks = looks_[application];
     if (!looks.empty() && doneTasks < looks.back().doneTasks) looks.clear();
+    if (looks.empty()) since_[application] = now;
     if (!looks.empty() && now - looks.back().at < LEAST_STEP) return;
     looks.push_back(Look{now, doneTasks});
     while (!looks.empty() && now - looks.front().at > SPAN) looks.pop_front();
@@ -34,6 +37,14 @@ std::vector<RatePoint> DoneRate::rates(const std::string& application, Clock::ti
         points.push_back(point);
     }
     return points;
+}
+
+double DoneRate::coveredSeconds(const std::string& application, Clock::time_point now) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const auto found = since_.find(application);
+    if (found == since_.end()) return 0;
+    const double seconds = std::chrono::duration<double>(now - found->second).count();
+    return std::min(std::max(seconds, 0.0), static_cast<double>(SPAN.count()));
 }
 
 }  // namespace console

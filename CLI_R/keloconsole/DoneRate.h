@@ -18,9 +18,16 @@ struct RatePoint {
     double tasksPerSecond = 0;
 };
 
+// An application's rates and how far back the console's looks reach.
+struct RateSeries {
+    std::vector<RatePoint> points;
+    double coveredSeconds = 0;
+};
+
 // Each application's done-task count as the console saw it, kept for the
 // last minutes: the applications page records what the director tells at
-// every look (its reload is the pace) and draws the rates between them.
+// every look, and so does the console's sampler while someone is logged on
+// (DoneSampler); the page draws the rates between the looks.
 class DoneRate {
 public:
     using Clock = std::chrono::steady_clock;
@@ -33,6 +40,9 @@ public:
     // The rates between the application's looks within the span, oldest
     // first; none before two looks.
     std::vector<RatePoint> rates(const std::string& application, Clock::time_point now);
+    // How far back the application's looks reach, at most the span: since
+    // its first look (or the last restart of its count), 0 before one.
+    double coveredSeconds(const std::string& application, Clock::time_point now);
 
 private:
     struct Look {
@@ -41,6 +51,7 @@ private:
     };
     std::mutex lock_;
     std::map<std::string, std::deque<Look>> looks_;
+    std::map<std::string, Clock::time_point> since_;
 };
 
 }  // namespace console

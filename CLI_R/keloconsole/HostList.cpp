@@ -42,7 +42,7 @@ int32_t sessionManagersOn(const std::string& host, const std::vector<Application
 }  // namespace
 
 std::vector<HostRow> stackHosts(const std::vector<ApplicationRow>& applications,
-                                const std::map<std::string, int32_t>& instancesRunning) {
+                                const std::map<std::string, InstanceCounts>& instances) {
     std::vector<HostRow> rows;
     rud_handle* handle = rud_open(nullptr);
     if (!handle) return rows;
@@ -56,8 +56,8 @@ std::vector<HostRow> stackHosts(const std::vector<ApplicationRow>& applications,
         row.name = name;
         fillStateAndType(handle, row);
         row.sessionManagersRunning = sessionManagersOn(name, applications);
-        const auto running = instancesRunning.find(name);
-        if (running != instancesRunning.end()) row.instancesRunning = running->second;
+        const auto held = instances.find(name);
+        if (held != instances.end()) row.instances = held->second;
         const auto agent = agents.find(name);
         if (agent != agents.end()) {
             row.sessionManagerSlots = agent->second.sessionManagerSlots;

@@ -94,6 +94,9 @@ struct kelo__SessionAttribute {
     xsd__string hostPidPairs 0;
     xsd__string orkVersion 0;
     xsd__int protocolVersion 1;
+    // The instances the session holds by host, "<host>|<busy>|<idle>;" for
+    // each; last, so that a reader that does not know it stops before it.
+    xsd__string instanceHosts 0;
 };
 
 struct kelo__TaskAttribute {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <ostream>
 #include <set>
+#include <regex>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -256,8 +257,9 @@ TEST_F(StackFaultTest, AKilledAgentLeavesNothingRunningAndANewAgentStarts) {
 
 // The host's one session-manager slot held by the diagnostic application's
 // lingering session manager: the execution application's client is refused
-// at the start-up time-out with the reason, twice (its first request and one
-// asked again);
+// at the start-up time-out with the reason, which names the holder idle (its
+// session manager told the director it had no open session), twice (its
+// first request and one asked again);
 // once the slot is free, because the diagnostic application was disabled,
 // its next client gets the slot and runs.
 TEST_F(StackFaultTest, AnApplicationRefusedWhileEverySlotWasHeldGetsTheSlotOnceItIsFree) {
@@ -286,14 +288,16 @@ TEST_F(StackFaultTest, AnApplicationRefusedWhileEverySlotWasHeldGetsTheSlotOnceI
                             {{"KELO_HOME", stack.path()}}, stack.file("work"), output);
         return client.wait(120000);
     };
-    // The refusal names the slot and who holds it.
-    const std::string refused =
-        "The session manager for consumer /vorexec4.0 did not reach its next state within 20 seconds. It waited for "
-        "a session-manager slot: all 1 that the director's session managers can have are held, by the session "
-        "managers of vorping4.0.";
+    // The refusal names the slot, who holds it and that the holder is idle.
+    const std::regex refused(
+        "The session manager for consumer /vorexec4\\.0 did not reach its next state within 20 seconds\\. It waited "
+        "for a session-manager slot: all 1 that the director's session managers can have are held, by the session "
+        "managers of vorping4\\.0\\. Of them, vorping4\\.0 had no open session when the director asked at "
+        "[0-2][0-9]:[0-5][0-9]:[0-5][0-9] UTC\\. A slot comes free when the application of one of them is disabled");
     for (const char* output : {"refused1.out", "refused2.out"}) {
         EXPECT_NE(0, vorexec(stack.file(output))) << readFile(stack.file(output));
-        EXPECT_NE(std::string::npos, readFile(stack.file(output)).find(refused)) << readFile(stack.file(output));
+        const std::string said = readFile(stack.file(output));
+        EXPECT_TRUE(std::regex_search(said, refused)) << said;
     }
 
     ChildProcess disable({stack.file("bin/kelocontrol"), "app", "disable", "vorping4.0", "-f", "-u", "Admin", "-x",

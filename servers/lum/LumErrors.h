@@ -96,8 +96,9 @@ constexpr int32_t PROFILE_UPDATE_FAILED = static_cast<int32_t>(0x880062A9u);    
 enum MessageId : int32_t {
     MSG_PROVISIONED = 25037,          // container, consumer, host, command
     MSG_RESOURCE_REQUESTED = 25040,   // consumer, requirement, group
-    MSG_SLOTS_HELD = 25042,           // slots held, their applications
+    MSG_SLOTS_HELD = 25042,           // slots held, their applications, the idle ones (25044 or empty)
     MSG_NO_SLOT_GRANTED = 25043,
+    MSG_IDLE_SLOT_HOLDERS = 25044,    // applications, when asked (UTC)
     MSG_PRELOADED_SERVICES = 25031,   // application
     MSG_STARTED = 25243,
     MSG_START_FAILED = 25244,

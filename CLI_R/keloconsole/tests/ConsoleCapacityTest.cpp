@@ -2,7 +2,9 @@
 // session-manager slot: the instances of a run counted on the Hosts page,
 // the applications page and the sessions page as they run, an application
 // waiting for the slot shown as waiting and refused with the slot named,
-// and its run once the slot is free.
+// and its run once the slot is free. The session manager keeps a finished
+// session's instances idle for a while (ORK_IDLE_LINGER), so that the
+// Hosts page's idle instances can be seen.
 #include "CLI_R/common/tests/ToolRun.h"
 #include "CLI_R/keloconsole/tests/ConsoleBrowser.h"
 
@@ -11,6 +13,7 @@
 #include "testing/FreePort.h"
 #include "testing/GuardUsers.h"
 #include "testing/LocalStack.h"
+#include "testing/ScopedEnv.h"
 #include "testing/StackTestHelpers.h"
 #include "testing/TempDir.h"
 
@@ -30,6 +33,7 @@ using testing_util::readFile;
 const char USER[] = "vtest";
 const char PASSWORD[] = "vtest-pw";
 const int TASKS = 3;
+const int IDLE_LINGER_MS = 60000;
 
 // Every log file of the stack, one after the other.
 std::string logs(const LocalStack& stack) {
@@ -116,6 +120,8 @@ TEST(ConsoleCapacityTest, CountsTheRunningInstancesAndShowsAnApplicationWaitingF
     shortenStartUp(stack.file("profiles/enabled/vorping4.0.xml"), 20);
     ASSERT_TRUE(testing_util::addGuardUser(KELOGUARD, stack.path(), USER, PASSWORD, {"1=/vorexec4.0"}));
     testing_util::AgentStopAtEnd stop{stack};
+    // The agent hands it to the director, the director to the session manager.
+    testing_util::ScopedEnv idleLinger("ORK_IDLE_LINGER", std::to_string(IDLE_LINGER_MS).c_str());
     ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
 
     const auto vorexec = [&](std::vector<std::string> args) {
@@ -139,9 +145,10 @@ TEST(ConsoleCapacityTest, CountsTheRunningInstancesAndShowsAnApplicationWaitingF
     ASSERT_TRUE(testing_util::eventually([&] { return console.logOn(password); }, 60000)) << stack.agentOutput();
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
-    // The host's row: session-manager slots given, in use, free; instance-manager slots the same.
+    // The host's row: session-manager slots given, in use, free; instance-manager
+    // slots the same; the service instances held there, busy and idle.
     const std::string hostRow = std::string("<tr><td>") + host + "</td><td>ok</td><td>[^<]*</td>" + NUMBER + NUMBER +
-                                NUMBER + NUMBER + NUMBER + NUMBER + "</tr>";
+                                NUMBER + NUMBER + NUMBER + NUMBER + NUMBER + NUMBER + "</tr>";
     const std::string vorexecRow = ">vorexec4\\.0</a></td><td>enabled</td><td>[^<]+</td>" + NUMBER;
     std::string hosts, applications;
     // The counts shown while the tasks run are the service processes running them.
@@ -149,7 +156,7 @@ TEST(ConsoleCapacityTest, CountsTheRunningInstancesAndShowsAnApplicationWaitingF
         [&] {
             hosts = console.page("/corvane/hosts");
             applications = console.page("/corvane/applications");
-            return numbers(hosts, hostRow) == std::vector<int>{1, 1, 0, 8, TASKS, 8 - TASKS} &&
+            return numbers(hosts, hostRow) == std::vector<int>{1, 1, 0, 8, TASKS, 8 - TASKS, TASKS, 0} &&
                    numbers(applications, vorexecRow) == std::vector<int>{TASKS} &&
                    processesOf(stack, "vorexecservice") == static_cast<size_t>(TASKS);
         },
@@ -186,10 +193,11 @@ TEST(ConsoleCapacityTest, CountsTheRunningInstancesAndShowsAnApplicationWaitingF
         60000))
         << applications;
     EXPECT_NE(0, vorping.wait(120000));
+    // Its holder runs a session, so it is not named idle.
     EXPECT_NE(std::string::npos,
               readFile(stack.file("refused.out"))
                   .find("It waited for a session-manager slot: all 1 that the director's session managers can have "
-                        "are held, by the session managers of vorexec4.0."))
+                        "are held, by the session managers of vorexec4.0. A slot comes free"))
         << readFile(stack.file("refused.out"));
 
     // The tasks end; the chart shows the tasks done per second between the
@@ -198,7 +206,7 @@ TEST(ConsoleCapacityTest, CountsTheRunningInstancesAndShowsAnApplicationWaitingF
     testing_util::writeFile(release, "");
     r = vorexec({"fetch", "-s", session, "-n", std::to_string(TASKS)});
     EXPECT_EQ(0, r.status) << r.out << r.err;
-    const std::regex peak(">vorexec4\\.0</a>.*?over the last 10 minutes, at most ([0-9.]+)</title>");
+    const std::regex peak(">vorexec4\\.0</a>.*?over the last [^<]*, at most ([0-9.]+)</title>");
     EXPECT_TRUE(testing_util::eventually(
         [&] {
             applications = console.page("/corvane/applications");
@@ -212,6 +220,15 @@ TEST(ConsoleCapacityTest, CountsTheRunningInstancesAndShowsAnApplicationWaitingF
             browser.dump(base + "/applications", std::string(KELO_BUILD_DIR) + "/console-applications-chart.png");
         EXPECT_NE(std::string::npos, dom.find("<polyline class=\"rate\"")) << dom;
     }
+    // Done, the instances stay with the open session for their idle linger:
+    // in use, idle.
+    EXPECT_TRUE(testing_util::eventually(
+        [&] {
+            hosts = console.page("/corvane/hosts");
+            return numbers(hosts, hostRow) == std::vector<int>{1, 1, 0, 8, TASKS, 8 - TASKS, 0, TASKS};
+        },
+        IDLE_LINGER_MS / 2))
+        << hosts;
     r = vorexec({"close", "-s", session});
     EXPECT_EQ(0, r.status) << r.out << r.err;
 
@@ -230,7 +247,7 @@ TEST(ConsoleCapacityTest, CountsTheRunningInstancesAndShowsAnApplicationWaitingF
     // listed with the others.
     hosts = console.page("/corvane/hosts");
     const std::vector<int> after = numbers(hosts, hostRow);
-    EXPECT_EQ((std::vector<int>{1, 1, 0, 8, 0, 8}), after) << hosts;
+    EXPECT_EQ((std::vector<int>{1, 1, 0, 8, 0, 8, 0, 0}), after) << hosts;
     EXPECT_EQ(std::string::npos, hosts.find("class=\"error\"")) << hosts;
     applications = console.page("/corvane/applications");
     EXPECT_NE(std::string::npos, applications.find(">vorexec4.0</a></td><td>disabled</td>")) << applications;

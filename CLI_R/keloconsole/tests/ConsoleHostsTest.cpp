@@ -78,7 +78,7 @@ TEST(ConsoleHostsTest, TheHostsPageShowsTheReasonBesideTheStateAndTheSlotsGivenI
     rows[0].sessionManagerSlots = 4;
     rows[0].sessionManagersRunning = 1;
     rows[0].instanceSlots = 8;
-    rows[0].instancesRunning = 3;
+    rows[0].instances = {2, 1};
     rows[1].name = "h3";
     rows[1].state = "unavailable";
     rows[1].type = "Linux64";
@@ -90,11 +90,12 @@ TEST(ConsoleHostsTest, TheHostsPageShowsTheReasonBesideTheStateAndTheSlotsGivenI
         return cells;
     };
     EXPECT_NE(std::string::npos,
-              page.find("<tr><td>h1</td><td>ok</td><td>Linux64</td>" + numbers({4, 1, 3, 8, 3, 5}) + "</tr>"))
+              page.find("<tr><td>h1</td><td>ok</td><td>Linux64</td>" + numbers({4, 1, 3, 8, 3, 5, 2, 1}) + "</tr>"))
         << page;
     // No slot given: none free, whatever runs there.
-    EXPECT_NE(std::string::npos, page.find("<td>Linux64</td>" + numbers({0, 0, 0, 0, 0, 0}) + "</tr>")) << page;
+    EXPECT_NE(std::string::npos, page.find("<td>Linux64</td>" + numbers({0, 0, 0, 0, 0, 0, 0, 0}) + "</tr>")) << page;
     EXPECT_NE(std::string::npos, page.find("<th colspan=\"3\">Session-manager slots</th>")) << page;
+    EXPECT_NE(std::string::npos, page.find("<th colspan=\"2\">Service instances</th>")) << page;
     EXPECT_NE(std::string::npos,
               page.find("<tr><td>h3</td><td>unavailable: its agent at h3:17870 cannot be reached (connection "
                         "timed out)</td><td>Linux64</td>"))

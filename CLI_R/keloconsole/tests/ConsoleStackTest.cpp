@@ -168,10 +168,11 @@ TEST_F(ConsoleStackTest, LogsOnAndReadsEveryPageOfTheDiagnosticRun) {
     ::gethostname(host, sizeof host - 1);
     EXPECT_NE(std::string::npos, hosts->body.find(std::string("<tr><td>") + host + "</td><td>ok</td>")) << hosts->body;
     // The slots its AGENT line gives (4 and 8), the diagnostic application's
-    // session manager lingering in one, no task running.
+    // session manager lingering in one, no instance held, busy or idle.
     const std::string number = "<td class=\"number\">";
     EXPECT_NE(std::string::npos, hosts->body.find("</td>" + number + "4</td>" + number + "1</td>" + number + "3</td>" +
-                                                  number + "8</td>" + number + "0</td>" + number + "8</td></tr>"))
+                                                  number + "8</td>" + number + "0</td>" + number + "8</td>" + number +
+                                                  "0</td>" + number + "0</td></tr>"))
         << hosts->body;
 
     // Logged off, the cookie opens nothing.

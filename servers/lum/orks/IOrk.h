@@ -10,6 +10,7 @@
 #include <ace/SString.h>
 
 #include <cstdint>
+#include <ctime>
 
 class IOrkRegisterServer;
 
@@ -57,6 +58,15 @@ public:
     virtual bool isWorkloadPending() = 0;
     // Whether the handle holds a session-manager slot (a leased resource).
     virtual bool holdsSlot() = 0;
+    // What its session manager last told of its open sessions when the
+    // director asked (for a client waiting for a slot), and when; `at` 0
+    // when it has not told since this handle's session manager started.
+    struct SessionReport {
+        uint32_t openSessions = 0;
+        time_t at = 0;
+    };
+    virtual void noteSessionReport(const SessionReport& report) = 0;
+    virtual SessionReport sessionReport() = 0;
     // The name of the handle's state ("Resource Requested" while it waits
     // for a session-manager slot).
     virtual ACE_CString stateName() = 0;

@@ -19,6 +19,7 @@
 #include <log4cxx/logger.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <mutex>
 
@@ -58,6 +59,14 @@ private:
     OrkState* state_;
     uint64_t entry_;
 };
+
+// "14:02:10 UTC": the reason's clock time, the same for every reader.
+ACE_CString utcClockText(time_t at) {
+    struct tm parts {};
+    char text[16] = "";
+    if (gmtime_r(&at, &parts) == nullptr || strftime(text, sizeof text, "%H:%M:%S UTC", &parts) == 0) return "";
+    return text;
+}
 
 }  // namespace
 
@@ -139,8 +148,29 @@ int32_t Ork::shutdownRefused() {
 
 int32_t Ork::request(Ref<ISdkConnectionContext> context) {
     logEvent("Ork::request");
-    Guard guard(stateLock_);
-    return state_.load()->request(*this, context);
+    int32_t result = 0;
+    bool waitsForSlot = false;
+    {
+        Guard guard(stateLock_);
+        result = state_.load()->request(*this, context);
+        waitsForSlot = state_.load() == OrkStateResourceRequested::instance();
+    }
+    // A client's request (the handle's own come without a context, under
+    // the state lock) that waits for a slot has the holders asked how busy
+    // they are, so that the time-out can name the idle ones; outside the
+    // state lock, for the registry asks every handle.
+    if (result >= 0 && context && waitsForSlot && callback_) callback_->askSlotHolders();
+    return result;
+}
+
+void Ork::noteSessionReport(const SessionReport& report) {
+    std::lock_guard<std::mutex> guard(reportLock_);
+    report_ = report;
+}
+
+IOrk::SessionReport Ork::sessionReport() {
+    std::lock_guard<std::mutex> guard(reportLock_);
+    return report_;
 }
 
 int32_t Ork::allocate(Ref<IXrmRes>& resource) {
@@ -465,11 +495,21 @@ int32_t Ork::stateTimeOut(OrkState* state) { return stateTimeOut(state, getState
 bool Ork::isEnding() { return state_.load() == OrkStateShuttingDown::instance(); }
 
 ACE_CString Ork::slotWaitReason() {
-    const std::vector<ACE_CString> holders = callback_ ? callback_->slotHolders() : std::vector<ACE_CString>();
+    using SlotHolder = IOrkGoneCallBack::SlotHolder;
+    const std::vector<SlotHolder> holders = callback_ ? callback_->slotHolders() : std::vector<SlotHolder>();
     if (holders.empty()) return vor::messageText(lum::MSG_NO_SLOT_GRANTED);
     ACE_CString names;
-    for (const ACE_CString& name : holders) names += (names.length() ? ", " : "") + name;
-    return vor::formatMessage(lum::MSG_SLOTS_HELD, toString(static_cast<int32_t>(holders.size())), names);
+    ACE_CString idleNames;
+    time_t askedAt = 0;
+    for (const SlotHolder& holder : holders) {
+        names += (names.length() ? ", " : "") + holder.application;
+        if (!holder.idle()) continue;
+        idleNames += (idleNames.length() ? ", " : "") + holder.application;
+        askedAt = std::max(askedAt, holder.report.at);
+    }
+    const ACE_CString idle =
+        idleNames.length() ? vor::formatMessage(lum::MSG_IDLE_SLOT_HOLDERS, idleNames, utcClockText(askedAt)) : ACE_CString();
+    return vor::formatMessage(lum::MSG_SLOTS_HELD, toString(static_cast<int32_t>(holders.size())), names, idle);
 }
 
 int32_t Ork::stateTimeOut(OrkState* state, uint64_t entry) {

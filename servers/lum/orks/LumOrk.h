@@ -9,6 +9,7 @@
 #include <ace/Recursive_Thread_Mutex.h>
 
 #include <atomic>
+#include <mutex>
 #include <functional>
 #include <vector>
 
@@ -85,6 +86,8 @@ public:
     int32_t shutdownRefused() override;
     bool isWorkloadPending() override;
     bool holdsSlot() override { return static_cast<bool>(getResource()); }
+    void noteSessionReport(const SessionReport& report) override;
+    SessionReport sessionReport() override;
     ACE_CString stateName() override;
     bool isEnding() override;
 
@@ -160,6 +163,8 @@ private:
 
     std::atomic<OrkState*> state_;
     uint64_t stateEntry_ = 0;
+    std::mutex reportLock_;
+    SessionReport report_;
     ACE_CString orkId_;
     const ACE_CString consumerId_;
     const ACE_CString registrationUrl_;

@@ -20,6 +20,7 @@
 #include "servers/lum/orks/LumSdkConnectionContext.h"
 #include "servers/lum/orks/LumVorAPIConnectServerManager.h"
 #include "messaging/MessagingUrl.h"
+#include "interfaces/AppOutput.h"
 #include "interfaces/ReceiverNames.h"
 #include "resource/StackHosts.h"
 #include "base/TextUtil.h"
@@ -33,6 +34,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <set>
@@ -44,6 +46,8 @@ VOR_LOGGER(lumOrkManagerLogger, "lum.orkManager.LumOrkManager")
 // Port 0: the driver picks the registration port, on every address.
 const char* const ANY_PORT = "0";
 const char* const DIRECTOR_REQUESTS = "RESMGR_ID";
+// The client id of the director's own questions to the slot holders.
+const char* const SLOT_WAIT_REQUESTS = "SLOT_WAIT_ID";
 
 const char* const PERSIST_FILE = "LumPersistFile.kelobk";
 // Records hold state: only the stack owner reads them.
@@ -315,18 +319,36 @@ bool OrkManager::findConsumerOrk(const ACE_CString& consumerId, Ref<IOrk>& ork) 
     return false;
 }
 
-std::vector<ACE_CString> OrkManager::slotHolders() {
+std::vector<Ref<IOrk>> OrkManager::slotHoldingHandles() {
     std::lock_guard<std::recursive_mutex> guard(registryLock_);
     std::set<IOrk*> seen;
-    std::vector<ACE_CString> names;
+    std::vector<Ref<IOrk>> handles;
     // A handle restored under its session manager's old id may be listed twice.
-    for (const auto& [orkId, handle] : registry_) {
-        if (!handle || !seen.insert(handle.get()).second || !handle->holdsSlot()) continue;
-        ACE_CString name;
-        handle->getAppName(name);
-        names.push_back(name);
+    for (const auto& [orkId, handle] : registry_)
+        if (handle && seen.insert(handle.get()).second && handle->holdsSlot()) handles.push_back(handle);
+    return handles;
+}
+
+std::vector<IOrkGoneCallBack::SlotHolder> OrkManager::slotHolders() {
+    std::vector<SlotHolder> holders;
+    for (const Ref<IOrk>& handle : slotHoldingHandles()) {
+        SlotHolder holder;
+        handle->getAppName(holder.application);
+        holder.report = handle->sessionReport();
+        holders.push_back(holder);
     }
-    return names;
+    return holders;
+}
+
+void OrkManager::askSlotHolders() {
+    // Sent outside the registry lock; the answers come to adminAnswer.
+    for (const Ref<IOrk>& handle : slotHoldingHandles()) {
+        Ref<IOrkConnection> connection = handle->getOrkConnection();
+        if (!connection) continue;
+        ACE_CString application;
+        handle->getAppName(application);
+        if (connection->getAppInfo(nullptr, SLOT_WAIT_REQUESTS, application) < 0) delete vor::takeLastError();
+    }
 }
 
 void OrkManager::orkGone(const ACE_CString& orkId) { admin_->orkTimedOut(orkId); }
@@ -472,6 +494,15 @@ void OrkManager::connectOrkTimeout(const ACE_CString& channelName) {
 int32_t OrkManager::adminAnswer(const ACE_CString& clientId, const ACE_CString& orkId, int32_t count,
                                 const void* payload, const IVorErrorInfo* error) {
     if (clientId == DIRECTOR_REQUESTS) return 0;
+    if (clientId == SLOT_WAIT_REQUESTS) {
+        // A slot holder's answer for a client waiting for a slot; a refusal tells nothing.
+        Ref<IOrk> handle = findOrk(orkId);
+        if (handle && payload && !error && count == 0) {
+            const AppOutput& output = *static_cast<const AppOutput*>(payload);
+            handle->noteSessionReport(IOrk::SessionReport{output.counters[AppOutput::OPEN_SESSIONS], time(nullptr)});
+        }
+        return 0;
+    }
     return admin_->handleAppInfoResp(clientId, orkId, count, payload, error);
 }
 

@@ -81,7 +81,8 @@ public:
     // IOrkGoneCallBack
     void orkGone(const ACE_CString& orkId) override;
     bool findConsumerOrk(const ACE_CString& consumerId, Ref<IOrk>& ork) override;
-    std::vector<ACE_CString> slotHolders() override;
+    std::vector<SlotHolder> slotHolders() override;
+    void askSlotHolders() override;
 
     // A client asks to be connected to an application: authenticates the
     // credential, checks the user's role on the application's consumer,
@@ -164,6 +165,8 @@ protected:
     virtual Ref<IOrk> makeOrk(Ref<IApplication> application);
 
 private:
+    // The handles that hold a session-manager slot, each once.
+    std::vector<Ref<IOrk>> slotHoldingHandles();
     void openOrkListener();
     void openSdkListener();
     // Stores (ork id, URL, version) under the consumer id and commits: 0 or

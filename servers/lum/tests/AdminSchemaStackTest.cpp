@@ -190,13 +190,14 @@ TEST_F(AdminSchemaStackTest, EveryAnswerOfLiveAndFinishedSessionsAndTasksMatches
         << finishedTasks;
 
     // A standard client's reading of them, every field filled; a finished
-    // session has the history files' columns, which hold no fromHost.
+    // session has the history files' columns, which hold no fromHost and no
+    // instanceHosts (a finished session holds no instance).
     const std::vector<std::string> zeep{ZEEP_PYTHON,
                                         ZEEP_READING,
                                         ADMIN_WSDL,
                                         "lumViewSession=" + stack.file("live-session.answer"),
                                         "lumViewTask=" + stack.file("live-tasks.answer"),
-                                        "lumViewSession=" + stack.file("finished-session.answer") + "=fromHost",
+                                        "lumViewSession=" + stack.file("finished-session.answer") + "=fromHost,instanceHosts",
                                         "lumViewTask=" + stack.file("finished-tasks.answer")};
     testing_util::ChildProcess reading(zeep, {}, stack.path(), stack.file("zeep.out"));
     EXPECT_EQ(0, reading.wait(120000)) << readFile(stack.file("zeep.out"));

@@ -62,6 +62,8 @@ public:
     int32_t shutdownRefused() override { return event("shutdownRefused"); }
     bool isWorkloadPending() override { return false; }
     bool holdsSlot() override { return false; }
+    void noteSessionReport(const SessionReport&) override {}
+    SessionReport sessionReport() override { return SessionReport(); }
     ACE_CString stateName() override { return "Running"; }
     bool isEnding() override { return false; }
 

@@ -86,14 +86,24 @@ bool RecordingRegistry::findConsumerOrk(const ACE_CString&, Ref<IOrk>& ork) {
     return static_cast<bool>(holder_);
 }
 
-std::vector<ACE_CString> RecordingRegistry::slotHolders() {
+std::vector<IOrkGoneCallBack::SlotHolder> RecordingRegistry::slotHolders() {
     std::lock_guard<std::mutex> guard(lock_);
     return slotHolders_;
 }
 
-void RecordingRegistry::holdSlots(const std::vector<ACE_CString>& holders) {
+void RecordingRegistry::holdSlots(const std::vector<SlotHolder>& holders) {
     std::lock_guard<std::mutex> guard(lock_);
     slotHolders_ = holders;
+}
+
+void RecordingRegistry::askSlotHolders() {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++asked_;
+}
+
+int RecordingRegistry::asked() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return asked_;
 }
 
 void RecordingRegistry::holdConsumer(Ref<IOrk> ork) {

@@ -117,15 +117,19 @@ public:
     void orkGone(const ACE_CString& orkId) override;
     bool findConsumerOrk(const ACE_CString& consumerId, Ref<IOrk>& ork) override;
     // The applications it names as holding the slots (none by default).
-    std::vector<ACE_CString> slotHolders() override;
-    void holdSlots(const std::vector<ACE_CString>& holders);
+    std::vector<SlotHolder> slotHolders() override;
+    void holdSlots(const std::vector<SlotHolder>& holders);
+    // How often the slot holders were asked.
+    void askSlotHolders() override;
+    int asked();
     void holdConsumer(Ref<IOrk> ork);
     std::vector<std::string> gone();
 
 private:
     std::mutex lock_;
     Ref<IOrk> holder_;
-    std::vector<ACE_CString> slotHolders_;
+    std::vector<SlotHolder> slotHolders_;
+    int asked_ = 0;
     std::vector<std::string> gone_;
 };
 

@@ -185,19 +185,37 @@ TEST_F(OrkHandleTest, AnExpiredTimerAnswersEveryWaitingClient) {
 // how one comes free; the client's error carries it, the log says it. Other
 // states' time-outs give no reason.
 TEST_F(OrkHandleTest, ASlotWaitThatTimesOutNamesTheSlotsAndTheirHolders) {
+    using SlotHolder = IOrkGoneCallBack::SlotHolder;
     struct Case {
         OrkState* state;
-        std::vector<ACE_CString> holders;
+        std::vector<SlotHolder> holders;
         std::vector<std::string> reason;
+        std::vector<std::string> notInReason;
     };
+    // 2026-12-28 14:02:10 UTC.
+    const time_t askedAt = 1798466530;
+    const SlotHolder unasked{"vorping4.0", {}};
+    const SlotHolder idle{"SampleApp", {0, askedAt}};
+    const SlotHolder busy{"MyApp", {2, askedAt}};
+    const SlotHolder idleBefore{"Other", {0, askedAt - 60}};
     const Case cases[] = {
         {OrkStateResourceRequested::instance(),
-         {"vorping4.0", "SampleApp"},
+         {unasked, idle},
          {" It waited for a session-manager slot: all 2 ",
-          "held, by the session managers of vorping4.0, SampleApp.", "applicationLingerTime (minutes)",
-          "kelocontrol app disable", "the AGENT lines of conf/rud_resource.conf"}},
-        {OrkStateResourceRequested::instance(), {}, {" It waited for a session-manager slot, and none was granted"}},
-        {OrkStateStarting::instance(), {"vorping4.0"}, {}},
+          "held, by the session managers of vorping4.0, SampleApp. Of them, SampleApp had no open session when the "
+          "director asked at 14:02:10 UTC. A slot comes free",
+          "kelocontrol app disable", "whatever its applicationLingerTime", "the AGENT lines of conf/rud_resource.conf"},
+         {}},
+        // The latest time asked is given.
+        {OrkStateResourceRequested::instance(),
+         {idleBefore, busy, idle},
+         {"by the session managers of Other, MyApp, SampleApp. Of them, Other, SampleApp had no open session when "
+          "the director asked at 14:02:10 UTC."},
+         {}},
+        // None told to be idle: no such sentence.
+        {OrkStateResourceRequested::instance(), {unasked, busy}, {"of vorping4.0, MyApp. A slot comes free"}, {"Of them"}},
+        {OrkStateResourceRequested::instance(), {}, {" It waited for a session-manager slot, and none was granted"}, {}},
+        {OrkStateStarting::instance(), {unasked}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.state->getName()) + " " + std::to_string(c.holders.size()));
@@ -213,6 +231,7 @@ TEST_F(OrkHandleTest, ASlotWaitThatTimesOutNamesTheSlotsAndTheirHolders) {
         ASSERT_EQ(3u, arguments[0].size());
         const std::string reason = arguments[0][2].c_str();
         for (const std::string& part : c.reason) EXPECT_NE(std::string::npos, reason.find(part)) << reason;
+        for (const std::string& part : c.notInReason) EXPECT_EQ(std::string::npos, reason.find(part)) << reason;
         EXPECT_EQ(c.reason.empty(), reason.empty()) << reason;
         const Texts lines = log.messagesAt("WARN");
         EXPECT_EQ(c.reason.empty() ? 2u : 3u, lines.size());
@@ -220,6 +239,24 @@ TEST_F(OrkHandleTest, ASlotWaitThatTimesOutNamesTheSlotsAndTheirHolders) {
             EXPECT_EQ("Ork::stateTimeOut: " + describe(*ork) + "." + reason, lines.back());
         }
     }
+}
+
+// A client's request that waits for a slot has the holders asked how busy
+// they are (each such request once); the handle's own requests, and a
+// client's that does not wait for a slot, ask nothing.
+TEST_F(OrkHandleTest, AClientWaitingForASlotHasTheSlotHoldersAsked) {
+    Ref<Ork> waiting = handleIn(OrkStateResourceRequested::instance());
+    Ref<RecordingContext> client(new RecordingContext);
+    EXPECT_LE(0, waiting->request(Ref<ISdkConnectionContext>(client.get())));
+    EXPECT_EQ(1, registry.asked());
+    EXPECT_LE(0, waiting->request(Ref<ISdkConnectionContext>(new RecordingContext)));
+    EXPECT_EQ(2, registry.asked());
+    EXPECT_LE(0, waiting->request(Ref<ISdkConnectionContext>()));
+    EXPECT_EQ(2, registry.asked());
+    Ref<Ork> starting = handleIn(OrkStateStarting::instance());
+    EXPECT_LE(0, starting->request(Ref<ISdkConnectionContext>(new RecordingContext)));
+    EXPECT_EQ(2, registry.asked());
+    delete vor::takeLastError();
 }
 
 // Only a handle that waits for its session manager to end says it is

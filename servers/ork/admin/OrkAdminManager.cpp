@@ -224,6 +224,8 @@ void OrkAdminManager::formatSessionInfo(const std::vector<SessionInfo>& records,
         out.escaped("hostPidPairs", r.hostPidPairs);
         out.element("orkVersion", "4.0.0");
         out.element("protocolVersion", "3");
+        // Last: a reader that does not know it stops before it.
+        out.escaped("instanceHosts", r.instanceHosts);
         out.close();
     }
     takeContent(builder, xml);

@@ -47,6 +47,10 @@ struct SessionInfo {
     uint64_t commonDataSize = 0;
     int64_t totTaskWaitTime = 0;
     ACE_CString hostPidPairs;
+    // The instances the session holds by host: "<host>|<busy>|<idle>;" for
+    // each host, busy ones working for it, idle ones bound with nothing to
+    // do (or waiting for their context).
+    ACE_CString instanceHosts;
 };
 
 // One task; the task makes and fills it.

@@ -16,7 +16,9 @@
 #include <log4cxx/logger.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
 
 using namespace ssn_support;
 
@@ -530,6 +532,7 @@ bool SSN::getSessionInfo(IVorFilter* filter, SessionInfo& info) {
     info.commonDataSize = m_commonDataSize;
     info.totTaskWaitTime = static_cast<int64_t>(m_pendingTime.sec());
     info.hostPidPairs = hostPidPairsText();
+    info.instanceHosts = instanceHostsText();
     dump();
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::getSessionInfo Finished:  Session id: <" << m_id << ">  with true");
     return true;
@@ -606,6 +609,26 @@ ACE_CString SSN::hostPidPairsText() {
     ACE_CString pairs;
     for (const auto& failed : m_failedTeps) pairs = failed.first + "|" + failed.second + ";" + pairs;
     return pairs;
+}
+
+ACE_CString SSN::instanceHostsText() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    // Busy and idle instances by host, in host order.
+    std::map<std::string, std::pair<uint32_t, uint32_t>> byHost;
+    const auto count = [&](const ResAssociation::TepMap& teps, bool busy) {
+        for (const auto& entry : teps) {
+            Ref<IXrmRes> lease = entry.second ? entry.second->getXrmRes() : Ref<IXrmRes>();
+            std::pair<uint32_t, uint32_t>& counts = byHost[lease ? lease->getName().c_str() : ""];
+            ++(busy ? counts.first : counts.second);
+        }
+    };
+    count(m_resAssociation.m_activeTeps, true);
+    count(m_resAssociation.m_idleTeps, false);
+    count(m_resAssociation.m_waMap, false);
+    ACE_CString text;
+    for (const auto& [host, counts] : byHost)
+        text += (host + "|" + std::to_string(counts.first) + "|" + std::to_string(counts.second) + ";").c_str();
+    return text;
 }
 
 void SSN::dump() {

@@ -351,6 +351,8 @@ private:
     ACE_CString statisticsText();
     // The failed instances as "host|pid;" pairs, the most recent first.
     ACE_CString hostPidPairsText();
+    // The instances held by host, for SessionInfo::instanceHosts.
+    ACE_CString instanceHostsText();
     // Raises the error of a task missing from a list after its assertion line.
     [[noreturn]] void missingTask(long line);
     ACE_CString logPrefix(const char* operation);

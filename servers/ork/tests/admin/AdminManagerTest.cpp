@@ -42,6 +42,7 @@ TEST(AdminXmlTest, SessionRecordsEscapeTheirTextsButNotStateOrHistorySettings) {
     first.failIfTaskFail = true;
     first.totNumRerunTask = -3;
     first.commonDataSize = 5000000000ULL;
+    first.instanceHosts = "h<1|2|0;h2|0|1;";
     SessionInfo second;
     second.sessionId = 8;
     ACE_CString xml;
@@ -55,8 +56,10 @@ TEST(AdminXmlTest, SessionRecordsEscapeTheirTextsButNotStateOrHistorySettings) {
           "\t<commonDataSize>5000000000</commonDataSize>\n", "\t<fromHost></fromHost>\n",
           "\t<service></service>\n\t<endTime>0</endTime>\n\t<comment>"})
         EXPECT_NE(std::string::npos, text.find(element)) << element;
-    // Back to back, no line end after the closing tag.
-    EXPECT_NE(std::string::npos, text.find("<protocolVersion>3</protocolVersion>\n</item><item>\n\t<sessionId>8<"));
+    // Back to back, no line end after the closing tag; the instances by host
+    // last, escaped.
+    EXPECT_NE(std::string::npos, text.find("<protocolVersion>3</protocolVersion>\n\t<instanceHosts>h&lt;1|2|0;h2|0|1;"
+                                           "</instanceHosts>\n</item><item>\n\t<sessionId>8<"));
     EXPECT_EQ("</item>", text.substr(text.size() - 7));
 
     ACE_CString untouched("kept");

@@ -349,7 +349,9 @@ TEST_F(DirectorRequestTest, QueriesAnswerTheSelectedSessionsOrTheirError) {
     const std::string xml = found.substr(head.size());
     const std::string opening = "<item>\n\t<sessionId>1</sessionId>\n\t<state>Open</state>\n\t<priority>";
     EXPECT_EQ(opening, xml.substr(0, opening.size())) << xml;
-    const std::string tail = "\t<orkVersion>4.0.0</orkVersion>\n\t<protocolVersion>3</protocolVersion>\n</item>";
+    // Last the instances by host: none bound yet.
+    const std::string tail =
+        "\t<orkVersion>4.0.0</orkVersion>\n\t<protocolVersion>3</protocolVersion>\n\t<instanceHosts></instanceHosts>\n</item>";
     ASSERT_GE(xml.size(), tail.size());
     EXPECT_EQ(tail, xml.substr(xml.size() - tail.size()));
     EXPECT_NE(std::string::npos, xml.find("\t<userName>u1</userName>\n")) << xml;

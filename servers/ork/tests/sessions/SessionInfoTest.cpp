@@ -160,6 +160,23 @@ TEST_F(SessionFixture, TheSessionRecordReportsTheSessionAndItsTypes) {
                                       "Active: <1> Waiting: <0> Total: <2>"));
 }
 
+// The record's instances by host: those working for the session busy, those
+// bound with nothing to do or waiting for their context idle, in host order.
+TEST_F(SessionFixture, TheSessionRecordGivesItsInstancesByHostBusyAndIdle) {
+    Ref<SSN> session = create();
+    SessionInfo info;
+    ASSERT_TRUE(session->getSessionInfo(nullptr, info));
+    EXPECT_STREQ("", info.instanceHosts.c_str()) << "none bound";
+    SSNTestAccess::bindActive(*session, new FakeTep("t1", "h2", 1));
+    SSNTestAccess::bindActive(*session, new FakeTep("t2", "h1", 2));
+    SSNTestAccess::bindIdle(*session, new FakeTep("t3", "h1", 3));
+    SSNTestAccess::bindWaiting(*session, new FakeTep("t4", "h1", 4));
+    SSNTestAccess::bindIdle(*session, new FakeTep("t5", "h3", 5));
+    ASSERT_TRUE(session->getSessionInfo(nullptr, info));
+    EXPECT_EQ(5, info.numInstances);
+    EXPECT_STREQ("h1|1|2;h2|1|0;h3|0|1;", info.instanceHosts.c_str());
+}
+
 // The filter sees the session's values; its tag compares with its case even
 // where the query ignores case.
 TEST_F(SessionFixture, ASessionFilterSelectsByTheSessionsValues) {

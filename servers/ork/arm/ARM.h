@@ -9,6 +9,7 @@
 #include "servers/ork/contracts/ISSN.h"
 #include "servers/ork/contracts/IVorTep.h"
 #include "resource/IXrmRes.h"
+#include "servers/ork/arm/SessionTable.h"
 #include "servers/ork/arm/StateLock.h"
 #include "servers/ork/arm/TaskDispatcher.h"
 #include "common/sync/ThreadInfo.h"
@@ -47,14 +48,13 @@ struct ARMControlTrace {
 // after construction.
 //
 // Locks: m_stateLock first (read for every operation, write for the two ways
-// out of service), then m_sessionLock or m_resLock; m_counterLock only
+// out of service), then the session table's lock or m_resLock; m_counterLock only
 // around m_peak, m_lastSessionAbortTime and the last start failure.
 //
 // State: an instance-manager id is in at most one of m_unprovisionedTeps
 // (started on a slot, not registered yet) and m_provisionedTeps
 // (registered); both, the recent failures and the blocked hosts change
-// under m_resLock. m_sessions changes under m_sessionLock held for writing;
-// an entry is emptied, not erased, when the manager cleans up. m_state is 0
+// under m_resLock. The session table (SessionTable.h) is a unit with its own lock. m_state is 0
 // in service and 1 once out of service, never back; it changes under
 // m_stateLock held for writing, as m_policy does once the manager is in
 // service (the clean-up takes it away).
@@ -66,7 +66,7 @@ struct ARMControlTrace {
 //   OrkARMTepStart.cpp      starting an instance manager on a slot and its start-up time-out
 //   ARMTepRegistration.cpp  instance managers registered, lost, cleaned up and reclaimed
 //   ARMStartFailures.cpp    a service that could not start: retries, blocked hosts
-//   OrkARMRegistry.cpp      the session table
+//   SessionTable.h          the session table (a unit with its own state)
 //   ARMSessions.cpp         sessions made, recovered and closed; the client lost and back
 //   TaskDispatcher.h        tasks chosen by the policy sent to instance managers, room on
 //                           an instance manager, the idle linger and its thread (a unit
@@ -283,17 +283,8 @@ private:
     void holdForTimer();
     int32_t refCount();
 
-    // The session registry. findSession raises 0x89007d14 for id 0 (without
-    // taking the lock), 0x89007d09 for an absent id and 0x89007d18 for an
-    // emptied entry; addSession 0x89007d0a for an id already held;
-    // removeSession 0x89007d09 (id, application); checkSessionType
-    // 0x89007d0c (type, application) for a type the profile lacks ("" passes).
-    Ref<ISSN> findSession(uint32_t sessionId);
-    void addSession(const Ref<ISSN>& session);
-    void removeSession(uint32_t sessionId);
+    // Raises 0x89007d0c (type, application) for a type the profile lacks ("" passes).
     void checkSessionType(const ACE_CString& type);
-    // Every entry of the table in id order, emptied ones included.
-    std::vector<Ref<ISSN>> allSessions();
     // The larger of the two element levels: what new sessions start with.
     uint32_t getBoundaryLevel();
     // The session's idle and context-waiting instance managers go back to the policy.
@@ -331,8 +322,6 @@ private:
     // session already in the target state changes nothing here.
     void suspendOneSession(const Ref<ISSN>& session, const ACE_CString& reason);
     void resumeOneSession(const Ref<ISSN>& session, const ACE_CString& reason);
-    // The sessions in the state, in id order.
-    void getSessionsInState(std::vector<Ref<ISSN>>& sessions, int32_t state);
     // Applies the step to the sessions the filter chooses: the one a
     // "sessionId" names when the filter holds for it (else 0x89007d26), else
     // those of the candidates the filter holds for (every one for a filter
@@ -363,8 +352,7 @@ private:
     std::map<ACE_CString, UnprovisionedTep> m_unprovisionedTeps;
     std::map<ACE_CString, ProvisionedTep> m_provisionedTeps;
     std::recursive_mutex m_resLock;
-    std::map<uint32_t, Ref<ISSN>> m_sessions;
-    StateLock m_sessionLock;
+    SessionTable m_sessionTable;
     std::list<std::pair<ACE_CString, ACE_CString>> m_tepFailures;
     // Hosts that a failed service start blocked for the application (under m_resLock).
     std::set<ACE_CString> m_startBlockedHosts;

@@ -119,7 +119,7 @@ int32_t IARM::modifySession(IVorFilter*, const ACE_CString&) {
 Ref<ISSN> ARM::namedSession(const ACE_CString& idText) {
     Ref<ISSN> session;
     try {
-        session = findSession(toUnsigned(idText));
+        session = m_sessionTable.find(toUnsigned(idText));
     } catch (VorException* raised) {
         const int32_t code = raised->getCode();
         std::unique_ptr<IVorErrorInfo> error(raised->getErrorInfo());
@@ -208,7 +208,7 @@ void ARM::killSessionHelper(const Ref<ISSN>& session, const ACE_CString& reason,
         --m_numSuspended;
     else
         --m_numOpen;
-    removeSession(session->getId());
+    m_sessionTable.remove(session->getId());
 }
 
 bool ARM::killOneOfSessions(const Ref<ISSN>& session, const ACE_CString& reason, int32_t cleanupFlag) {
@@ -309,7 +309,7 @@ int32_t ARM::killSession(IVorFilter* filter, const ACE_CString& reason) {
         requireFilter(filter);
         StateReadHold state(m_stateLock);
         checkAvailable();
-        forChosenSessions(filter, *killTrace(), allSessions(), [&](const Ref<ISSN>& session) {
+        forChosenSessions(filter, *killTrace(), m_sessionTable.all(), [&](const Ref<ISSN>& session) {
             killSessionHelper(session, reason, 1);
             ++m_numTerminatedByUser;
             return true;
@@ -328,8 +328,8 @@ int32_t ARM::suspendSession(IVorFilter* filter, const ACE_CString& reason) {
         requireFilter(filter);
         StateReadHold state(m_stateLock);
         checkAvailable();
-        std::vector<Ref<ISSN>> candidates;
-        getSessionsInState(candidates, SessionOpen);
+        const std::vector<Ref<ISSN>> candidates =
+            m_sessionTable.chosen([](const Ref<ISSN>& session) { return session->getState() == SessionOpen; });
         forChosenSessions(filter, *suspendTrace(), candidates, [&](const Ref<ISSN>& session) {
             suspendOneSession(session, reason);
             return true;
@@ -347,8 +347,8 @@ int32_t ARM::resumeSession(IVorFilter* filter, const ACE_CString& reason) {
         requireFilter(filter);
         StateReadHold state(m_stateLock);
         checkAvailable();
-        std::vector<Ref<ISSN>> candidates;
-        getSessionsInState(candidates, SessionSuspended);
+        const std::vector<Ref<ISSN>> candidates =
+            m_sessionTable.chosen([](const Ref<ISSN>& session) { return session->getState() == SessionSuspended; });
         forChosenSessions(filter, *resumeTrace(), candidates, [&](const Ref<ISSN>& session) {
             resumeOneSession(session, reason);
             return true;
@@ -398,7 +398,7 @@ int32_t ARM::modifySession(IVorFilter* filter, const ACE_CString& mode) {
             if (m_journalingMgr) m_journalingMgr->queueRequest(Ref<IJournalable>(config.get()), QUEUE_AT_BACK);
         }
         const int32_t modified =
-            forChosenSessions(filter, *modifyTrace(), allSessions(), [&](const Ref<ISSN>& session) {
+            forChosenSessions(filter, *modifyTrace(), m_sessionTable.all(), [&](const Ref<ISSN>& session) {
                 const int32_t current = session->getState();
                 if (current != SessionOpen && current != SessionSuspended) return false;
                 return session->changePriority(priority) >= 0;

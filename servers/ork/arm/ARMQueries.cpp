@@ -62,8 +62,8 @@ int32_t ARM::getAllSession(std::vector<Ref<ISSN>>& sessions) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         StateReadHold state(m_stateLock);
         checkAvailable();
-        StateReadHold hold(m_sessionLock);
-        for (const auto& entry : m_sessions) sessions.push_back(entry.second);
+        const std::vector<Ref<ISSN>> all = m_sessionTable.all();
+        sessions.insert(sessions.end(), all.begin(), all.end());
         return 0;
     });
     logFinished(armLogger(), "ARM::getAllSession", result);
@@ -72,21 +72,7 @@ int32_t ARM::getAllSession(std::vector<Ref<ISSN>>& sessions) {
 
 void ARM::sumSessionCounts(uint32_t& running, uint32_t& pending, uint32_t& done, uint32_t& error,
                            time_t& lastErrorTime) {
-    auto present = [](const Ref<ISSN>& session) {
-        if (session) return;
-        ARM_ASSERT_FAILED("ssn != 0");
-        vor::throwError(ARM_TASK_NO_SESSION, "", ARM_LOCATION);
-    };
-    std::vector<Ref<ISSN>> sessions;
-    {
-        StateReadHold hold(m_sessionLock);
-        for (const auto& entry : m_sessions) {
-            present(entry.second);
-            sessions.push_back(entry.second);
-        }
-    }
-    for (const Ref<ISSN>& session : sessions) {
-        present(session);
+    for (const Ref<ISSN>& session : m_sessionTable.present()) {
         const time_t sessionError = session->getLastErrorTime();
         if (sessionError > lastErrorTime) lastErrorTime = sessionError;
         done += static_cast<uint32_t>(session->getNumDone());
@@ -146,20 +132,10 @@ int32_t ARM::getSessionInfo(IVorFilter* filter, uint32_t cap, std::vector<Sessio
         if (idText.length() != 0) {
             // The named session, when the rest of the query holds for it too.
             SessionInfo record;
-            if (findSession(toUnsigned(idText))->getSessionInfo(filter, record)) records.push_back(record);
+            if (m_sessionTable.find(toUnsigned(idText))->getSessionInfo(filter, record)) records.push_back(record);
             return 0;
         }
-        std::vector<Ref<ISSN>> sessions;
-        {
-            StateReadHold hold(m_sessionLock);
-            for (const auto& entry : m_sessions) {
-                if (!entry.second) {
-                    ARM_ASSERT_FAILED("ssn != 0");
-                    vor::throwError(ARM_TASK_NO_SESSION, "", ARM_LOCATION);
-                }
-                sessions.push_back(entry.second);
-            }
-        }
+        const std::vector<Ref<ISSN>> sessions = m_sessionTable.present();
         int32_t remaining = static_cast<int32_t>(cap);
         for (const Ref<ISSN>& session : sessions) {
             SessionInfo record;
@@ -179,7 +155,7 @@ int32_t ARM::getTaskInfo(IVorFilter* filter, uint32_t cap, TaskInfoList& records
     result = VOR_GUARDED([&]() -> int32_t {
         StateReadHold state(m_stateLock);
         checkAvailable();
-        findSession(toUnsigned(sessionIdOf(filter)))->getTaskInfo(filter, static_cast<int32_t>(cap), records);
+        m_sessionTable.find(toUnsigned(sessionIdOf(filter)))->getTaskInfo(filter, static_cast<int32_t>(cap), records);
         return 0;
     });
     return result;

@@ -61,7 +61,7 @@ int32_t ARM::createSession(SessionRequest* request, const Ref<IVorCore2FrontEndS
         // In the table before the client hears of it, so its first request
         // finds it; to the policy only once it is in the table, so an id the
         // table refuses never reaches the policy.
-        addSession(created);
+        m_sessionTable.add(created);
         bool scheduled = false;
         try {
             created->init();
@@ -77,7 +77,7 @@ int32_t ARM::createSession(SessionRequest* request, const Ref<IVorCore2FrontEndS
             scheduled = true;
         } catch (...) {
             if (scheduled) m_policy->removeSession(created);
-            removeSession(created->getId());
+            m_sessionTable.remove(created->getId());
             throw;
         }
         deleteSessionRequest(request);
@@ -124,17 +124,17 @@ int32_t ARM::createSession(const Ref<ISSNRecoveryView>& restored) {
                     vor::throwError(ARM_NO_POLICY, "", ARM_LOCATION);
                 }
                 // In the table first, as for a client's session.
-                addSession(session);
+                m_sessionTable.add(session);
                 try {
                     m_policy->addSession(session);
                 } catch (...) {
-                    removeSession(session->getId());
+                    m_sessionTable.remove(session->getId());
                     throw;
                 }
                 ++m_numOpen;
                 break;
             case SessionSuspended:
-                addSession(session);
+                m_sessionTable.add(session);
                 ++m_numSuspended;
                 break;
             case SessionAborted:
@@ -157,7 +157,7 @@ int32_t ARM::getSession(uint32_t sessionId, Ref<ISSN>& session) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         StateReadHold state(m_stateLock);
         checkAvailable();
-        session = findSession(sessionId);
+        session = m_sessionTable.find(sessionId);
         return 0;
     });
     logFinished(armLogger(), "ARM::getSession", result);
@@ -173,7 +173,7 @@ int32_t ARM::closeSession(uint32_t sessionId) {
         }
         StateReadHold state(m_stateLock);
         checkAvailable();
-        Ref<ISSN> session = findSession(sessionId);
+        Ref<ISSN> session = m_sessionTable.find(sessionId);
         const int32_t before = session->getState();
         session->close();
         const int32_t released = VOR_GUARDED([&]() -> int32_t {
@@ -185,7 +185,7 @@ int32_t ARM::closeSession(uint32_t sessionId) {
             vor::logLastError(armLogger(), log4cxx::Level::getWarn());
             vor::setLastError(nullptr);
         }
-        removeSession(sessionId);
+        m_sessionTable.remove(sessionId);
         if (before == SessionSuspended)
             --m_numSuspended;
         else
@@ -203,7 +203,7 @@ void ARM::connectionBroken(uint32_t sessionId) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         StateReadHold state(m_stateLock);
         checkAvailable();
-        Ref<ISSN> session = findSession(sessionId);
+        Ref<ISSN> session = m_sessionTable.find(sessionId);
         const int32_t before = session->getState();
         const bool live = before == SessionOpen || before == SessionSuspended;
         // An empty type is the profile's unnamed default type; an unknown
@@ -240,7 +240,7 @@ int32_t ARM::connectionReestablished(uint32_t sessionId, const Ref<IVorCore2Fron
         }
         StateReadHold state(m_stateLock);
         checkAvailable();
-        findSession(sessionId)->connectionReestablished(frontEnd);
+        m_sessionTable.find(sessionId)->connectionReestablished(frontEnd);
         return 0;
     });
     dumpKeepingError();
@@ -270,7 +270,7 @@ void ARM::onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState)
                                                           << "> ready to abort");
     m_policy->removeSession(session);
     returnTepsToPolicy(session);
-    removeSession(session->getId());
+    m_sessionTable.remove(session->getId());
     ++m_numTerminatedBySystem;
     if (previousState == SessionSuspended)
         --m_numSuspended;
@@ -304,3 +304,8 @@ Ref<ITaskRecoveryView> ARM::createTask(uint64_t handle) {
     return Ref<ITaskRecoveryView>(new Task(static_cast<int64_t>(handle)));
 }
 
+void ARM::checkSessionType(const ACE_CString& type) {
+    if (type.length() == 0) return;
+    if (!m_app->hasSessionType(type))
+        vor::throwError(ARM_SESSION_TYPE_UNKNOWN, "", ARM_LOCATION, {type, getApplicationName()});
+}

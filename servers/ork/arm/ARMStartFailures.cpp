@@ -85,7 +85,7 @@ void ARM::onServiceStartFailed(const ACE_CString& serviceName, const VorActionsI
     if (lastHost)
         LOG4CXX_DEBUG(armLogger(), "ARM::onServiceStartFailed the failure blocks the last host left to try");
     const bool failAtOnce = decision.getResult() == WORKLOAD_FAIL || lastHost;
-    for (const Ref<ISSN>& session : allSessions()) {
+    for (const Ref<ISSN>& session : m_sessionTable.all()) {
         if (!waitsFor(session, serviceName)) continue;
         if (!failAtOnce) {
             const uint32_t count = static_cast<uint32_t>(session->getRetryCount());

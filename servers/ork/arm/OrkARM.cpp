@@ -53,7 +53,8 @@ RUDResManager* ARM::resourceManager() {
 }
 
 ARM::ARM(Ref<IApplicationProfile> profile, const ACE_CString& tepListenUrl)
-    : m_app(profile),
+    : m_sessionTable(profile ? profile->getApplicationName() : ACE_CString()),
+      m_app(profile),
       m_tepListenUrl(tepListenUrl),
       m_cleanupPause([] { std::this_thread::sleep_for(std::chrono::seconds(1)); }) {
     if (!profile) {
@@ -135,23 +136,15 @@ int32_t ARM::takeOutOfService(bool disabled) {
             m_state = 1;
         }
         // Operations that began before the change may still end meanwhile.
-        std::vector<Ref<ISSN>> ending;
-        {
-            StateReadHold hold(m_sessionLock);
-            for (const auto& entry : m_sessions)
-                if (entry.second && (disabled || !entry.second->isRecoverable())) ending.push_back(entry.second);
-        }
+        const std::vector<Ref<ISSN>> ending = m_sessionTable.chosen(
+            [disabled](const Ref<ISSN>& session) { return disabled || !session->isRecoverable(); });
         const ACE_CString reason = disabled ? "application disabled" : "application shutdown";
         for (const Ref<ISSN>& session : ending) {
             // A session that refuses (it ended on its own meanwhile) does not
             // stop the rest of the way out of service.
             if (killOneOfSessions(session, reason, 0)) ++m_numTerminatedByUser;
         }
-        bool noneLeft = false;
-        {
-            StateReadHold hold(m_sessionLock);
-            noneLeft = m_sessions.empty();
-        }
+        const bool noneLeft = m_sessionTable.size() == 0;
         cleanupInternal(disabled ? true : noneLeft);
         waitForTepCleanup();
         unregisterAsConsumer();
@@ -177,11 +170,7 @@ void ARM::cleanupInternal(bool removeAll) {
             }
         }
     }
-    {
-        m_sessionLock.lockWrite();
-        for (auto& entry : m_sessions) entry.second = Ref<ISSN>();
-        m_sessionLock.unlockWrite();
-    }
+    m_sessionTable.emptyEntries();
     if (m_taskPM) m_taskPM->cleanup(removeAll);
     if (m_commonDataPM) m_commonDataPM->cleanup(removeAll);
     if (m_journalingMgr) m_journalingMgr->cleanup(removeAll);

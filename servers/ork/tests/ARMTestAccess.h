@@ -77,9 +77,9 @@ public:
     }
     static void waitForTepCleanup(ARM& arm) { arm.waitForTepCleanup(); }
     // Enters the session in the manager's table, as its creation does.
-    static void enter(ARM& arm, const Ref<ISSN>& session) { arm.addSession(session); }
+    static void enter(ARM& arm, const Ref<ISSN>& session) { arm.m_sessionTable.add(session); }
     static StateLock& stateLock(ARM& arm) { return arm.m_stateLock; }
-    static StateLock& sessionLock(ARM& arm) { return arm.m_sessionLock; }
+    static StateLock& sessionLock(ARM& arm) { return arm.m_sessionTable.m_lock; }
     static int32_t numSuspended(ARM& arm) { return arm.m_numSuspended.load(); }
     static uint32_t boundaryLevel(ARM& arm) { return arm.getBoundaryLevel(); }
     static uint64_t boundaryRegistration(ARM& arm) { return arm.m_boundaryRegistration; }

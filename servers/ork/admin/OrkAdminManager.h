@@ -29,6 +29,8 @@ struct TaskKillResult;
 // the process is in the first phase of a shutdown.
 class OrkAdminManager {
 public:
+    OrkAdminManager(const OrkAdminManager&) = delete;
+    OrkAdminManager& operator=(const OrkAdminManager&) = delete;
     // Logger name -> level, ordered by the name.
     typedef TepLogLevelBook::Levels LoggerLevels;
 

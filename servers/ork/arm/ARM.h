@@ -81,6 +81,8 @@ struct ARMControlTrace {
 //   OrkARMDump.cpp          dump
 class ARM : public IARM, public IARMRecoveryView, public virtual boundaryManager::defBoundaryEventHandler {
 public:
+    ARM(const ARM&) = delete;
+    ARM& operator=(const ARM&) = delete;
     // Raises 0x89007d04 for a null profile.
     explicit ARM(Ref<IApplicationProfile> profile, const ACE_CString& tepListenUrl = ACE_CString());
     ~ARM() override;

@@ -37,6 +37,8 @@ class Session;
 // or the connection table runs under the session table lock.
 class Connection : public IVorAPI2ORKConnection::CallCompletionImp, public IVorORK2APIConnectionClient {
 public:
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
     // A new connection held by the returned reference only.
     static Ref<Connection> create(const ACE_CString& id, const ACE_CString& guid, Ref<IApplicationProfile> profile,
                                   const ACE_CString& user);

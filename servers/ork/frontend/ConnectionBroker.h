@@ -25,6 +25,8 @@ namespace frontend {
 // Counted (starts at 0; the front end holds it).
 class ConnectionBroker : public tranzo::CompletionHandler, public boundaryManager::IBoundaryEventHandler {
 public:
+    ConnectionBroker(const ConnectionBroker&) = delete;
+    ConnectionBroker& operator=(const ConnectionBroker&) = delete;
     ConnectionBroker();
 
     // Registers with the boundary manager for the two elements.

@@ -34,6 +34,8 @@ class Session : public IVorAPI2ORKSession::CallCompletionImp,
                 public IVorORK2APISessionClient,
                 public IVorCore2FrontEndSession {
 public:
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
     // A new session with no connection, held by the returned reference only;
     // awaitingCreation when its client waits for the session's creation.
     static Ref<Session> create(const ACE_CString& guid, const ACE_CString& contextId, bool awaitingCreation = false);

@@ -75,6 +75,8 @@ public:
 //   OrkSessionHistory.cpp   the history row
 class SSN : public ISSN, public ISSNRecoveryView {
 public:
+    SSN(const SSN&) = delete;
+    SSN& operator=(const SSN&) = delete;
     // From a client's request: the session type's values, the common data and
     // the client's attributes ("submissionUser", "sessionTag",
     // "sessionPriority", "serviceName"). Raises the profile's error for a

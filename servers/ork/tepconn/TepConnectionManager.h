@@ -34,6 +34,8 @@ class IODriver;
 // error as the thread's last error.
 class TepConnectionManager : public tranzo::CompletionHandler {
 public:
+    TepConnectionManager(const TepConnectionManager&) = delete;
+    TepConnectionManager& operator=(const TepConnectionManager&) = delete;
     // Made on first use and kept until the process ends.
     static TepConnectionManager* instance();
 

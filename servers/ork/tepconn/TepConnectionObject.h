@@ -53,6 +53,8 @@ class TepConnectionObject : public IVorTep,
                             public ITepSessionResp::CallCompletionImp,
                             public ITepSessionClient {
 public:
+    TepConnectionObject(const TepConnectionObject&) = delete;
+    TepConnectionObject& operator=(const TepConnectionObject&) = delete;
     template <class T>
     using Owned = corvCDRMarshal::Owned<T>;
 

@@ -84,6 +84,8 @@ struct ShutdownParticipants {
 // clean-up.
 class OrkLumConnector : public ACE_Task<ACE_MT_SYNCH>, public frontend::DirectorChannelTaker {
 public:
+    OrkLumConnector(const OrkLumConnector&) = delete;
+    OrkLumConnector& operator=(const OrkLumConnector&) = delete;
     // Bytes of queued queries after which queueing waits.
     static const size_t QUEUE_WATER_MARK = 104857600;
 

@@ -265,7 +265,7 @@ public:
     static void submit(const Ref<IVorTep>& tep, const Ref<ITask>& task) {
         TepConnectionObject& object = of(tep);
         std::lock_guard<std::recursive_mutex> guard(object.m_lock);
-        object.m_submitedTasks[TepConnectionObject::TaskKey(task->getSessionId(), task->getId())] = task;
+        object.m_tasks.add(task->getSessionId(), task->getId(), task);
     }
     static void bind(const Ref<IVorTep>& tep, const Ref<ISSN>& session) {
         TepConnectionObject& object = of(tep);

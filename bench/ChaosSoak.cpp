@@ -281,6 +281,12 @@ int runChaos(testing_util::LocalStack& stack, const std::string& user, const std
     std::printf("lost %lld, doubled %lld, redelivered after a session manager's kill %lld, "
                 "again after a resend %lld, failed %lld, outside %lld\n",
                 lost, results.doubled, results.redelivered, results.resent, results.failed, results.outside);
+    // Each start after a kill reads back what was unconfirmed then: a count
+    // that grows from kill to kill is tasks kept for good.
+    std::string records;
+    for (int count : stack.journalTaskRecordsRead()) records += (records.empty() ? "" : ", ") + std::to_string(count);
+    std::printf("task records read from the journal at each session manager's start: %s\n",
+                records.empty() ? "-" : records.c_str());
     good = good && lost == 0 && results.doubled == 0 && results.failed == 0 && results.outside == 0;
     if (readings < 2) {
         std::printf("no reading after the warm-up: run more tasks\n");

@@ -3,7 +3,10 @@
 #include "testing/Eventually.h"
 #include "testing/FreePort.h"
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +80,27 @@ bool inFolder(const std::string& path, const std::string& folder) {
 }
 
 }  // namespace
+
+std::vector<int> LocalStack::journalTaskRecordsRead() const {
+    std::vector<std::string> logs;
+    if (DIR* folder = ::opendir(file("logs").c_str())) {
+        while (const dirent* entry = ::readdir(folder))
+            if (std::string(entry->d_name).compare(0, 4, "ork.") == 0) logs.push_back(file("logs/") + entry->d_name);
+        ::closedir(folder);
+    }
+    std::sort(logs.begin(), logs.end());
+    const std::string phrase = " task records were read from the journal.";
+    std::vector<int> counts;
+    for (const std::string& log : logs) {
+        const std::string text = readFile(log);
+        for (size_t at = text.find(phrase); at != std::string::npos; at = text.find(phrase, at + 1)) {
+            size_t begin = at;
+            while (begin > 0 && std::isdigit(static_cast<unsigned char>(text[begin - 1]))) --begin;
+            counts.push_back(std::atoi(text.c_str() + begin));
+        }
+    }
+    return counts;
+}
 
 std::vector<pid_t> LocalStack::processesInFolder() const {
     std::vector<pid_t> found;

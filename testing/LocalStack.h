@@ -69,6 +69,11 @@ public:
     // this folder: what the stack started and left.
     std::vector<pid_t> processesInFolder() const;
 
+    // The counts of task records the session managers' recoveries read back
+    // from the journal ("<n> task records were read from the journal."), in
+    // the order of the session-manager logs (one start after the other).
+    std::vector<int> journalTaskRecordsRead() const;
+
     // Runs the agent and its stop command behind this prefix (another
     // host's namespace: NetNamespaces::command(host, {})).
     void setLauncher(const std::vector<std::string>& prefix) { launcher_ = prefix; }

@@ -24,6 +24,14 @@
 //     before it sends the rest. A send that fails says the error and sends the same task
 //     again a second later, at most 100 times in all; then it fetches as
 //     fetch does.
+//   stall <session type> <tasks> <run ms> <go file> <end file>
+//     the session with its results given to a callback; sends the tasks and
+//     says "sent <n>". The callback says "result <task>" of each; the first
+//     result after that says "holding <task>" and returns (so that its
+//     confirmation leaves) only once the go file exists, saying
+//     "released <task>". Once every task came
+//     it says "have every result"; once the end file exists it closes the
+//     session and says "done <distinct> of <n>, <repeated> repeated".
 //   attach <session id> <tasks> <confirmed tasks: comma separated, or ->
 //     opens that session of an earlier client and fetches, as fetch does,
 //     until every task the earlier client had not confirmed came; then
@@ -35,12 +43,15 @@
 
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -160,6 +171,10 @@ int runFetch(kelo::Connection& connection, const char* type, int tasks, int runM
     return fetchUntilEveryWantedCame(*session, everyTask(tasks), failuresAllowed);
 }
 
+void awaitFile(const char* file) {
+    while (::access(file, F_OK) != 0) ::usleep(10000);
+}
+
 int runSubmit(kelo::Connection& connection, const char* type, int tasks, int runMs, int beforePause,
               const char* goFile) {
     kelo::KeloSmartPtr<kelo::Session> session(createSession(connection, type, SEND_WAITS_AND_QUEUED_FETCH, nullptr));
@@ -169,10 +184,71 @@ int runSubmit(kelo::Connection& connection, const char* type, int tasks, int run
     Fetched fetched;
     if (!fetchWanted(*session, everyTask(beforePause), FAILURES_ALLOWED, fetched)) return 1;
     say("paused after %d\n", beforePause);
-    while (::access(goFile, F_OK) != 0) ::usleep(10000);
+    awaitFile(goFile);
     for (int task = beforePause + 1; task <= tasks; ++task)
         if (!sendUntilTaken(*session, task, runMs, failures)) return 1;
     return fetchUntilEveryWantedCame(*session, everyTask(tasks), FAILURES_ALLOWED, fetched);
+}
+
+// Says each result; the first one after every task was sent is held until
+// the go file exists, so that it is confirmed only then. Says "have every
+// result" once every task came.
+class StallingCallback : public kelo::SessionCallback {
+public:
+    StallingCallback(int tasks, const char* goFile) : tasks_(tasks), goFile_(goFile) {}
+
+    void onResponse(kelo::KeloSmartPtr<kelo::TaskOutputHandle>& output) override {
+        const int task = taskOf(output);
+        say("result %d\n", task);
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!seen_.insert(task).second) ++repeated_;
+        const bool hold = sent_ && !held_;
+        held_ = held_ || hold;
+        if (static_cast<int>(seen_.size()) == tasks_) {
+            say("have every result\n", 0);
+            all_.notify_all();
+        }
+        lock.unlock();
+        if (!hold) return;
+        say("holding %d\n", task);
+        awaitFile(goFile_);
+        say("released %d\n", task);
+    }
+    void onException(kelo::KeloException& exception) override { sayError(exception); }
+
+    void everyTaskSent() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sent_ = true;
+    }
+    // The distinct tasks and the repeats, once every task came.
+    std::pair<size_t, int> awaitEveryResult() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        all_.wait(lock, [&] { return static_cast<int>(seen_.size()) == tasks_; });
+        return {seen_.size(), repeated_};
+    }
+
+private:
+    const int tasks_;
+    const char* const goFile_;
+    std::mutex mutex_;
+    std::condition_variable all_;
+    std::set<int> seen_;
+    int repeated_ = 0;
+    bool sent_ = false;
+    bool held_ = false;
+};
+
+int runStall(kelo::Connection& connection, const char* type, int tasks, int runMs, const char* goFile,
+             const char* endFile) {
+    StallingCallback callback(tasks, goFile);
+    kelo::KeloSmartPtr<kelo::Session> session(createSession(connection, type, SEND_WAITS_AND_CALLBACK, &callback));
+    sendTasks(*session, tasks, runMs);
+    callback.everyTaskSent();
+    const std::pair<size_t, int> came = callback.awaitEveryResult();
+    awaitFile(endFile);
+    std::printf("done %zu of %d, %d repeated\n", came.first, tasks, came.second);
+    session->close(1);
+    return 0;
 }
 
 // Says each result; the one at the given count is held for good.
@@ -221,7 +297,7 @@ bool usable(int argc, char** argv) {
     if (argc < 4) return false;
     const std::string way = argv[3];
     return ((way == "fetch" || way == "hold") && argc == 8) || (way == "submit" && argc == 9) ||
-           (way == "attach" && argc == 7);
+           (way == "attach" && argc == 7) || (way == "stall" && argc == 9);
 }
 
 int runWay(kelo::Connection& connection, char** argv) {
@@ -230,6 +306,8 @@ int runWay(kelo::Connection& connection, char** argv) {
     if (way == "submit")
         return runSubmit(connection, argv[4], std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]), argv[8]);
     if (way == "hold") return runHold(connection, argv[4], std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]));
+    if (way == "stall")
+        return runStall(connection, argv[4], std::atoi(argv[5]), std::atoi(argv[6]), argv[7], argv[8]);
     return runAttach(connection, argv[4], std::atoi(argv[5]), argv[6]);
 }
 
@@ -241,8 +319,9 @@ int main(int argc, char** argv) {
                      "usage: %s <user> <password> fetch <session type> <tasks> <run ms> <failed fetches allowed>\n"
                      "       %s <user> <password> hold <session type> <tasks> <run ms> <results taken>\n"
                      "       %s <user> <password> submit <session type> <tasks> <run ms> <tasks before the pause> <go file>\n"
+                     "       %s <user> <password> stall <session type> <tasks> <run ms> <go file> <end file>\n"
                      "       %s <user> <password> attach <session id> <tasks> <confirmed tasks, comma separated, or ->\n",
-                     argv[0], argv[0], argv[0], argv[0]);
+                     argv[0], argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     int status = 1;

@@ -549,6 +549,57 @@ TEST_F(StackFaultTest, AWaitEndsAtTheLimitWhileTheDirectorDoesNotAnswerAndTheSes
     expectEveryResultOnceAndAnOrderlyStop(*client, output, 40);
 }
 
+// A session manager killed outright after a client confirmed a result it
+// had not yet journaled as confirmed (here the manager is stopped while the
+// client's callback holds the result and is killed once the callback let go
+// of it, when its confirmation leaves): the next one reads the task back and
+// sends its result again. The client, which delivered it already, does not
+// deliver it again but confirms it again, so the manager frees the task:
+// once the client has every result, an orderly restart of the stack (whose
+// session manager journals what it was told before it ends) reads no task
+// record back.
+TEST_F(StackFaultTest, AResultSentAgainAfterASessionManagerKillIsConfirmedAndLeavesNoJournalRecord) {
+    const int tasks = 40;
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    const std::string output = stack.file("client.out");
+    const std::string go = stack.file("go");
+    const std::string end = stack.file("end");
+    auto client =
+        startClient({"stall", "RecoverableNoHistoricalData", std::to_string(tasks), "200", go, end}, output);
+    ASSERT_TRUE(testing_util::eventually([&] { return readFile(output).find("holding ") != std::string::npos; }, 120000))
+        << readFile(output) << logs(stack);
+
+    const std::vector<pid_t> manager = processesOf(stack, "ork");
+    ASSERT_EQ(1u, manager.size()) << leftOver(stack);
+    ASSERT_EQ(0, ::kill(manager.front(), SIGSTOP));
+    ASSERT_EQ(0, ChildProcess({"/bin/touch", go}, {}, "", "/dev/null").wait());
+    ASSERT_TRUE(testing_util::eventually([&] { return readFile(output).find("released ") != std::string::npos; }, 60000))
+        << readFile(output);
+    ASSERT_TRUE(killSessionManagerAndAwaitTheNext());
+    ASSERT_TRUE(testing_util::eventually(
+        [&] { return readFile(output).find("have every result") != std::string::npos; }, 120000))
+        << readFile(output) << logs(stack);
+
+    EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
+    EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    ASSERT_TRUE(testing_util::eventually([&] { return stack.journalTaskRecordsRead().size() >= 3; }, 60000)) << logs(stack);
+    const std::vector<int> read = stack.journalTaskRecordsRead();
+    std::printf("task records read at the three starts: %s\n", testing::PrintToString(read).c_str());
+    // None at the fresh start; after the kill at least the held task's; none
+    // after the orderly restart.
+    ASSERT_EQ(3u, read.size()) << logs(stack);
+    EXPECT_EQ(0, read[0]);
+    EXPECT_GE(read[1], 1);
+    EXPECT_EQ(0, read[2]) << "the tasks of the results sent again stayed\n" << readFile(output);
+
+    ASSERT_EQ(0, ChildProcess({"/bin/touch", end}, {}, "", "/dev/null").wait());
+    EXPECT_EQ(0, client->wait(120000)) << readFile(output) << logs(stack);
+    EXPECT_NE(std::string::npos, readFile(output).find("done 40 of 40, 0 repeated")) << readFile(output);
+    EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
+    EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+}
+
 // What fails while a client holds a result it received and has not
 // confirmed: its director (the stack goes down in order and is started
 // again), its session manager (killed outright, started again by the

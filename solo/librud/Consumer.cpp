@@ -10,6 +10,7 @@
 #include "solo/librud/RudMessages.h"
 #include "base/TextUtil.h"
 #include "base/VorLogger.h"
+#include "base/WorkThreads.h"
 
 #include <ace/UUID.h>
 
@@ -30,6 +31,13 @@ int32_t queueReply(AllocReplyMessage* message) {
         return rud::RUDE_AGENT_FAILED;
     }
     return rud::RUDE_OK;
+}
+
+// The kills of containers on hosts given back, side by side: each may wait
+// out the connect limit on a host that does not answer.
+WorkThreads& containerStops() {
+    static WorkThreads* stops = new WorkThreads(32);
+    return *stops;
 }
 }  // namespace
 
@@ -185,7 +193,16 @@ void Consumer::stopContainersOnHost(const std::string& hostName, const std::stri
     std::lock_guard<std::recursive_mutex> guard(lock_);
     for (auto entry = containers_.begin(); entry != containers_.end();) {
         auto current = entry++;
-        if (current->second.hostName == hostName && current->second.allocId == allocId) stopContainer(current->first);
+        if (current->second.hostName != hostName || current->second.allocId != allocId) continue;
+        // Each kill waits for the host's agent, the whole connect limit when
+        // the host does not answer: with the lock held, on the caller's
+        // thread (the housekeeping's, which gives back the slots of every
+        // host at once), each cut host held the kills and the grants behind it.
+        Ref<Consumer> self(this);
+        containerStops().queue([self, hostName, id = current->first] {
+            self->createAndExecuteCmd("kill", hostName, id, "");
+        });
+        containers_.erase(current);
     }
 }
 

@@ -40,6 +40,8 @@ public:
                            std::string& containerId);
     // The container is forgotten whatever the agent answered.
     int32_t stopContainer(const std::string& containerId);
+    // Forgets the allocation's containers on the host and has their agent
+    // kill them on threads of their own, the caller not waiting.
     void stopContainersOnHost(const std::string& hostName, const std::string& allocId);
     // Asks the container's agent ("status:<id>:") whether its process has
     // ended, and with which exit status; a short wait, so that a host out

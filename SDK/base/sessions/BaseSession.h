@@ -73,8 +73,9 @@ class IConnection;
 // - m_pendingActions holds at most one action per context; an entry leaves
 //   on cancel, or all at once when the session's actions fail.
 // - m_receivedTaskIds holds every task id received and not rolled back, so a
-//   repeat is refused; m_tasksToConfirm the delivered ones the manager has
-//   not yet been told of; m_unpersistedTasks (recoverable sessions only) the
+//   repeat is refused; m_deliveredTaskIds every one handed to the user;
+//   m_tasksToConfirm the delivered ones the manager has not yet been told of
+//   (a repeat of a delivered one joins them again); m_unpersistedTasks (recoverable sessions only) the
 //   submission context of each task taken but not yet persisted.
 // - m_queuedOutputHandles and m_queuedTaskIds list the same queued results
 //   in the same order, oldest first.
@@ -310,6 +311,9 @@ public:
     size_t waitingFetches();
     // Records the result's task id; a repeated one frees the record (set to
     // null) and raises 0x86004E7F "duplicate task ID received from ORK".
+    // A repeat of a result already delivered is confirmed again, with the
+    // next confirmation: the manager sends one again when it lost the
+    // confirmation (a restart), and holds its task until one reaches it.
     void preProcessResult(TaskOutput*& record);
 
     // ---- the receiving side (the manager's answers), routed by context
@@ -391,6 +395,13 @@ private:
     // queued that has not begun: that one serves everything queued and
     // waiting before it runs, so a second would find nothing to do.
     void scheduleFetchDelivery(const char* createText);
+    // A repeat of a delivered result: its id joins the ids to confirm, which
+    // the next fetch or callback sends (a messaging thread must not wait for
+    // the confirmation to leave, nor the operation thread's deliveries).
+    void confirmRedelivered(uint32_t taskId);
+    // A repeated result in a direct fetch's answer counts as one of its
+    // results, kept by nobody.
+    void countRepeatedAnswer(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t count, uint32_t index);
     InterfaceSmartPtr<IFetchRequest> addFetchRequest(uint32_t count, IEnumItems* enumerator, int32_t timeoutInSeconds);
     int32_t fetchTaskOutputImpl2(uint32_t count, int32_t timeoutInSeconds, IObjectUnknown** outputs);
     int32_t fetchDirect(uint32_t count, IObjectUnknown** outputs);
@@ -450,6 +461,7 @@ private:
     std::map<uint32_t, ACE_Message_Block*> m_pendingUpdates;
     uint32_t m_nextUpdateId = 0;
     TaskIdRanges m_tasksToConfirm;
+    TaskIdRanges m_deliveredTaskIds;
     std::map<uint32_t, std::string> m_unpersistedTasks;
 
     // Waiting fetches and results queued for fetch (ResultsLock).

@@ -142,7 +142,15 @@ void BaseSession::returnTaskResult(corvCDRMarshal::Owned<ACE_CString> contextID,
         checkForMarshalError();
         requireArgument(contextID != nullptr, "BaseSession::returnTaskResult.contextID");
         requireArgument(task != nullptr, "BaseSession::returnTaskResult.task");
-        const std::string unpersisted = receiveResult(task);
+        std::string unpersisted;
+        try {
+            unpersisted = receiveResult(task);
+        } catch (...) {
+            // A repeat (freed, task null) still answers the request: the
+            // request would otherwise wait for it, and its other results with it.
+            if (!task) countRepeatedAnswer(std::move(contextID), count, index);
+            throw;
+        }
         const uint32_t taskId = task->taskId;
         try {
             const bool discard = !unpersisted.empty();
@@ -170,6 +178,15 @@ void BaseSession::returnTaskResult(corvCDRMarshal::Owned<ACE_CString> contextID,
             throw;
         }
     });
+}
+
+void BaseSession::countRepeatedAnswer(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t count, uint32_t index) {
+    try {
+        InterfaceSmartPtr<IAction> action = getAction(text(contextID), true);
+        if (AskTaskResults* ask = dynamic_cast<AskTaskResults*>(action.get()))
+            ask->ignoreReturnTaskResult(std::move(contextID), count, index, corvCDRMarshal::Owned<TaskOutput>());
+    } catch (...) {
+    }
 }
 
 void BaseSession::askTaskResultsFailed(corvCDRMarshal::Owned<ACE_CString> contextID,

@@ -145,6 +145,7 @@ int32_t BaseSession::__counters_incrementTasksQueuedForDelivery() {
 void BaseSession::confirmDelivery(uint32_t taskId) {
     ApiTraceScope trace("BaseSession::confirmDelivery", sessionLogger(), this);
     m_tasksToConfirm.insert(taskId);
+    m_deliveredTaskIds.insert(taskId);
 }
 
 bool BaseSession::taskAlreadyArrived(uint32_t taskId) {
@@ -173,6 +174,7 @@ void BaseSession::preProcessResult(TaskOutput*& record) {
     } catch (...) {
     }
     record = nullptr;
+    confirmRedelivered(taskId);
     const std::string text = catalogueText(messageIdOf(KELO_E_DUPLICATE_TASK),
                                            vor::ArgList{ACE_CString(std::to_string(taskId).c_str()),
                                                         ACE_CString(std::to_string(getSessionId()).c_str())},

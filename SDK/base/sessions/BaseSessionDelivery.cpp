@@ -47,6 +47,18 @@ std::string BaseSession::receiveResult(corvCDRMarshal::Owned<TaskOutput>& record
     return found == m_unpersistedTasks.end() ? std::string() : found->second;
 }
 
+// A repeat of a result not yet delivered needs nothing: the first one's
+// delivery confirms the id. Confirming it before would let the manager free a
+// result the user may never get.
+void BaseSession::confirmRedelivered(uint32_t taskId) {
+    try {
+        ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
+        if (m_deliveredTaskIds.contains(taskId)) m_tasksToConfirm.insert(taskId);
+    } catch (InterfaceSmartPtr<IException>& failure) {
+        if (failure) logException(sessionLogger(), failure.get());
+    }
+}
+
 void BaseSession::rollbackTaskReceipt(uint32_t taskId) {
     ApiTraceScope trace("BaseSession::rollbackTaskReceipt", sessionLogger(), this);
     {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <regex>
@@ -321,6 +322,79 @@ TEST_F(DeliveryFixture, DuplicateResultIsDropped) {
     EXPECT_EQ((Ids{"40"}), fetch(session, 5, 0).ids);
     EXPECT_EQ(1, session->__counters_getTasksReceived());
     EXPECT_EQ((Ids{"40"}), awaitConfirmations(session, 1));
+}
+
+// A result the user already had comes again, as a restarted manager sends
+// the results whose confirmation it lost: it is not delivered again, and the
+// next confirmation carries its id again, in each delivery mode, so the
+// manager can free its task. (Flags 0: queued fetch, the next fetch; 0x8:
+// callback, the next result's callback; 0x205: direct fetch, where the
+// repeat comes in a fetch's answer, still counts as one of its results and
+// goes with that fetch's confirmation.)
+TEST_F(DeliveryFixture, ARepeatOfADeliveredResultIsConfirmedAgainAndNotDelivered) {
+    struct Case {
+        const char* name;
+        int32_t flags;
+        uint32_t task;  // the repeated one; the next comes once after it
+    };
+    for (const Case& c : {Case{"queued fetch", 0, 80}, Case{"callback", 0x8, 82}, Case{"direct fetch", 0x205, 84}}) {
+        SCOPED_TRACE(c.name);
+        RecordingCallback callback;
+        BaseSession* session = nullptr;
+        ASSERT_EQ(0, create(c.flags, c.flags == 0x8 ? &callback : nullptr, &session));
+        const size_t before = confirmations(session).size();
+        const bool direct = c.flags == 0x205;
+        const std::string sid = std::to_string(session->getSessionId());
+        const std::string first = std::to_string(c.task);
+        const std::string next = std::to_string(c.task + 1);
+        if (direct) {
+            steer("ready " + sid + " " + first);
+            EXPECT_EQ((Ids{first}), fetch(session, 1, 0).ids);
+        } else if (c.flags == 0x8) {
+            push(session, c.task);
+        } else {
+            push(session, c.task);
+            ASSERT_TRUE(eventually([&] { return session->queuedTaskIds().size() == 1; }));
+            EXPECT_EQ((Ids{first}), fetch(session, 1, 0).ids);
+        }
+        // The manager took the confirmation (and then lost it).
+        ASSERT_TRUE(eventually([&] { return confirmations(session).size() == before + 1; }, 60000));
+        ASSERT_TRUE(eventually([&] { return session->tasksToConfirm().empty(); }, 60000));
+
+        if (direct) {
+            steer("ready " + sid + " " + first + " " + next);
+            std::future<Fetched> answered = std::async(std::launch::async, [&] { return fetch(session, 5, 0); });
+            ASSERT_EQ(std::future_status::ready, answered.wait_for(RESULT_DELIVERY_TEST_GENEROUS))
+                << "the fetch waits for the repeat";
+            EXPECT_EQ((Ids{next}), answered.get().ids);
+        } else {
+            push(session, c.task, 2);
+            const std::vector<uint32_t> again{c.task};
+            ASSERT_TRUE(eventually([&] { return session->tasksToConfirm() == again; }, 60000));
+            if (c.flags == 0x8) {
+                push(session, c.task + 1);
+            } else {
+                EXPECT_TRUE(fetch(session, 5, 0).ids.empty());
+            }
+        }
+        ASSERT_TRUE(eventually(
+            [&] {
+                const Ids sent = confirmations(session);
+                return std::any_of(sent.begin() + std::min(sent.size(), before + 1), sent.end(),
+                                   [&](const std::string& ids) { return ids.find(first) != std::string::npos; });
+            },
+            60000))
+            << ::testing::PrintToString(confirmations(session));
+        EXPECT_TRUE(eventually([&] { return session->tasksToConfirm().empty(); }, 60000));
+        if (c.flags == 0) {
+            EXPECT_TRUE(session->queuedTaskIds().empty());
+        }
+        if (c.flags == 0x8) {
+            EXPECT_EQ(2u, callback.events().size()) << "the first and the next; the repeat is not delivered";
+        }
+        EXPECT_EQ(c.flags == 0 ? 1 : 2, session->__counters_getTasksDelivered());
+        EXPECT_EQ(c.flags == 0 ? 1 : 2, session->__counters_getTasksReceived());
+    }
 }
 
 // The manager ends the session while a fetch waits: the fetch returns the

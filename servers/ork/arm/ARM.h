@@ -206,6 +206,15 @@ private:
         int32_t releaseOnReclaim = 0;
         Ref<IVorTep> tep;
     };
+    // What an instance manager's start asks of the orchestration client.
+    struct TepStartRequest {
+        ACE_CString tepId;
+        Ref<IXrmRes> resource;
+        ACE_CString commandLine;
+        std::vector<ACE_CString> environment;
+        ACE_CString runAs;
+        ACE_CString workDir;
+    };
     // A reclaimed instance manager and the session it served, for its timer.
     struct TepReclaimInfo {
         Ref<IVorTep> tep;
@@ -267,8 +276,27 @@ private:
     void reclaimUnprovisionedResource(std::vector<ACE_CString>& hosts, bool releaseOnReclaim);
     void reclaimProvisionedResource(std::vector<ACE_CString>& hosts, int32_t gracePeriod, bool releaseOnReclaim);
     void tepReclaimTimerExpired(TepReclaimInfo info);
-    // Starts the instance manager on the slot: 0 or more when accepted.
+    // Enters the instance manager as starting on the slot and hands its
+    // start to the start queue: 0 when handed over. Raises when the profile
+    // has no start settings for the slot's OS type.
     int32_t startTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource);
+    // The start itself, on a thread of the start queue: nothing when a
+    // reclaim took the slot while it waited; on a failure (out of service
+    // meanwhile, or the start refused) the slot goes back as a failed
+    // onResource gives it back.
+    void runTepStart(const TepStartRequest& request);
+    // A failed start's entry goes, and what its start added with it, unless
+    // a reclaim took it first: whether it was still there. Keeps the
+    // thread's last error.
+    bool withdrawStart(const ACE_CString& tepId, const Ref<IXrmRes>& resource);
+    // The slot of a start that failed with the result goes back as its error
+    // says (a host the orchestration layer no longer knows keeps it); the
+    // error stays the thread's last error.
+    void giveBackUnstartedSlot(const ACE_CString& tepId, const Ref<IXrmRes>& resource, int32_t result);
+    // A start handed to the start queue has ended.
+    void endStart();
+    // Until every start handed to the start queue has ended.
+    void waitForStarts();
     void armStartUpTimer(const ACE_CString& tepId);
     void timerExpiredForTep(ACE_CString tepId);
     // While an instance manager has not registered: whether its container
@@ -352,6 +380,10 @@ public:
 
 private:
     std::map<ACE_CString, UnprovisionedTep> m_unprovisionedTeps;
+    // Starts handed to the start queue that have not ended.
+    std::mutex m_startLock;
+    std::condition_variable m_startsEnded;
+    uint32_t m_startsUnderWay = 0;
     std::map<ACE_CString, ProvisionedTep> m_provisionedTeps;
     std::recursive_mutex m_resLock;
     SessionTable m_sessionTable;

@@ -147,6 +147,9 @@ int32_t ARM::takeOutOfService(bool disabled) {
         const bool noneLeft = m_sessionTable.size() == 0;
         cleanupInternal(disabled ? true : noneLeft);
         waitForTepCleanup();
+        // Starts still queued find the manager out of service and give their
+        // slots back, before the consumer's registration goes.
+        waitForStarts();
         unregisterAsConsumer();
         return 0;
     });

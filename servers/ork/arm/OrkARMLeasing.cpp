@@ -119,33 +119,35 @@ int32_t ARM::onResource(Ref<IXrmRes> resource) {
                                                      << "> tepId: <" << tepId.c_str() << ">");
         return startTep(tepId, resource);
     });
-    if (result < 0 && resource) {
-        const int32_t code = result & 0xFFFFFF;
-        if (code == HOST_UNKNOWN_TO_ORCHESTRATION) {
-            vor::logLastError(armLogger(), log4cxx::Level::getDebug());
-        } else {
-            // The slot goes back whatever the failure; its error stays the caller's.
-            IVorErrorInfo* error = vor::takeLastError();
-            const ACE_CString osType = resource->getOsType();
-            const bool autoDetect = osType == UNKNOWN_AUTO_DETECT;
-            if (error && !(code == NO_START_SETTINGS && autoDetect))
-                vor::logError(armLogger(), log4cxx::Level::getWarn(), *error);
-            if (code == NO_START_SETTINGS && !autoDetect) {
-                const ACE_CString text = catalogueText(
-                    EVENT_NO_START_SETTINGS, {getApplicationName(), resource->getName(), osType});
-                Ref<IResReleaseCallback> sender(new BlockEventSender(EVENT_NO_START_SETTINGS, text));
-                replaceResource2Xrm("ARM::onResource", tepId, resource, 1, sender);
-            } else {
-                replaceResource2Xrm("ARM::onResource", tepId, resource, 0, Ref<IResReleaseCallback>());
-            }
-            vor::setLastError(error);
-        }
-    }
+    if (result < 0 && resource) giveBackUnstartedSlot(tepId, resource, result);
     if (armLogger()->isDebugEnabled()) dump(5);
     LOG4CXX_DEBUG(armLogger(), "ARM::onResource" << " Finished:  app name: <" << getApplicationName().c_str()
                                                  << ">  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
                                                  << "> code: <" << (result & 0xFFFFFF) << ">");
     return result;
+}
+
+void ARM::giveBackUnstartedSlot(const ACE_CString& tepId, const Ref<IXrmRes>& resource, int32_t result) {
+    const int32_t code = result & 0xFFFFFF;
+    if (code == HOST_UNKNOWN_TO_ORCHESTRATION) {
+        vor::logLastError(armLogger(), log4cxx::Level::getDebug());
+    } else {
+        // The slot goes back whatever the failure; its error stays the caller's.
+        IVorErrorInfo* error = vor::takeLastError();
+        const ACE_CString osType = resource->getOsType();
+        const bool autoDetect = osType == UNKNOWN_AUTO_DETECT;
+        if (error && !(code == NO_START_SETTINGS && autoDetect))
+            vor::logError(armLogger(), log4cxx::Level::getWarn(), *error);
+        if (code == NO_START_SETTINGS && !autoDetect) {
+            const ACE_CString text = catalogueText(
+                EVENT_NO_START_SETTINGS, {getApplicationName(), resource->getName(), osType});
+            Ref<IResReleaseCallback> sender(new BlockEventSender(EVENT_NO_START_SETTINGS, text));
+            replaceResource2Xrm("ARM::onResource", tepId, resource, 1, sender);
+        } else {
+            replaceResource2Xrm("ARM::onResource", tepId, resource, 0, Ref<IResReleaseCallback>());
+        }
+        vor::setLastError(error);
+    }
 }
 
 int32_t ARM::onReclaimForce(Ref<IXrmRes>) {

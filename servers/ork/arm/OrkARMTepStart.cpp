@@ -1,5 +1,6 @@
-// Starting an instance manager on a granted slot, its start-up time-out and
-// the earlier end of a start whose container has ended.
+// Starting an instance manager on a granted slot (on the start queue's
+// threads), its start-up time-out and the earlier end of a start whose
+// container has ended.
 #include "servers/ork/arm/ARM.h"
 
 #include "servers/ork/arm/OrkARMSupport.h"
@@ -7,6 +8,7 @@
 #include "servers/ork/tepconn/TepConnectionManager.h"
 #include "base/TextUtil.h"
 #include "messaging/VorActionsInfo.h"
+#include "base/WorkThreads.h"
 
 #include <cctype>
 
@@ -19,6 +21,15 @@ const int32_t EVENT_TEP_START_TIMEOUT = 75065;
 const int32_t SIGNAL_KILL = 7;
 // How often a starting instance manager's container is checked.
 const uint32_t START_CHECK_SECONDS = 2;
+
+// The process's starts of instance managers: each waits for its host's agent,
+// the whole connect limit when the host does not answer; one after another
+// on the orchestration client's thread, each such start held every start
+// behind it, on hosts that answer too.
+WorkThreads& tepStarts() {
+    static WorkThreads* starts = new WorkThreads(32);
+    return *starts;
+}
 
 bool hasWhiteSpace(const ACE_CString& text) {
     for (size_t i = 0; i < text.length(); ++i)
@@ -37,17 +48,16 @@ void ARM::makeTepCommandLine(const ACE_CString& startCmd, const ACE_CString& tep
 }
 
 int32_t ARM::startTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource) {
+    TepStartRequest request;
+    request.tepId = tepId;
+    request.resource = resource;
     const ACE_CString osType = resource->getOsType();
-    IApplicationProfile::TextList environment;
-    m_app->getTepEnvironment(osType, environment);
+    m_app->getTepEnvironment(osType, request.environment);
     ACE_CString startCmd;
     m_app->getTepStartCmd(osType, startCmd);
-    ACE_CString commandLine;
-    makeTepCommandLine(startCmd, tepId, commandLine);
-    ACE_CString runAs;
-    m_app->getTepRunAs(osType, runAs);
-    ACE_CString workDir;
-    m_app->getTepWorkDir(osType, workDir);
+    makeTepCommandLine(startCmd, tepId, request.commandLine);
+    m_app->getTepRunAs(osType, request.runAs);
+    m_app->getTepWorkDir(osType, request.workDir);
     // "${ANK_TOP}" in the command line and the environment stays as it is:
     // the instance manager's host resolves it to its own stack folder, which
     // need not be at this host's path.
@@ -61,21 +71,93 @@ int32_t ARM::startTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource) {
         delete vor::takeLastError();
     }
     ++m_internalRefs;
-    const int32_t started = resourceManager()->provisionAs(commandLine, environment, runAs, workDir, resource);
-    if (started < 0) {
-        // The start's error stays the thread's last error for the caller.
-        IVorErrorInfo* error = vor::takeLastError();
+    // The start waits for the host's agent (the whole connect limit when the
+    // host does not answer): off the caller's thread, so that a grant's
+    // other slots do not wait behind it.
+    {
+        std::lock_guard<std::mutex> guard(m_startLock);
+        ++m_startsUnderWay;
+    }
+    Ref<ARM> self(this);
+    tepStarts().queue([self, request] {
+        // Nothing escapes onto the queue's thread, which has no caller to tell.
+        if (VOR_GUARDED([&]() -> int32_t {
+                self->runTepStart(request);
+                return 0;
+            }) < 0) {
+            vor::logLastError(armLogger(), log4cxx::Level::getWarn());
+            delete vor::takeLastError();
+        }
+        self->endStart();
+    });
+    return 0;
+}
+
+void ARM::runTepStart(const TepStartRequest& request) {
+    const ACE_CString& tepId = request.tepId;
+    const Ref<IXrmRes>& resource = request.resource;
+    int32_t result = 0;
+    bool taken = false;
+    {
+        StateReadHold hold(m_stateLock);
         {
             std::lock_guard<std::recursive_mutex> guard(m_resLock);
-            m_unprovisionedTeps.erase(tepId);
+            taken = m_unprovisionedTeps.count(tepId) == 0;
         }
+        if (!taken) {
+            result = VOR_GUARDED([&]() -> int32_t {
+                checkAvailable();
+                const int32_t started = resourceManager()->provisionAs(request.commandLine, request.environment,
+                                                                       request.runAs, request.workDir, resource);
+                if (started >= 0) armStartUpTimer(tepId);
+                return started;
+            });
+            // The start's error stays the thread's last error.
+            if (result < 0 && !withdrawStart(tepId, resource)) {
+                taken = true;
+                delete vor::takeLastError();
+            }
+        }
+    }
+    if (taken) {
+        // A reclaim took the slot meanwhile, and gave it back.
+        LOG4CXX_DEBUG(armLogger(), "ARM::startTep" << " tepId: <" << tepId.c_str()
+                                                   << "> reclaimed before its start ended");
+    } else if (result < 0) {
+        giveBackUnstartedSlot(tepId, resource, result);
+        delete vor::takeLastError();
+    }
+    if (armLogger()->isDebugEnabled()) dump(5);
+    LOG4CXX_DEBUG(armLogger(), "ARM::startTep" << " Finished:  app name: <" << getApplicationName().c_str()
+                                               << "> tepId: <" << tepId.c_str() << ">  hr: <" << result
+                                               << "> sev: <" << (result < 0 ? 1 : 0) << "> code: <"
+                                               << (result & 0xFFFFFF) << ">");
+}
+
+void ARM::endStart() {
+    std::lock_guard<std::mutex> guard(m_startLock);
+    --m_startsUnderWay;
+    m_startsEnded.notify_all();
+}
+
+bool ARM::withdrawStart(const ACE_CString& tepId, const Ref<IXrmRes>& resource) {
+    IVorErrorInfo* error = vor::takeLastError();
+    bool present = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        present = m_unprovisionedTeps.erase(tepId) != 0;
+    }
+    if (present) {
         unregisterTepWithSCM("ARM::onResource", tepId, resource);
         --m_internalRefs;
-        vor::setLastError(error);
-        return started;
     }
-    armStartUpTimer(tepId);
-    return 0;
+    vor::setLastError(error);
+    return present;
+}
+
+void ARM::waitForStarts() {
+    std::unique_lock<std::mutex> guard(m_startLock);
+    m_startsEnded.wait(guard, [this] { return m_startsUnderWay == 0; });
 }
 
 void ARM::armStartUpTimer(const ACE_CString& tepId) {

@@ -89,13 +89,11 @@ void R_FCFS::addResource(Ref<IVorTep> tep) {
         std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
         // One record per instance manager: a second one would let two
         // sessions be given the same instance manager.
-        for (const Ref<IVorTep>& free : m_freeTeps)
-            if (free->getTepId() == tepId) {
-                LOG4CXX_DEBUG(logger(), "R_FCFS::addResource tepId: <" << tepId.c_str()
-                                                                      << "> is already in the pool, not added again.");
-                return;
-            }
-        m_freeTeps.push_back(tep);
+        if (!m_freeTeps.add(tep, false)) {
+            LOG4CXX_DEBUG(logger(), "R_FCFS::addResource tepId: <" << tepId.c_str()
+                                                                  << "> is already in the pool, not added again.");
+            return;
+        }
     }
     LOG4CXX_DEBUG(logger(), "R_FCFS::addResource tepId: <" << tepId.c_str() << "> added to policy");
 }
@@ -109,11 +107,7 @@ bool R_FCFS::removeResource(Ref<IVorTep> tep, bool&, bool) {
     }
     {
         std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
-        for (auto it = m_freeTeps.begin(); it != m_freeTeps.end(); ++it)
-            if ((*it)->getTepId() == tepId) {
-                m_freeTeps.erase(it);
-                return true;
-            }
+        if (m_freeTeps.erase(tepId)) return true;
     }
     const std::list<Ref<ISSN>> sessions = sessionsCopy();
     if (sessions.empty()) return true;
@@ -239,7 +233,7 @@ void R_FCFS::houseKeeping() {
     std::list<Ref<IVorTep>> offered;
     {
         std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
-        offered.swap(m_freeTeps);
+        offered = m_freeTeps.takeAll();
     }
     for (const Ref<IVorTep>& tep : offered)
         if (!first->addResource(tep, true)) addResource(tep);

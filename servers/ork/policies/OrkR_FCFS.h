@@ -1,6 +1,7 @@
 #ifndef SERVERS_ORK_ORKR_FCFS_H
 #define SERVERS_ORK_ORKR_FCFS_H
 
+#include "servers/ork/policies/FreeTepList.h"
 #include "servers/ork/contracts/IPolicy.h"
 #include "common/sync/ThreadInfo.h"
 
@@ -11,6 +12,8 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+
+inline ACE_CString freeTepIdOf(const Ref<IVorTep>& tep) { return tep->getTepId(); }
 
 // The first-come-first-served policy: sessions are served strictly in the
 // order they were added, and only the first is ever given instance managers
@@ -80,7 +83,7 @@ protected:
     std::list<Ref<ISSN>> m_sessions;
     // A readers-writer lock; not re-entrant.
     std::shared_mutex m_sessionsLock;
-    std::list<Ref<IVorTep>> m_freeTeps;
+    FreeTepList<Ref<IVorTep>, ACE_CString, &freeTepIdOf> m_freeTeps;
     std::recursive_mutex m_freeTepsLock;
     std::map<ACE_CString, Ref<IVorTep>> m_waitingTeps;
     std::recursive_mutex m_waitingTepsLock;

@@ -165,15 +165,11 @@ void R_MinServices::addResource(Ref<IVorTep> tep) {
         // pass could hand to a second session.
         std::lock_guard<std::recursive_mutex> boundGuard(m_boundTepsLock);
         std::lock_guard<std::recursive_mutex> freeGuard(m_freeTepsLock);
-        bool known = m_boundTeps.count(tepId) != 0;
-        for (auto it = m_freeTeps.begin(); !known && it != m_freeTeps.end(); ++it)
-            known = it->m_tep->getTepId() == tepId;
-        if (known) {
+        if (m_boundTeps.count(tepId) != 0 || !m_freeTeps.add(record, m_lastFreedFirst)) {
             LOG4CXX_DEBUG(logger(), "R_MinServices::addResource tep <" << tepId.c_str()
                                                                        << "> is already in the policy, not added again.");
             return;
         }
-        policyorder::addFree(m_freeTeps, record, m_lastFreedFirst);
         ++m_numFreeTeps;
         held = m_boundTeps.size() + static_cast<size_t>(m_numFreeTeps);
     }
@@ -282,10 +278,7 @@ bool R_MinServices::removeUnboundedResource(const Ref<IVorTep>& tep) {
     const ACE_CString tepId = tep->getTepId();
     {
         std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
-        auto it = m_freeTeps.begin();
-        while (it != m_freeTeps.end() && it->m_tep->getTepId() != tepId) ++it;
-        if (it == m_freeTeps.end()) return false;
-        m_freeTeps.erase(it);
+        if (!m_freeTeps.erase(tepId)) return false;
         --m_numFreeTeps;
     }
     LOG4CXX_DEBUG(logger(), "R_MinServices::removeUnboundedResource Removed unbounded tep <" << tepId.c_str() << ">");

@@ -1,6 +1,7 @@
 #ifndef SERVERS_ORK_ORKR_MINSERVICES_H
 #define SERVERS_ORK_ORKR_MINSERVICES_H
 
+#include "servers/ork/policies/FreeTepList.h"
 #include "servers/ork/contracts/IPolicy.h"
 #include "servers/ork/policies/PolicySchedulingThread.h"
 
@@ -76,6 +77,8 @@ public:
 // priority order. Idle instance managers stay with their session until a
 // pass finds it holding more than it deserves. One scheduling thread runs
 // the passes; each container has its own mutex, held only for the access.
+inline ACE_CString tepIdOf(const MinServicesTepScheduleInfo& record) { return record.m_tep->getTepId(); }
+
 class R_MinServices : public IPolicy {
 public:
     typedef std::list<MinServicesSessionScheduleInfo> SessionList;
@@ -166,7 +169,7 @@ protected:
     Ref<IARM> m_arm;
     std::map<uint32_t, MinServicesSessionScheduleInfo> m_sessions;
     std::recursive_mutex m_sessionsLock;
-    std::list<MinServicesTepScheduleInfo> m_freeTeps;
+    FreeTepList<MinServicesTepScheduleInfo, ACE_CString, &tepIdOf> m_freeTeps;
     int32_t m_numFreeTeps = 0;
     std::recursive_mutex m_freeTepsLock;
     std::map<ACE_CString, MinServicesTepScheduleInfo> m_boundTeps;

@@ -158,17 +158,12 @@ void R_Proportion::addResource(Ref<IVorTep> tep) {
         // it a second record, which a pass could hand to two sessions.
         std::lock_guard<std::recursive_mutex> boundGuard(m_boundTepsLock);
         std::lock_guard<std::recursive_mutex> freeGuard(m_freeTepsLock);
-        bool known = m_boundTeps.count(tepId) != 0;
-        // One connection object stands for one instance-manager id.
-        for (auto it = m_freeTeps.begin(); !known && it != m_freeTeps.end(); ++it)
-            known = it->m_tep.get() == tep.get();
-        if (known) {
+        if (m_boundTeps.count(tepId) != 0 || !m_freeTeps.add(record, m_lastFreedFirst)) {
             LOG4CXX_DEBUG(logger(), "R_Proportion::addResource tep <" << tepId.c_str()
                                                                       << "> is already in the policy, not added again.");
             return;
         }
         held = m_boundTeps.size() + static_cast<size_t>(m_numFreeTeps);
-        policyorder::addFree(m_freeTeps, record, m_lastFreedFirst);
         ++m_numFreeTeps;
     }
     bool sessionsExist = false;

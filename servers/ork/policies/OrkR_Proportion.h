@@ -1,6 +1,7 @@
 #ifndef SERVERS_ORK_ORKR_PROPORTION_H
 #define SERVERS_ORK_ORKR_PROPORTION_H
 
+#include "servers/ork/policies/FreeTepList.h"
 #include "servers/ork/contracts/IPolicy.h"
 #include "servers/ork/policies/PolicySchedulingThread.h"
 
@@ -62,6 +63,9 @@ public:
     // The session it is assigned to; 0 while free.
     uint32_t m_ssnId = 0;
 };
+
+// One connection object stands for one instance-manager id.
+inline const IVorTep* tepObjectOf(const TepScheduleInfo& record) { return record.m_tep.get(); }
 
 // The proportional-share policy: one scheduling thread shares the
 // application's instance managers among the sessions with work in
@@ -150,7 +154,7 @@ protected:
     Ref<IARM> m_arm;
     std::map<uint32_t, SessionScheduleInfo> m_sessions;
     std::recursive_mutex m_sessionsLock;
-    std::list<TepScheduleInfo> m_freeTeps;
+    FreeTepList<TepScheduleInfo, const IVorTep*, &tepObjectOf> m_freeTeps;
     int32_t m_numFreeTeps = 0;
     std::recursive_mutex m_freeTepsLock;
     std::map<ACE_CString, TepScheduleInfo> m_boundTeps;

@@ -152,10 +152,7 @@ bool R_Proportion::removeBoundedResource(const Ref<IVorTep>& tep, bool& suspendP
 bool R_Proportion::removeUnboundedResource(const Ref<IVorTep>& tep) {
     {
         std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
-        auto it = m_freeTeps.begin();
-        while (it != m_freeTeps.end() && it->m_tep.get() != tep.get()) ++it;
-        if (it == m_freeTeps.end()) return false;
-        m_freeTeps.erase(it);
+        if (!m_freeTeps.erase(tep.get())) return false;
         --m_numFreeTeps;
     }
     LOG4CXX_DEBUG(logger(), "R_Proportion::removeUnboundedResource Removed unbounded tep <" << tep->getTepId().c_str()

@@ -76,6 +76,8 @@ public:
         arm.m_dispatcher.returnTepToPolicy(session, tep);
     }
     static void waitForTepCleanup(ARM& arm) { arm.waitForTepCleanup(); }
+    // Until the starts handed to the start queue have ended.
+    static void waitForStarts(ARM& arm) { arm.waitForStarts(); }
     // Enters the session in the manager's table, as its creation does.
     static void enter(ARM& arm, const Ref<ISSN>& session) { arm.m_sessionTable.add(session); }
     static StateLock& stateLock(ARM& arm) { return arm.m_stateLock; }

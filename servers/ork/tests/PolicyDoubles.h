@@ -4,9 +4,11 @@
 // Doubles of a scheduling policy's neighbours: an instance manager with a cpu
 // factor, availability and a recorded context removal; a session whose
 // counts, refusals and tasks the test sets; a resource manager that records
-// what the policy asks of it. And R_ProportionTestAccess, which sets up and
-// reads what the policy keeps to itself.
+// what the policy asks of it. And R_ProportionTestAccess and
+// R_FCFSTestAccess, which set up and read what those policies keep to
+// themselves.
 
+#include "servers/ork/policies/OrkR_FCFS.h"
 #include "servers/ork/policies/OrkR_Proportion.h"
 #include "servers/ork/tests/SessionDoubles.h"
 #include "servers/ork/tests/TaskDoubles.h"
@@ -241,6 +243,29 @@ public:
     }
     static bool mixedCpuFactors(R_Proportion& policy) { return policy.m_mixedCpuFactors; }
     static void stopThread(R_Proportion& policy) { policy.stopThread(); }
+};
+
+// Sets up and reads what the first-come policy keeps to itself.
+class R_FCFSTestAccess {
+public:
+    // The manager without the housekeeping timer: runs come when the test calls them.
+    static void attach(R_FCFS& policy, const Ref<IARM>& arm) {
+        policy.m_arm = arm;
+        policy.m_highWaterMark = 1;
+        policy.m_additionalTeps = 1;
+    }
+    static policytest::Ids freeIds(R_FCFS& policy) {
+        std::lock_guard<std::recursive_mutex> guard(policy.m_freeTepsLock);
+        policytest::Ids ids;
+        for (const Ref<IVorTep>& tep : policy.m_freeTeps) ids.push_back(tep->getTepId().c_str());
+        return ids;
+    }
+    static policytest::Ids waitingIds(R_FCFS& policy) {
+        std::lock_guard<std::recursive_mutex> guard(policy.m_waitingTepsLock);
+        policytest::Ids ids;
+        for (const auto& entry : policy.m_waitingTeps) ids.push_back(entry.first.c_str());
+        return ids;
+    }
 };
 
 namespace policytest {

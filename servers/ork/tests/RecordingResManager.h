@@ -91,7 +91,15 @@ public:
             starts.push_back(start);
         }
         record("provisionAs(" + host(resource) + ")");
+        if (orchestrated_) return RUDResManager::provisionAs(command, environment, runAs, workDir, resource);
         return answer(provisionCode);
+    }
+    // From now on the starts go through the orchestration client's handle
+    // (registered for the consumer by the test) to the hosts' agents.
+    void startThrough(const ACE_CString& consumerId, rud_handle* handle) {
+        storeConsumerState(consumerId, Ref<RUDConsumer>(new RUDConsumer(Ref<IResourceConsumer>(), handle, nullptr,
+                                                                         nullptr, nullptr)));
+        orchestrated_ = true;
     }
     // The hosts of groupHosts for any group.
     int32_t getHostGroupInfo(const ACE_CString&, std::vector<ACE_CString>& hosts) override {
@@ -189,6 +197,7 @@ private:
     std::vector<std::thread::id> threads_;
     std::map<std::string, Ref<IResourceConsumer>> consumers_;
     std::vector<Start> starts;
+    std::atomic<bool> orchestrated_{false};
 };
 
 // A slot on the host with the OS type.

@@ -2,6 +2,7 @@
 // functions, with stand-in agents on loopback addresses.
 #include "solo/librud/rud.h"
 
+#include "testing/CutAgent.h"
 #include "testing/Eventually.h"
 #include "testing/FreePort.h"
 #include "testing/LogCollector.h"
@@ -11,11 +12,6 @@
 #include "base/VorUtil.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -361,38 +357,6 @@ TEST_F(RudOrchestrationTest, WithRetriesAHostWhoseAgentWasDownIsUsedAgainOnceIts
     EXPECT_EQ(1u, stateLog.messagesAt("WARN").size());
 }
 
-// A cut host's agent port: a listener whose accept queue is full, so the
-// kernel drops each new connection's SYN and a connect waits until its
-// time-out, as to a host whose network went away.
-class CutAgent {
-public:
-    CutAgent(const std::string& address, int port) {
-        sockaddr_in where = {};
-        where.sin_family = AF_INET;
-        where.sin_port = htons(static_cast<uint16_t>(port));
-        inet_pton(AF_INET, address.c_str(), &where.sin_addr);
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        const int yes = 1;
-        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        bound_ = bind(listener_, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 && listen(listener_, 0) == 0;
-        // The one connection a backlog of 0 queues fills it.
-        filler_ = socket(AF_INET, SOCK_STREAM, 0);
-        bound_ = bound_ && connect(filler_, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
-    }
-    ~CutAgent() {
-        close(filler_);
-        close(listener_);
-    }
-    CutAgent(const CutAgent&) = delete;
-    CutAgent& operator=(const CutAgent&) = delete;
-    bool ready() const { return bound_; }
-
-private:
-    int listener_ = -1;
-    int filler_ = -1;
-    bool bound_ = false;
-};
-
 TEST_F(RudOrchestrationTest, WithRetriesAHostWhoseAgentAnswersIsUsedAgainBeforeTheTriesOfCutHostsEnd) {
     ScopedEnv retries("KELO_HOST_RETRY_SECONDS", "2");
     // Seven hosts whose agents are down; then six of them are cut (each try
@@ -415,9 +379,9 @@ TEST_F(RudOrchestrationTest, WithRetriesAHostWhoseAgentAnswersIsUsedAgainBeforeT
     for (const std::string& name : names)
         EXPECT_EQ(-1, startContainer(handle, allocId, name.c_str(), "/bin/true", containerId));
     ASSERT_EQ(static_cast<size_t>(hosts), stateLog.messagesAt("WARN").size());
-    std::vector<std::unique_ptr<CutAgent>> cut;
+    std::vector<std::unique_ptr<testing_util::CutAgent>> cut;
     for (int i = 0; i + 1 < hosts; ++i) {
-        cut.emplace_back(new CutAgent(names[i], ports[i]));
+        cut.emplace_back(new testing_util::CutAgent(names[i], ports[i]));
         ASSERT_TRUE(cut.back()->ready()) << names[i];
     }
     StandInAgent answering(names.back(), ports.back());
@@ -444,6 +408,61 @@ TEST_F(RudOrchestrationTest, WithRetriesAHostWhoseAgentAnswersIsUsedAgainBeforeT
         },
         30000));
     EXPECT_EQ(1u, stateLog.messagesAt("INFO").size()) << testing::PrintToString(stateLog.messagesAt("INFO"));
+}
+
+// Giving back the slots of several hosts whose agents are cut: the kills of
+// their containers go out side by side and the release does not wait for
+// them; one after another under the consumer's lock, each cut host held
+// the release (and the housekeeping that sends it) for the 5 s connect.
+TEST_F(RudOrchestrationTest, ContainersOnHostsGivenBackAreKilledSideBySideWithoutHoldingTheRelease) {
+    ScopedEnv retries("KELO_HOST_RETRY_SECONDS", "10");
+    const int hosts = 7;
+    std::vector<std::string> names;
+    std::vector<int> ports;
+    std::string lines;
+    for (int i = 0; i < hosts; ++i) {
+        names.push_back("127.0.0." + std::to_string(i + 2));
+        ports.push_back(testing_util::freeLoopbackPort());
+        lines += "AGENT:" + std::to_string(ports.back()) + ":" + names.back() + ":0:1:LINUX:1.0\n";
+    }
+    writeResourceFile(agent_.port(), lines);
+    rud_handle* handle = registered("ORK_stops");
+    std::string allocId = allocate(handle, "app1", 1);
+    // A container on each host while every agent answers.
+    std::vector<std::string> containers(hosts);
+    {
+        std::vector<std::unique_ptr<StandInAgent>> up;
+        for (int i = 0; i < hosts; ++i) {
+            up.emplace_back(new StandInAgent(names[i], ports[i]));
+            ASSERT_EQ(0, startContainer(handle, allocId, names[i].c_str(), "/bin/true", containers[i]));
+        }
+    }
+    std::vector<std::unique_ptr<testing_util::CutAgent>> cut;
+    for (int i = 0; i + 1 < hosts; ++i) {
+        cut.emplace_back(new testing_util::CutAgent(names[i], ports[i]));
+        ASSERT_TRUE(cut.back()->ready()) << names[i];
+    }
+    StandInAgent answering(names.back(), ports.back());
+    LogCollector consumerLog("rud.api.stub.Consumer");
+    LogCollector stateLog("rud.api.stub.HostRetry");
+
+    HostSlots givenBack;
+    for (const std::string& name : names) givenBack.emplace_back(name, 1);
+    const auto releasing = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, release(handle, allocId, givenBack, 1));
+    const auto released =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - releasing);
+    EXPECT_LT(released.count(), 5000);
+
+    ASSERT_TRUE(answering.waitForRequests(1, 60000));
+    EXPECT_EQ("kill:" + containers.back() + ":" + std::string(1, '\0'), answering.requests()[0]);
+    // Before any kill on a cut host had given up.
+    EXPECT_TRUE(consumerLog.messagesAt("ERROR").empty()) << testing::PrintToString(consumerLog.messagesAt("ERROR"));
+    // Each cut host is out after one connect limit, not after its place in line.
+    EXPECT_TRUE(testing_util::eventually(
+        [&] { return stateLog.messagesAt("WARN").size() >= static_cast<size_t>(hosts - 1); }, 60000));
+    const auto out = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - releasing);
+    EXPECT_LT(out.count(), 15000);
 }
 
 TEST_F(RudOrchestrationTest, AClosedHandleLeavesItsNameRegistered) {

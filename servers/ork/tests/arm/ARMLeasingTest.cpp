@@ -6,6 +6,17 @@
 #include "testing/LogCollector.h"
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "testing/ScopedEnv.h"
+#include "solo/librud/rud.h"
+#include "solo/librud/tests/StandInAgent.h"
+#include "testing/CutAgent.h"
+#include "testing/FreePort.h"
+#include "base/VorUtil.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
 
 #include <functional>
 
@@ -65,9 +76,10 @@ TEST_F(ARMLeasingTest, AGrantedSlotStartsAnInstanceManagerOrGoesBackAsItsFailure
     };
     const Case cases[] = {
         {"accepted", "Linux64", 0, false, false, false, 0, 0, {}, 0, 0},
-        {"host unknown to the orchestration layer", "Linux64", HOST_GONE, false, false, false, 0, HOST_GONE, {}, 0, 0},
-        {"start refused", "Linux64", START_REFUSED, false, false, false, 0, START_REFUSED,
-         {"replace(h1, 0, none)"}, 1, 0},
+        // The start itself ends on a thread of the start queue: the slot's
+        // own call has handed it over.
+        {"host unknown to the orchestration layer", "Linux64", HOST_GONE, false, false, false, 0, 0, {}, 0, 0},
+        {"start refused", "Linux64", START_REFUSED, false, false, false, 0, 0, {"replace(h1, 0, none)"}, 1, 0},
         {"application shut down", "Linux64", 0, false, true, false, 0, ARM_LEASING_TEST_NOT_AVAILABLE, {"replace(h1, 0, none)"}, 1, 0},
         {"no start settings, release done", "SOL64", 0, true, false, false, 0, NO_START_SETTINGS,
          {"replace(h1, 1, sender)"}, 1, 1},
@@ -93,16 +105,17 @@ TEST_F(ARMLeasingTest, AGrantedSlotStartsAnInstanceManagerOrGoesBackAsItsFailure
         LogCollector log("ork.orkcore.ARM", log4cxx::Level::getDebug());
 
         const int32_t result = arm->onResource(c.nullSlot ? Ref<IXrmRes>() : slotOn("h1", c.osType));
+        ARMTestAccess::waitForStarts(*arm);
 
         EXPECT_EQ(c.result, result);
         std::vector<std::string> giveBack = xrm.callsOf("replace");
         for (const std::string& release : xrm.callsOf("release")) giveBack.push_back(release);
         EXPECT_EQ(c.giveBack, giveBack);
         EXPECT_EQ(c.warnLines, warnings(log).size());
-        const bool accepted = c.result == 0;
+        const bool accepted = c.result == 0 && c.provisionCode == 0;
         EXPECT_EQ(accepted ? 1u : 0u, ARMTestAccess::starting(*arm).size());
         EXPECT_EQ(refsBefore + (accepted ? 1 : 0), ARMTestAccess::internalRefs(*arm));
-        if (c.result == HOST_GONE) {
+        if (c.provisionCode == HOST_GONE) {
             size_t debugErrors = 0;
             for (const std::string& line : log.messagesAt("DEBUG")) debugErrors += line.find("Code[S33026]") == 0;
             EXPECT_EQ(1u, debugErrors);
@@ -124,6 +137,7 @@ TEST_F(ARMLeasingTest, AStartedInstanceManagerRaisesTheExpiryBoundByOneAndArmsIt
     const int32_t refs = ARMTestAccess::internalRefs(*arm);
     const int32_t count = ARMTestAccess::refCount(*arm);
     ASSERT_EQ(0, arm->onResource(slotOn("h1")));
+    ARMTestAccess::waitForStarts(*arm);
     EXPECT_EQ(refs + 1, ARMTestAccess::internalRefs(*arm));
     // The connection manager's entry, the pending start-up timer and the
     // pending check of the container each hold it.
@@ -167,6 +181,7 @@ TEST_F(ARMLeasingTest, TheStartRequestCarriesTheOsTypesSettingsWithTheStackFolde
                 "</osType></osTypes></TEP>");
     Ref<ARM> arm = started();
     ASSERT_EQ(0, arm->onResource(slotOn("h1")));
+    ARMTestAccess::waitForStarts(*arm);
     ASSERT_EQ(1u, xrm.started().size());
     const orktest::RecordingResManager::Start start = xrm.started()[0];
     const std::vector<std::string> ids = ARMTestAccess::starting(*arm);
@@ -272,6 +287,7 @@ TEST_F(ARMStartTimeoutTest, AfterTheShutdownTheStartsAreNoLongerWatched) {
         LogCollector log("ork.orkcore.ARM", log4cxx::Level::getAll());
         Ref<ARM> arm = started();
         ASSERT_EQ(0, arm->onResource(slotOn("h1")));
+        ARMTestAccess::waitForStarts(*arm);
         ASSERT_EQ(0, arm->applicationShutdown());
         xrm.containerExit = containerExit;
         ASSERT_TRUE(log.waitFor("ALL", "ARM::timerExpiredForTep Entered", nullptr, 20000));
@@ -288,6 +304,7 @@ TEST_F(ARMLeasingTest, AReclaimTakesTheFirstStartingInstanceManagerOfEachHostOnl
         loadApp();
         Ref<ARM> arm = started();
         for (const char* host : {"h1", "h1", "h2"}) ASSERT_EQ(0, arm->onResource(slotOn(host)));
+        ARMTestAccess::waitForStarts(*arm);
         std::vector<std::string> onFirstHost;
         for (const std::string& id : ARMTestAccess::starting(*arm))
             if (ARMTestAccess::hostOf(*arm, id) == "h1") onFirstHost.push_back(id);
@@ -333,6 +350,107 @@ TEST_F(ARMLeasingTest, ThePolicysRequestGoesOutOnlyWhileFewerThanAskedAreStartin
         EXPECT_EQ(c.asked, xrm.callsOnThisThread());
         EXPECT_EQ(0, arm->applicationShutdown());
     }
+}
+
+// The starts of a grant's instance managers through the orchestration
+// client to the hosts' agents on loopback addresses: most hosts cut (their
+// connects wait out the limit), one whose agent answers.
+int noGrant(rud_allocreply*) { return 0; }
+
+class ARMStartQueueTest : public ARMFixture {
+protected:
+    void SetUp() override {
+        ARMFixture::SetUp();
+        ASSERT_EQ(0, mkdir(home_.file("conf").c_str(), 0700));
+    }
+    void TearDown() override {
+        if (handle_) {
+            rud_unregister(handle_);
+            rud_close(handle_);
+        }
+        ARMFixture::TearDown();
+    }
+    // Registers with the orchestration client over the hosts' resource
+    // file and allocates a slot: the allocation the starts name.
+    std::string allocate(const std::string& hostLines) {
+        testing_util::writeFile(home_.file("conf/rud_resource.conf"),
+                                hostLines + "LUM_ADMIN:15050:localhost:\"/opt/kelo/bin/lum -a\"\n"
+                                            "LUM_SDK:15051:localhost\n");
+        handle_ = rud_open(nullptr);
+        rud_registration registration = {const_cast<char*>("ORK_starts"), nullptr, &callbacks_, 4, 0};
+        int32_t out = -1;
+        EXPECT_EQ(0, rud_register(handle_, &registration, &out, nullptr));
+        rud_alloc_request request = {};
+        request.consumer = const_cast<char*>("app1");
+        request.maximum = 1;
+        char* id = nullptr;
+        EXPECT_EQ(0, rud_alloc(handle_, &request, &id));
+        const std::string allocId = id ? id : "";
+        rud_free_string(&id);
+        return allocId;
+    }
+
+    testing_util::TempDir home_;
+    testing_util::ScopedEnv keloHome_{"KELO_HOME", home_.path().c_str()};
+    // A connect limit of 5 s, as the settings for several hosts give it.
+    testing_util::ScopedEnv retries_{"KELO_HOST_RETRY_SECONDS", "10"};
+    rud_callbacks callbacks_ = {&noGrant, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    rud_handle* handle_ = nullptr;
+};
+
+// One after another on the caller's thread, each start on a cut host held
+// the next for the 5 s connect: the answering host's instance manager would
+// start after 30 s, once every cut host's start had failed.
+TEST_F(ARMStartQueueTest, AnAnsweringHostsStartGoesOutWhileTheStartsOnCutHostsStillWait) {
+    const int cutHosts = 6;
+    std::vector<std::string> names;
+    std::vector<int> ports;
+    std::string lines;
+    for (int i = 0; i <= cutHosts; ++i) {
+        names.push_back("127.0.0." + std::to_string(i + 2));
+        ports.push_back(testing_util::freeLoopbackPort());
+        lines += "AGENT:" + std::to_string(ports.back()) + ":" + names.back() + ":0:2:Linux64:1.0\n";
+    }
+    std::vector<std::unique_ptr<testing_util::CutAgent>> cut;
+    for (int i = 0; i < cutHosts; ++i) {
+        cut.emplace_back(new testing_util::CutAgent(names[i], ports[i]));
+        ASSERT_TRUE(cut.back()->ready()) << names[i];
+    }
+    StandInAgent answering(names.back(), ports.back());
+    const std::string allocId = allocate(lines);
+    ASSERT_FALSE(allocId.empty());
+    loadApp();
+    Ref<ARM> arm = started();
+    xrm.startThrough("/c1", handle_);
+    xrm.clear();
+    const int32_t refs = ARMTestAccess::internalRefs(*arm);
+
+    // The grant's slots in its order, the answering host's last.
+    const auto granted = std::chrono::steady_clock::now();
+    for (const std::string& name : names)
+        ASSERT_EQ(0, arm->onResource(Ref<IXrmRes>(new XrmResource(name.c_str(), 1.0f, "Linux64", allocId.c_str(), "/c1"))));
+    const auto handedOver =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - granted);
+    EXPECT_LT(handedOver.count(), 5000);
+
+    ASSERT_TRUE(answering.waitForRequests(1, 60000));
+    // No cut host's start had failed yet: it did not wait for them.
+    EXPECT_TRUE(xrm.callsOf("replace").empty()) << testing::PrintToString(xrm.calls());
+    EXPECT_EQ(0u, answering.requests()[0].find("start:")) << answering.requests()[0];
+
+    // Each cut host's start fails in its own time, and its slot goes back.
+    ASSERT_TRUE(xrm.waitFor("replace", cutHosts, 60000));
+    ARMTestAccess::waitForStarts(*arm);
+    std::vector<std::string> givenBack = xrm.callsOf("replace");
+    std::vector<std::string> expected;
+    for (int i = 0; i < cutHosts; ++i) expected.push_back("replace(" + names[i] + ", 0, none)");
+    std::sort(givenBack.begin(), givenBack.end());
+    EXPECT_EQ(expected, givenBack);
+    const std::vector<std::string> starting = ARMTestAccess::starting(*arm);
+    ASSERT_EQ(1u, starting.size());
+    EXPECT_EQ(names.back(), ARMTestAccess::hostOf(*arm, starting[0]));
+    EXPECT_EQ(refs + 1, ARMTestAccess::internalRefs(*arm));
+    EXPECT_EQ(0, arm->applicationShutdown());
 }
 
 }  // namespace

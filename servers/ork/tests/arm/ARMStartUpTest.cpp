@@ -5,6 +5,7 @@
 #include "servers/ork/sessions/OrkSession.h"
 #include "servers/ork/tests/SessionDoubles.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -95,16 +96,26 @@ TEST_F(ARMStartUpTest, AnUnknownPolicyFailsBeforeTheBoundaryManagerOrTheOrchestr
     EXPECT_TRUE(xrm.calls().empty());
 }
 
-TEST_F(ARMStartUpTest, SlotsHeldBeforeTheStartAreStartedOnTheTimerThreadInTheirOrder) {
+// The slots are entered in their order on the timer thread; their starts
+// then run side by side on the start queue's threads.
+TEST_F(ARMStartUpTest, SlotsHeldBeforeTheStartAreTakenOnTheTimerThreadInTheirOrder) {
     loadApp();
     xrm.hasAllocation = true;
     xrm.held = {orktest::slotOn("h1"), orktest::slotOn("h2")};
+    LogCollector log("ork.orkcore.ARM", log4cxx::Level::getDebug());
     Ref<ARM> arm = started();
     ASSERT_TRUE(xrm.waitFor("provisionAs", 2));
-    const std::vector<orktest::RecordingResManager::Start> starts = xrm.started();
-    EXPECT_EQ("h1", starts[0].host);
-    EXPECT_EQ("h2", starts[1].host);
-    for (const auto& start : starts) EXPECT_NE(std::this_thread::get_id(), start.thread);
+    std::vector<std::string> taken;
+    for (const std::string& line : log.messagesAt("DEBUG"))
+        if (line.find("ARM::onResource onResourceTrace hostName: <") == 0) taken.push_back(line.substr(43, 2));
+    EXPECT_EQ((std::vector<std::string>{"h1", "h2"}), taken);
+    std::vector<std::string> hosts;
+    for (const auto& start : xrm.started()) {
+        hosts.push_back(start.host);
+        EXPECT_NE(std::this_thread::get_id(), start.thread);
+    }
+    std::sort(hosts.begin(), hosts.end());
+    EXPECT_EQ((std::vector<std::string>{"h1", "h2"}), hosts);
     EXPECT_TRUE(xrm.callsOf("getResources").empty());
     EXPECT_EQ(0, arm->applicationShutdown());
 }

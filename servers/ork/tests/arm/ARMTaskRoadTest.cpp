@@ -47,6 +47,7 @@ protected:
     void registerInstanceManager() {
         xrm.clear();
         ASSERT_EQ(0, manager->onResource(orktest::slotOn("h1")));
+        ASSERT_TRUE(xrm.waitFor("provisionAs"));
         ASSERT_EQ(1u, xrm.started().size());
         const std::string line = xrm.started()[0].commandLine;
         const size_t from = line.find(" -i ") + 4;

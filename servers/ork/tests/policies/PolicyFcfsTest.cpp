@@ -1,35 +1,12 @@
 #include "testing/ErrorExpectations.h"
 #include "testing/Eventually.h"
 #include "testing/LogCollector.h"
-#include "servers/ork/policies/OrkR_FCFS.h"
 #include "servers/ork/tests/PolicyDoubles.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <memory>
-
-class R_FCFSTestAccess {
-public:
-    // The manager without the housekeeping timer: runs come when the test calls them.
-    static void attach(R_FCFS& policy, const Ref<IARM>& arm) {
-        policy.m_arm = arm;
-        policy.m_highWaterMark = 1;
-        policy.m_additionalTeps = 1;
-    }
-    static policytest::Ids freeIds(R_FCFS& policy) {
-        std::lock_guard<std::recursive_mutex> guard(policy.m_freeTepsLock);
-        policytest::Ids ids;
-        for (const Ref<IVorTep>& tep : policy.m_freeTeps) ids.push_back(tep->getTepId().c_str());
-        return ids;
-    }
-    static policytest::Ids waitingIds(R_FCFS& policy) {
-        std::lock_guard<std::recursive_mutex> guard(policy.m_waitingTepsLock);
-        policytest::Ids ids;
-        for (const auto& entry : policy.m_waitingTeps) ids.push_back(entry.first.c_str());
-        return ids;
-    }
-};
 
 namespace {
 

@@ -1,5 +1,11 @@
 #include "testing/ErrorExpectations.h"
+#include "servers/ork/policies/OrkR_DataLocality.h"
+#include "servers/ork/tests/MinServicesAccess.h"
 #include "servers/ork/tests/PolicyFixture.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -206,6 +212,100 @@ TEST_F(PolicyReleaseTest, APassAndTheRequestsForWorkRunASessionsTasks) {
     EXPECT_EQ(Ids{}, boundIds());
     EXPECT_EQ(0, real->getNumTeps());
     EXPECT_EQ(3, real->getNumDone());
+}
+
+// The policies' free lists far beyond a large cluster's size: adding,
+// adding again and taking out each of many thousands of instance managers
+// costs about the same whatever the number already free (a walk of the free
+// list for each, as a duplicate check or a removal once made it, costs
+// seconds to a minute here).
+const int INSTANCE_MANAGERS = 50000;
+// The linear work takes about 0.4 s here on a busy machine; the walks took
+// 4 s (the proportional policy's walk over pointers) to a minute.
+const long long BOUND_MS = 2000;
+
+struct PolicyCase {
+    const char* name;
+    bool lastFreedFirst;
+    std::function<IPolicy*(const Ref<IARM>&, bool lastFreedFirst)> make;
+    std::function<Ids(IPolicy&)> freeIds;
+};
+
+template <class Policy>
+IPolicy* shareBased(const Ref<IARM>& arm, bool lastFreedFirst) {
+    Policy* policy = new Policy();
+    policytest::Marks marks;
+    marks.lastFreedFirst = lastFreedFirst;
+    R_ProportionTestAccess::configure(*policy, arm, marks);
+    return policy;
+}
+
+IPolicy* minServices(const Ref<IARM>& arm, bool lastFreedFirst) {
+    R_MinServices* policy = new R_MinServices();
+    policytest::Marks marks;
+    marks.lastFreedFirst = lastFreedFirst;
+    R_MinServicesTestAccess::configure(*policy, arm, marks);
+    return policy;
+}
+
+IPolicy* firstCome(const Ref<IARM>& arm, bool) {
+    R_FCFS* policy = new R_FCFS();
+    R_FCFSTestAccess::attach(*policy, arm);
+    return policy;
+}
+
+struct End {
+    void operator()(IPolicy* policy) const { policy->destory(); }
+};
+
+long long msSince(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from).count();
+}
+
+TEST(PolicyScaleTest, ThousandsOfInstanceManagersAreAddedAndTakenOutInLinearTimeInTheirOrder) {
+    const PolicyCase cases[] = {
+        {"proportion", false, shareBased<R_Proportion>,
+         [](IPolicy& p) { return R_ProportionTestAccess::freeIds(static_cast<R_Proportion&>(p)); }},
+        {"proportion, last freed first", true, shareBased<R_Proportion>,
+         [](IPolicy& p) { return R_ProportionTestAccess::freeIds(static_cast<R_Proportion&>(p)); }},
+        {"data locality", false, shareBased<R_DataLocality>,
+         [](IPolicy& p) { return R_ProportionTestAccess::freeIds(static_cast<R_Proportion&>(p)); }},
+        {"minimum services", false, minServices,
+         [](IPolicy& p) { return R_MinServicesTestAccess::freeIds(static_cast<R_MinServices&>(p)); }},
+        {"minimum services, last freed first", true, minServices,
+         [](IPolicy& p) { return R_MinServicesTestAccess::freeIds(static_cast<R_MinServices&>(p)); }},
+        {"first come", false, firstCome, [](IPolicy& p) { return R_FCFSTestAccess::freeIds(static_cast<R_FCFS&>(p)); }},
+    };
+    std::vector<Ref<PolicyTep>> teps;
+    for (int i = 1; i <= INSTANCE_MANAGERS; ++i) teps.emplace_back(new PolicyTep(("t" + std::to_string(i)).c_str()));
+    Ref<policytest::PolicyARM> arm(new policytest::PolicyARM(Ref<IApplicationProfile>()));
+    for (const PolicyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<IPolicy, End> policy(c.make(arm.get(), c.lastFreedFirst));
+        const auto start = std::chrono::steady_clock::now();
+        for (const Ref<PolicyTep>& tep : teps) policy->addResource(tep.get());
+        // Each once only.
+        for (const Ref<PolicyTep>& tep : teps) policy->addResource(tep.get());
+        const long long added = msSince(start);
+        Ids expected;
+        for (const Ref<PolicyTep>& tep : teps) expected.push_back(tep->getTepId().c_str());
+        if (c.lastFreedFirst) std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(expected, c.freeIds(*policy));
+
+        // Every other one out (t1, t3, ...); the rest keep their order.
+        const auto removing = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < teps.size(); i += 2) {
+            bool suspendPending = false;
+            EXPECT_TRUE(policy->removeResource(teps[i].get(), suspendPending, false));
+        }
+        const long long removed = msSince(removing);
+        Ids left;
+        for (size_t i = 0; i < expected.size(); ++i)
+            if ((std::stoi(expected[i].substr(1)) - 1) % 2 == 1) left.push_back(expected[i]);
+        EXPECT_EQ(left, c.freeIds(*policy));
+        EXPECT_LT(added, BOUND_MS) << INSTANCE_MANAGERS << " added twice";
+        EXPECT_LT(removed, BOUND_MS) << INSTANCE_MANAGERS / 2 << " taken out";
+    }
 }
 
 }  // namespace

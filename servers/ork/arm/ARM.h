@@ -9,6 +9,7 @@
 #include "servers/ork/contracts/ISSN.h"
 #include "servers/ork/contracts/IVorTep.h"
 #include "resource/IXrmRes.h"
+#include "servers/ork/arm/ApplicationCounts.h"
 #include "servers/ork/arm/SessionTable.h"
 #include "servers/ork/arm/StateLock.h"
 #include "servers/ork/arm/TaskDispatcher.h"
@@ -48,8 +49,7 @@ struct ARMControlTrace {
 // after construction.
 //
 // Locks: m_stateLock first (read for every operation, write for the two ways
-// out of service), then the session table's lock or m_resLock; m_counterLock only
-// around m_peak, m_lastSessionAbortTime and the last start failure.
+// out of service), then the session table's lock or m_resLock.
 //
 // State: an instance-manager id is in at most one of m_unprovisionedTeps
 // (started on a slot, not registered yet) and m_provisionedTeps
@@ -115,11 +115,11 @@ public:
     int32_t applicationShutdown() override;
     int32_t applicationDisabled() override;
     void dump(int32_t level) override;
-    uint32_t getNumOpen() override { return static_cast<uint32_t>(m_numOpen.load()); }
-    uint32_t getNumClosed() override { return static_cast<uint32_t>(m_numClosed.load()); }
-    uint32_t getNumTerminatedBySystem() override { return static_cast<uint32_t>(m_numTerminatedBySystem.load()); }
-    uint32_t getNumTerminatedByUser() override { return static_cast<uint32_t>(m_numTerminatedByUser.load()); }
-    uint32_t getNumTotal() override { return static_cast<uint32_t>(m_numTotal.load()); }
+    uint32_t getNumOpen() override { return static_cast<uint32_t>(m_counts.open.load()); }
+    uint32_t getNumClosed() override { return static_cast<uint32_t>(m_counts.closed.load()); }
+    uint32_t getNumTerminatedBySystem() override { return static_cast<uint32_t>(m_counts.terminatedBySystem.load()); }
+    uint32_t getNumTerminatedByUser() override { return static_cast<uint32_t>(m_counts.terminatedByUser.load()); }
+    uint32_t getNumTotal() override { return static_cast<uint32_t>(m_counts.total.load()); }
     int32_t createSession(uint64_t handle, const ACE_Message_Block* record, Ref<ISSNRecoveryView>& session) override;
     int32_t createSession(SessionRequest* request, const Ref<IVorCore2FrontEndSession>& frontEnd,
                           Ref<ISSN>& session) override;
@@ -161,8 +161,8 @@ public:
     Ref<IApplicationProfile> getApplicationProfile() override;
     void onMoreWork(const Ref<ISSN>& session) override { m_dispatcher.onMoreWork(session); }
     bool lingersIdle() override { return m_dispatcher.lingersIdle(); }
-    void addErrorTasks(int32_t count) override { m_numErrorTasks += count; }
-    void addDoneTasks(int32_t count) override { m_numDoneTasks += count; }
+    void addErrorTasks(int32_t count) override { m_counts.errorTasks += count; }
+    void addDoneTasks(int32_t count) override { m_counts.doneTasks += count; }
     void raisePeak(time_t lastErrorTime) override;
     void onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState) override;
     Ref<IPERequestAcceptor> getPagingManager(const ACE_CString& storeName) override;
@@ -395,19 +395,8 @@ private:
     IPolicy* m_policy = nullptr;
     Ref<IApplicationProfile> m_app;
     ACE_CString m_tepListenUrl;
-    std::atomic<int32_t> m_numOpen{0};
-    std::atomic<int32_t> m_numClosed{0};
-    std::atomic<int32_t> m_numTerminatedBySystem{0};
-    std::atomic<int32_t> m_numTerminatedByUser{0};
-    std::atomic<int32_t> m_numSuspended{0};
-    std::atomic<int32_t> m_numTotal{0};
-    std::atomic<int32_t> m_numErrorTasks{0};
-    std::atomic<int32_t> m_numDoneTasks{0};
-    time_t m_peak = 0;
-    time_t m_lastSessionAbortTime = 0;
-    // The text of the last failed service start and its time (under m_counterLock).
-    ACE_CString m_lastStartFailure;
-    time_t m_lastStartFailureTime = 0;
+    // What the application-information query reports beyond the live sessions.
+    ApplicationCounts m_counts;
     std::atomic<int32_t> m_internalRefs{1};
     Ref<IPERequestAcceptor> m_taskPM;
     Ref<IPERequestAcceptor> m_commonDataPM;
@@ -417,7 +406,6 @@ private:
     uint32_t m_memoryLevel = 0;
     uint32_t m_addressSpaceLevel = 0;
     UID m_uid{15};
-    std::recursive_mutex m_counterLock;
     // The pause between two checks of waitForTepCleanup (one second).
     std::function<void()> m_cleanupPause;
     // Every task the policy chooses goes out through it.

@@ -186,10 +186,7 @@ void ARM::killSessionHelper(const Ref<ISSN>& session, const ACE_CString& reason,
     }
     const int32_t before = session->getState();
     session->kill(reason, cleanupFlag != 0, error);
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_counterLock);
-        m_lastSessionAbortTime = time(nullptr);
-    }
+    m_counts.sessionAborted(time(nullptr));
     const int32_t released = VOR_GUARDED([&]() -> int32_t {
         m_policy->removeSession(session);
         std::vector<Ref<IVorTep>> teps;
@@ -205,9 +202,9 @@ void ARM::killSessionHelper(const Ref<ISSN>& session, const ACE_CString& reason,
     });
     if (released < 0) vor::setLastError(nullptr);
     if (before == SessionSuspended)
-        --m_numSuspended;
+        --m_counts.suspended;
     else
-        --m_numOpen;
+        --m_counts.open;
     m_sessionTable.remove(session->getId());
 }
 
@@ -240,8 +237,8 @@ void ARM::suspendOneSession(const Ref<ISSN>& session, const ACE_CString& reason)
         return 0;
     });
     if (released < 0) vor::setLastError(nullptr);
-    --m_numOpen;
-    ++m_numSuspended;
+    --m_counts.open;
+    ++m_counts.suspended;
 }
 
 void ARM::resumeOneSession(const Ref<ISSN>& session, const ACE_CString& reason) {
@@ -250,8 +247,8 @@ void ARM::resumeOneSession(const Ref<ISSN>& session, const ACE_CString& reason) 
     // Already open: nothing to do here either.
     if (before == SessionOpen) return;
     m_policy->addSession(session);
-    ++m_numOpen;
-    --m_numSuspended;
+    ++m_counts.open;
+    --m_counts.suspended;
 }
 
 namespace {
@@ -311,7 +308,7 @@ int32_t ARM::killSession(IVorFilter* filter, const ACE_CString& reason) {
         checkAvailable();
         forChosenSessions(filter, *killTrace(), m_sessionTable.all(), [&](const Ref<ISSN>& session) {
             killSessionHelper(session, reason, 1);
-            ++m_numTerminatedByUser;
+            ++m_counts.terminatedByUser;
             return true;
         });
         return 0;

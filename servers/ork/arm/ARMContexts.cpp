@@ -123,7 +123,7 @@ void ARM::executeErrorOnSetContext(int32_t, const Ref<ISSN>& session, const Ref<
         killSessionHelper(session, "BindServiceFailed: FATAL - " + text, 1, error.get());
         // The host is blocked next, with the bind error in its text.
         if (decision.getAction() == SI_BLOCK_HOST) vor::setLastError(error.release());
-        ++m_numTerminatedBySystem;
+        ++m_counts.terminatedBySystem;
     } else if (decision.getResult() == WORKLOAD_RETRY) {
         std::unique_ptr<IVorErrorInfo> kept;
         {
@@ -148,7 +148,7 @@ void ARM::executeErrorOnSetContext(int32_t, const Ref<ISSN>& session, const Ref<
                 LOG4CXX_DEBUG(armLogger(), "ARM::executeErrorOnSetContext " << RETRY_EXCEEDED_DETAIL << ": "
                                                                             << text.c_str());
                 killSessionHelper(session, "BindServiceFailed: RETRYCOUNTEXCEEDED - " + text, 1, kept.get());
-                ++m_numTerminatedBySystem;
+                ++m_counts.terminatedBySystem;
             }
         }
     }

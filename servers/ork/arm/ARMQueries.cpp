@@ -89,30 +89,29 @@ int32_t ARM::getAppInfo(AppOutput& info) {
     result = VOR_GUARDED([&]() -> int32_t {
         StateReadHold state(m_stateLock);
         checkAvailable();
-        info.counters[AppOutput::OPEN_SESSIONS] = static_cast<uint32_t>(m_numOpen.load());
-        info.counters[AppOutput::CLOSED_SESSIONS] = static_cast<uint32_t>(m_numClosed.load());
-        info.counters[AppOutput::SUSPENDED_SESSIONS] = static_cast<uint32_t>(m_numSuspended.load());
+        info.counters[AppOutput::OPEN_SESSIONS] = static_cast<uint32_t>(m_counts.open.load());
+        info.counters[AppOutput::CLOSED_SESSIONS] = static_cast<uint32_t>(m_counts.closed.load());
+        info.counters[AppOutput::SUSPENDED_SESSIONS] = static_cast<uint32_t>(m_counts.suspended.load());
         info.counters[AppOutput::ABORTED_SESSIONS] =
-            static_cast<uint32_t>(m_numTerminatedBySystem.load() + m_numTerminatedByUser.load());
+            static_cast<uint32_t>(m_counts.terminatedBySystem.load() + m_counts.terminatedByUser.load());
         uint32_t running = 0;
         uint32_t pending = 0;
         uint32_t done = 0;
         uint32_t error = 0;
         time_t lastErrorTime = 0;
         sumSessionCounts(running, pending, done, error, lastErrorTime);
-        {
-            std::lock_guard<std::recursive_mutex> guard(m_counterLock);
-            if (m_peak > lastErrorTime) lastErrorTime = m_peak;
-            info.values[AppOutput::LAST_SESSION_ABORT_TIME] = seconds32(m_lastSessionAbortTime);
-            // A later task error has a text only its session knew.
-            info.lastErrorText = m_lastStartFailureTime == lastErrorTime && lastErrorTime != 0 ? m_lastStartFailure
-                                                                                               : ACE_CString();
-        }
+        const ApplicationCounts::Failures failures = m_counts.failures();
+        if (failures.peak > lastErrorTime) lastErrorTime = failures.peak;
+        info.values[AppOutput::LAST_SESSION_ABORT_TIME] = seconds32(failures.lastSessionAbortTime);
+        // A later task error has a text only its session knew.
+        info.lastErrorText = failures.lastStartFailureTime == lastErrorTime && lastErrorTime != 0
+                                 ? failures.lastStartFailure
+                                 : ACE_CString();
         info.values[AppOutput::LAST_TASK_ERROR_TIME] = seconds32(lastErrorTime);
         info.counters[AppOutput::RUNNING_TASKS] = running;
         info.counters[AppOutput::PENDING_TASKS] = pending;
-        info.counters[AppOutput::DONE_TASKS] = static_cast<uint32_t>(m_numDoneTasks.load()) + done;
-        info.counters[AppOutput::ERROR_TASKS] = static_cast<uint32_t>(m_numErrorTasks.load()) + error;
+        info.counters[AppOutput::DONE_TASKS] = static_cast<uint32_t>(m_counts.doneTasks.load()) + done;
+        info.counters[AppOutput::ERROR_TASKS] = static_cast<uint32_t>(m_counts.errorTasks.load()) + error;
         info.pairs.clear();
         std::lock_guard<std::recursive_mutex> guard(m_resLock);
         for (const auto& failure : m_tepFailures) info.pairs.push_back({failure.first, failure.second});

@@ -81,8 +81,8 @@ int32_t ARM::createSession(SessionRequest* request, const Ref<IVorCore2FrontEndS
             throw;
         }
         deleteSessionRequest(request);
-        ++m_numOpen;
-        ++m_numTotal;
+        ++m_counts.open;
+        ++m_counts.total;
         return 0;
     });
     dumpKeepingError();
@@ -131,20 +131,20 @@ int32_t ARM::createSession(const Ref<ISSNRecoveryView>& restored) {
                     m_sessionTable.remove(session->getId());
                     throw;
                 }
-                ++m_numOpen;
+                ++m_counts.open;
                 break;
             case SessionSuspended:
                 m_sessionTable.add(session);
-                ++m_numSuspended;
+                ++m_counts.suspended;
                 break;
             case SessionAborted:
                 session->cleanup(false);
-                ++m_numTerminatedByUser;
+                ++m_counts.terminatedByUser;
                 break;
             default:
                 break;
         }
-        ++m_numTotal;
+        ++m_counts.total;
         return 0;
     });
     dumpKeepingError();
@@ -187,10 +187,10 @@ int32_t ARM::closeSession(uint32_t sessionId) {
         }
         m_sessionTable.remove(sessionId);
         if (before == SessionSuspended)
-            --m_numSuspended;
+            --m_counts.suspended;
         else
-            --m_numOpen;
-        ++m_numClosed;
+            --m_counts.open;
+        ++m_counts.closed;
         return 0;
     });
     dumpKeepingError();
@@ -211,7 +211,7 @@ void ARM::connectionBroken(uint32_t sessionId) {
         const SessionType* type = m_app->getSessionType(session->getType());
         if (type->isAbortSessionIfClientDisconnect()) {
             killSessionHelper(session, "connection broken", 1);
-            ++m_numTerminatedByUser;
+            ++m_counts.terminatedByUser;
             if (workloadLogger()->isDebugEnabled()) {
                 const vor::ArgList arguments({session->getSubmissionUser(), toString(sessionId), getApplicationName(),
                                               sessionStateToString(session->getState()), getTasksSummary(session)});
@@ -271,15 +271,12 @@ void ARM::onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState)
     m_policy->removeSession(session);
     returnTepsToPolicy(session);
     m_sessionTable.remove(session->getId());
-    ++m_numTerminatedBySystem;
+    ++m_counts.terminatedBySystem;
     if (previousState == SessionSuspended)
-        --m_numSuspended;
+        --m_counts.suspended;
     else
-        --m_numOpen;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_counterLock);
-        m_lastSessionAbortTime = time(nullptr);
-    }
+        --m_counts.open;
+    m_counts.sessionAborted(time(nullptr));
     dumpKeepingError();
     LOG4CXX_DEBUG(armLogger(), "ARM::onSessionReadyToAbort" << " Finished: app name: <"
                                                             << getApplicationName().c_str() << ">");

@@ -71,11 +71,7 @@ void ARM::onServiceStartFailed(const ACE_CString& serviceName, const VorActionsI
     // What keloview shows as the application's last error.
     const time_t now = time(nullptr);
     raisePeak(now);
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_counterLock);
-        m_lastStartFailure = reason;
-        m_lastStartFailureTime = now;
-    }
+    m_counts.serviceStartFailed(reason, now);
     if (runsElsewhere(serviceName)) {
         // One host's failure: the sessions wait for the instances that run.
         LOG4CXX_DEBUG(armLogger(), "ARM::onServiceStartFailed the service runs on other instance managers");
@@ -94,6 +90,6 @@ void ARM::onServiceStartFailed(const ACE_CString& serviceName, const VorActionsI
                 continue;
             }
         }
-        if (killOneOfSessions(session, reason, 1)) ++m_numTerminatedBySystem;
+        if (killOneOfSessions(session, reason, 1)) ++m_counts.terminatedBySystem;
     }
 }

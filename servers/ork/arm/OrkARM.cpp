@@ -106,8 +106,7 @@ Ref<IApplicationProfile> ARM::getApplicationProfile() {
 }
 
 void ARM::raisePeak(time_t lastErrorTime) {
-    std::lock_guard<std::recursive_mutex> guard(m_counterLock);
-    if (lastErrorTime > m_peak) m_peak = lastErrorTime;
+    m_counts.raisePeak(lastErrorTime);
 }
 
 Ref<IPERequestAcceptor> ARM::getPagingManager(const ACE_CString& storeName) {
@@ -142,7 +141,7 @@ int32_t ARM::takeOutOfService(bool disabled) {
         for (const Ref<ISSN>& session : ending) {
             // A session that refuses (it ended on its own meanwhile) does not
             // stop the rest of the way out of service.
-            if (killOneOfSessions(session, reason, 0)) ++m_numTerminatedByUser;
+            if (killOneOfSessions(session, reason, 0)) ++m_counts.terminatedByUser;
         }
         const bool noneLeft = m_sessionTable.size() == 0;
         cleanupInternal(disabled ? true : noneLeft);

@@ -82,7 +82,7 @@ public:
     static void enter(ARM& arm, const Ref<ISSN>& session) { arm.m_sessionTable.add(session); }
     static StateLock& stateLock(ARM& arm) { return arm.m_stateLock; }
     static StateLock& sessionLock(ARM& arm) { return arm.m_sessionTable.m_lock; }
-    static int32_t numSuspended(ARM& arm) { return arm.m_numSuspended.load(); }
+    static int32_t numSuspended(ARM& arm) { return arm.m_counts.suspended.load(); }
     static uint32_t boundaryLevel(ARM& arm) { return arm.getBoundaryLevel(); }
     static uint64_t boundaryRegistration(ARM& arm) { return arm.m_boundaryRegistration; }
     static std::string hostOf(ARM& arm, const std::string& tepId) {

@@ -50,7 +50,7 @@ OrkFrontEnd* OrkFrontEnd::instance() {
     return frontEnd;
 }
 
-OrkFrontEnd::OrkFrontEnd() : broker_(new ConnectionBroker()) {}
+OrkFrontEnd::OrkFrontEnd() : broker_(new ConnectionBroker(*this)) {}
 
 ACE_CString OrkFrontEnd::newGuid() { return guidMaker.load()(); }
 

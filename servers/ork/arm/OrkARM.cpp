@@ -172,6 +172,7 @@ void ARM::cleanupInternal(bool removeAll) {
             }
         }
     }
+    deregisterStartingTeps();
     m_sessionTable.emptyEntries();
     if (m_taskPM) m_taskPM->cleanup(removeAll);
     if (m_commonDataPM) m_commonDataPM->cleanup(removeAll);

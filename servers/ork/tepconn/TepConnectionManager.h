@@ -66,6 +66,8 @@ public:
     // none). The table's reference is dropped after the table's lock is
     // released, so the object's destructor runs without it.
     void removeResource(const Ref<IVorTep>& tep);
+    // The object registered under the id; none when the table lacks it.
+    Ref<IVorTep> find(const ACE_CString& tepId);
 
     // The levels remembered for each application's instance managers.
     TepLogLevelBook& logLevels() { return m_logLevels; }
@@ -80,8 +82,6 @@ public:
     int release() override;
 
 private:
-    friend class TepConnectionManagerTestAccess;
-
     // With the keep-alive set, a timer that has every connection object send
     // its keep-alive or give its instance manager up (TepKeepAlive.cpp).
     void startKeepAlive();

@@ -65,9 +65,11 @@ public:
 //
 // Where its code lives (all in this folder):
 //   OrkSession.cpp          construction, init, state changes, attributes, queries, dump
-//   OrkSessionIntake.cpp    new tasks, the pending queue, finding a task, priority
+//   OrkSessionIntake.cpp    new tasks (addTask), the pending queue, finding a task, priority
 //   OrkSessionDispatch.cpp  instance managers taken, bound, idle and given back; tasks sent
-//   OrkSessionResults.cpp   results, failures and retries, acknowledgements, the client back
+//                           to its idle ones (findAndUseIdleTep; the policy's sends go
+//                           through the resource manager's TaskDispatcher)
+//   OrkSessionResults.cpp   results (onResult), failures and retries, acknowledgements, the client back
 //   OrkSessionControl.cpp   kill, suspend, resume, task kill, cleanup
 //   OrkSessionPaging.cpp    the common data paged out and in; the client side and store failures
 //   OrkSessionJournal.cpp   the journal record, written and read back

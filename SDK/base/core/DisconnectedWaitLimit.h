@@ -26,6 +26,9 @@ class DisconnectedWaitLimit {
 public:
     // The process's one limit; it lives until the process ends.
     static DisconnectedWaitLimit& instance();
+    // It owns its thread and the expiries it holds.
+    DisconnectedWaitLimit(const DisconnectedWaitLimit&) = delete;
+    DisconnectedWaitLimit& operator=(const DisconnectedWaitLimit&) = delete;
 
     // The seconds of the setting (0: no limit), given by the API's
     // configuration when it is initialised and read without an API lock.

@@ -139,7 +139,7 @@ LIFE_TEST(FramesThatCannotBeQueuedAreFreedOnce) {
         RecordingContainer container;
         runOnce(manager, container);
 
-        si::TepHandler handler;
+        si::TepHandler handler(*ServiceDriver::instance());
         ASSERT_EQ(0, handler.connect(static_cast<uint32_t>(manager.port())));
         ASSERT_TRUE(manager.accept());
         ACE_Message_Block* input = new ACE_Message_Block(4096);

@@ -4,6 +4,7 @@
 #include "common/memory/CombinedDataBlock.h"
 #include "common/logging/ErrorLog.h"
 #include "common/memory/SyncVorMessageBlock.h"
+#include "common/memory/VorACE_Allocator.h"
 #include "base/VorException.h"
 
 #include <log4cxx/logger.h>
@@ -113,25 +114,26 @@ bool readSyncBlock(ACE_InputCDR& in, ACE_Message_Block*& block) {
     block = nullptr;
     ACE_CDR::ULong length = 0;
     if (!in.read_ulong(length)) return false;
-    if (length == 0) {
-        block = new (std::nothrow) SyncVorMessageBlock();
-        if (!block) errno = ENOMEM;
-        return block && in.good_bit();
-    }
     // A length past the end of the stream is a short read: nothing is
     // allocated for bytes that are not there.
-    if (!vor::fitsInStream(in, length)) {
+    if (length > 0 && !vor::fitsInStream(in, length)) {
         logShortRead();
         return false;
     }
-    ACE_Message_Block* created = new (std::nothrow) SyncVorMessageBlock(static_cast<size_t>(length));
+    // A task's data below the large-block size (nearly all of it) takes one
+    // recycled message block and one recycled data block with its buffer,
+    // whose count is shared-thread safe; a large one stays with the private
+    // allocator, which counts the bytes large blocks hold.
+    ACE_Message_Block* created = length < VorACE_Allocator::LARGE_BLOCK_THRESHOLD
+                                     ? newCombinedMessageBlock(length)
+                                     : new (std::nothrow) SyncVorMessageBlock(static_cast<size_t>(length));
     if (!hasRoomFor(created, length)) {
         logAllocationFailure(length, VOR_LOCATION);
         if (created) created->release();
         errno = ENOMEM;
         return false;
     }
-    if (!readOctetsInto(in, created, length)) {
+    if (length > 0 && !readOctetsInto(in, created, length)) {
         logShortRead();
         created->release();
         return false;

@@ -38,7 +38,9 @@ bool operator<<(ACE_OutputCDR& out, const ACE_Message_Block& block);
 // Reads into a new message block of recycled memory, which release() gives
 // back; N = 0 gives an empty block, not null.
 bool operator>>(ACE_InputCDR& in, ACE_Message_Block*& block);
-// Reads into a new SyncVorMessageBlock from the private allocator. Logs its
+// Reads into a new message block whose reference count may be taken on
+// several threads: recycled memory, or for a large block a SyncVorMessageBlock
+// from the private allocator; N = 0 gives an empty block, not null. Logs its
 // failures (a short read; a block that could not be allocated) and never throws.
 bool readSyncBlock(ACE_InputCDR& in, ACE_Message_Block*& block);
 

@@ -26,6 +26,7 @@ packages=(
   libpam0g-dev
   libcpp-httplib-dev
   chromium
+  python3-distributed
 )
 if [ "$fuzz" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)

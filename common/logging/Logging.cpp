@@ -81,6 +81,21 @@ void configureDefault(const ACE_CString& logFile) {
     log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getInfo());
 }
 
+// The logging library makes each level on its first use, behind a guard whose
+// fast path (not built with the thread sanitizer) that sanitizer cannot see:
+// made here, before the process starts its threads, no thread makes one while
+// another reads it, and each outlives what is made after it.
+void makeEveryLevel() {
+    log4cxx::Level::getOff();
+    log4cxx::Level::getFatal();
+    log4cxx::Level::getError();
+    log4cxx::Level::getWarn();
+    log4cxx::Level::getInfo();
+    log4cxx::Level::getDebug();
+    log4cxx::Level::getTrace();
+    log4cxx::Level::getAll();
+}
+
 // Set once by initLogging, before the process starts its threads.
 ACE_CString logFolderFound;
 
@@ -114,6 +129,7 @@ void watchLoggingConfiguration(const ACE_CString& file, long delayMs) {
 }
 
 void initLogging(const ACE_CString& configFile, const ACE_CString& component, const ACE_CString& application) {
+    makeEveryLevel();
     const ACE_CString host = vor::getHostName();
     const ACE_CString pid = vor::getPidString();
 

@@ -35,18 +35,20 @@ struct Affinity {
 };
 
 const Affinity& affinityOfThisProcess() {
-    static const Affinity affinity = [] {
-        Affinity found;
+    // Never destroyed: the messaging workers spin until the process has
+    // ended, after the static destructors have run.
+    static const Affinity& affinity = *[] {
+        Affinity* found = new Affinity;
         const long online = sysconf(_SC_NPROCESSORS_ONLN);
         cpu_set_t set;
         if (sched_getaffinity(0, sizeof set, &set) != 0) {
-            found.count = online > 0 ? static_cast<unsigned>(online) : 1;
+            found->count = online > 0 ? static_cast<unsigned>(online) : 1;
             return found;
         }
         for (unsigned processor = 0; processor < CPU_SETSIZE; ++processor)
-            if (CPU_ISSET(processor, &set)) found.processors.push_back(processor);
-        found.count = std::max<unsigned>(1, static_cast<unsigned>(found.processors.size()));
-        found.wholeMachine = online <= 0 || found.processors.size() >= static_cast<size_t>(online);
+            if (CPU_ISSET(processor, &set)) found->processors.push_back(processor);
+        found->count = std::max<unsigned>(1, static_cast<unsigned>(found->processors.size()));
+        found->wholeMachine = online <= 0 || found->processors.size() >= static_cast<size_t>(online);
         return found;
     }();
     return affinity;

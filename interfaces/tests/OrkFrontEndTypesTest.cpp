@@ -123,7 +123,7 @@ TEST(TaskOutputTest, AnEmptyOutputCarriesTheLengthZeroAndReadsAsAnEmptyBlock) {
     ASSERT_TRUE(input.in >> read);
     ASSERT_NE(nullptr, read->output);
     EXPECT_EQ(0u, read->output->length());
-    EXPECT_NE(nullptr, dynamic_cast<SyncVorMessageBlock*>(read->output));
+    EXPECT_NE(nullptr, read->output->data_block()->locking_strategy());
     deleteTaskOutput(read);
 }
 

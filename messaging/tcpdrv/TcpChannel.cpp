@@ -321,6 +321,15 @@ int32_t TcpChannel::sendCurrent(IoNode* batch) {
     }
     TCPDRV_LOG("TcpChannel::sendCurrent(): this=%p, batch of %d messages, %zu bytes", static_cast<void*>(this),
                messages, bytes);
+    // A cancel that came after the batch was taken and before its write
+    // started found no write to end; left for the batch's end, it would wait
+    // for good on a peer that never reads. It ends the write now.
+    bool cancelled;
+    {
+        std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
+        cancelled = cancelRequested_;
+    }
+    if (cancelled) s->cancelWrite();
     return 0;
 }
 

@@ -2,7 +2,7 @@
 
 #include "messaging/tests/CdrTestUtil.h"
 #include "base/KeloI18n.h"
-#include "common/memory/SyncVorMessageBlock.h"
+#include "common/memory/VorACE_Allocator.h"
 #include "common/memory/VorPrivate_Allocator.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +91,7 @@ TEST(VectorsTest, TaskInputsRoundTripIntoSynchronisedBlocks) {
     ASSERT_EQ(2u, read->size());
     EXPECT_EQ(8u, (*read)[1]->taskId);
     EXPECT_EQ("in8", textOf((*read)[1]->data));
-    EXPECT_NE(nullptr, dynamic_cast<SyncVorDataBlock*>((*read)[0]->data->data_block()));
+    EXPECT_NE(nullptr, (*read)[0]->data->data_block()->locking_strategy());
     deleteTaskInputs(read);
 }
 
@@ -271,8 +271,10 @@ protected:
 TEST_F(SyncBlockFailureTest, BlockThatCannotBeAllocatedIsLoggedAsError20108) {
     RefusingAllocator refusing;
     ACE_Allocator* previous = VorPrivate_Allocator::instance(&refusing);
-    std::string bytes("\x64\0\0\0", 4);
-    bytes += std::string(100, 'd');
+    // A large block, which comes from the private allocator.
+    const ACE_CDR::ULong length = VorACE_Allocator::LARGE_BLOCK_THRESHOLD;
+    std::string bytes(reinterpret_cast<const char*>(&length), 4);
+    bytes += std::string(length, 'd');
     Input in(bytes);
     ACE_Message_Block* block = reinterpret_cast<ACE_Message_Block*>(&refusing);
     errno = 0;
@@ -284,7 +286,7 @@ TEST_F(SyncBlockFailureTest, BlockThatCannotBeAllocatedIsLoggedAsError20108) {
     const std::string line = log.lines()[0].message;
     EXPECT_EQ(0u, line.find("Code[S20108]: WireValues.cpp:")) << line;
     EXPECT_NE(std::string::npos,
-              line.find("  Error - OS failed to allocate requested amount of data. The system could not allocate 100 bytes."))
+              line.find("  Error - OS failed to allocate requested amount of data. The system could not allocate 524280 bytes."))
         << line;
 }
 

@@ -3,6 +3,7 @@
 #include "messaging/BlockInput.h"
 #include "messaging/tests/CdrTestUtil.h"
 #include "common/memory/SyncVorMessageBlock.h"
+#include "common/memory/VorACE_Allocator.h"
 #include "common/memory/VorPrivate_Allocator.h"
 
 #include <gtest/gtest.h>
@@ -213,7 +214,8 @@ TEST(WireValuesTest, DataBlocks) {
         BlockPtr owned(read);
         ASSERT_NE(nullptr, read);
         EXPECT_EQ(0u, read->length());
-        EXPECT_EQ(synchronised, dynamic_cast<SyncVorDataBlock*>(read->data_block()) != nullptr);
+        // Either block may be duplicated and released on several threads.
+        EXPECT_NE(nullptr, read->data_block()->locking_strategy());
     }
     for (bool synchronised : {false, true}) {
         Input in(bytesOf(*out));
@@ -221,7 +223,24 @@ TEST(WireValuesTest, DataBlocks) {
         ASSERT_TRUE(synchronised ? readSyncBlock(*in, read) : (*in >> read));
         BlockPtr owned(read);
         EXPECT_EQ("abcdefgh", bytesOf(read));
-        EXPECT_EQ(synchronised, dynamic_cast<SyncVorDataBlock*>(read->data_block()) != nullptr);
+        EXPECT_NE(nullptr, read->data_block()->locking_strategy());
+    }
+
+    // A large task's data stays with the private allocator, which counts the
+    // bytes large blocks hold; one just below comes from recycled memory.
+    for (const size_t length : {VorACE_Allocator::LARGE_BLOCK_THRESHOLD - 1, VorACE_Allocator::LARGE_BLOCK_THRESHOLD}) {
+        BlockPtr large(blockOf(std::string(length, 'x')));
+        auto bytes = newOutput();
+        ASSERT_TRUE(*bytes << *large);
+        Input in(bytesOf(*bytes));
+        ACE_Message_Block* read = nullptr;
+        ASSERT_TRUE(readSyncBlock(*in, read));
+        BlockPtr owned(read);
+        EXPECT_EQ(length, read->length());
+        EXPECT_EQ(std::string(length, 'x'), bytesOf(read));
+        EXPECT_NE(nullptr, read->data_block()->locking_strategy());
+        EXPECT_EQ(length >= VorACE_Allocator::LARGE_BLOCK_THRESHOLD,
+                  dynamic_cast<SyncVorDataBlock*>(read->data_block()) != nullptr);
     }
 }
 

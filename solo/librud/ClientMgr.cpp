@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <system_error>
 
 namespace {
 VOR_LOGGER(clientMgrLogger, "rud.api.stub.ClientMgr")
@@ -58,10 +59,16 @@ ClientMgr::~ClientMgr() {
     // Deactivated rather than pulsed: a pulse wakes only a thread already
     // waiting, while the delivery thread may still be in a callback.
     msg_queue()->deactivate();
-    wait();
-    std::unique_lock<std::mutex> guard(deliveringLock_);
-    deliveringEnded_.wait(guard, [this] { return !delivering_; });
-    guard.unlock();
+    // Joined here, not through the thread manager: at process exit that one
+    // may have forgotten its threads already, and the queue and its locks go
+    // with this object. A callback that ends the process runs this on the
+    // delivery thread itself, which cannot wait for itself.
+    if (delivery_.joinable()) {
+        if (delivery_.get_id() == std::this_thread::get_id())
+            delivery_.detach();
+        else
+            delivery_.join();
+    }
     // Replies still queued are never delivered.
     ACE_Message_Block* block = nullptr;
     ACE_Time_Value now = ACE_Time_Value::zero;
@@ -72,28 +79,18 @@ ClientMgr::~ClientMgr() {
 }
 
 int ClientMgr::open(void*) {
-    if (thr_count() > 0) return 0;
-    {
-        std::lock_guard<std::mutex> guard(deliveringLock_);
-        delivering_ = true;
+    if (delivery_.joinable()) return 0;
+    try {
+        delivery_ = std::thread([this] { svc(); });
+    } catch (const std::system_error&) {
+        return -1;
     }
-    const int result = activate();
-    if (result != 0) {
-        std::lock_guard<std::mutex> guard(deliveringLock_);
-        delivering_ = false;
-    }
-    return result;
+    return 0;
 }
 
 int ClientMgr::close(u_long) { return 0; }
 
-int ClientMgr::svc() {
-    const int result = deliver();
-    std::lock_guard<std::mutex> guard(deliveringLock_);
-    delivering_ = false;
-    deliveringEnded_.notify_all();
-    return result;
-}
+int ClientMgr::svc() { return deliver(); }
 
 int ClientMgr::deliver() {
     for (;;) {

@@ -8,10 +8,10 @@
 
 #include <ace/Task.h>
 
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 // The process-wide client registry: handles, registration by client name,
 // service location, and the one delivery thread on which every queued
@@ -23,6 +23,8 @@ public:
     ~ClientMgr() override;
 
     // Starts the delivery thread the first time; finds it running afterwards.
+    // 0, or -1 when it cannot start. Its own thread rather than the task's:
+    // one the destructor joins whatever the thread manager still knows.
     int open(void* args = nullptr) override;
     int close(u_long flags = 0) override;
     int svc() override;
@@ -63,12 +65,9 @@ private:
     std::map<std::string, Ref<Client>> clients_;
     std::recursive_mutex registryLock_;
     std::recursive_mutex locateLock_;
-    // Whether the delivery thread is inside svc. The destructor waits on it
-    // as well as on the thread manager: at process exit the manager may have
-    // forgotten its threads already, and its wait then returns at once.
-    bool delivering_ = false;
-    std::mutex deliveringLock_;
-    std::condition_variable deliveringEnded_;
+    // The delivery thread, started by the first registration (under the
+    // registry lock) and joined by the destructor.
+    std::thread delivery_;
 };
 
 #endif

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <mutex>
@@ -469,8 +470,10 @@ private:
     // Waiting fetches and results queued for fetch (ResultsLock).
     std::recursive_mutex m_resultsLock;
     std::list<InterfaceSmartPtr<IFetchRequest>> m_fetchRequests;
-    std::list<InterfaceSmartPtr<IObjectUnknown>> m_queuedOutputHandles;
-    std::list<uint32_t> m_queuedTaskIds;
+    // Deques: a result queued and taken costs no allocation of its own (a
+    // list node each), only a chunk now and then.
+    std::deque<InterfaceSmartPtr<IObjectUnknown>> m_queuedOutputHandles;
+    std::deque<uint32_t> m_queuedTaskIds;
     // A fetch delivery is queued on the operation thread and has not begun.
     std::atomic<bool> m_fetchDeliveryQueued{false};
 

@@ -358,7 +358,17 @@ TEST_F(LumHostileInputTest, FramesAnnouncingAGibibyteTakeNoMemoryOnTheMessagingP
 // lumUpdateApp answers without a credential: clients that ask for a 5 MB
 // answer (near the most a profile's bounds allow) and never read it cannot keep its memory, nor delay a good request.
 TEST_F(LumHostileInputTest, ClientsThatNeverReadLargeAnswersLeaveTheDirectorsMemoryNearItsStart) {
-    startDirector();
+    // The answers pile up past their bound only while the first still wait
+    // within the idle time: under the thread sanitizer the director makes
+    // them so slowly that the first were closed as idle before the thirteenth
+    // that the bound needs was made.
+#ifdef __SANITIZE_THREAD__
+    const int idleSeconds = 60;
+#else
+    const int idleSeconds = kIdleSeconds;
+#endif
+    startDirector({{"LUM_ADMIN_IO_TIMEOUT", std::to_string(idleSeconds)},
+                   {"LUM_ADMIN_REQUEST_DEADLINE", std::to_string(idleSeconds + 1)}});
     msToServeAGoodRequest();
     const uint64_t start = memory().resident;
     ASSERT_GT(start, 0u);
@@ -405,7 +415,8 @@ TEST_F(LumHostileInputTest, ClientsThatNeverReadLargeAnswersLeaveTheDirectorsMem
     // The answers waiting hold at most 64 MB: the stalest made way.
     EXPECT_TRUE(eventually([&] { return log().find("answers not taken hold") != std::string::npos; }, 10000));
     // The director ends each connection whose answer is not taken.
-    EXPECT_TRUE(eventually([&] { return openDescriptors(lum->pid()) <= descriptors; }, (kDeadlineSeconds + 10) * 1000))
+    EXPECT_TRUE(eventually([&] { return openDescriptors(lum->pid()) <= descriptors; },
+                           (idleSeconds + 1 + 10) * 1000))
         << openDescriptors(lum->pid()) << " descriptors, " << descriptors << " at the start";
     const bool nearStart = eventually([&] { return memory().resident < start + (50u << 20); }, 10000);
     std::printf("16 clients that never read 5 MB answers: good request within %lld ms, resident %llu MB at the "

@@ -225,8 +225,19 @@ private:
     void cleanupInternal(bool removeAll);
     // Takes the application out of service; reason and which sessions end.
     int32_t takeOutOfService(bool disabled);
-    // Waits (at most 31 checks a pause apart) until the registered instance
-    // managers are gone, then unregisters those left; gives nothing back.
+    // Tells the instance managers still starting to end as the registered
+    // ones are told: each is deregistered once it has registered (at once
+    // when it has); its link's end takes its entry away. One without a
+    // connection object is forgotten at once.
+    void deregisterStartingTeps();
+    // Takes the starting entry away with its connection object, if it is
+    // still there: true when it was.
+    bool forgetStartingTep(const ACE_CString& tepId);
+    // Forgets the starting instance managers whose container has ended.
+    void forgetEndedStartingTeps();
+    // Waits (at most 31 checks a pause apart) until the registered and the
+    // starting instance managers are gone, then unregisters those left;
+    // gives nothing back.
     void waitForTepCleanup();
 
     // Instance-manager registration and loss. The failure recorded for the

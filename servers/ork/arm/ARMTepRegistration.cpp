@@ -5,6 +5,7 @@
 
 #include "common/events/EventNotification.h"
 #include "servers/ork/arm/OrkARMSupport.h"
+#include "servers/ork/tepconn/TepConnectionManager.h"
 #include "base/TextUtil.h"
 #include "messaging/VorActionsInfo.h"
 
@@ -230,23 +231,69 @@ void ARM::onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>& session) {
     logFinished(armLogger(), "ARM::onTepReclaim", result);
 }
 
+void ARM::deregisterStartingTeps() {
+    std::vector<ACE_CString> starting;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        for (const auto& entry : m_unprovisionedTeps) starting.push_back(entry.first);
+    }
+    // Without its deregistration an instance manager would only find the
+    // link gone as this process ends, and report that as a failure; one
+    // still connecting would find its connection closed unanswered.
+    for (const ACE_CString& tepId : starting) {
+        const Ref<IVorTep> tep = TepConnectionManager::instance()->find(tepId);
+        if (tep && tep->cleanUpOnceRegistered() >= 0) continue;
+        delete vor::takeLastError();
+        forgetStartingTep(tepId);
+    }
+}
+
+bool ARM::forgetStartingTep(const ACE_CString& tepId) {
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        if (m_unprovisionedTeps.erase(tepId) == 0) return false;
+    }
+    --m_internalRefs;
+    // A connection object still waiting for its instance manager would hold this ARM.
+    TepConnectionManager* connections = TepConnectionManager::instance();
+    if (const Ref<IVorTep> tep = connections->find(tepId)) connections->removeResource(tep);
+    return true;
+}
+
+void ARM::forgetEndedStartingTeps() {
+    std::vector<std::pair<ACE_CString, Ref<IXrmRes>>> starting;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        for (const auto& entry : m_unprovisionedTeps) starting.emplace_back(entry.first, entry.second.resource);
+    }
+    for (const auto& entry : starting) {
+        int32_t exitStatus = 0;
+        if (resourceManager()->containerEnded(entry.second, exitStatus) == 1) forgetStartingTep(entry.first);
+    }
+}
+
 void ARM::waitForTepCleanup() {
     for (int check = 0; check < CLEANUP_CHECKS; ++check) {
+        // One that ended before it connected will not connect any more.
+        forgetEndedStartingTeps();
         {
             std::lock_guard<std::recursive_mutex> guard(m_resLock);
-            if (m_provisionedTeps.empty()) break;
+            if (m_provisionedTeps.empty() && m_unprovisionedTeps.empty()) break;
         }
         m_cleanupPause();
     }
     // The entries go with their unregistration: each holds its connection,
     // which holds this ARM, and would keep both until the process ends.
     std::map<ACE_CString, ProvisionedTep> left;
+    std::vector<ACE_CString> leftStarting;
     {
         std::lock_guard<std::recursive_mutex> guard(m_resLock);
         left.swap(m_provisionedTeps);
+        for (const auto& entry : m_unprovisionedTeps) leftStarting.push_back(entry.first);
     }
     for (const auto& entry : left) {
         unregisterTepWithSCM("ARM::waitForTepCleanup", entry.second.tep);
         --m_internalRefs;
     }
+    for (const ACE_CString& tepId : leftStarting) forgetStartingTep(tepId);
 }

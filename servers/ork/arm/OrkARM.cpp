@@ -192,6 +192,7 @@ void ARM::cleanupInternal(bool removeAll) {
             }
         }
     }
+    deregisterStartingTeps();
     {
         m_sessionLock.lockWrite();
         for (auto& entry : m_sessions) entry.second = Ref<ISSN>();

@@ -682,7 +682,9 @@ void SSN::onTaskDispatched(const Ref<ITask>& task, const Ref<IVorTep>& tep) {
 }
 
 bool SSN::isTaskHistoryLogged(const Ref<ITask>& task) {
-    const ACE_CString setting = m_arm->getApplicationProfile()->getPersistTaskHistory(m_type);
+    // The profile held while its setting is read: no copy of the text per task.
+    const Ref<IApplicationProfile> profile = m_arm->getApplicationProfile();
+    const ACE_CString& setting = profile->getPersistTaskHistory(m_type);
     if (ACE_OS::strcasecmp(setting.c_str(), "none") == 0) return false;
     if (task && task->isError()) return true;
     return ACE_OS::strcasecmp(setting.c_str(), "all") == 0;

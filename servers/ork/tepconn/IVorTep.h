@@ -56,6 +56,11 @@ public:
     // Starts the end of the connection: the instance manager is deregistered
     // and the connection leaves the connection manager's table.
     virtual int32_t cleanUp() = 0;
+    // The same for an instance manager that may still be starting: one that
+    // has not registered yet (a call sent before would find it not yet
+    // receiving) is deregistered as soon as it registers, and its connection
+    // stays in the table until then (1); otherwise cleanUp's result.
+    virtual int32_t cleanUpOnceRegistered() = 0;
     // The submitted task with the id: 0 and the task, or a negative code.
     virtual int32_t getTaskById(VorTaskId taskId, Ref<ITask>& task) = 0;
     // The leased slot the instance runs on (its name is the host name).

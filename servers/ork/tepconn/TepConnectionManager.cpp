@@ -198,6 +198,12 @@ void TepConnectionManager::removeResource(const Ref<IVorTep>& tep) {
     erased = nullptr;
 }
 
+Ref<IVorTep> TepConnectionManager::find(const ACE_CString& tepId) {
+    ReadGuard guard(m_mapLock);
+    const auto found = m_registeredSResMap.find(tepId);
+    return found == m_registeredSResMap.end() ? Ref<IVorTep>() : found->second;
+}
+
 void TepConnectionManager::accept_CB(int32_t code, const char* peerName, tranzo::Channel* channel) {
     const char* scope = "TepConnectionObject::accept_CB() : ";
     LOG4CXX_DEBUG(tepConnectionManagerLogger(), scope << "Enter ");

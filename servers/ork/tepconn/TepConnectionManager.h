@@ -63,6 +63,8 @@ public:
     // none). The table's reference is dropped after the table's lock is
     // released, so the object's destructor runs without it.
     void removeResource(const Ref<IVorTep>& tep);
+    // The object registered under the id; none when the table lacks it.
+    Ref<IVorTep> find(const ACE_CString& tepId);
 
     // The acceptor's channels; the other slots are not used.
     void accept_CB(int32_t code, const char* peerName, tranzo::Channel* channel) override;
@@ -74,8 +76,6 @@ public:
     int release() override;
 
 private:
-    friend class TepConnectionManagerTestAccess;
-
     // With the keep-alive set, a timer that has every connection object send
     // its keep-alive or give its instance manager up (TepKeepAlive.cpp).
     void startKeepAlive();

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 using tepconn::logger;
 using tepconn::textOf;
@@ -125,6 +126,29 @@ void TepConnectionObject::init(tranzo::Channel* channel) {
 void TepConnectionObject::Register(Owned<ACE_CString> tepId, Owned<ACE_CString> tepInfo, Owned<VorVersion> version) {
     const char* scope = "TepConnectionObject::Register() : ";
     LOG4CXX_DEBUG(logger(), scope << "Enter...");
+    // The instance manager receives from the moment it registers: what was
+    // held back for it can go now, and nothing else once it is deregistered.
+    bool deregisterNow = false;
+    bool cleaning = false;
+    {
+        Guard guard(m_lock);
+        m_registered = true;
+        deregisterNow = std::exchange(m_deregisterOnRegister, false);
+        cleaning = m_cleanUp;
+    }
+    if (deregisterNow) {
+        Ref<IVorTep> self(this);
+        if (TEP_GUARDED([&] {
+                sendDeregister(scope);
+                return 0;
+            }) < 0)
+            delete vor::takeLastError();
+    }
+    if (cleaning) {
+        LOG4CXX_DEBUG(logger(), scope << "m_tepToRepresent='" << m_tepToRepresent.c_str()
+                                      << "' is being deregistered: it is allocated nothing.");
+        return;
+    }
     if (getState() != 0) {
         LOG4CXX_WARN(logger(), scope << "the registration of m_tepToRepresent='" << m_tepToRepresent.c_str()
                                      << "' did not arrive whole (state " << getState()
@@ -181,16 +205,33 @@ int32_t TepConnectionObject::cleanUp() {
             if (m_cleanUp) return 0;
             m_cleanUp = true;
         }
-        if (Deregister(int16_t(0)) != 0) {
-            removeObject();
-            LOG4CXX_DEBUG(logger(), scope << "deregister submit failed. " << " m_tepToRepresent='"
-                                          << m_tepToRepresent.c_str() << "'.");
-            vor::throwError(tepconn::DEREGISTER_NOT_SENT, "", TEP_LOCATION);
-        }
+        sendDeregister(scope);
         return 0;
     });
     LOG4CXX_DEBUG(logger(), " Finished: " << scope << TEP_RESULT(hr) << "'.");
     return hr;
+}
+
+int32_t TepConnectionObject::cleanUpOnceRegistered() {
+    {
+        Guard guard(m_lock);
+        if (!m_registered && !m_cleanUp) {
+            m_cleanUp = true;
+            m_deregisterOnRegister = true;
+            LOG4CXX_DEBUG(logger(), "TepConnectionObject::cleanUpOnceRegistered() m_tepToRepresent='"
+                                        << m_tepToRepresent.c_str() << "' is deregistered once it registers.");
+            return 1;
+        }
+    }
+    return cleanUp();
+}
+
+void TepConnectionObject::sendDeregister(const char* scope) {
+    if (Deregister(int16_t(0)) == 0) return;
+    removeObject();
+    LOG4CXX_DEBUG(logger(), scope << "deregister submit failed. " << " m_tepToRepresent='" << m_tepToRepresent.c_str()
+                                  << "'.");
+    vor::throwError(tepconn::DEREGISTER_NOT_SENT, "", TEP_LOCATION);
 }
 
 void TepConnectionObject::removeObject() {

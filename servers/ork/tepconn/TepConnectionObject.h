@@ -91,6 +91,7 @@ public:
     void setContextSeqNum(const int32_t& sequenceNumber) override;
     ACE_CString getTepPid() override;
     int32_t cleanUp() override;
+    int32_t cleanUpOnceRegistered() override;
     int32_t getTaskById(VorTaskId taskId, Ref<ITask>& task) override;
     Ref<IXrmRes> getXrmRes() override { return m_xrmRes; }
     void getTaskList(std::vector<Ref<ITask>>& tasks) override;
@@ -233,6 +234,9 @@ private:
     uint32_t boundSessionId();
     // Notes that the instance manager was heard from now.
     void heard();
+    // Sends the deregistration; when it cannot go out the object leaves the
+    // table and 0x890084e1 is raised.
+    void sendDeregister(const char* scope);
 
     std::map<TaskKey, Ref<ITask>> m_submitedTasks;
     std::recursive_mutex m_lock;
@@ -245,6 +249,10 @@ private:
     int32_t m_contextSeqNum = 0;
     ACE_CString m_tepPid;
     bool m_cleanUp = false;
+    // Its Register arrived: from then on the instance manager receives.
+    bool m_registered = false;
+    // Cleaned up before its instance manager registered: deregistered as it registers.
+    bool m_deregisterOnRegister = false;
     bool m_reclaimed = false;
     bool m_suspended = false;
     bool m_ready = false;

@@ -50,6 +50,9 @@ protected:
     Ref<ARM> started() {
         Ref<ARM> arm(new ARM(appProfile(), LISTEN_URL));
         arm->init();
+        // The instance managers started here never connect: at the shutdown
+        // they are waited for without a pause between the checks.
+        ARMTestAccess::setCleanupPause(*arm, [] {});
         return arm;
     }
 

@@ -227,6 +227,7 @@ public:
     void setContextSeqNum(const int32_t& sequenceNumber) override { contextSeqNum = sequenceNumber; }
     ACE_CString getTepPid() override { return "0"; }
     int32_t cleanUp() override { return 0; }
+    int32_t cleanUpOnceRegistered() override { return cleanUp(); }
     int32_t setLogLevel(const ACE_CString&, int32_t) override { return 0; }
     int32_t setReclaim(int32_t, bool* taskRunning) override {
         std::lock_guard<std::mutex> guard(tasksLock_);

@@ -287,14 +287,7 @@ public:
 // The registered objects of the connection manager.
 class TepConnectionManagerTestAccess {
 public:
-    static Ref<IVorTep> find(const char* tepId) {
-        TepConnectionManager* manager = TepConnectionManager::instance();
-        pthread_rwlock_rdlock(&manager->m_mapLock);
-        const auto found = manager->m_registeredSResMap.find(tepId);
-        Ref<IVorTep> tep = found == manager->m_registeredSResMap.end() ? Ref<IVorTep>() : found->second;
-        pthread_rwlock_unlock(&manager->m_mapLock);
-        return tep;
-    }
+    static Ref<IVorTep> find(const char* tepId) { return TepConnectionManager::instance()->find(tepId); }
 };
 
 #endif

@@ -277,6 +277,71 @@ TEST_F(TepLinkTest, CleanUpDeregistersOnceAndTheObjectLeavesTheTableOnceItIsWrit
     EXPECT_TRUE(arm->eventsOf("OnTepCommLost").empty());
 }
 
+// A deregistration asked before the instance manager registered waits for
+// its Register, since a call sent earlier would reach it before it receives;
+// it then goes out alone, with no allocation. Once registered it goes at once.
+TEST_F(TepLinkTest, ADeregistrationAskedBeforeTheRegistrationGoesOutWhenItArrivesInsteadOfTheAllocation) {
+    enum When { BeforeConnecting, ConnectedNotRegistered, Registered };
+    const struct {
+        const char* name;
+        When when;
+        int32_t result;
+    } cases[] = {
+        {"before it connects", BeforeConnecting, 1},
+        {"connected, not registered", ConnectedNotRegistered, 1},
+        {"registered", Registered, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        arm = new RecordingARM(Ref<IApplicationProfile>(profile.get()));
+        ASSERT_EQ(0, manager->registerResource(Ref<IARM>(arm.get()), "tep-1", slot));
+        const Ref<IVorTep> tep = registered();
+        Peer* peer = nullptr;
+        if (c.when == Registered) {
+            peer = &registeredPeer();
+            EXPECT_EQ(c.result, tep->cleanUpOnceRegistered());
+        } else {
+            if (c.when == BeforeConnecting) {
+                EXPECT_EQ(c.result, tep->cleanUpOnceRegistered());
+            }
+            peer = &startPeer("tep-1");
+            ASSERT_TRUE(eventually([&] { return Access::isBound(tep); }, WAIT_MS));
+            if (c.when == ConnectedNotRegistered) {
+                EXPECT_EQ(c.result, tep->cleanUpOnceRegistered());
+            }
+            EXPECT_EQ(0u, peer->countStarting("raw "));
+            peer->send("register tep-1 4321 " + versionWords(0, 0));
+        }
+        ASSERT_TRUE(peer->waitFor("Deregister state=0 opCode=0"));
+        ASSERT_TRUE(eventually([] { return !TepConnectionManagerTestAccess::find("tep-1"); }, WAIT_MS));
+        // Whatever the registration sent came before this marker.
+        tep->setLogLevel("marker", 4);
+        ASSERT_TRUE(peer->waitFor("setLogLevel state=0 loggerName='marker' level=4"));
+        EXPECT_EQ(1u, peer->countStarting("Deregister state=0"));
+        EXPECT_EQ(c.when == Registered ? 1u : 0u, peer->countStarting("GroupAllocateService"));
+        peer->send("close");
+        ASSERT_TRUE(arm->waitFor("OnTepCleanup"));
+        EXPECT_TRUE(arm->eventsOf("OnTepCommLost").empty());
+        EXPECT_TRUE(arm->eventsOf("onReady").empty());
+    }
+}
+
+// The instance manager program told to end before it registered (its
+// application went out of service while it started): it ends at once,
+// deregistered, and logs no error.
+TEST_F(TepLinkTest, AnInstanceManagerToldToEndBeforeItRegisteredEndsWithoutAnError) {
+    const Ref<IVorTep> tep = registered();
+    EXPECT_EQ(1, tep->cleanUpOnceRegistered());
+    testing_util::ChildProcess instanceManager({TEP_DOUBLE_HOST, address, "--id", "tep-1", "--log", "INFO"}, {}, "",
+                                               folder.file("tep.out"));
+    EXPECT_EQ(0, instanceManager.wait(WAIT_MS)) << testing_util::readFile(folder.file("tep.out"));
+    const std::string out = testing_util::readFile(folder.file("tep.out"));
+    EXPECT_EQ(std::string::npos, out.find("ERROR")) << out;
+    ASSERT_TRUE(arm->waitFor("OnTepCleanup"));
+    EXPECT_TRUE(arm->eventsOf("onReady").empty());
+    EXPECT_TRUE(arm->eventsOf("OnTepCommLost").empty());
+}
+
 // The instance manager itself: it registers, is allocated the
 // application's services, answers, and ends when it is deregistered.
 TEST_F(TepLinkTest, TheInstanceManagerRegistersIsAllocatedItsServicesAndEndsWhenDeregistered) {

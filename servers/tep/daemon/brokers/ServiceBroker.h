@@ -37,8 +37,9 @@
 // handleSiError); the broker completes it, folds in the task control and
 // passes it to the service manager.
 //
-// Created by the service manager and never deleted once opened. A broker
-// whose thread has ended refuses further commands with -1.
+// Created by the service manager and deleted only at its fini, once the link
+// is down and every broker's thread has ended. A broker whose thread has
+// ended refuses further commands with -1.
 namespace tep {
 
 class ISiAdaptor;

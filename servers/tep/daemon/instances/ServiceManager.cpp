@@ -135,6 +135,15 @@ void ServiceManager::fini() {
     }
     for (ServiceBroker* broker : brokers)
         broker->release();
+    // Deleted once their threads have ended and the link brings no request:
+    // each owns its service's adaptor, whose output reader is joined only
+    // there, and the process may not end with that thread unjoined.
+    {
+        ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, registryLock_);
+        registry_.clear();
+    }
+    for (ServiceBroker* broker : brokers)
+        delete broker;
     if (eventHandler_.reactor()) eventHandler_.reactor(nullptr);
     logWorkload(MSG_WORKLOAD_STOPPED, {getHostName(), getPidNum()});
 }

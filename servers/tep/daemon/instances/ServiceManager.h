@@ -73,8 +73,8 @@ public:
     bool isStopping() const;
     // The code the first shutdown was given (0: deregistered).
     int32_t getExitCode() const { return exitCode_.load(); }
-    // Clears the group results, disconnects the link and releases every
-    // broker (each returns when its thread has ended).
+    // Clears the group results, disconnects the link, releases every broker
+    // (each returns when its thread has ended) and deletes them.
     void fini();
 
     // 0: the broker queued the command and owns it; -1 or -2: the broker

@@ -28,13 +28,23 @@ ITepSessionServer::~ITepSessionServer() {
 
 void ITepSessionServer::complete(int32_t error, tranzo::Call* call) {
     if (error == 0) {
+        if (call) {
+            std::lock_guard<std::mutex> guard(lastCallLock_);
+            lastCall_ = call->getName();
+        }
         ITepSession::CallCompletionImp::complete(error, call);
         return;
     }
     ServiceManager* manager = ServiceManager::instance();
     if (!manager->isStopping()) {
-        const VorErrorInfo failure(LINK_RECEIVE_FAILED, VOR_LOCATION, "", "",
-                                   {call ? call->getName() : ACE_CString(), toString(error)});
+        ACE_CString name;
+        if (call) {
+            name = call->getName();
+        } else {
+            std::lock_guard<std::mutex> guard(lastCallLock_);
+            name = lastCall_;
+        }
+        const VorErrorInfo failure(LINK_RECEIVE_FAILED, VOR_LOCATION, "", "", {name, toString(error)});
         vor::logError(tep::request::logger(), log4cxx::Level::getError(), failure);
     }
     delete call;

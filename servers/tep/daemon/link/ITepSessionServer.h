@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 // The instance manager's server of ITepSession, the session manager's
 // requests. Each request is checked, logged and turned into broker commands
@@ -17,10 +18,12 @@
 // and setLogLevel are never answered, nor is a GroupAllocateService that did
 // not arrive whole; KeepAlive is answered at once with its number.
 //
-// Runs on the messaging thread that delivers the calls; keeps no state
-// between calls. A failure of the receiving side (the channel ended) is
-// logged, unless the instance manager is already shutting down, and shuts
-// it down with the failure's result. Holds a reference on the answer sender.
+// Runs on the messaging thread that delivers the calls; keeps nothing
+// between calls but the name of the last one. A failure of the receiving
+// side (the channel ended) is logged with that name ("none" before the
+// first call), unless the instance manager is already shutting down, and
+// shuts it down with the failure's result. Holds a reference on the answer
+// sender.
 namespace tep {
 
 class ITepSessionServer : public ITepSession::CallCompletionImp {
@@ -63,6 +66,9 @@ private:
     void answerFailure(const std::function<int32_t(const IVorErrorInfo& error)>& send);
 
     ITepSessionRespClient* results_;
+    // The name of the call last received: the channel's end names none.
+    std::mutex lastCallLock_;
+    ACE_CString lastCall_{"none"};
 };
 
 }  // namespace tep

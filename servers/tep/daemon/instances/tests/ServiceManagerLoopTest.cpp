@@ -2,6 +2,7 @@
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
 #include "testing/RunInChild.h"
+#include "servers/tep/daemon/brokers/ServiceBroker.h"
 #include "servers/tep/daemon/instances/ServiceManager.h"
 #include "testing/TepDoubles.h"
 
@@ -128,6 +129,47 @@ TEST(ServiceManagerStoppingTest, APendingStopSignalIsAStopUnderWay) {
         manager->noteStopAsked();
         EXPECT_TRUE(manager->isStopping());
         EXPECT_FALSE(manager->isShuttingDown());
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A broker that tells when it is deleted: with it go its service's adaptor
+// and the thread that reads the service's output, which nothing else joins.
+class CountedBroker : public ServiceBroker {
+public:
+    CountedBroker(const ACE_CString& key, uint32_t count, std::atomic<int>& deleted)
+        : ServiceBroker(key, count), deleted_(deleted) {}
+    ~CountedBroker() override { ++deleted_; }
+
+private:
+    std::atomic<int>& deleted_;
+};
+
+TEST(ServiceManagerFiniTest, FiniDeletesEveryBrokerOnceItsThreadHasEnded) {
+    testing_util::runInChild([] {
+        setenv("KELO_HOME", "/k", 1);
+        ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr));
+        ServiceManager& manager = *ServiceManager::instance();
+        testing_util::LinkDouble link;
+        manager.setOrkHandler(&link);
+        std::atomic<int> deleted(0);
+        manager.setBrokerMaker([&deleted](const ACE_CString& key, uint32_t count) -> ServiceBroker* {
+            return new CountedBroker(key, count, deleted);
+        });
+        ASSERT_EQ(0, manager.init("tep-1", "tranzo:TCPIPv4||127.0.0.1:1", "tep"));
+        ServiceBroker* first = manager.getServiceBroker("");
+        ServiceBroker* second = manager.getServiceBroker("");
+        ASSERT_NE(nullptr, first);
+        ASSERT_NE(nullptr, second);
+        const ACE_CString key = first->getKey();
+
+        manager.fini();
+        EXPECT_EQ(2, deleted.load());
+        EXPECT_EQ(nullptr, manager.getServiceBroker(key)) << "the registry holds no deleted broker";
+        manager.setOrkHandler(nullptr);
     });
 }
 

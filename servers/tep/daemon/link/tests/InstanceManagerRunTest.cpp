@@ -51,20 +51,35 @@ TEST_F(InstanceManagerRunTest, DeregisterEndsTheRunWithoutAnAnswerWhateverItsCod
     }
 }
 
-TEST_F(InstanceManagerRunTest, ALostConnectionIsLoggedAndEndsTheRunWithItsResult) {
-    ASSERT_NO_FATAL_FAILURE(startHost());
-    fake->closeConnection();
-    EXPECT_EQ(0, host->wait(30000)) << hostLog();
-    const std::string log = hostLog();
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(log, found,
-                                  std::regex("ERROR tep\\.frontend\\.ITepSessionServer - Code\\[S40068\\]: "
-                                             "[^\\n]*\\(call , result (-[0-9]+)\\)")))
-        << log;
-    const std::string result = found[1].str();
-    EXPECT_NE(std::string::npos, log.find("ServiceManager::run(): Exit error: " + result + "\n")) << log;
-    // Logged once: the end of the channel during the shutdown it caused is not.
-    EXPECT_EQ(log.find("Code[S40068]"), log.rfind("Code[S40068]")) << log;
+// The line names the call last received, since the channel's end comes with
+// none: "none" before the first.
+TEST_F(InstanceManagerRunTest, ALostConnectionIsLoggedWithTheLastCallAndEndsTheRunWithItsResult) {
+    struct Case {
+        bool keepAliveFirst;
+        const char* call;
+    };
+    for (const Case& c : {Case{false, "none"}, Case{true, "KeepAlive"}}) {
+        SCOPED_TRACE(c.call);
+        ASSERT_NO_FATAL_FAILURE(startHost());
+        if (c.keepAliveFirst) {
+            ASSERT_EQ(0, fake->requests()->KeepAlive(7u));
+            ASSERT_TRUE(fake->waitForAnswersTo("KeepAliveResult", 1));
+        }
+        fake->closeConnection();
+        EXPECT_EQ(0, host->wait(30000)) << hostLog();
+        const std::string log = hostLog();
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(log, found,
+                                      std::regex(std::string("ERROR tep\\.frontend\\.ITepSessionServer - Code\\[S40068\\]: "
+                                                             "[^\\n]*\\(call ") +
+                                                 c.call + ", result (-[0-9]+)\\)")))
+            << log;
+        const std::string result = found[1].str();
+        EXPECT_NE(std::string::npos, log.find("ServiceManager::run(): Exit error: " + result + "\n")) << log;
+        // Logged once: the end of the channel during the shutdown it caused is not.
+        EXPECT_EQ(log.find("Code[S40068]"), log.rfind("Code[S40068]")) << log;
+        host.reset();
+    }
 }
 
 }  // namespace

@@ -462,10 +462,13 @@ TEST(ManagerLinkCompletionTest, AFailedSendOrReceiveShutsTheInstanceManagerDown)
         {
             LogCollector errors("tep.frontend.ITepSessionServer", log4cxx::Level::getError());
             tep::ITepSessionServer* server = new tep::ITepSessionServer(nullptr);
+            // A call received before the end is the one the line names.
+            server->complete(0, new ITepSession::setLogLevel_Call());
             server->complete(-3, nullptr);
             ASSERT_EQ(1u, errors.messagesAt("ERROR").size());
             EXPECT_NE(std::string::npos, errors.messagesAt("ERROR")[0].find("Code[S40068]: "));
-            EXPECT_NE(std::string::npos, errors.messagesAt("ERROR")[0].find("(call , result -3)"));
+            EXPECT_NE(std::string::npos, errors.messagesAt("ERROR")[0].find("(call setLogLevel, result -3)"))
+                << errors.messagesAt("ERROR")[0];
             EXPECT_TRUE(manager->isShuttingDown());
             server->complete(-4, nullptr);
             EXPECT_EQ(1u, errors.messagesAt("ERROR").size());

@@ -2,7 +2,7 @@
 #include "testing/LogCollector.h"
 #include "servers/ork/tests/SessionFixture.h"
 #include "servers/ork/tests/TaskDoubles.h"
-#include "servers/ork/sessions/TaskKillResult.h"
+#include "servers/ork/contracts/TaskKillResult.h"
 #include "messaging/WireError.h"
 
 #include <algorithm>

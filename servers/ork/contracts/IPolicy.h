@@ -1,10 +1,10 @@
 #ifndef SERVERS_ORK_IPOLICY_H
 #define SERVERS_ORK_IPOLICY_H
 
-#include "servers/ork/arm/IARM.h"
-#include "servers/ork/sessions/ISSN.h"
-#include "servers/ork/sessions/ITask.h"
-#include "servers/ork/tepconn/IVorTep.h"
+#include "servers/ork/contracts/IARM.h"
+#include "servers/ork/contracts/ISSN.h"
+#include "servers/ork/contracts/ITask.h"
+#include "servers/ork/contracts/IVorTep.h"
 
 #include <ace/SString.h>
 

@@ -4,7 +4,7 @@
 #include "servers/ork/tests/ARMSessionFixture.h"
 #include "interfaces/AppOutput.h"
 #include "testing/LogCollector.h"
-#include "servers/ork/sessions/TaskKillResult.h"
+#include "servers/ork/contracts/TaskKillResult.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "servers/ork/admin/OrkAdminManager.h"
 #include "profile/tests/ProfileDocuments.h"
 #include "testing/TempDir.h"
-#include "servers/ork/tepconn/TepConnectionErrors.h"
+#include "servers/ork/contracts/OrkErrors.h"
 #include "common/wire/VorVersion.h"
 #include "resource/XrmResource.h"
 
@@ -29,9 +29,7 @@
 class OrkAdminManagerTestAccess {
 public:
     static void forgetLevels() {
-        OrkAdminManager* admin = OrkAdminManager::instance();
-        std::lock_guard<std::recursive_mutex> guard(admin->m_lock);
-        admin->m_loggerLevels.clear();
+        TepConnectionManager::instance()->logLevels().clear();
     }
 };
 

@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_IVORTEP_H
 #define SERVERS_ORK_IVORTEP_H
 
-#include "servers/ork/sessions/ITask.h"
+#include "servers/ork/contracts/ITask.h"
 #include "resource/IXrmRes.h"
 #include "base/Referable.h"
 

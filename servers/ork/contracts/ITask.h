@@ -4,7 +4,7 @@
 #include "servers/ork/history/IHistoricable.h"
 #include "profile/IJournalable.h"
 #include "profile/IPagable.h"
-#include "servers/ork/sessions/InfoRecords.h"
+#include "servers/ork/contracts/InfoRecords.h"
 #include "profile/JournalRecoveryViews.h"
 #include "base/Referable.h"
 

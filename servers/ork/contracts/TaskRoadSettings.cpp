@@ -1,4 +1,4 @@
-#include "servers/ork/arm/TaskRoadSettings.h"
+#include "servers/ork/contracts/TaskRoadSettings.h"
 #include "base/VorLogger.h"
 #include "common/text/BoundedSetting.h"
 

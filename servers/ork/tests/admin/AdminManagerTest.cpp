@@ -13,7 +13,7 @@
 #include "servers/ork/admin/OrkAdminManager.h"
 #include "testing/ScopedEnv.h"
 #include "servers/ork/tests/SessionFixture.h"
-#include "servers/ork/sessions/TaskKillResult.h"
+#include "servers/ork/contracts/TaskKillResult.h"
 #include "testing/TempDir.h"
 
 #include <log4cxx/logger.h>

@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_TASKKILLRESULT_H
 #define SERVERS_ORK_TASKKILLRESULT_H
 
-#include "servers/ork/sessions/ITask.h"
+#include "servers/ork/contracts/ITask.h"
 
 #include <ace/SString.h>
 

@@ -8,7 +8,7 @@
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
 #include "profile/tests/ProfileDocuments.h"
-#include "servers/ork/tepconn/TepConnectionErrors.h"
+#include "servers/ork/contracts/OrkErrors.h"
 #include "servers/ork/tepconn/TepKeepAlive.h"
 #include "common/wire/VorVersion.h"
 #include "resource/XrmResource.h"

@@ -6,10 +6,10 @@
 #include "profile/IJournalable.h"
 #include "profile/IPERequestAcceptor.h"
 #include "profile/IPagable.h"
-#include "servers/ork/sessions/ITask.h"
-#include "servers/ork/sessions/InfoRecords.h"
-#include "servers/ork/sessions/IVorCore2FrontEndSession.h"
-#include "servers/ork/tepconn/IVorTep.h"
+#include "servers/ork/contracts/ITask.h"
+#include "servers/ork/contracts/InfoRecords.h"
+#include "servers/ork/contracts/IVorCore2FrontEndSession.h"
+#include "servers/ork/contracts/IVorTep.h"
 #include "interfaces/OrkFrontEndTypes.h"
 
 #include <ace/SString.h>

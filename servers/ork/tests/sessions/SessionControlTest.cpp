@@ -4,7 +4,7 @@
 #include "testing/EventFile.h"
 #include "testing/LogCollector.h"
 #include "servers/ork/tests/SessionFixture.h"
-#include "servers/ork/sessions/TaskKillResult.h"
+#include "servers/ork/contracts/TaskKillResult.h"
 #include "messaging/WireError.h"
 
 #include <memory>

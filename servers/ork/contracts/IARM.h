@@ -5,7 +5,7 @@
 #include "profile/IJERequestAcceptor.h"
 #include "profile/IPERequestAcceptor.h"
 #include "resource/IResourceConsumer.h"
-#include "servers/ork/sessions/InfoRecords.h"
+#include "servers/ork/contracts/InfoRecords.h"
 #include "profile/JournalRecoveryViews.h"
 #include "interfaces/OrkFrontEndTypes.h"
 #include "base/Referable.h"

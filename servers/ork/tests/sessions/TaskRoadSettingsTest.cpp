@@ -1,7 +1,7 @@
 // The task road's settings: a whole number within its bounds is taken,
 // anything else keeps the default that keeps one task at a time and the
 // policies' order of free instance managers.
-#include "servers/ork/arm/TaskRoadSettings.h"
+#include "servers/ork/contracts/TaskRoadSettings.h"
 
 #include <gtest/gtest.h>
 

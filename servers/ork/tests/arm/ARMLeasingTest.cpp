@@ -140,8 +140,10 @@ TEST_F(ARMLeasingTest, AStartedInstanceManagerRaisesTheExpiryBoundByOneAndArmsIt
     ARMTestAccess::waitForStarts(*arm);
     EXPECT_EQ(refs + 1, ARMTestAccess::internalRefs(*arm));
     // The connection manager's entry, the pending start-up timer and the
-    // pending check of the container each hold it.
-    EXPECT_EQ(count + 3, ARMTestAccess::refCount(*arm));
+    // pending check of the container each hold it; the start's own job lets
+    // go of it just after the start counts as ended.
+    EXPECT_TRUE(testing_util::eventually([&] { return ARMTestAccess::refCount(*arm) == count + 3; }))
+        << ARMTestAccess::refCount(*arm) - count;
     EXPECT_EQ(0, arm->applicationShutdown());
 }
 

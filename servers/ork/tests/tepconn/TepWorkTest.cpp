@@ -11,7 +11,7 @@
 #include "testing/LogCollector.h"
 #include "testing/ErrorExpectations.h"
 #include "profile/tests/ProfileDocuments.h"
-#include "servers/ork/tepconn/TepConnectionErrors.h"
+#include "servers/ork/contracts/OrkErrors.h"
 #include "common/wire/VorVersion.h"
 #include "interfaces/tests/WirePattern.h"
 #include "resource/XrmResource.h"

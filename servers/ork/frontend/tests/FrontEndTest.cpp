@@ -151,7 +151,7 @@ TEST_F(FrontEndTest, WhileHaltedConnectAndReconnectAreRefusedWithoutAnError) {
         EXPECT_EQ(frontend::FRONT_END_HALTED, answer.code);
         EXPECT_EQ(std::vector<std::string>{answer.conID}, answer.arguments);
     }
-    EXPECT_TRUE(errors.lines().empty());
+    for (const LogCollector::Line& line : errors.lines()) ADD_FAILURE() << line.level << " " << line.message;
     EXPECT_FALSE(frontend::ConnectionTable::instance()->find("h2"));
     ASSERT_EQ(0, frontEnd->getBroker()->onEventTriggered(1, memory.get()));
 }

@@ -14,9 +14,9 @@
 
 namespace testing_util {
 
-// While it lives, collects the level and text of every line at the given
-// level or above that reaches one logger (opened down to that level), from
-// every thread. Tests read the lines or wait for one with a time limit.
+// While it lives, collects the level and text of every line that reaches one
+// logger (opened down to the given level), from every thread. Tests read the
+// lines or wait for one with a time limit.
 class LogCollector {
 public:
     struct Line {
@@ -31,9 +31,6 @@ public:
     explicit LogCollector(const log4cxx::LoggerPtr& logger, const log4cxx::LevelPtr& level = log4cxx::Level::getAll())
         : logger_(logger), previous_(logger_->getLevel()), appender_(std::make_shared<Appender>()) {
         logger_->setLevel(level);
-        // A line whose level was checked before the logger's level changed
-        // still reaches the appender: the appender's own threshold keeps it out.
-        appender_->setThreshold(level);
         logger_->addAppender(appender_);
     }
     ~LogCollector() {

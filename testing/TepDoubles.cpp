@@ -378,8 +378,8 @@ int32_t LinkDouble::GroupAllocateServiceResult(IVorErrorInfo* error, const tep::
 
 // --- BrokerDouble ---
 
-BrokerDouble::BrokerDouble(const ACE_CString& key, uint32_t brokerCount)
-    : tep::ServiceBroker(key, brokerCount), state_(this, &adaptor_) {
+BrokerDouble::BrokerDouble(const ACE_CString& key, uint32_t brokerCount, tep::IBrokerOwner& owner)
+    : tep::ServiceBroker(key, brokerCount, owner), state_(this, &adaptor_) {
     adaptor_.echoOutputs(true);
     setServiceState(&state_);
 }
@@ -398,8 +398,8 @@ int32_t BrokerDouble::handleOrkRequest(tep::Command* command) {
 }
 
 tep::ServiceManager::BrokerMaker brokerDoubleMaker() {
-    return [](const ACE_CString& key, uint32_t brokerCount) -> tep::ServiceBroker* {
-        return new (std::nothrow) BrokerDouble(key, brokerCount);
+    return [](const ACE_CString& key, uint32_t brokerCount, tep::IBrokerOwner& owner) -> tep::ServiceBroker* {
+        return new (std::nothrow) BrokerDouble(key, brokerCount, owner);
     };
 }
 

@@ -1,7 +1,7 @@
 #include "servers/tep/daemon/brokers/ServiceState.h"
 
-#include "servers/tep/daemon/brokers/CommandResp.h"
-#include "servers/tep/daemon/instances/ISiAdaptor.h"
+#include "servers/tep/daemon/service/CommandResp.h"
+#include "servers/tep/daemon/service/ISiAdaptor.h"
 #include "servers/tep/daemon/brokers/ServiceBroker.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "servers/tep/daemon/brokers/ServiceStateBound.h"

@@ -1,7 +1,7 @@
 #include "servers/tep/daemon/brokers/ServiceStateDeconstruction.h"
 
-#include "servers/tep/daemon/brokers/CommandResp.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/service/CommandResp.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 #include "base/VorLogger.h"
 
 namespace tep {

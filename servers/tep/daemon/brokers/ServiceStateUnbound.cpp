@@ -1,11 +1,11 @@
 #include "servers/tep/daemon/brokers/ServiceStateUnbound.h"
 
-#include "servers/tep/daemon/brokers/CommandResp.h"
-#include "servers/tep/daemon/instances/ISiAdaptor.h"
+#include "servers/tep/daemon/service/CommandResp.h"
+#include "servers/tep/daemon/service/ISiAdaptor.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "servers/tep/daemon/brokers/ServiceStateBound.h"
 #include "servers/tep/daemon/settings/SessionProperty.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 #include "base/VorLogger.h"
 
 namespace tep {

@@ -1,8 +1,8 @@
 #include "servers/tep/daemon/link/ITepRespClient.h"
 
 #include "common/logging/ErrorLog.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/registry/ServiceManager.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 #include "base/TextUtil.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"

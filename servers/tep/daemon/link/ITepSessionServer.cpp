@@ -3,7 +3,7 @@
 #include "common/logging/ErrorLog.h"
 #include "common/logging/Logging.h"
 #include "servers/tep/daemon/link/ServerRequest.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 #include "common/logging/VorTraceDebugger.h"
 
 #include <strings.h>

@@ -1,8 +1,8 @@
 #include "servers/tep/daemon/link/ITepSessionServer.h"
 
 #include "servers/tep/daemon/link/ServerRequest.h"
-#include "servers/tep/daemon/process/TepCatalogue.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/support/TepCatalogue.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 #include "common/logging/VorTraceDebugger.h"
 
 // GroupAllocateService: one command per service section, each starting a

@@ -1,7 +1,7 @@
 #include "servers/tep/daemon/link/ITepSessionServer.h"
 
 #include "servers/tep/daemon/link/ServerRequest.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 #include "common/logging/VorTraceDebugger.h"
 
 #include <vector>

@@ -7,11 +7,11 @@
 #include "servers/tep/daemon/link/ITepRespClient.h"
 #include "servers/tep/daemon/link/ITepSessionServer.h"
 #include "servers/tep/daemon/link/LinkSupport.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
 #include "messaging/Stub.h"
-#include "servers/tep/daemon/process/TepCatalogue.h"
-#include "servers/tep/daemon/process/TepErrors.h"
-#include "servers/tep/daemon/process/TepRaise.h"
+#include "servers/tep/daemon/support/TepCatalogue.h"
+#include "servers/tep/daemon/support/TepErrors.h"
+#include "servers/tep/daemon/support/TepRaise.h"
+#include "servers/tep/daemon/settings/TepEnvironment.h"
 #include "base/TextUtil.h"
 #include "common/logging/VorTraceDebugger.h"
 #include "common/wire/VorVersion.h"
@@ -63,7 +63,7 @@ int32_t OrkHandler::init(const ACE_CString& id, const ACE_CString& url) {
         ACE_Unbounded_Set<tranzo::Call*> prototypes;
         ITepSession::registerPrototypes(prototypes);
         stub_->bind(prototypes, server_);
-        const ACE_CString processId = ServiceManager::instance()->getPidNum();
+        const ACE_CString processId = TepEnvironment::instance().getPidNum();
         if (resultClient_->Register(&id_, &processId, &vor::productVersion()) < 0)
             TEP_RAISE(LINK_REGISTER_NOT_SENT, url_);
         return 0;

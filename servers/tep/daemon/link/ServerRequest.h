@@ -1,9 +1,9 @@
 #ifndef SERVERS_TEP_DAEMON_SERVERREQUEST_H
 #define SERVERS_TEP_DAEMON_SERVERREQUEST_H
 
-#include "servers/tep/daemon/brokers/BrokerCommand.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
-#include "servers/tep/daemon/process/TepRaise.h"
+#include "servers/tep/daemon/service/BrokerCommand.h"
+#include "servers/tep/daemon/registry/ServiceManager.h"
+#include "servers/tep/daemon/support/TepRaise.h"
 #include "base/TextUtil.h"
 #include "base/VorLogger.h"
 

@@ -1,3 +1,4 @@
+#include "servers/tep/daemon/registry/ServiceManager.h"
 #include "servers/tep/daemon/tests/InstanceTestSupport.h"
 #include "testing/LogCollector.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
@@ -7,7 +8,7 @@
 #include "servers/tep/daemon/brokers/ServiceStateUnbound.h"
 #include "servers/tep/daemon/settings/SessionProperty.h"
 #include "servers/tep/daemon/settings/TaskProperty.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 
 #include <functional>
 
@@ -124,7 +125,7 @@ TEST_F(InstanceTest, ABrokerThatEndsTakesItsAdaptorAlong) {
     };
     int ends = 0;
     {
-        ServiceBroker broker("ending", 1);
+        ServiceBroker broker("ending", 1, *ServiceManager::instance());
         ISiAdaptor* made = new CountedAdaptor(ends);
         ServiceStateConstruction::instance(&broker)->setSiAdaptor(made);
         ServiceStateUnbound::instance(&broker)->setSiAdaptor(made);

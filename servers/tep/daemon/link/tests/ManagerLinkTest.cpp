@@ -3,7 +3,7 @@
 // connect failures, the end of the link and the requests it serves here.
 #include "servers/tep/daemon/link/tests/LinkTestSupport.h"
 
-#include "servers/tep/daemon/brokers/CommandResp.h"
+#include "servers/tep/daemon/service/CommandResp.h"
 #include "testing/Eventually.h"
 #include "testing/FreePort.h"
 #include "servers/tep/daemon/link/ITepRespClient.h"
@@ -12,8 +12,9 @@
 #include "testing/RunInChild.h"
 #include "servers/tep/daemon/link/OrkHandler.h"
 #include "messaging/Proxy.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/registry/ServiceManager.h"
+#include "servers/tep/daemon/support/TepErrors.h"
+#include "servers/tep/daemon/settings/TepEnvironment.h"
 
 #include <log4cxx/logmanager.h>
 
@@ -32,7 +33,7 @@ using testing_util::LogCollector;
 using testing_util::TepAnswer;
 
 std::string hostName() {
-    return tep::ServiceManager::instance()->getHostName().c_str();
+    return tep::TepEnvironment::instance().getHostName().c_str();
 }
 
 // A broker result as the broker completes it for session 7 of service "svc".

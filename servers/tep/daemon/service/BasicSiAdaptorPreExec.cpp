@@ -4,6 +4,7 @@
 #include "servers/tep/daemon/service/DeployMutex.h"
 #include "platform/guard/GuardChecks.h"
 #include "common/process/ProcessLauncher.h"
+#include "common/process/UnnamedOutputFile.h"
 #include "servers/tep/daemon/settings/SearchPath.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "servers/tep/daemon/support/TepErrors.h"
@@ -51,46 +52,19 @@ bool basicSiAdaptorPreExecExists(const ACE_CString& path) {
 }
 
 // How much of the deployment command's standard error is read for its reason.
-const off_t MOST_ERROR_BYTES = 4096;
+const size_t MOST_ERROR_BYTES = 4096;
 const char* const DEPLOY_PREFIX = "kelodeploy: ";
-
-// A file without a name for the command's standard error (mode 0600, gone
-// with its last descriptor); -1 when none can be made.
-int anonymousFile() {
-    const char* folder = std::getenv("TMPDIR");
-    const std::string base = folder && *folder ? folder : "/tmp";
-    int fd = open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    std::string pattern = base + "/tep-deploy.XXXXXX";
-    fd = mkostemp(&pattern[0], O_CLOEXEC);
-    if (fd >= 0) unlink(pattern.c_str());
-    return fd;
-}
 
 // The last line the command wrote to standard error, without the
 // command's own prefix; "" when it wrote nothing.
-std::string lastErrorLine(int fd) {
-    if (fd < 0) return "";
-    const off_t size = lseek(fd, 0, SEEK_END);
-    if (size <= 0) return "";
-    const off_t start = size > MOST_ERROR_BYTES ? size - MOST_ERROR_BYTES : 0;
-    std::string basicSiAdaptorPreExecText(static_cast<size_t>(size - start), '\0');
-    const ssize_t got = pread(fd, &basicSiAdaptorPreExecText[0], basicSiAdaptorPreExecText.size(), start);
-    basicSiAdaptorPreExecText.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    while (!basicSiAdaptorPreExecText.empty() && (basicSiAdaptorPreExecText.back() == '\n' || basicSiAdaptorPreExecText.back() == '\r')) basicSiAdaptorPreExecText.pop_back();
-    std::string line = basicSiAdaptorPreExecText.substr(basicSiAdaptorPreExecText.rfind('\n') == std::string::npos ? 0 : basicSiAdaptorPreExecText.rfind('\n') + 1);
+std::string lastErrorLine(const UnnamedOutputFile& errors) {
+    std::string text = errors.tail(MOST_ERROR_BYTES);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const size_t lineEnd = text.rfind('\n');
+    std::string line = text.substr(lineEnd == std::string::npos ? 0 : lineEnd + 1);
     if (line.compare(0, std::strlen(DEPLOY_PREFIX), DEPLOY_PREFIX) == 0) line.erase(0, std::strlen(DEPLOY_PREFIX));
     return line;
 }
-
-// The descriptor of the command's standard error, closed at the end of the scope.
-struct ErrorOutput {
-    ErrorOutput() : fd(anonymousFile()) {}
-    ~ErrorOutput() {
-        if (fd >= 0) close(fd);
-    }
-    int fd;
-};
 
 }  // namespace
 
@@ -175,8 +149,9 @@ int32_t BasicSiAdaptor::runPreExec(ServiceProperty& property) {
     request.environment = options.environment();
     request.detached = true;
     // The deployment command says why it failed on its standard error.
-    const ErrorOutput errors;
-    if (deployCommand) request.errorOutput = errors.fd;
+    // The command's standard error, closed at the end of the scope.
+    const UnnamedOutputFile errors("tep-deploy");
+    if (deployCommand) request.errorOutput = errors.fd();
     pid_t pid = 0;
     {
         std::lock_guard<std::recursive_mutex> guard(deployLock_);
@@ -213,7 +188,7 @@ int32_t BasicSiAdaptor::runPreExec(ServiceProperty& property) {
     }
     if (status == 0) return 0;
     preExecOk_ = false;
-    const std::string reason = deployCommand ? lastErrorLine(errors.fd) : std::string();
+    const std::string reason = deployCommand ? lastErrorLine(errors) : std::string();
     if (!reason.empty()) {
         LOG4CXX_WARN(logger(), "BasicSiAdaptor::runPreExec(): Deploy command " << command.c_str() << " failed with status "
                                                                               << status << ": " << reason);

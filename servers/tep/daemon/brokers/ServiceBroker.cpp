@@ -5,7 +5,7 @@
 #include "servers/tep/daemon/service/ISiAdaptor.h"
 #include "servers/tep/daemon/brokers/IBrokerOwner.h"
 #include "servers/tep/daemon/brokers/ServiceState.h"
-#include "servers/tep/daemon/brokers/ServiceStateConstruction.h"
+#include "servers/tep/daemon/brokers/ServiceStates.h"
 #include "servers/tep/daemon/settings/SessionProperty.h"
 #include "servers/tep/daemon/settings/TaskProperty.h"
 #include "servers/tep/daemon/support/TepCatalogue.h"

@@ -1,9 +1,8 @@
-#include "servers/tep/daemon/brokers/ServiceStateUnbound.h"
+#include "servers/tep/daemon/brokers/ServiceStates.h"
 
 #include "servers/tep/daemon/service/CommandResp.h"
 #include "servers/tep/daemon/service/ISiAdaptor.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
-#include "servers/tep/daemon/brokers/ServiceStateBound.h"
 #include "servers/tep/daemon/settings/SessionProperty.h"
 #include "servers/tep/daemon/support/TepErrors.h"
 #include "base/VorLogger.h"
@@ -15,10 +14,6 @@ namespace {
 VOR_LOGGER_REF(serviceStateUnboundLogger, "tep.backend.ServiceStateUnbound")
 
 }  // namespace
-
-ServiceStateUnbound* ServiceStateUnbound::instance(ServiceBroker* broker) {
-    return stateOf<ServiceStateUnbound>(broker);
-}
 
 ISiAdaptor* ServiceStateUnbound::preallocateService(ServiceProperty&) {
     StateTrace trace(serviceStateUnboundLogger(), "ServiceStateUnbound::preallocateService()");

@@ -4,9 +4,7 @@
 #include "servers/tep/daemon/tests/InstanceTestSupport.h"
 #include "testing/LogCollector.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
-#include "servers/tep/daemon/brokers/ServiceStateBound.h"
-#include "servers/tep/daemon/brokers/ServiceStateConstruction.h"
-#include "servers/tep/daemon/brokers/ServiceStateDeconstruction.h"
+#include "servers/tep/daemon/brokers/ServiceStates.h"
 #include "servers/tep/daemon/support/TepErrors.h"
 
 #include <cstdlib>

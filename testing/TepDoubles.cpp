@@ -336,6 +336,8 @@ bool LinkDouble::waitForKind(uint32_t kind, size_t wanted, int timeoutMs) const 
     });
 }
 
+LinkDouble::LinkDouble() : tep::OrkHandler(*tep::ServiceManager::instance()) {}
+
 int32_t LinkDouble::handleSiResponse(tep::CommandResp& result, IVorErrorInfo* error) {
     ++count_;
     if (countOnly_) return 0;

@@ -166,6 +166,7 @@ struct LinkGroup {
 // The manager link: records every result it is given, or only counts them.
 class LinkDouble : public tep::OrkHandler {
 public:
+    LinkDouble();
     void countOnly(bool only) { countOnly_ = only; }
     void clear();
     std::vector<LinkResult> results() const;

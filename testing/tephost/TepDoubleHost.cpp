@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     if (tranzo::init(1, nullptr, nullptr, nullptr) != 0) return 2;
 
     tep::ServiceManager* manager = tep::ServiceManager::instance();
-    tep::OrkHandler managerLink;
+    tep::OrkHandler managerLink(*manager);
     manager->setOrkHandler(&managerLink);
     manager->setBrokerMaker(testing_util::brokerDoubleMaker());
     const int32_t started = manager->init(id.c_str(), argv[1], argv[0]);

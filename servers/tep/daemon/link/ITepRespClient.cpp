@@ -22,7 +22,7 @@ void ITepRespClient::notify(tranzo::Call* call, int32_t error) {
         const VorErrorInfo failure(LINK_SEND_FAILED, VOR_LOCATION, "", "",
                                    {call ? call->getName() : ACE_CString("null"), toString(error)});
         vor::logError(iTepRespClientLogger(), log4cxx::Level::getError(), failure);
-        ServiceManager::instance()->shutdown(error);
+        manager_.shutdown(error);
     }
     ITepSessionRespClient::notify(call, error);
 }

@@ -36,7 +36,7 @@ const int32_t CONNECT_TIMEOUT_MS = 180000;
 
 namespace tep {
 
-OrkHandler::OrkHandler() : connectEvent_(0) {}
+OrkHandler::OrkHandler(ServiceManager& manager) : manager_(manager), connectEvent_(0) {}
 
 OrkHandler::~OrkHandler() {
     disconnect();
@@ -56,9 +56,9 @@ int32_t OrkHandler::init(const ACE_CString& id, const ACE_CString& url) {
         stub_ = new (std::nothrow) tranzo::Stub(ITepSession::InterfaceNameTable[0], channel_);
         // Without the receiving side nothing may be sent.
         if (!stub_) TEP_RAISE(LINK_NOT_SET_UP, url_);
-        resultClient_ = new (std::nothrow) ITepRespClient(proxy_);
+        resultClient_ = new (std::nothrow) ITepRespClient(proxy_, manager_);
         if (!resultClient_) TEP_RAISE(LINK_SENDER_NOT_MADE, url_);
-        server_ = new (std::nothrow) ITepSessionServer(resultClient_);
+        server_ = new (std::nothrow) ITepSessionServer(resultClient_, manager_);
         if (!server_) TEP_RAISE(LINK_SERVER_NOT_MADE, url_);
         ACE_Unbounded_Set<tranzo::Call*> prototypes;
         ITepSession::registerPrototypes(prototypes);

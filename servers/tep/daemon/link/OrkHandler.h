@@ -33,6 +33,7 @@ class Stub;
 namespace tep {
 
 class CommandResp;
+class ServiceManager;
 class ITepRespClient;
 class ITepSessionServer;
 
@@ -41,7 +42,8 @@ public:
     // How long connect waits for the session manager, in seconds.
     static const int32_t CONNECT_WAIT_SECONDS = 180;
 
-    OrkHandler();
+    // manager: where the session manager's requests go; it outlives the link.
+    explicit OrkHandler(ServiceManager& manager);
     ~OrkHandler() override;
     OrkHandler(const OrkHandler&) = delete;
     OrkHandler& operator=(const OrkHandler&) = delete;
@@ -74,6 +76,7 @@ private:
     int32_t sendTaskResult(CommandResp& result, IVorErrorInfo& error, const VorActionsInfo& actions);
     void tearDownConnect();
 
+    ServiceManager& manager_;
     ACE_Auto_Event connectEvent_;
     bool connected_ = false;
     tranzo::Channel* channel_ = nullptr;

@@ -126,7 +126,7 @@ void Daemon::startup() {
     ServiceManager* manager = ServiceManager::instance();
     // The link to the session manager lives as long as the manager: to the
     // process's end.
-    static OrkHandler* managerLink = new OrkHandler();
+    static OrkHandler* managerLink = new OrkHandler(*manager);
     manager->setOrkHandler(managerLink);
     if (manager->init(id_, url_, programPath_) < 0) {
         setStartFailed("the instance manager could not reach its session manager at " + url_ + " (its log says why)");

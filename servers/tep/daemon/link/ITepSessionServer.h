@@ -35,6 +35,8 @@ public:
 
     // manager: where the requests go; it outlives the server.
     ITepSessionServer(ITepSessionRespClient* results, ServiceManager& manager);
+    ITepSessionServer(const ITepSessionServer&) = delete;
+    ITepSessionServer& operator=(const ITepSessionServer&) = delete;
 
     void complete(int32_t error, tranzo::Call* call) override;
 

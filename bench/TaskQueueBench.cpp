@@ -8,7 +8,7 @@
 // Aim: well over 100,000 tasks per second on one thread, and the queue's lock
 // not the limit at 8 threads. A benchmark, not a test: it prints figures and
 // never fails on them.
-#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/contracts/ISSN.h"
 #include "servers/ork/sessions/OrkTask.h"
 #include "servers/ork/sessions/Queue.h"
 

@@ -8,7 +8,7 @@ by side and include none of each other. Test code (every `tests/` folder and the
 block's "test code:" line) may include anything; no other code includes test code.
 
 When the block has a "flat includes:" line, an include that reaches a tree file must name it by
-its path from the tree's root ("servers/ork/policies/IPolicy.h"), except in the places that line
+its path from the tree's root ("servers/ork/contracts/IPolicy.h"), except in the places that line
 names: a header there (one installed for users into their flat include folder) keeps its
 includes as users' compilers find them, and so does every tree header it includes; a folder
 there (code built as a user builds it) keeps its includes too.

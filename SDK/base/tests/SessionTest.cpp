@@ -176,7 +176,9 @@ TEST_F(SessionFixture, OpeningByIdAndTheTableOfSessions) {
     LogCollector info("api.base.BaseSession", log4cxx::Level::getInfo());
     EXPECT_EQ(0, second->close(-1, -1));
     held_.pop_back();
-    EXPECT_TRUE(info.contains("INFO", "Session 12 ended: #tasks received 0"));
+    // The line comes when the last reference goes, which may be an action's
+    // on another thread.
+    EXPECT_TRUE(info.waitFor("INFO", "Session 12 ended: #tasks received 0"));
     EXPECT_EQ(first, kelo_test::sessionOf(connection_->findSession(12).get()));
 }
 

@@ -13,6 +13,9 @@
 // thread.
 class LumAdminConnectionGate {
 public:
+    LumAdminConnectionGate() = default;
+    LumAdminConnectionGate(const LumAdminConnectionGate&) = delete;
+    LumAdminConnectionGate& operator=(const LumAdminConnectionGate&) = delete;
     static const int32_t DEFAULT_MAX_CONNECTIONS = 512;
     static const int32_t DEFAULT_MAX_PEER_CONNECTIONS = 256;
 

@@ -81,7 +81,8 @@ struct LumAdminConnectionLoop::Connection {
     bool writing() const { return written < answer.size(); }
 };
 
-LumAdminConnectionLoop::LumAdminConnectionLoop(LumAdminTaskHandler* workers) : workers_(workers) {}
+LumAdminConnectionLoop::LumAdminConnectionLoop(LumAdminTaskHandler* workers, LumAdminConnectionGate& gate)
+    : workers_(workers), gate_(gate) {}
 
 LumAdminConnectionLoop::~LumAdminConnectionLoop() { stop(); }
 
@@ -128,7 +129,7 @@ void LumAdminConnectionLoop::add(int socket, Handoff handoff) {
             return;
         }
     }
-    LumAdminConnectionGate::instance()->close(socket);
+    gate_.close(socket);
 }
 
 void LumAdminConnectionLoop::run() {
@@ -247,7 +248,7 @@ void LumAdminConnectionLoop::writeTo(Place place) {
     connection.written = 0;
     if (connection.closeAfterAnswer) {
         // The peer sees the end of the answer as the close: by then its place is free.
-        LumAdminConnectionGate::instance()->forget(connection.socket);
+        gate_.forget(connection.socket);
         endSending(connection.socket);
         release(connection.socket);
         return;
@@ -323,9 +324,9 @@ void LumAdminConnectionLoop::examine(Place place) {
         item.reset();
         LOG4CXX_WARN(lumAdminConnectionLoopLogger(), "LumAdminConnectionLoop: the workers' queue is full, request on socket "
                                    << socket << " refused");
-        LumAdminConnectionGate::instance()->forget(socket);
+        gate_.forget(socket);
         sendRefusal(socket, 503);
-        LumAdminConnectionGate::instance()->close(socket);
+        gate_.close(socket);
         return;
     }
     item.release();
@@ -425,7 +426,7 @@ void LumAdminConnectionLoop::closeClaimedIdle() {
 }
 
 void LumAdminConnectionLoop::refuse(int socket, int status) {
-    LumAdminConnectionGate::instance()->forget(socket);
+    gate_.forget(socket);
     sendRefusal(socket, status);
     release(socket);
 }
@@ -443,5 +444,5 @@ void LumAdminConnectionLoop::forget(int socket) {
 
 void LumAdminConnectionLoop::release(int socket) {
     forget(socket);
-    LumAdminConnectionGate::instance()->close(socket);
+    gate_.close(socket);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+class LumAdminConnectionGate;
 class LumAdminTaskHandler;
 
 // Does the administration port's socket I/O so that no worker waits on a
@@ -46,7 +47,9 @@ public:
         int32_t servedRequests = 0;
     };
 
-    explicit LumAdminConnectionLoop(LumAdminTaskHandler* workers);
+    // The gate counts the port's connections of the whole process; the loop
+    // closes and forgets its sockets through it.
+    LumAdminConnectionLoop(LumAdminTaskHandler* workers, LumAdminConnectionGate& gate);
     ~LumAdminConnectionLoop();
     LumAdminConnectionLoop(const LumAdminConnectionLoop&) = delete;
     LumAdminConnectionLoop& operator=(const LumAdminConnectionLoop&) = delete;
@@ -54,6 +57,7 @@ public:
     // Before start().
     void setSettings(const Settings& settings) { settings_ = settings; }
     const Settings& settings() const { return settings_; }
+    LumAdminConnectionGate& gate() const { return gate_; }
 
     // Starts the thread: false (errno set) when it cannot.
     bool start();
@@ -91,6 +95,7 @@ private:
     void release(int socket);
 
     LumAdminTaskHandler* workers_;
+    LumAdminConnectionGate& gate_;
     Settings settings_;
     int epoll_ = -1;
     int wakeup_ = -1;

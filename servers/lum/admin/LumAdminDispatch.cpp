@@ -160,154 +160,36 @@ SOAP_FMAC5 int SOAP_FMAC6 soap_serve_kelo__lumAuthenticate(struct soap* soap) {
                       soap_put_kelo__lumAuthenticateResponse);
 }
 
-SOAP_FMAC5 int SOAP_FMAC6 soap_serve_kelo__lumRegisterApp(struct soap* soap) {
-    kelo__lumRegisterAppResponse response;
-    return serveOperation(soap, "kelo:lumRegisterApp", soap_default_kelo__lumRegisterApp,
-                          soap_get_kelo__lumRegisterApp, soap_default_kelo__lumRegisterAppResponse, response,
-                          [&](struct kelo__lumRegisterApp& r) {
-                              return kelo__lumRegisterApp(soap, r.force, r.appProfile, &response);
-                          });
-}
+// The serve function of one operation: reads kelo:<Op> into its record and
+// calls the operation's service function with the record's fields; the
+// service function answers, or hands the connection to its command.
+#define OPERATION_SERVER(Op, ...)                                                                       \
+    SOAP_FMAC5 int SOAP_FMAC6 soap_serve_kelo__##Op(struct soap* soap) {                                \
+        kelo__##Op##Response response;                                                                  \
+        return serveOperation(soap, "kelo:" #Op, soap_default_kelo__##Op, soap_get_kelo__##Op,          \
+                              soap_default_kelo__##Op##Response, response, [&](struct kelo__##Op& r) { \
+                                  return kelo__##Op(soap, __VA_ARGS__, &response);                      \
+                              });                                                                       \
+    }
 
-SOAP_FMAC5 int SOAP_FMAC6 soap_serve_kelo__lumReregisterApp(struct soap* soap) {
-    kelo__lumReregisterAppResponse response;
-    return serveOperation(soap, "kelo:lumReregisterApp", soap_default_kelo__lumReregisterApp,
-                          soap_get_kelo__lumReregisterApp, soap_default_kelo__lumReregisterAppResponse, response,
-                          [&](struct kelo__lumReregisterApp& r) {
-                              return kelo__lumReregisterApp(soap, r.appNameList, &response);
-                          });
-}
-
-SOAP_FMAC5 int SOAP_FMAC6 soap_serve_kelo__lumUnregisterApp(struct soap* soap) {
-    kelo__lumUnregisterAppResponse response;
-    return serveOperation(soap, "kelo:lumUnregisterApp", soap_default_kelo__lumUnregisterApp,
-                          soap_get_kelo__lumUnregisterApp, soap_default_kelo__lumUnregisterAppResponse, response,
-                          [&](struct kelo__lumUnregisterApp& r) {
-                              return kelo__lumUnregisterApp(soap, r.appName, r.saveHist, &response);
-                          });
-}
-
-SOAP_FMAC5 int SOAP_FMAC6 soap_serve_kelo__lumEnableApp(struct soap* soap) {
-    kelo__lumEnableAppResponse response;
-    return serveOperation(soap, "kelo:lumEnableApp", soap_default_kelo__lumEnableApp, soap_get_kelo__lumEnableApp,
-                          soap_default_kelo__lumEnableAppResponse, response, [&](struct kelo__lumEnableApp& r) {
-                              return kelo__lumEnableApp(soap, r.appName, &response);
-                          });
-}
-
-SOAP_FMAC5 int SOAP_FMAC6 soap_serve_kelo__lumDisableApp(struct soap* soap) {
-    kelo__lumDisableAppResponse response;
-    return serveOperation(soap, "kelo:lumDisableApp", soap_default_kelo__lumDisableApp, soap_get_kelo__lumDisableApp,
-                          soap_default_kelo__lumDisableAppResponse, response, [&](struct kelo__lumDisableApp& r) {
-                              return kelo__lumDisableApp(soap, r.appName, r.saveWorkload, &response);
-                          });
-}
-
-SOAP_FMAC5 int SOAP_FMAC6 soap_serve_kelo__lumViewApp(struct soap* soap) {
-    kelo__lumViewAppResponse response;
-    return serveOperation(soap, "kelo:lumViewApp", soap_default_kelo__lumViewApp, soap_get_kelo__lumViewApp,
-                          soap_default_kelo__lumViewAppResponse, response, [&](struct kelo__lumViewApp& r) {
-                              return kelo__lumViewApp(soap, r.appName, r.consumerId, r.filter, r.detail, &response);
-                          });
-}
-
-SOAP_FMAC5 int SOAP_FMAC6 soap_serve_kelo__lumViewSession(struct soap* soap) {
-    kelo__lumViewSessionResponse response;
-    return serveOperation(soap, "kelo:lumViewSession", soap_default_kelo__lumViewSession,
-                          soap_get_kelo__lumViewSession, soap_default_kelo__lumViewSessionResponse, response,
-                          [&](struct kelo__lumViewSession& r) {
-                              return kelo__lumViewSession(soap, r.appName, r.sessionId, r.filter, r.maxCap, &response);
-                          });
-}
-
-SOAP_FMAC5 int SOAP_FMAC6 soap_serve_kelo__lumModSession(struct soap* soap) {
-    kelo__lumModSessionResponse response;
-    return serveOperation(soap, "kelo:lumModSession", soap_default_kelo__lumModSession, soap_get_kelo__lumModSession,
-                          soap_default_kelo__lumModSessionResponse, response, [&](struct kelo__lumModSession& r) {
-                              return kelo__lumModSession(soap, r.appName, r.sessionId, r.filter, r.modStr, &response);
-                          });
-}
-
-SOAP_FMAC5 int SOAP_FMAC6 soap_serve_kelo__lumTerminateSession(struct soap* soap) {
-    kelo__lumTerminateSessionResponse response;
-    return serveOperation(soap, "kelo:lumTerminateSession", soap_default_kelo__lumTerminateSession,
-                          soap_get_kelo__lumTerminateSession, soap_default_kelo__lumTerminateSessionResponse, response,
-                          [&](struct kelo__lumTerminateSession& r) {
-                              return kelo__lumTerminateSession(soap, r.appName, r.sessionId, r.comment, r.filter,
-                                                               &response);
-                          });
-}
-
-SOAP_FMAC5 int SOAP_FMAC6 soap_serve_kelo__lumStopSession(struct soap* soap) {
-    kelo__lumStopSessionResponse response;
-    return serveOperation(soap, "kelo:lumStopSession", soap_default_kelo__lumStopSession,
-                          soap_get_kelo__lumStopSession, soap_default_kelo__lumStopSessionResponse, response,
-                          [&](struct kelo__lumStopSession& r) {
-                              return kelo__lumStopSession(soap, r.appName, r.sessionId, r.comment, r.filter, &response);
-                          });
-}
-
-SOAP_FMAC5 int SOAP_FMAC6 soap_serve_kelo__lumResumeSession(struct soap* soap) {
-    kelo__lumResumeSessionResponse response;
-    return serveOperation(soap, "kelo:lumResumeSession", soap_default_kelo__lumResumeSession,
-                          soap_get_kelo__lumResumeSession, soap_default_kelo__lumResumeSessionResponse, response,
-                          [&](struct kelo__lumResumeSession& r) {
-                              return kelo__lumResumeSession(soap, r.appName, r.sessionId, r.comment, r.filter,
-                                                            &response);
-                          });
-}
-
-SOAP_FMAC5 int SOAP_FMAC6 soap_serve_kelo__lumViewTask(struct soap* soap) {
-    kelo__lumViewTaskResponse response;
-    return serveOperation(soap, "kelo:lumViewTask", soap_default_kelo__lumViewTask, soap_get_kelo__lumViewTask,
-                          soap_default_kelo__lumViewTaskResponse, response, [&](struct kelo__lumViewTask& r) {
-                              return kelo__lumViewTask(soap, r.appName, r.sessionId, r.taskId, r.filter, r.maxCap,
-                                                       &response);
-                          });
-}
-
-SOAP_FMAC5 int SOAP_FMAC6 soap_serve_kelo__lumShutDown(struct soap* soap) {
-    kelo__lumShutDownResponse response;
-    return serveOperation(soap, "kelo:lumShutDown", soap_default_kelo__lumShutDown, soap_get_kelo__lumShutDown,
-                          soap_default_kelo__lumShutDownResponse, response, [&](struct kelo__lumShutDown& r) {
-                              return kelo__lumShutDown(soap, r.force, r.consumer, r.filter, &response);
-                          });
-}
-
-SOAP_FMAC5 int SOAP_FMAC6 soap_serve_kelo__lumTerminateTask(struct soap* soap) {
-    kelo__lumTerminateTaskResponse response;
-    return serveOperation(soap, "kelo:lumTerminateTask", soap_default_kelo__lumTerminateTask,
-                          soap_get_kelo__lumTerminateTask, soap_default_kelo__lumTerminateTaskResponse, response,
-                          [&](struct kelo__lumTerminateTask& r) {
-                              return kelo__lumTerminateTask(soap, r.appName, r.sessionId, r.taskIdList, r.comment,
-                                                            r.filter, &response);
-                          });
-}
-
-SOAP_FMAC5 int SOAP_FMAC6 soap_serve_kelo__lumSetLogLevel(struct soap* soap) {
-    kelo__lumSetLogLevelResponse response;
-    return serveOperation(soap, "kelo:lumSetLogLevel", soap_default_kelo__lumSetLogLevel,
-                          soap_get_kelo__lumSetLogLevel, soap_default_kelo__lumSetLogLevelResponse, response,
-                          [&](struct kelo__lumSetLogLevel& r) {
-                              return kelo__lumSetLogLevel(soap, r.appName, r.loggerName, r.logLevel, &response);
-                          });
-}
-
-SOAP_FMAC5 int SOAP_FMAC6 soap_serve_kelo__lumQueryApp(struct soap* soap) {
-    kelo__lumQueryAppResponse response;
-    return serveOperation(soap, "kelo:lumQueryApp", soap_default_kelo__lumQueryApp, soap_get_kelo__lumQueryApp,
-                          soap_default_kelo__lumQueryAppResponse, response, [&](struct kelo__lumQueryApp& r) {
-                              return kelo__lumQueryApp(soap, r.appProfile, r.xmlQuery, &response);
-                          });
-}
-
-SOAP_FMAC5 int SOAP_FMAC6 soap_serve_kelo__lumUpdateApp(struct soap* soap) {
-    kelo__lumUpdateAppResponse response;
-    return serveOperation(soap, "kelo:lumUpdateApp", soap_default_kelo__lumUpdateApp, soap_get_kelo__lumUpdateApp,
-                          soap_default_kelo__lumUpdateAppResponse, response, [&](struct kelo__lumUpdateApp& r) {
-                              return kelo__lumUpdateApp(soap, r.appProfile, r.xmlQuery, r.newValue, &response);
-                          });
-}
+OPERATION_SERVER(lumRegisterApp, r.force, r.appProfile)
+OPERATION_SERVER(lumReregisterApp, r.appNameList)
+OPERATION_SERVER(lumUnregisterApp, r.appName, r.saveHist)
+OPERATION_SERVER(lumEnableApp, r.appName)
+OPERATION_SERVER(lumDisableApp, r.appName, r.saveWorkload)
+OPERATION_SERVER(lumViewApp, r.appName, r.consumerId, r.filter, r.detail)
+OPERATION_SERVER(lumViewSession, r.appName, r.sessionId, r.filter, r.maxCap)
+OPERATION_SERVER(lumModSession, r.appName, r.sessionId, r.filter, r.modStr)
+OPERATION_SERVER(lumTerminateSession, r.appName, r.sessionId, r.comment, r.filter)
+OPERATION_SERVER(lumStopSession, r.appName, r.sessionId, r.comment, r.filter)
+OPERATION_SERVER(lumResumeSession, r.appName, r.sessionId, r.comment, r.filter)
+OPERATION_SERVER(lumViewTask, r.appName, r.sessionId, r.taskId, r.filter, r.maxCap)
+OPERATION_SERVER(lumShutDown, r.force, r.consumer, r.filter)
+OPERATION_SERVER(lumTerminateTask, r.appName, r.sessionId, r.taskIdList, r.comment, r.filter)
+OPERATION_SERVER(lumSetLogLevel, r.appName, r.loggerName, r.logLevel)
+OPERATION_SERVER(lumQueryApp, r.appProfile, r.xmlQuery)
+OPERATION_SERVER(lumUpdateApp, r.appProfile, r.xmlQuery, r.newValue)
+#undef OPERATION_SERVER
 
 #define RECORD_SENDER(Op)                                                                                   \
     int soap_send_kelo__##Op##Response(struct soap* soap, const struct kelo__##Op##Response* response) {    \

@@ -3,7 +3,7 @@
 #include "interfaces/adminsoap/AdminSoap.h"
 #include "servers/lum/admin/LumAdminTaskData.h"
 #include "servers/lum/admin/LumAdminTaskHandler.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "common/sync/PeriodicManager.h"
 #include "common/sync/ThreadInfo.h"
 #include "base/VorException.h"

@@ -30,6 +30,8 @@ public:
     static LumAdminExec* instance();
     LumAdminExec();
     virtual ~LumAdminExec();
+    LumAdminExec(const LumAdminExec&) = delete;
+    LumAdminExec& operator=(const LumAdminExec&) = delete;
 
     // Keeps the managers and the worker pool (none owned). A request still
     // waiting `requestTimeout` seconds after it started is given up (0: never).

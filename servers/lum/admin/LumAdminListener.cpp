@@ -5,10 +5,11 @@
 #include "common/logging/ErrorLog.h"
 #include "common/events/EventCodes.h"
 #include "common/events/EventNotification.h"
+#include "servers/lum/admin/LumAdminConnectionGate.h"
 #include "servers/lum/admin/LumAdminRequestHandler.h"
 #include "servers/lum/admin/LumAdminTlsBridge.h"
 #include "servers/lum/admin/LumAdminTaskHandler.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "base/TextUtil.h"
 #include "base/VorAssert.h"
 #include "base/VorException.h"
@@ -32,7 +33,7 @@ ACE_CString systemText(int error) { return std::strerror(error); }
 }  // namespace
 
 LumAdminListener::LumAdminListener(int32_t port, int32_t backlog, LumAdminTaskHandler* workers)
-    : port_(port), backlog_(backlog), acceptor_(soap_new()), workers_(workers), loop_(workers) {}
+    : port_(port), backlog_(backlog), acceptor_(soap_new()), workers_(workers), loop_(workers, *LumAdminConnectionGate::instance()) {}
 
 LumAdminListener::~LumAdminListener() {
     stop();
@@ -78,7 +79,7 @@ void LumAdminListener::makeTlsBridge() {
     if (settings.certificate.empty() || settings.privateKey.empty())
         portUnusable((std::string(adminsoap::ADMIN_TLS_SETTING) + " names no CERTIFICATE and PRIVATE_KEY").c_str());
     try {
-        tls_.reset(new LumAdminTlsBridge(settings.certificate, settings.privateKey, loop_.settings().requestDeadline));
+        tls_.reset(new LumAdminTlsBridge(settings.certificate, settings.privateKey, loop_.settings().requestDeadline, loop_.gate()));
     } catch (const std::exception& failure) {
         portUnusable((std::string(adminsoap::ADMIN_TLS_SETTING) + ": " + failure.what()).c_str());
     }

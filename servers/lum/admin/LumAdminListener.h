@@ -26,6 +26,8 @@ class LumAdminListener {
 public:
     LumAdminListener(int32_t port, int32_t backlog, LumAdminTaskHandler* workers);
     virtual ~LumAdminListener();
+    LumAdminListener(const LumAdminListener&) = delete;
+    LumAdminListener& operator=(const LumAdminListener&) = delete;
 
     // Binds and listens; the port actually bound (the system's choice for
     // 0). A port in use, or a TLS setting that cannot be used, raises event

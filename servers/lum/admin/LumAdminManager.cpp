@@ -73,8 +73,8 @@ int32_t LumAdminManager::init(ConfigManager* config, ISecurity* security, OrkMan
         const int32_t maxBody = optionalPositive(config, "LUM_ADMIN_MAX_REQUEST_BYTES", 0);
         if (maxBody > 0) reading.limits.maxBodyBytes = static_cast<size_t>(maxBody);
         listener_.connectionLoop().setSettings(reading);
-        LumAdminConnectionGate::instance()->setLimits(optionalPositive(config, "LUM_ADMIN_MAX_CONNECTIONS", 0),
-                                                      optionalPositive(config, "LUM_ADMIN_MAX_PEER_CONNECTIONS", 0));
+        listener_.connectionLoop().gate().setLimits(optionalPositive(config, "LUM_ADMIN_MAX_CONNECTIONS", 0),
+                                                    optionalPositive(config, "LUM_ADMIN_MAX_PEER_CONNECTIONS", 0));
         lum::setSoap12Answers(optionalPositive(config, "LUM_ADMIN_SOAP12_ANSWERS", 0) > 0);
         const int32_t requestTimeout = optionalPositive(config, "LUM_ADMIN_REQUEST_TIMEOUT", DEFAULT_REQUEST_TIMEOUT);
         AdminAppControlCommand::setRegLockWait(

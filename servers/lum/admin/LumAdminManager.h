@@ -1,7 +1,8 @@
 #ifndef SERVERS_LUM_LUMADMINMANAGER_H
 #define SERVERS_LUM_LUMADMINMANAGER_H
 
-#include "servers/lum/daemon/ILumInternalInterface.h"
+#include "servers/lum/contracts/IAdminService.h"
+#include "servers/lum/contracts/ILumInternalInterface.h"
 #include "servers/lum/admin/LumAdminListener.h"
 #include "servers/lum/admin/LumAdminTaskHandler.h"
 #include "base/VorErrorInfo.h"
@@ -18,13 +19,15 @@ class OrkManager;
 // listener on the administration port, the execution queues and the way
 // session-manager answers and time-outs reach waiting requests. Results are
 // 0, or a negative code with the error as the calling thread's last error.
-class LumAdminManager : public ILumInternalInterface {
+class LumAdminManager : public ILumInternalInterface, public IAdminService {
 public:
     // Made on first use under a lock, never destroyed.
     static LumAdminManager* instance();
     // 4 workers, port 8080, listen back-log 5.
     LumAdminManager();
     virtual ~LumAdminManager() = default;
+    LumAdminManager(const LumAdminManager&) = delete;
+    LumAdminManager& operator=(const LumAdminManager&) = delete;
 
     int32_t init() override { return 0; }
     // Starts the workers, then the accept thread.
@@ -43,14 +46,11 @@ public:
     // response handler; binds the port (the bound port is kept).
     int32_t init(ConfigManager* config, ISecurity* security, OrkManager* orkManager);
 
-    // A session manager timed out: every request waiting for it fails.
-    virtual int32_t orkTimedOut(const ACE_CString& orkId);
-    // A session manager's answer (error null) or failure for the request
-    // waiting under the client id.
-    virtual int32_t handleAppInfoResp(const ACE_CString& clientId, const ACE_CString& orkId, int32_t count,
-                                      const void* answer, const IVorErrorInfo* error);
-    // "<fully qualified local host name>:<admin port>".
-    virtual void getAdminAddress(ACE_CString& address);
+    // IAdminService
+    int32_t orkTimedOut(const ACE_CString& orkId) override;
+    int32_t handleAppInfoResp(const ACE_CString& clientId, const ACE_CString& orkId, int32_t count,
+                              const void* answer, const IVorErrorInfo* error) override;
+    void getAdminAddress(ACE_CString& address) override;
     ACE_CString getAdminAddress() {
         ACE_CString address;
         getAdminAddress(address);

@@ -6,7 +6,7 @@
 #include "servers/lum/admin/LumAdminConnectionLoop.h"
 #include "servers/lum/admin/LumAdminTlsBridge.h"
 #include "servers/lum/admin/LumAdminHttpFraming.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "base/TextUtil.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
@@ -53,14 +53,14 @@ int LumAdminRequestHandler::handle_input(ACE_HANDLE) {
         fcntl(socket, F_SETFD, FD_CLOEXEC);
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
-        LumAdminConnectionGate* gate = LumAdminConnectionGate::instance();
+        LumAdminConnectionGate& gate = loop_->gate();
         LumAdminConnectionGate::Admission admission = LumAdminConnectionGate::TOTAL_FULL;
         if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
-            admission = gate->admit(socket, peer.sin_addr.s_addr);
+            admission = gate.admit(socket, peer.sin_addr.s_addr);
             // A peer's idle connections cannot lock its real clients out:
             // the oldest makes way for the new one.
             if (admission == LumAdminConnectionGate::PEER_FULL && loop_->makeRoomFor(peer.sin_addr.s_addr))
-                admission = gate->admit(socket, peer.sin_addr.s_addr, true);
+                admission = gate.admit(socket, peer.sin_addr.s_addr, true);
         }
         if (admission != LumAdminConnectionGate::ADMITTED) {
             // Refused before anything is read: the limits keep the port

@@ -16,6 +16,8 @@ class LumAdminRequestHandler : public ACE_Event_Handler {
 public:
     // tls may be null (plain HTTP).
     LumAdminRequestHandler(struct soap* acceptor, LumAdminConnectionLoop* loop, LumAdminTlsBridge* tls);
+    LumAdminRequestHandler(const LumAdminRequestHandler&) = delete;
+    LumAdminRequestHandler& operator=(const LumAdminRequestHandler&) = delete;
     ACE_HANDLE get_handle() const override;
     // Accepts one connection and hands it on; a failure is logged. Always 0.
     int handle_input(ACE_HANDLE handle) override;

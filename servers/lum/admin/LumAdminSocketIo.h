@@ -24,6 +24,8 @@ public:
     // Installs the hooks on a context whose socket is set. request may be
     // null (an answering context reads nothing).
     LumAdminSocketIo(struct soap* soap, const std::string* request, LumAdminConnectionLoop* loop);
+    LumAdminSocketIo(const LumAdminSocketIo&) = delete;
+    LumAdminSocketIo& operator=(const LumAdminSocketIo&) = delete;
 
     // The request bytes the context has not read (0 once it read them all).
     size_t unread() const { return request_ ? request_->size() - offset_ : 0; }

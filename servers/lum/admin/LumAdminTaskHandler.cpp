@@ -4,7 +4,7 @@
 #include "servers/lum/admin/LumAdminDispatch.h"
 #include "servers/lum/admin/LumAdminSocketIo.h"
 #include "servers/lum/admin/LumAdminTaskData.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 

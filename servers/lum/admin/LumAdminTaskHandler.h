@@ -17,6 +17,8 @@ class LumAdminTaskData;
 class LumAdminTaskHandler : public ACE_Task<ACE_MT_SYNCH> {
 public:
     explicit LumAdminTaskHandler(int32_t threadCount = 4);
+    LumAdminTaskHandler(const LumAdminTaskHandler&) = delete;
+    LumAdminTaskHandler& operator=(const LumAdminTaskHandler&) = delete;
     void setThreadCount(int32_t threadCount) { threadCount_ = threadCount; }
     int32_t getThreadCount() const { return threadCount_; }
     // Seconds a connection may stay idle between requests (read into the

@@ -69,8 +69,8 @@ struct LumAdminTlsBridge::Link {
 };
 
 LumAdminTlsBridge::LumAdminTlsBridge(const std::string& certificate, const std::string& privateKey,
-                                     std::chrono::milliseconds handshakeTime)
-    : handshakeTime_(handshakeTime) {
+                                     std::chrono::milliseconds handshakeTime, LumAdminConnectionGate& gate)
+    : handshakeTime_(handshakeTime), gate_(gate) {
     context_ = SSL_CTX_new(TLS_server_method());
     if (!context_) throw std::runtime_error("no TLS context: " + sslErrors());
     SSL_CTX_set_mode(context_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
@@ -136,7 +136,7 @@ int LumAdminTlsBridge::wrap(int tlsSocket) {
     if (!ssl || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
         LOG4CXX_WARN(lumAdminTlsBridgeLogger(), "LumAdminTlsBridge: no room for a TLS connection: " << std::strerror(errno));
         if (ssl) SSL_free(ssl);
-        LumAdminConnectionGate::instance()->close(tlsSocket);
+        gate_.close(tlsSocket);
         return -1;
     }
     lumAdminTlsBridgeSetNonBlocking(tlsSocket);
@@ -383,7 +383,7 @@ void LumAdminTlsBridge::end(int tlsSocket) {
     }
     SSL_free(link->ssl);
     ::close(link->local);
-    LumAdminConnectionGate::instance()->close(link->tls);
+    gate_.close(link->tls);
     --live_;
 }
 

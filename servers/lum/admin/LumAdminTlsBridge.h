@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+class LumAdminConnectionGate;
+
 typedef struct ssl_ctx_st SSL_CTX;
 
 // TLS on the administration port without touching the plain HTTP road
@@ -27,8 +29,9 @@ class LumAdminTlsBridge {
 public:
     // The server's certificate chain and key (PEM); throws std::runtime_error
     // with the reason when they cannot be used.
+    // Sockets close through the gate, which counts the port's connections.
     LumAdminTlsBridge(const std::string& certificate, const std::string& privateKey,
-                      std::chrono::milliseconds handshakeTime);
+                      std::chrono::milliseconds handshakeTime, LumAdminConnectionGate& gate);
     ~LumAdminTlsBridge();
     LumAdminTlsBridge(const LumAdminTlsBridge&) = delete;
     LumAdminTlsBridge& operator=(const LumAdminTlsBridge&) = delete;
@@ -61,6 +64,7 @@ private:
 
     SSL_CTX* context_ = nullptr;
     std::chrono::milliseconds handshakeTime_;
+    LumAdminConnectionGate& gate_;
     int epoll_ = -1;
     int wakeup_ = -1;
     std::thread thread_;

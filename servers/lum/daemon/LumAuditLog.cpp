@@ -3,7 +3,7 @@
 // parameter ANK_AUDIT_LOGDIR or else KELO_HOME/../audits.
 #include "servers/lum/daemon/LumDaemon.h"
 
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
 #include "base/VorUtil.h"

@@ -13,7 +13,7 @@
 #include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/admin/LumAdminManager.h"
 #include "servers/lum/admin/LumDirectorEnd.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "servers/lum/orks/LumOrkManager.h"
 #include "base/TextUtil.h"
 #include "base/VorException.h"

@@ -76,9 +76,6 @@ public:
     // Never fails the start-up: without a usable directory there is no audit log.
     void initAuditLog();
 
-    // KELO_HOME, else the working directory, else ".".
-    static ACE_CString keloHome();
-
 private:
     // SIGTERM and SIGINT, whichever thread takes them, go to the main
     // thread's wait in serveUntilStopped.

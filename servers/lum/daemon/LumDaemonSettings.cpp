@@ -5,7 +5,8 @@
 
 #include "common/events/EventCodes.h"
 #include "common/events/EventNotification.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/KeloHome.h"
+#include "servers/lum/support/LumErrors.h"
 #include "common/files/VorDirectoryCreator.h"
 #include "base/VorException.h"
 #include "base/VorUtil.h"
@@ -43,14 +44,6 @@ void raiseEvent(int32_t event, const ACE_CString& text1, const ACE_CString& text
 }
 
 }  // namespace
-
-ACE_CString LumDaemon::keloHome() {
-    const char* home = std::getenv("KELO_HOME");
-    if (home && *home) return home;
-    char directory[512];
-    if (getcwd(directory, sizeof directory)) return directory;
-    return ".";
-}
 
 void LumDaemon::readEnvironment() {
     Settings& s = settings_;
@@ -91,8 +84,8 @@ void LumDaemon::readEnvironment() {
         vor::toUpperCase(soap12);
         s.adminSoap12Answers = soap12 == "ON";
     }
-    if (s.logConfigFile.length() == 0) s.logConfigFile = keloHome() + "//conf//lum.log4j.properties";
-    if (s.profileDirectory.length() == 0) s.profileDirectory = keloHome() + "//profiles";
+    if (s.logConfigFile.length() == 0) s.logConfigFile = lum::keloHome() + "//conf//lum.log4j.properties";
+    if (s.profileDirectory.length() == 0) s.profileDirectory = lum::keloHome() + "//profiles";
 }
 
 void LumDaemon::validateSettings() {

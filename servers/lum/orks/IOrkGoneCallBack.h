@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_IORKGONECALLBACK_H
 #define SERVERS_LUM_IORKGONECALLBACK_H
 
-#include "servers/lum/orks/IOrk.h"
+#include "servers/lum/contracts/IOrk.h"
 
 #include <ace/SString.h>
 

@@ -1,6 +1,6 @@
 #include "servers/lum/orks/LumOrk.h"
 
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "servers/lum/orks/LumOrkConnection.h"
 #include "servers/lum/orks/LumOrkManager.h"
 #include "servers/lum/orks/states/LumOrkState.h"

@@ -1,8 +1,8 @@
 #ifndef SERVERS_LUM_LUMORK_H
 #define SERVERS_LUM_LUMORK_H
 
-#include "servers/lum/registry/IApplication.h"
-#include "servers/lum/orks/IOrk.h"
+#include "servers/lum/contracts/IApplication.h"
+#include "servers/lum/contracts/IOrk.h"
 #include "servers/lum/orks/IOrkGoneCallBack.h"
 #include "servers/lum/orks/LumXmlOrkSection.h"
 
@@ -44,6 +44,8 @@ public:
     // Registered, no timer. callback (the registry) may be null; not owned.
     Ork(Ref<IApplication> application, const ACE_CString& registrationUrl, IOrkGoneCallBack* callback);
     ~Ork() override;
+    Ork(const Ork&) = delete;
+    Ork& operator=(const Ork&) = delete;
 
     int32_t disableApp(const ACE_CString& requesterId, const ACE_CString& appName, bool& forwarded) override;
     int32_t shutdownApp(const ACE_CString& requesterId, const ACE_CString& appName, bool& forwarded) override;

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMORKCONNECTION_H
 #define SERVERS_LUM_LUMORKCONNECTION_H
 
-#include "servers/lum/orks/IOrkConnection.h"
+#include "servers/lum/contracts/IOrkConnection.h"
 #include "servers/lum/orks/IOrkRegisterServer.h"
 #include "interfaces/VorStringVector.h"
 
@@ -33,6 +33,8 @@ public:
     // A null server gives a connection without a sender.
     OrkConnection(IOrkRegisterServer* server, const ACE_CString& orkId, const ACE_CString& orkUrl, int32_t version,
                   const VorStringVector& attributes);
+    OrkConnection(const OrkConnection&) = delete;
+    OrkConnection& operator=(const OrkConnection&) = delete;
 
     // Ends the registration server (it may have ended already).
     void disconnect() override;

@@ -10,10 +10,10 @@
 #include "messaging/IODriver.h"
 #include "messaging/InternalLinks.h"
 #include "servers/lum/security/KeloSecurityManager.h"
-#include "servers/lum/admin/LumAdminManager.h"
+#include "servers/lum/contracts/IAdminService.h"
 #include "servers/lum/orks/LumApplicationPersistInfo.h"
-#include "servers/lum/daemon/LumDaemon.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/KeloHome.h"
+#include "servers/lum/support/LumErrors.h"
 #include "servers/lum/orks/LumOrk.h"
 #include "servers/lum/orks/LumOrkServerManager.h"
 #include "servers/lum/orks/LumRudConnector.h"
@@ -100,7 +100,7 @@ OrkManager::OrkManager() = default;
 // process exit, when the driver threads may still run (closeListeners).
 OrkManager::~OrkManager() = default;
 
-int32_t OrkManager::setManagers(ConfigManager* config, LumAdminManager* admin, KeloSecurityManager* security) {
+int32_t OrkManager::setManagers(ConfigManager* config, IAdminService* admin, KeloSecurityManager* security) {
     config_ = config;
     admin_ = admin;
     security_ = security;
@@ -201,7 +201,9 @@ ACE_CString OrkManager::getSdkUrl() {
 
 int32_t OrkManager::startUp() {
     return VOR_GUARDED([&]() -> int32_t {
-        if (RudConnector::registerUrls(getOrkUrl(), getSdkUrl(), admin_->getAdminAddress()) < 0)
+        ACE_CString adminAddress;
+        admin_->getAdminAddress(adminAddress);
+        if (RudConnector::registerUrls(getOrkUrl(), getSdkUrl(), adminAddress) < 0)
             vor::rethrowError(vor::takeLastError());
         for (const auto& [name, application] : config_->getApplicationMap()) {
             if (!application->isEnabled()) continue;
@@ -574,7 +576,7 @@ void OrkManager::forgetRegistrations(const IOrkRegisterServer* server) {
 ACE_CString OrkManager::persistentDirectory() {
     const char* directory = std::getenv("LUM_PERSISTENT_DIR");
     if (directory && *directory) return directory;
-    return LumDaemon::keloHome() + "/work/.lum";
+    return lum::keloHome() + "/work/.lum";
 }
 
 void OrkManager::loadPersistFile() {

@@ -2,7 +2,7 @@
 #define SERVERS_LUM_LUMORKMANAGER_H
 
 #include "servers/lum/orks/IOrkGoneCallBack.h"
-#include "servers/lum/orks/IOrkManager.h"
+#include "servers/lum/contracts/IOrkManager.h"
 #include "servers/lum/orks/VorPersistableMap.h"
 #include "interfaces/VorStringVector.h"
 
@@ -14,7 +14,13 @@
 #include <map>
 #include <mutex>
 
+class ConfigManager;
+class IAdminService;
 class IOrkRegisterServer;
+namespace SESSIONDIRECTOR {
+class KeloSecurityManager;
+}
+using SESSIONDIRECTOR::KeloSecurityManager;
 class IVorAPIConnectRespClient;
 class LumListenerHandler;
 class OrkServerManager;
@@ -70,7 +76,8 @@ public:
     // Registers every enabled application's consumer, loads the records and
     // walks them (recoverOrk); 0 or the failure's code.
     int32_t recover() override;
-    int32_t setManagers(ConfigManager* config, LumAdminManager* admin, KeloSecurityManager* security) override;
+    // Keeps the managers, then opens the listeners (init).
+    int32_t setManagers(ConfigManager* config, IAdminService* admin, KeloSecurityManager* security);
     int32_t unregisterApp(const ACE_CString& appName, const VorData& credential, bool keepHistory) override;
     int32_t registerConsumer(Ref<IApplication> application, int32_t unused) override;
     int32_t unregisterConsumer(Ref<IApplication> application) override;
@@ -185,7 +192,7 @@ private:
     void dropRegistration(const ACE_CString& orkId, const IOrkRegisterServer* server);
 
     ConfigManager* config_ = nullptr;
-    LumAdminManager* admin_ = nullptr;
+    IAdminService* admin_ = nullptr;
     KeloSecurityManager* security_ = nullptr;
     LumListenerHandler* connectHandler_ = nullptr;
     tranzo::ChannelAcceptor* sdkAcceptor_ = nullptr;

@@ -2,7 +2,7 @@
 
 #include "servers/lum/registry/ConfigManager.h"
 #include "common/logging/ErrorLog.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "servers/lum/orks/LumOrkManager.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
@@ -190,19 +190,9 @@ void OrkRegisterServer::getAppInfoResp(Callback, const ACE_CString& clientId, co
     answer("getAppInfoResp", clientId, orkId, 0, appOutput.get(), nullptr);
 }
 
-void OrkRegisterServer::getAppInfoRespFailed(Callback, const ACE_CString& clientId, const ACE_CString& orkId,
-                                             Error errorInfo) {
-    answer("getAppInfoRespFailed", clientId, orkId, 0, nullptr, errorInfo.get());
-}
-
 void OrkRegisterServer::getSessionInfoResp(Callback, const ACE_CString& clientId, const ACE_CString& orkId,
                                            uint32_t count, const ACE_CString& result) {
     answer("getSessionInfoResp", clientId, orkId, static_cast<int32_t>(count), &result, nullptr);
-}
-
-void OrkRegisterServer::getSessionInfoRespFailed(Callback, const ACE_CString& clientId, const ACE_CString& orkId,
-                                                 Error errorInfo) {
-    answer("getSessionInfoRespFailed", clientId, orkId, 0, nullptr, errorInfo.get());
 }
 
 void OrkRegisterServer::getTaskInfoResp(Callback, const ACE_CString& clientId, const ACE_CString& orkId,
@@ -210,77 +200,45 @@ void OrkRegisterServer::getTaskInfoResp(Callback, const ACE_CString& clientId, c
     answer("getTaskInfoResp", clientId, orkId, static_cast<int32_t>(count), &result, nullptr);
 }
 
-void OrkRegisterServer::getTaskInfoRespFailed(Callback, const ACE_CString& clientId, const ACE_CString& orkId,
-                                              Error errorInfo) {
-    answer("getTaskInfoRespFailed", clientId, orkId, 0, nullptr, errorInfo.get());
-}
-
 void OrkRegisterServer::terminateTaskResp(Callback, const ACE_CString& clientId, const ACE_CString& orkId,
                                           corvCDRMarshal::Owned<TaskTerminateResultVector> results) {
     answer("terminateTaskResp", clientId, orkId, 0, results.get(), nullptr);
 }
 
-void OrkRegisterServer::terminateTaskRespFail(Callback, const ACE_CString& clientId, const ACE_CString& orkId,
-                                              Error errorInfo) {
-    answer("terminateTaskRespFail", clientId, orkId, 0, nullptr, errorInfo.get());
-}
+// The answers that carry no record: that the request was carried out, or
+// its failure; each hands the session manager's word on to the registry.
+#define ANSWER_WITHOUT_RECORD(Method)                                                                    \
+    void OrkRegisterServer::Method(Callback, const ACE_CString& clientId, const ACE_CString& orkId) {   \
+        answer(#Method, clientId, orkId, 0, nullptr, nullptr);                                            \
+    }
+#define FAILURE_ANSWER(Method)                                                                            \
+    void OrkRegisterServer::Method(Callback, const ACE_CString& clientId, const ACE_CString& orkId,       \
+                                   Error errorInfo) {                                                     \
+        answer(#Method, clientId, orkId, 0, nullptr, errorInfo.get());                                    \
+    }
 
-void OrkRegisterServer::terminateSessionResp(Callback, const ACE_CString& clientId, const ACE_CString& orkId) {
-    answer("terminateSessionResp", clientId, orkId, 0, nullptr, nullptr);
-}
-
-void OrkRegisterServer::terminateSessionRespFailed(Callback, const ACE_CString& clientId, const ACE_CString& orkId,
-                                                   Error errorInfo) {
-    answer("terminateSessionRespFailed", clientId, orkId, 0, nullptr, errorInfo.get());
-}
-
-void OrkRegisterServer::stopSessionResp(Callback, const ACE_CString& clientId, const ACE_CString& orkId) {
-    answer("stopSessionResp", clientId, orkId, 0, nullptr, nullptr);
-}
-
-void OrkRegisterServer::stopSessionRespFailed(Callback, const ACE_CString& clientId, const ACE_CString& orkId,
-                                              Error errorInfo) {
-    answer("stopSessionRespFailed", clientId, orkId, 0, nullptr, errorInfo.get());
-}
-
-void OrkRegisterServer::resumeSessionResp(Callback, const ACE_CString& clientId, const ACE_CString& orkId) {
-    answer("resumeSessionResp", clientId, orkId, 0, nullptr, nullptr);
-}
-
-void OrkRegisterServer::resumeSessionRespFailed(Callback, const ACE_CString& clientId, const ACE_CString& orkId,
-                                                Error errorInfo) {
-    answer("resumeSessionRespFailed", clientId, orkId, 0, nullptr, errorInfo.get());
-}
-
-void OrkRegisterServer::modSessionResp(Callback, const ACE_CString& clientId, const ACE_CString& orkId) {
-    answer("modSessionResp", clientId, orkId, 0, nullptr, nullptr);
-}
-
-void OrkRegisterServer::modSessionRespFailed(Callback, const ACE_CString& clientId, const ACE_CString& orkId,
-                                             Error errorInfo) {
-    answer("modSessionRespFailed", clientId, orkId, 0, nullptr, errorInfo.get());
-}
-
-void OrkRegisterServer::setLogLevelResp(Callback, const ACE_CString& clientId, const ACE_CString& orkId) {
-    answer("setLogLevelResp", clientId, orkId, 0, nullptr, nullptr);
-}
-
-void OrkRegisterServer::setLogLevelRespFailed(Callback, const ACE_CString& clientId, const ACE_CString& orkId,
-                                              Error errorInfo) {
-    answer("setLogLevelRespFailed", clientId, orkId, 0, nullptr, errorInfo.get());
-}
-
-void OrkRegisterServer::disableAppResp(Callback, const ACE_CString& clientId, const ACE_CString& orkId) {
-    answer("disableAppResp", clientId, orkId, 0, nullptr, nullptr);
-}
+FAILURE_ANSWER(getAppInfoRespFailed)
+FAILURE_ANSWER(getSessionInfoRespFailed)
+FAILURE_ANSWER(getTaskInfoRespFailed)
+FAILURE_ANSWER(terminateTaskRespFail)
+ANSWER_WITHOUT_RECORD(terminateSessionResp)
+FAILURE_ANSWER(terminateSessionRespFailed)
+ANSWER_WITHOUT_RECORD(stopSessionResp)
+FAILURE_ANSWER(stopSessionRespFailed)
+ANSWER_WITHOUT_RECORD(resumeSessionResp)
+FAILURE_ANSWER(resumeSessionRespFailed)
+ANSWER_WITHOUT_RECORD(modSessionResp)
+FAILURE_ANSWER(modSessionRespFailed)
+ANSWER_WITHOUT_RECORD(setLogLevelResp)
+FAILURE_ANSWER(setLogLevelRespFailed)
+ANSWER_WITHOUT_RECORD(disableAppResp)
+ANSWER_WITHOUT_RECORD(shutdownAppResp)
+#undef ANSWER_WITHOUT_RECORD
+#undef FAILURE_ANSWER
 
 void OrkRegisterServer::disableAppRespFailed(Callback, const ACE_CString& clientId, const ACE_CString& orkId,
                                              Error errorInfo) {
     refusal("disableAppRespFailed", clientId, orkId, errorInfo.get());
-}
-
-void OrkRegisterServer::shutdownAppResp(Callback, const ACE_CString& clientId, const ACE_CString& orkId) {
-    answer("shutdownAppResp", clientId, orkId, 0, nullptr, nullptr);
 }
 
 void OrkRegisterServer::shutdownAppRespFailed(Callback, const ACE_CString& clientId, const ACE_CString& orkId,

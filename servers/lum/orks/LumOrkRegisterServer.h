@@ -33,6 +33,8 @@ public:
 
     // Takes over the creator's reference on the stub; the registry is not owned.
     OrkRegisterServer(tranzo::Stub* stub, OrkManager* manager);
+    OrkRegisterServer(const OrkRegisterServer&) = delete;
+    OrkRegisterServer& operator=(const OrkRegisterServer&) = delete;
 
     void registerORK(const ACE_CString& orkId, const ACE_CString& url,
                      corvCDRMarshal::Owned<VorStringVector> attributes) override;

@@ -25,6 +25,8 @@ class OrkServerManager : public LumListenerHandler {
 public:
     // The registry the servers report to; not owned.
     OrkServerManager(OrkManager* manager, const char* interfaceName, ACE_Event* registerEvent);
+    OrkServerManager(const OrkServerManager&) = delete;
+    OrkServerManager& operator=(const OrkServerManager&) = delete;
 
     void accept_CB(int32_t code, const char* peerName, tranzo::Channel* channel) override;
     void connect_CB(int32_t code, const char* peerName, tranzo::Channel* channel) override;

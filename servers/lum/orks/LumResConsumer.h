@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMRESCONSUMER_H
 #define SERVERS_LUM_LUMRESCONSUMER_H
 
-#include "servers/lum/registry/IApplication.h"
+#include "servers/lum/contracts/IApplication.h"
 #include "resource/IResourceConsumer.h"
 
 // The director's resource consumer of one application: grants and reclaims

@@ -1,6 +1,6 @@
 #include "servers/lum/orks/LumRudConnector.h"
 
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "servers/lum/orks/LumResConsumer.h"
 #include "resource/OrkRUDResManager.h"
 #include "resource/ProcessEnvironment.h"

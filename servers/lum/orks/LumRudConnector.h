@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMRUDCONNECTOR_H
 #define SERVERS_LUM_LUMRUDCONNECTOR_H
 
-#include "servers/lum/registry/IApplication.h"
+#include "servers/lum/contracts/IApplication.h"
 #include "resource/IXrmRes.h"
 #include "servers/lum/orks/LumXmlOsType.h"
 

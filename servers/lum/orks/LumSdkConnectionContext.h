@@ -1,8 +1,8 @@
 #ifndef SERVERS_LUM_LUMSDKCONNECTIONCONTEXT_H
 #define SERVERS_LUM_LUMSDKCONNECTIONCONTEXT_H
 
-#include "servers/lum/registry/IApplication.h"
-#include "servers/lum/orks/ISdkConnectionContext.h"
+#include "servers/lum/contracts/IApplication.h"
+#include "servers/lum/contracts/ISdkConnectionContext.h"
 #include "common/memory/VorData.h"
 
 #include <ace/SString.h>

@@ -1,7 +1,7 @@
 #include "servers/lum/orks/LumVorAPIConnectServer.h"
 
 #include "common/logging/ErrorLog.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "servers/lum/orks/LumOrkManager.h"
 #include "common/memory/VorData.h"
 #include "base/VorException.h"

@@ -1,6 +1,6 @@
 #include "servers/lum/orks/LumXmlOrkSection.h"
 
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "servers/lum/orks/LumStringToUnsigned.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"

@@ -1,6 +1,6 @@
 #include "servers/lum/orks/LumXmlOsType.h"
 
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "common/process/VorAnkUtils.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"

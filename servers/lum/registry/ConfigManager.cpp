@@ -7,8 +7,7 @@
 #include "servers/lum/registry/HistoryController.h"
 #include "base/KeloI18n.h"
 #include "servers/lum/registry/LumApplication.h"
-#include "servers/lum/LumErrors.h"
-#include "servers/lum/orks/LumOrkManager.h"
+#include "servers/lum/support/LumErrors.h"
 #include "base/TextUtil.h"
 #include "base/VorException.h"
 #include "common/xml/VorXmlUtil.h"
@@ -75,8 +74,6 @@ int32_t ConfigManager::startUp() {
     LOG4CXX_DEBUG(configManagerLogger(), "ConfigManager::startUp()" << ": " << " Finished:...");
     return 0;
 }
-
-IOrkManager* ConfigManager::orkManager() { return orkManager_ ? orkManager_ : OrkManager::instance(); }
 
 void ConfigManager::loadStoredApplications() {
     for (const char* status : STATUSES) {

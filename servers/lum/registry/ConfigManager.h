@@ -2,7 +2,7 @@
 #define SERVERS_LUM_CONFIGMANAGER_H
 
 #include "servers/lum/registry/ConfigStorage.h"
-#include "servers/lum/registry/IConfig.h"
+#include "servers/lum/contracts/IConfig.h"
 
 #include <ace/Null_Mutex.h>
 #include <ace/Singleton.h>
@@ -114,7 +114,7 @@ private:
     void loadStoredApplications();
     void markAppCleaned(const ACE_Message_Block* block);
     int32_t findByConsumer(const ACE_CString& consumerId, bool enabledOnly, Ref<IApplication>& application);
-    IOrkManager* orkManager();
+    IOrkManager* orkManager() const { return orkManager_; }
     // Takes a registration's own entry out again (not one another made under
     // the same name since) and ends its periodic history clean-up.
     void withdrawApplication(Ref<IApplication> application, const ACE_CString& name);

@@ -3,8 +3,8 @@
 // changes only when the move succeeded.
 #include "servers/lum/registry/ConfigManager.h"
 #include "common/logging/ErrorLog.h"
-#include "servers/lum/orks/IOrkManager.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/contracts/IOrkManager.h"
+#include "servers/lum/support/LumErrors.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 

@@ -4,7 +4,7 @@
 #include "servers/lum/registry/ConfigManager.h"
 #include "common/logging/ErrorLog.h"
 #include "servers/lum/registry/FileConfigStorage.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "resource/OrkRUDResManager.h"
 #include "base/VorException.h"
 #include "common/xml/VorXmlUtil.h"

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_CONFIGSTORAGE_H
 #define SERVERS_LUM_CONFIGSTORAGE_H
 
-#include "servers/lum/registry/IApplication.h"
+#include "servers/lum/contracts/IApplication.h"
 #include "interfaces/VorMessageBlockVector.h"
 
 #include <ace/SString.h>

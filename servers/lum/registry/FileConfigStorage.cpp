@@ -2,7 +2,7 @@
 
 #include "servers/lum/registry/DurableFile.h"
 #include "common/logging/ErrorLog.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "common/files/VorDirectoryCreator.h"
 #include "base/VorException.h"
 #include "base/VorUtil.h"

@@ -26,6 +26,8 @@ public:
     static HistoryController* instance();
     HistoryController() = default;
     virtual ~HistoryController() = default;
+    HistoryController(const HistoryController&) = delete;
+    HistoryController& operator=(const HistoryController&) = delete;
 
     // The first run comes one interval after the registration.
     int32_t registerForPeriodicCleanup(Ref<IHistoryConfig> config);

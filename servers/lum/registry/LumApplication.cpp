@@ -1,6 +1,6 @@
 #include "servers/lum/registry/LumApplication.h"
 
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMAPPLICATION_H
 #define SERVERS_LUM_LUMAPPLICATION_H
 
-#include "servers/lum/registry/IApplication.h"
+#include "servers/lum/contracts/IApplication.h"
 
 #include <atomic>
 #include <mutex>
@@ -14,6 +14,8 @@
 class Application : public IApplication {
 public:
     Application() = default;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
 
     int32_t requestOrk(Ref<ISdkConnectionContext> context) override;
     int32_t releaseOrk() override;

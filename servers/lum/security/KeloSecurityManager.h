@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_KELOSECURITYMANAGER_H
 #define SERVERS_LUM_KELOSECURITYMANAGER_H
 
-#include "servers/lum/security/ISecurity.h"
+#include "servers/lum/contracts/ISecurity.h"
 #include "servers/lum/security/SecurityAction.h"
 #include "security/VorSecurityServer.h"
 
@@ -48,7 +48,10 @@ public:
     // was, its error the thread's last error.
     int32_t generateToken(const VorData& credential, std::string& token) override;
 
+    KeloSecurityManager() = default;
     virtual ~KeloSecurityManager() = default;
+    KeloSecurityManager(const KeloSecurityManager&) = delete;
+    KeloSecurityManager& operator=(const KeloSecurityManager&) = delete;
 
 protected:
     // Serialises token checks and role queries across the administration

@@ -2,7 +2,7 @@
 #define SERVERS_LUM_TESTS_DIRECTORDOUBLES_H
 
 #include "servers/lum/registry/ConfigManager.h"
-#include "servers/lum/orks/IOrk.h"
+#include "servers/lum/contracts/IOrk.h"
 #include "servers/lum/security/KeloSecurityManager.h"
 #include "servers/lum/admin/LumAdminManager.h"
 #include "testing/FakeRud.h"

@@ -3,11 +3,12 @@
 #include "servers/ork/admin/OrkAdminManager.h"
 
 #include "servers/ork/arm/ARMManager.h"
-#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/tepconn/TepConnectionManager.h"
+#include "servers/ork/contracts/ISSN.h"
 #include "common/logging/Logging.h"
 #include "servers/ork/admin/OrkAdminSupport.h"
 #include "resource/OrkRUDResManager.h"
-#include "servers/ork/sessions/TaskKillResult.h"
+#include "servers/ork/contracts/TaskKillResult.h"
 #include "base/TextUtil.h"
 
 #include <cctype>
@@ -139,10 +140,7 @@ int32_t OrkAdminManager::setLogLevel(const ACE_CString& applicationName, const A
             vor::setLogLevel(loggerName, level);
             return 0;
         }
-        {
-            std::lock_guard<std::recursive_mutex> guard(m_lock);
-            m_loggerLevels[applicationName][loggerName] = level;
-        }
+        TepConnectionManager::instance()->logLevels().remember(applicationName, loggerName, level);
         vor::setLogLevel(loggerName, level);
         Ref<IARM> arm;
         if (ARMManager::instance()->getARM(applicationName, arm) < 0) rethrowLast(log4cxx::Level::getWarn());
@@ -155,9 +153,7 @@ int32_t OrkAdminManager::setLogLevel(const ACE_CString& applicationName, const A
 }
 
 void OrkAdminManager::getLoggerLevels(const ACE_CString& applicationName, LoggerLevels& levels) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const auto found = m_loggerLevels.find(applicationName);
-    if (found != m_loggerLevels.end()) levels = found->second;
+    TepConnectionManager::instance()->logLevels().levelsOf(applicationName, levels);
 }
 
 int32_t OrkAdminManager::notifyAboutShutdown(bool& ready) {

@@ -1,9 +1,11 @@
 #ifndef SERVERS_ORK_ORKADMINMANAGER_H
 #define SERVERS_ORK_ORKADMINMANAGER_H
 
-#include "servers/ork/arm/IARM.h"
-#include "servers/ork/sessions/ITask.h"
-#include "servers/ork/sessions/InfoRecords.h"
+#include "servers/ork/contracts/IARM.h"
+#include "servers/ork/contracts/ITask.h"
+#include "servers/ork/contracts/InfoRecords.h"
+#include "servers/ork/contracts/OrkErrors.h"
+#include "servers/ork/tepconn/TepLogLevelBook.h"
 
 #include <ace/SString.h>
 
@@ -18,13 +20,6 @@ class IVorFilter;
 struct AppOutput;
 struct TaskKillResult;
 
-// Error codes of the administration (message ids 32020, 32041, 32044 and 60009).
-const int32_t ADMIN_TASK_QUERY_NO_SESSION = static_cast<int32_t>(0x89007d14);  // none
-const int32_t ADMIN_QUERY_NO_APPLICATION = static_cast<int32_t>(0x89007d29);   // the query text
-const int32_t ADMIN_SHUTTING_DOWN = static_cast<int32_t>(0x89007d2c);          // none
-const int32_t ADMIN_NO_SUCH_SESSION = static_cast<int32_t>(0x89007d26);        // id; application:id
-const int32_t ADMIN_QUERY_SYNTAX = static_cast<int32_t>(0x8d00ea69);           // parser message, query text
-
 // The session manager's answering desk for the director's administration
 // requests: the three queries (run one at a time on the director
 // connector's request thread), the session and task controls and log
@@ -34,8 +29,10 @@ const int32_t ADMIN_QUERY_SYNTAX = static_cast<int32_t>(0x8d00ea69);           /
 // the process is in the first phase of a shutdown.
 class OrkAdminManager {
 public:
+    OrkAdminManager(const OrkAdminManager&) = delete;
+    OrkAdminManager& operator=(const OrkAdminManager&) = delete;
     // Logger name -> level, ordered by the name.
-    typedef std::map<ACE_CString, int32_t> LoggerLevels;
+    typedef TepLogLevelBook::Levels LoggerLevels;
 
     // Made on first use, safely when several threads ask at once, and kept
     // until the process ends.
@@ -109,7 +106,6 @@ private:
     int32_t query(const char* name, const ACE_CString& query, int32_t& count, ACE_CString& xml, Fetch fetch,
                   Format format);
 
-    std::map<ACE_CString, LoggerLevels> m_loggerLevels;
     std::recursive_mutex m_lock;
     std::atomic<bool> m_shuttingDown{false};
 };

@@ -3,13 +3,16 @@
 
 #include "servers/ork/boundary/BoundaryManager.h"
 #include "servers/ork/history/HistoryManager.h"
-#include "servers/ork/arm/IARM.h"
-#include "servers/ork/policies/IPolicy.h"
+#include "servers/ork/contracts/IARM.h"
+#include "servers/ork/contracts/IPolicy.h"
 #include "resource/IResReleaseCallback.h"
-#include "servers/ork/sessions/ISSN.h"
-#include "servers/ork/tepconn/IVorTep.h"
+#include "servers/ork/contracts/ISSN.h"
+#include "servers/ork/contracts/IVorTep.h"
 #include "resource/IXrmRes.h"
+#include "servers/ork/arm/ApplicationCounts.h"
+#include "servers/ork/arm/SessionTable.h"
 #include "servers/ork/arm/StateLock.h"
+#include "servers/ork/arm/TaskDispatcher.h"
 #include "common/sync/ThreadInfo.h"
 #include "servers/ork/sessions/UID.h"
 
@@ -46,18 +49,15 @@ struct ARMControlTrace {
 // after construction.
 //
 // Locks: m_stateLock first (read for every operation, write for the two ways
-// out of service), then m_sessionLock or m_resLock; m_counterLock only
-// around m_peak, m_lastSessionAbortTime and the last start failure.
+// out of service), then the session table's lock or m_resLock.
 //
 // State: an instance-manager id is in at most one of m_unprovisionedTeps
 // (started on a slot, not registered yet) and m_provisionedTeps
 // (registered); both, the recent failures and the blocked hosts change
-// under m_resLock. m_sessions changes under m_sessionLock held for writing;
-// an entry is emptied, not erased, when the manager cleans up. m_state is 0
+// under m_resLock. The session table (SessionTable.h) is a unit with its own lock. m_state is 0
 // in service and 1 once out of service, never back; it changes under
 // m_stateLock held for writing, as m_policy does once the manager is in
-// service (the clean-up takes it away). m_lingering holds only instance managers
-// bound to their session, under m_lingerLock.
+// service (the clean-up takes it away).
 //
 // Where its code lives (all in this folder):
 //   OrkARM.cpp              construction, references, the way out of service, accessors
@@ -66,10 +66,11 @@ struct ARMControlTrace {
 //   OrkARMTepStart.cpp      starting an instance manager on a slot and its start-up time-out
 //   ARMTepRegistration.cpp  instance managers registered, lost, cleaned up and reclaimed
 //   ARMStartFailures.cpp    a service that could not start: retries, blocked hosts
-//   OrkARMRegistry.cpp      the session table
+//   SessionTable.h          the session table (a unit with its own state)
 //   ARMSessions.cpp         sessions made, recovered and closed; the client lost and back
-//   ARMDispatch.cpp         tasks chosen by the policy sent to instance managers
-//   ARMLinger.cpp           room on an instance manager, the idle linger and its thread
+//   TaskDispatcher.h        tasks chosen by the policy sent to instance managers, room on
+//                           an instance manager, the idle linger and its thread (a unit
+//                           with its own state)
 //   ARMResults.cpp          results, cancel and suspend answers, an instance manager's failure
 //   ARMContexts.cpp         bind and unbind answers
 //   ARMSessionUpdates.cpp   session update answers
@@ -80,6 +81,8 @@ struct ARMControlTrace {
 //   OrkARMDump.cpp          dump
 class ARM : public IARM, public IARMRecoveryView, public virtual boundaryManager::defBoundaryEventHandler {
 public:
+    ARM(const ARM&) = delete;
+    ARM& operator=(const ARM&) = delete;
     // Raises 0x89007d04 for a null profile.
     explicit ARM(Ref<IApplicationProfile> profile, const ACE_CString& tepListenUrl = ACE_CString());
     ~ARM() override;
@@ -112,11 +115,11 @@ public:
     int32_t applicationShutdown() override;
     int32_t applicationDisabled() override;
     void dump(int32_t level) override;
-    uint32_t getNumOpen() override { return static_cast<uint32_t>(m_numOpen.load()); }
-    uint32_t getNumClosed() override { return static_cast<uint32_t>(m_numClosed.load()); }
-    uint32_t getNumTerminatedBySystem() override { return static_cast<uint32_t>(m_numTerminatedBySystem.load()); }
-    uint32_t getNumTerminatedByUser() override { return static_cast<uint32_t>(m_numTerminatedByUser.load()); }
-    uint32_t getNumTotal() override { return static_cast<uint32_t>(m_numTotal.load()); }
+    uint32_t getNumOpen() override { return static_cast<uint32_t>(m_counts.open.load()); }
+    uint32_t getNumClosed() override { return static_cast<uint32_t>(m_counts.closed.load()); }
+    uint32_t getNumTerminatedBySystem() override { return static_cast<uint32_t>(m_counts.terminatedBySystem.load()); }
+    uint32_t getNumTerminatedByUser() override { return static_cast<uint32_t>(m_counts.terminatedByUser.load()); }
+    uint32_t getNumTotal() override { return static_cast<uint32_t>(m_counts.total.load()); }
     int32_t createSession(uint64_t handle, const ACE_Message_Block* record, Ref<ISSNRecoveryView>& session) override;
     int32_t createSession(SessionRequest* request, const Ref<IVorCore2FrontEndSession>& frontEnd,
                           Ref<ISSN>& session) override;
@@ -156,10 +159,10 @@ public:
     int32_t getTaskInfo(IVorFilter* filter, uint32_t cap, TaskInfoList& records) override;
     int32_t setTepLogLevel(const ACE_CString& loggerName, int32_t level) override;
     Ref<IApplicationProfile> getApplicationProfile() override;
-    void onMoreWork(const Ref<ISSN>& session) override;
-    bool lingersIdle() override { return m_idleLingerMs > 0; }
-    void addErrorTasks(int32_t count) override { m_numErrorTasks += count; }
-    void addDoneTasks(int32_t count) override { m_numDoneTasks += count; }
+    void onMoreWork(const Ref<ISSN>& session) override { m_dispatcher.onMoreWork(session); }
+    bool lingersIdle() override { return m_dispatcher.lingersIdle(); }
+    void addErrorTasks(int32_t count) override { m_counts.errorTasks += count; }
+    void addDoneTasks(int32_t count) override { m_counts.doneTasks += count; }
     void raisePeak(time_t lastErrorTime) override;
     void onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState) override;
     Ref<IPERequestAcceptor> getPagingManager(const ACE_CString& storeName) override;
@@ -193,6 +196,7 @@ public:
 
 private:
     friend class ARMTestAccess;
+    friend class TaskDispatcher;
 
     struct UnprovisionedTep {
         int32_t registered = 0;
@@ -250,35 +254,6 @@ private:
     // manager out of service, its tasks back to their sessions. Raises.
     void onTepCommLostInternal(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
                                const ACE_CString& serviceName);
-
-    // Task dispatch, with m_stateLock held for reading: up to pipeNum tasks
-    // the policy chooses go to the instance manager. With an idle linger set
-    // and mayLinger, an instance manager whose session has nothing waiting
-    // stays bound to it instead of asking the policy. Raises.
-    void sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep, bool mayLinger = true);
-    // The pipe count for an instance manager that has room again (freed
-    // tasks came back, or it was set up): freed at pipe depth 1, else the
-    // depth less the tasks it still holds.
-    uint32_t roomOn(const Ref<IVorTep>& tep, uint32_t freed);
-    // The next task for the instance manager: from the policy, or, while it
-    // still holds tasks, straight from its session, which then never lets it
-    // go under them; false when there is none or it lingers instead.
-    bool nextTaskFor(const Ref<IVorTep>& tep, bool mayLinger, Ref<ITask>& task, Ref<ISSN>& chosen);
-    // The idle linger: the instance manager waits in its session's idle map,
-    // where the session's next submission sends it the task on the
-    // submitting thread, as it does for any idle instance manager; the end of
-    // the linger gives it to the policy, which sends it the next task or
-    // releases it.
-    void linger(const Ref<IVorTep>& tep, const Ref<ISSN>& session);
-    // The linger's own thread ends lingers that are due. It is not the
-    // process's timer thread: that one holds its reactor while a callback
-    // runs, so a callback waiting for a session's or a connection's lock
-    // would stop every thread that registers a timer while holding it.
-    void lingerThread();
-    void endLinger(const Ref<IVorTep>& tep, const Ref<ISSN>& session);
-    void stopLingerThread();
-    // The instance manager leaves the session (when given) and goes back to the policy.
-    void returnTepToPolicy(const Ref<ISSN>& session, const Ref<IVorTep>& tep);
 
     // Task results and instance-manager failures, under the caller's
     // m_stateLock hold. onResultInternal raises 0x89007d18 for a task without
@@ -349,17 +324,8 @@ private:
     void holdForTimer();
     int32_t refCount();
 
-    // The session registry. findSession raises 0x89007d14 for id 0 (without
-    // taking the lock), 0x89007d09 for an absent id and 0x89007d18 for an
-    // emptied entry; addSession 0x89007d0a for an id already held;
-    // removeSession 0x89007d09 (id, application); checkSessionType
-    // 0x89007d0c (type, application) for a type the profile lacks ("" passes).
-    Ref<ISSN> findSession(uint32_t sessionId);
-    void addSession(const Ref<ISSN>& session);
-    void removeSession(uint32_t sessionId);
+    // Raises 0x89007d0c (type, application) for a type the profile lacks ("" passes).
     void checkSessionType(const ACE_CString& type);
-    // Every entry of the table in id order, emptied ones included.
-    std::vector<Ref<ISSN>> allSessions();
     // The larger of the two element levels: what new sessions start with.
     uint32_t getBoundaryLevel();
     // The session's idle and context-waiting instance managers go back to the policy.
@@ -397,8 +363,6 @@ private:
     // session already in the target state changes nothing here.
     void suspendOneSession(const Ref<ISSN>& session, const ACE_CString& reason);
     void resumeOneSession(const Ref<ISSN>& session, const ACE_CString& reason);
-    // The sessions in the state, in id order.
-    void getSessionsInState(std::vector<Ref<ISSN>>& sessions, int32_t state);
     // Applies the step to the sessions the filter chooses: the one a
     // "sessionId" names when the filter holds for it (else 0x89007d26), else
     // those of the candidates the filter holds for (every one for a filter
@@ -433,8 +397,7 @@ private:
     uint32_t m_startsUnderWay = 0;
     std::map<ACE_CString, ProvisionedTep> m_provisionedTeps;
     std::recursive_mutex m_resLock;
-    std::map<uint32_t, Ref<ISSN>> m_sessions;
-    StateLock m_sessionLock;
+    SessionTable m_sessionTable;
     std::list<std::pair<ACE_CString, ACE_CString>> m_tepFailures;
     // Hosts that a failed service start blocked for the application (under m_resLock).
     std::set<ACE_CString> m_startBlockedHosts;
@@ -443,19 +406,8 @@ private:
     IPolicy* m_policy = nullptr;
     Ref<IApplicationProfile> m_app;
     ACE_CString m_tepListenUrl;
-    std::atomic<int32_t> m_numOpen{0};
-    std::atomic<int32_t> m_numClosed{0};
-    std::atomic<int32_t> m_numTerminatedBySystem{0};
-    std::atomic<int32_t> m_numTerminatedByUser{0};
-    std::atomic<int32_t> m_numSuspended{0};
-    std::atomic<int32_t> m_numTotal{0};
-    std::atomic<int32_t> m_numErrorTasks{0};
-    std::atomic<int32_t> m_numDoneTasks{0};
-    time_t m_peak = 0;
-    time_t m_lastSessionAbortTime = 0;
-    // The text of the last failed service start and its time (under m_counterLock).
-    ACE_CString m_lastStartFailure;
-    time_t m_lastStartFailureTime = 0;
+    // What the application-information query reports beyond the live sessions.
+    ApplicationCounts m_counts;
     std::atomic<int32_t> m_internalRefs{1};
     Ref<IPERequestAcceptor> m_taskPM;
     Ref<IPERequestAcceptor> m_commonDataPM;
@@ -465,26 +417,10 @@ private:
     uint32_t m_memoryLevel = 0;
     uint32_t m_addressSpaceLevel = 0;
     UID m_uid{15};
-    std::recursive_mutex m_counterLock;
     // The pause between two checks of waitForTepCleanup (one second).
     std::function<void()> m_cleanupPause;
-    // The task road's departures (TaskRoadSettings.h), read at construction.
-    uint32_t m_pipeDepth = 1;
-    uint32_t m_idleLingerMs = 0;
-    struct Lingering {
-        Ref<IVorTep> tep;
-        Ref<ISSN> session;
-        std::chrono::steady_clock::time_point until;
-    };
-    // The lingering instance managers by id, and the thread that ends their
-    // lingers (started by the first one).
-    std::mutex m_lingerLock;
-    std::condition_variable m_lingerWake;
-    std::map<ACE_CString, Lingering> m_lingering;
-    // When the linger thread wakes next (the earliest time while it runs).
-    std::chrono::steady_clock::time_point m_lingerWakeAt = std::chrono::steady_clock::time_point::min();
-    std::thread m_lingerThread;
-    bool m_lingerStop = false;
+    // Every task the policy chooses goes out through it.
+    TaskDispatcher m_dispatcher{*this};
 };
 
 #endif

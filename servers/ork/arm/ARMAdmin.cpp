@@ -5,7 +5,7 @@
 
 #include "common/filter/IVorFilter.h"
 #include "servers/ork/arm/OrkARMSupport.h"
-#include "servers/ork/sessions/TaskKillResult.h"
+#include "servers/ork/contracts/TaskKillResult.h"
 #include "base/TextUtil.h"
 #include "base/VorStringTokenizer.h"
 
@@ -119,7 +119,7 @@ int32_t IARM::modifySession(IVorFilter*, const ACE_CString&) {
 Ref<ISSN> ARM::namedSession(const ACE_CString& idText) {
     Ref<ISSN> session;
     try {
-        session = findSession(toUnsigned(idText));
+        session = m_sessionTable.find(toUnsigned(idText));
     } catch (VorException* raised) {
         const int32_t code = raised->getCode();
         std::unique_ptr<IVorErrorInfo> error(raised->getErrorInfo());
@@ -186,10 +186,7 @@ void ARM::killSessionHelper(const Ref<ISSN>& session, const ACE_CString& reason,
     }
     const int32_t before = session->getState();
     session->kill(reason, cleanupFlag != 0, error);
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_counterLock);
-        m_lastSessionAbortTime = time(nullptr);
-    }
+    m_counts.sessionAborted(time(nullptr));
     const int32_t released = VOR_GUARDED([&]() -> int32_t {
         m_policy->removeSession(session);
         std::vector<Ref<IVorTep>> teps;
@@ -205,10 +202,10 @@ void ARM::killSessionHelper(const Ref<ISSN>& session, const ACE_CString& reason,
     });
     if (released < 0) vor::setLastError(nullptr);
     if (before == SessionSuspended)
-        --m_numSuspended;
+        --m_counts.suspended;
     else
-        --m_numOpen;
-    removeSession(session->getId());
+        --m_counts.open;
+    m_sessionTable.remove(session->getId());
 }
 
 bool ARM::killOneOfSessions(const Ref<ISSN>& session, const ACE_CString& reason, int32_t cleanupFlag) {
@@ -240,8 +237,8 @@ void ARM::suspendOneSession(const Ref<ISSN>& session, const ACE_CString& reason)
         return 0;
     });
     if (released < 0) vor::setLastError(nullptr);
-    --m_numOpen;
-    ++m_numSuspended;
+    --m_counts.open;
+    ++m_counts.suspended;
 }
 
 void ARM::resumeOneSession(const Ref<ISSN>& session, const ACE_CString& reason) {
@@ -250,8 +247,8 @@ void ARM::resumeOneSession(const Ref<ISSN>& session, const ACE_CString& reason) 
     // Already open: nothing to do here either.
     if (before == SessionOpen) return;
     m_policy->addSession(session);
-    ++m_numOpen;
-    --m_numSuspended;
+    ++m_counts.open;
+    --m_counts.suspended;
 }
 
 namespace {
@@ -309,9 +306,9 @@ int32_t ARM::killSession(IVorFilter* filter, const ACE_CString& reason) {
         requireFilter(filter);
         StateReadHold state(m_stateLock);
         checkAvailable();
-        forChosenSessions(filter, *killTrace(), allSessions(), [&](const Ref<ISSN>& session) {
+        forChosenSessions(filter, *killTrace(), m_sessionTable.all(), [&](const Ref<ISSN>& session) {
             killSessionHelper(session, reason, 1);
-            ++m_numTerminatedByUser;
+            ++m_counts.terminatedByUser;
             return true;
         });
         return 0;
@@ -328,8 +325,8 @@ int32_t ARM::suspendSession(IVorFilter* filter, const ACE_CString& reason) {
         requireFilter(filter);
         StateReadHold state(m_stateLock);
         checkAvailable();
-        std::vector<Ref<ISSN>> candidates;
-        getSessionsInState(candidates, SessionOpen);
+        const std::vector<Ref<ISSN>> candidates =
+            m_sessionTable.chosen([](const Ref<ISSN>& session) { return session->getState() == SessionOpen; });
         forChosenSessions(filter, *suspendTrace(), candidates, [&](const Ref<ISSN>& session) {
             suspendOneSession(session, reason);
             return true;
@@ -347,8 +344,8 @@ int32_t ARM::resumeSession(IVorFilter* filter, const ACE_CString& reason) {
         requireFilter(filter);
         StateReadHold state(m_stateLock);
         checkAvailable();
-        std::vector<Ref<ISSN>> candidates;
-        getSessionsInState(candidates, SessionSuspended);
+        const std::vector<Ref<ISSN>> candidates =
+            m_sessionTable.chosen([](const Ref<ISSN>& session) { return session->getState() == SessionSuspended; });
         forChosenSessions(filter, *resumeTrace(), candidates, [&](const Ref<ISSN>& session) {
             resumeOneSession(session, reason);
             return true;
@@ -398,7 +395,7 @@ int32_t ARM::modifySession(IVorFilter* filter, const ACE_CString& mode) {
             if (m_journalingMgr) m_journalingMgr->queueRequest(Ref<IJournalable>(config.get()), QUEUE_AT_BACK);
         }
         const int32_t modified =
-            forChosenSessions(filter, *modifyTrace(), allSessions(), [&](const Ref<ISSN>& session) {
+            forChosenSessions(filter, *modifyTrace(), m_sessionTable.all(), [&](const Ref<ISSN>& session) {
                 const int32_t current = session->getState();
                 if (current != SessionOpen && current != SessionSuspended) return false;
                 return session->changePriority(priority) >= 0;

@@ -75,7 +75,8 @@ void ARM::executeOnSetContext(int32_t, const Ref<ISSN>& session, const Ref<IVorT
     if (session->contextAck(tep)) {
         // Updates of the session's common data come before its first task.
         bool dispatched = false;
-        if (session->dispatchSessionUpdate(tep, 1, dispatched) && !dispatched) sendNextTaskToTep(roomOn(tep, 1), tep);
+        if (session->dispatchSessionUpdate(tep, 1, dispatched) && !dispatched)
+            m_dispatcher.sendNextTaskToTep(m_dispatcher.roomOn(tep, 1), tep);
         LOG4CXX_DEBUG(armLogger(), "ARM::executeOnSetContext" << " Finished: Session Id: <" << session->getId()
                                                               << "> tep Id: <" << tepId.c_str() << ">");
         return;
@@ -122,7 +123,7 @@ void ARM::executeErrorOnSetContext(int32_t, const Ref<ISSN>& session, const Ref<
         killSessionHelper(session, "BindServiceFailed: FATAL - " + text, 1, error.get());
         // The host is blocked next, with the bind error in its text.
         if (decision.getAction() == SI_BLOCK_HOST) vor::setLastError(error.release());
-        ++m_numTerminatedBySystem;
+        ++m_counts.terminatedBySystem;
     } else if (decision.getResult() == WORKLOAD_RETRY) {
         std::unique_ptr<IVorErrorInfo> kept;
         {
@@ -147,7 +148,7 @@ void ARM::executeErrorOnSetContext(int32_t, const Ref<ISSN>& session, const Ref<
                 LOG4CXX_DEBUG(armLogger(), "ARM::executeErrorOnSetContext " << RETRY_EXCEEDED_DETAIL << ": "
                                                                             << text.c_str());
                 killSessionHelper(session, "BindServiceFailed: RETRYCOUNTEXCEEDED - " + text, 1, kept.get());
-                ++m_numTerminatedBySystem;
+                ++m_counts.terminatedBySystem;
             }
         }
     }

@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_ARMMANAGER_H
 #define SERVERS_ORK_ARMMANAGER_H
 
-#include "servers/ork/arm/IARM.h"
+#include "servers/ork/contracts/IARM.h"
 
 #include <ace/SString.h>
 
@@ -24,6 +24,8 @@ const int32_t ARM_SHUTTING_DOWN = static_cast<int32_t>(0x89007d2c);  // 32044
 // shut down, both forms of getARM fail with ARM_SHUTTING_DOWN.
 class ARMManager {
 public:
+    ARMManager(const ARMManager&) = delete;
+    ARMManager& operator=(const ARMManager&) = delete;
     // Who asks for a resource manager by profile: the director link's
     // prestart and restart, or a client's session request.
     enum Requester { DIRECTOR_LINK, CLIENT };

@@ -62,8 +62,8 @@ int32_t ARM::getAllSession(std::vector<Ref<ISSN>>& sessions) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         StateReadHold state(m_stateLock);
         checkAvailable();
-        StateReadHold hold(m_sessionLock);
-        for (const auto& entry : m_sessions) sessions.push_back(entry.second);
+        const std::vector<Ref<ISSN>> all = m_sessionTable.all();
+        sessions.insert(sessions.end(), all.begin(), all.end());
         return 0;
     });
     logFinished(armLogger(), "ARM::getAllSession", result);
@@ -72,21 +72,7 @@ int32_t ARM::getAllSession(std::vector<Ref<ISSN>>& sessions) {
 
 void ARM::sumSessionCounts(uint32_t& running, uint32_t& pending, uint32_t& done, uint32_t& error,
                            time_t& lastErrorTime) {
-    auto present = [](const Ref<ISSN>& session) {
-        if (session) return;
-        ARM_ASSERT_FAILED("ssn != 0");
-        vor::throwError(ARM_TASK_NO_SESSION, "", ARM_LOCATION);
-    };
-    std::vector<Ref<ISSN>> sessions;
-    {
-        StateReadHold hold(m_sessionLock);
-        for (const auto& entry : m_sessions) {
-            present(entry.second);
-            sessions.push_back(entry.second);
-        }
-    }
-    for (const Ref<ISSN>& session : sessions) {
-        present(session);
+    for (const Ref<ISSN>& session : m_sessionTable.present()) {
         const time_t sessionError = session->getLastErrorTime();
         if (sessionError > lastErrorTime) lastErrorTime = sessionError;
         done += static_cast<uint32_t>(session->getNumDone());
@@ -103,30 +89,29 @@ int32_t ARM::getAppInfo(AppOutput& info) {
     result = VOR_GUARDED([&]() -> int32_t {
         StateReadHold state(m_stateLock);
         checkAvailable();
-        info.counters[AppOutput::OPEN_SESSIONS] = static_cast<uint32_t>(m_numOpen.load());
-        info.counters[AppOutput::CLOSED_SESSIONS] = static_cast<uint32_t>(m_numClosed.load());
-        info.counters[AppOutput::SUSPENDED_SESSIONS] = static_cast<uint32_t>(m_numSuspended.load());
+        info.counters[AppOutput::OPEN_SESSIONS] = static_cast<uint32_t>(m_counts.open.load());
+        info.counters[AppOutput::CLOSED_SESSIONS] = static_cast<uint32_t>(m_counts.closed.load());
+        info.counters[AppOutput::SUSPENDED_SESSIONS] = static_cast<uint32_t>(m_counts.suspended.load());
         info.counters[AppOutput::ABORTED_SESSIONS] =
-            static_cast<uint32_t>(m_numTerminatedBySystem.load() + m_numTerminatedByUser.load());
+            static_cast<uint32_t>(m_counts.terminatedBySystem.load() + m_counts.terminatedByUser.load());
         uint32_t running = 0;
         uint32_t pending = 0;
         uint32_t done = 0;
         uint32_t error = 0;
         time_t lastErrorTime = 0;
         sumSessionCounts(running, pending, done, error, lastErrorTime);
-        {
-            std::lock_guard<std::recursive_mutex> guard(m_counterLock);
-            if (m_peak > lastErrorTime) lastErrorTime = m_peak;
-            info.values[AppOutput::LAST_SESSION_ABORT_TIME] = seconds32(m_lastSessionAbortTime);
-            // A later task error has a text only its session knew.
-            info.lastErrorText = m_lastStartFailureTime == lastErrorTime && lastErrorTime != 0 ? m_lastStartFailure
-                                                                                               : ACE_CString();
-        }
+        const ApplicationCounts::Failures failures = m_counts.failures();
+        if (failures.peak > lastErrorTime) lastErrorTime = failures.peak;
+        info.values[AppOutput::LAST_SESSION_ABORT_TIME] = seconds32(failures.lastSessionAbortTime);
+        // A later task error has a text only its session knew.
+        info.lastErrorText = failures.lastStartFailureTime == lastErrorTime && lastErrorTime != 0
+                                 ? failures.lastStartFailure
+                                 : ACE_CString();
         info.values[AppOutput::LAST_TASK_ERROR_TIME] = seconds32(lastErrorTime);
         info.counters[AppOutput::RUNNING_TASKS] = running;
         info.counters[AppOutput::PENDING_TASKS] = pending;
-        info.counters[AppOutput::DONE_TASKS] = static_cast<uint32_t>(m_numDoneTasks.load()) + done;
-        info.counters[AppOutput::ERROR_TASKS] = static_cast<uint32_t>(m_numErrorTasks.load()) + error;
+        info.counters[AppOutput::DONE_TASKS] = static_cast<uint32_t>(m_counts.doneTasks.load()) + done;
+        info.counters[AppOutput::ERROR_TASKS] = static_cast<uint32_t>(m_counts.errorTasks.load()) + error;
         info.pairs.clear();
         std::lock_guard<std::recursive_mutex> guard(m_resLock);
         for (const auto& failure : m_tepFailures) info.pairs.push_back({failure.first, failure.second});
@@ -146,20 +131,10 @@ int32_t ARM::getSessionInfo(IVorFilter* filter, uint32_t cap, std::vector<Sessio
         if (idText.length() != 0) {
             // The named session, when the rest of the query holds for it too.
             SessionInfo record;
-            if (findSession(toUnsigned(idText))->getSessionInfo(filter, record)) records.push_back(record);
+            if (m_sessionTable.find(toUnsigned(idText))->getSessionInfo(filter, record)) records.push_back(record);
             return 0;
         }
-        std::vector<Ref<ISSN>> sessions;
-        {
-            StateReadHold hold(m_sessionLock);
-            for (const auto& entry : m_sessions) {
-                if (!entry.second) {
-                    ARM_ASSERT_FAILED("ssn != 0");
-                    vor::throwError(ARM_TASK_NO_SESSION, "", ARM_LOCATION);
-                }
-                sessions.push_back(entry.second);
-            }
-        }
+        const std::vector<Ref<ISSN>> sessions = m_sessionTable.present();
         int32_t remaining = static_cast<int32_t>(cap);
         for (const Ref<ISSN>& session : sessions) {
             SessionInfo record;
@@ -179,7 +154,7 @@ int32_t ARM::getTaskInfo(IVorFilter* filter, uint32_t cap, TaskInfoList& records
     result = VOR_GUARDED([&]() -> int32_t {
         StateReadHold state(m_stateLock);
         checkAvailable();
-        findSession(toUnsigned(sessionIdOf(filter)))->getTaskInfo(filter, static_cast<int32_t>(cap), records);
+        m_sessionTable.find(toUnsigned(sessionIdOf(filter)))->getTaskInfo(filter, static_cast<int32_t>(cap), records);
         return 0;
     });
     return result;

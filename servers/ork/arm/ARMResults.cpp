@@ -5,7 +5,7 @@
 #include "servers/ork/arm/ARM.h"
 
 #include "messaging/FailureHandling.h"
-#include "servers/ork/sessions/IOutput.h"
+#include "servers/ork/contracts/IOutput.h"
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "base/TextUtil.h"
 #include "messaging/VorActionsInfo.h"
@@ -48,7 +48,7 @@ int32_t ARM::onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t pipeNum, I
             onErrorHelper(tep, session ? session->getServiceName() : ACE_CString(), *decision);
             return 0;
         }
-        if (!tep->isReclaimed()) sendNextTaskToTep(roomOn(tep, pipeNum), tep);
+        if (!tep->isReclaimed()) m_dispatcher.sendNextTaskToTep(m_dispatcher.roomOn(tep, pipeNum), tep);
         return 0;
     });
     logFinishedAll("ARM::onResult", result);
@@ -145,7 +145,7 @@ int32_t ARM::OnCancelTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask
         }
         const Ref<ISSN> session = tep->getSsn();
         if (session) session->onCancelTask(code, tep, task);
-        if (!tep->isReclaimed() && task) returnTepToPolicy(session, tep);
+        if (!tep->isReclaimed() && task) m_dispatcher.returnTepToPolicy(session, tep);
         return 0;
     });
     logFinished(armLogger(), "ARM::OnCancelTask", result);
@@ -165,7 +165,7 @@ int32_t ARM::OnSuspendTask(int32_t, const Ref<IVorTep>& tep, const Ref<ISSN>& se
         StateReadHold hold(m_stateLock);
         checkAvailable();
         session->onSuspendTask(tep, task);
-        if (!tep->isReclaimed() && task) returnTepToPolicy(session, tep);
+        if (!tep->isReclaimed() && task) m_dispatcher.returnTepToPolicy(session, tep);
         return 0;
     });
     logFinished(armLogger(), "ARM::OnSuspendTask", result);

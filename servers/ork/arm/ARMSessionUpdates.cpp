@@ -61,7 +61,7 @@ int32_t ARM::onSessionUpdate(int32_t code, const Ref<IVorTep>& tep, const Ref<IS
         if (session->onSessionUpdate(tep, updateSeqNum)) {
             bool dispatched = false;
             if (session->dispatchSessionUpdate(tep, updateSeqNum + 1, dispatched) && !dispatched)
-                sendNextTaskToTep(roomOn(tep, 1), tep);
+                m_dispatcher.sendNextTaskToTep(m_dispatcher.roomOn(tep, 1), tep);
         }
         return 0;
     });

@@ -61,7 +61,7 @@ int32_t ARM::createSession(SessionRequest* request, const Ref<IVorCore2FrontEndS
         // In the table before the client hears of it, so its first request
         // finds it; to the policy only once it is in the table, so an id the
         // table refuses never reaches the policy.
-        addSession(created);
+        m_sessionTable.add(created);
         bool scheduled = false;
         try {
             created->init();
@@ -77,12 +77,12 @@ int32_t ARM::createSession(SessionRequest* request, const Ref<IVorCore2FrontEndS
             scheduled = true;
         } catch (...) {
             if (scheduled) m_policy->removeSession(created);
-            removeSession(created->getId());
+            m_sessionTable.remove(created->getId());
             throw;
         }
         deleteSessionRequest(request);
-        ++m_numOpen;
-        ++m_numTotal;
+        ++m_counts.open;
+        ++m_counts.total;
         return 0;
     });
     dumpKeepingError();
@@ -124,27 +124,27 @@ int32_t ARM::createSession(const Ref<ISSNRecoveryView>& restored) {
                     vor::throwError(ARM_NO_POLICY, "", ARM_LOCATION);
                 }
                 // In the table first, as for a client's session.
-                addSession(session);
+                m_sessionTable.add(session);
                 try {
                     m_policy->addSession(session);
                 } catch (...) {
-                    removeSession(session->getId());
+                    m_sessionTable.remove(session->getId());
                     throw;
                 }
-                ++m_numOpen;
+                ++m_counts.open;
                 break;
             case SessionSuspended:
-                addSession(session);
-                ++m_numSuspended;
+                m_sessionTable.add(session);
+                ++m_counts.suspended;
                 break;
             case SessionAborted:
                 session->cleanup(false);
-                ++m_numTerminatedByUser;
+                ++m_counts.terminatedByUser;
                 break;
             default:
                 break;
         }
-        ++m_numTotal;
+        ++m_counts.total;
         return 0;
     });
     dumpKeepingError();
@@ -157,7 +157,7 @@ int32_t ARM::getSession(uint32_t sessionId, Ref<ISSN>& session) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         StateReadHold state(m_stateLock);
         checkAvailable();
-        session = findSession(sessionId);
+        session = m_sessionTable.find(sessionId);
         return 0;
     });
     logFinished(armLogger(), "ARM::getSession", result);
@@ -173,7 +173,7 @@ int32_t ARM::closeSession(uint32_t sessionId) {
         }
         StateReadHold state(m_stateLock);
         checkAvailable();
-        Ref<ISSN> session = findSession(sessionId);
+        Ref<ISSN> session = m_sessionTable.find(sessionId);
         const int32_t before = session->getState();
         session->close();
         const int32_t released = VOR_GUARDED([&]() -> int32_t {
@@ -185,12 +185,12 @@ int32_t ARM::closeSession(uint32_t sessionId) {
             vor::logLastError(armLogger(), log4cxx::Level::getWarn());
             vor::setLastError(nullptr);
         }
-        removeSession(sessionId);
+        m_sessionTable.remove(sessionId);
         if (before == SessionSuspended)
-            --m_numSuspended;
+            --m_counts.suspended;
         else
-            --m_numOpen;
-        ++m_numClosed;
+            --m_counts.open;
+        ++m_counts.closed;
         return 0;
     });
     dumpKeepingError();
@@ -203,7 +203,7 @@ void ARM::connectionBroken(uint32_t sessionId) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         StateReadHold state(m_stateLock);
         checkAvailable();
-        Ref<ISSN> session = findSession(sessionId);
+        Ref<ISSN> session = m_sessionTable.find(sessionId);
         const int32_t before = session->getState();
         const bool live = before == SessionOpen || before == SessionSuspended;
         // An empty type is the profile's unnamed default type; an unknown
@@ -211,7 +211,7 @@ void ARM::connectionBroken(uint32_t sessionId) {
         const SessionType* type = m_app->getSessionType(session->getType());
         if (type->isAbortSessionIfClientDisconnect()) {
             killSessionHelper(session, "connection broken", 1);
-            ++m_numTerminatedByUser;
+            ++m_counts.terminatedByUser;
             if (workloadLogger()->isDebugEnabled()) {
                 const vor::ArgList arguments({session->getSubmissionUser(), toString(sessionId), getApplicationName(),
                                               sessionStateToString(session->getState()), getTasksSummary(session)});
@@ -240,7 +240,7 @@ int32_t ARM::connectionReestablished(uint32_t sessionId, const Ref<IVorCore2Fron
         }
         StateReadHold state(m_stateLock);
         checkAvailable();
-        findSession(sessionId)->connectionReestablished(frontEnd);
+        m_sessionTable.find(sessionId)->connectionReestablished(frontEnd);
         return 0;
     });
     dumpKeepingError();
@@ -270,16 +270,13 @@ void ARM::onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState)
                                                           << "> ready to abort");
     m_policy->removeSession(session);
     returnTepsToPolicy(session);
-    removeSession(session->getId());
-    ++m_numTerminatedBySystem;
+    m_sessionTable.remove(session->getId());
+    ++m_counts.terminatedBySystem;
     if (previousState == SessionSuspended)
-        --m_numSuspended;
+        --m_counts.suspended;
     else
-        --m_numOpen;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_counterLock);
-        m_lastSessionAbortTime = time(nullptr);
-    }
+        --m_counts.open;
+    m_counts.sessionAborted(time(nullptr));
     dumpKeepingError();
     LOG4CXX_DEBUG(armLogger(), "ARM::onSessionReadyToAbort" << " Finished: app name: <"
                                                             << getApplicationName().c_str() << ">");
@@ -304,3 +301,8 @@ Ref<ITaskRecoveryView> ARM::createTask(uint64_t handle) {
     return Ref<ITaskRecoveryView>(new Task(static_cast<int64_t>(handle)));
 }
 
+void ARM::checkSessionType(const ACE_CString& type) {
+    if (type.length() == 0) return;
+    if (!m_app->hasSessionType(type))
+        vor::throwError(ARM_SESSION_TYPE_UNKNOWN, "", ARM_LOCATION, {type, getApplicationName()});
+}

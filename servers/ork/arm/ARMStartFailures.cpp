@@ -71,11 +71,7 @@ void ARM::onServiceStartFailed(const ACE_CString& serviceName, const VorActionsI
     // What keloview shows as the application's last error.
     const time_t now = time(nullptr);
     raisePeak(now);
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_counterLock);
-        m_lastStartFailure = reason;
-        m_lastStartFailureTime = now;
-    }
+    m_counts.serviceStartFailed(reason, now);
     if (runsElsewhere(serviceName)) {
         // One host's failure: the sessions wait for the instances that run.
         LOG4CXX_DEBUG(armLogger(), "ARM::onServiceStartFailed the service runs on other instance managers");
@@ -85,7 +81,7 @@ void ARM::onServiceStartFailed(const ACE_CString& serviceName, const VorActionsI
     if (lastHost)
         LOG4CXX_DEBUG(armLogger(), "ARM::onServiceStartFailed the failure blocks the last host left to try");
     const bool failAtOnce = decision.getResult() == WORKLOAD_FAIL || lastHost;
-    for (const Ref<ISSN>& session : allSessions()) {
+    for (const Ref<ISSN>& session : m_sessionTable.all()) {
         if (!waitsFor(session, serviceName)) continue;
         if (!failAtOnce) {
             const uint32_t count = static_cast<uint32_t>(session->getRetryCount());
@@ -94,6 +90,6 @@ void ARM::onServiceStartFailed(const ACE_CString& serviceName, const VorActionsI
                 continue;
             }
         }
-        if (killOneOfSessions(session, reason, 1)) ++m_numTerminatedBySystem;
+        if (killOneOfSessions(session, reason, 1)) ++m_counts.terminatedBySystem;
     }
 }

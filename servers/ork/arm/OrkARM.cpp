@@ -5,7 +5,6 @@
 #include "base/KeloI18n.h"
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "resource/OrkRUDResManager.h"
-#include "servers/ork/arm/TaskRoadSettings.h"
 
 #include <atomic>
 #include <chrono>
@@ -32,15 +31,6 @@ ACE_CString hostOf(const Ref<IVorTep>& tep) {
     return resource ? resource->getName() : ACE_CString();
 }
 
-IVorErrorInfo* copyOf(const IVorErrorInfo& error) {
-    VorErrorInfo* copy =
-        new VorErrorInfo(error.getCode(), error.getLocation(), error.getDetail(), error.getName(), error.getArguments());
-    copy->setData(error.getData());
-    copy->setMessage(error.getMessage());
-    copy->setFlag(error.getFlag());
-    return copy;
-}
-
 log4cxx::LevelPtr dumpLevel(int32_t level) {
     switch (level) {
         case 0: return log4cxx::Level::getFatal();
@@ -63,11 +53,10 @@ RUDResManager* ARM::resourceManager() {
 }
 
 ARM::ARM(Ref<IApplicationProfile> profile, const ACE_CString& tepListenUrl)
-    : m_app(profile),
+    : m_sessionTable(profile ? profile->getApplicationName() : ACE_CString()),
+      m_app(profile),
       m_tepListenUrl(tepListenUrl),
-      m_cleanupPause([] { std::this_thread::sleep_for(std::chrono::seconds(1)); }),
-      m_pipeDepth(taskroad::pipeDepth()),
-      m_idleLingerMs(taskroad::idleLingerMs()) {
+      m_cleanupPause([] { std::this_thread::sleep_for(std::chrono::seconds(1)); }) {
     if (!profile) {
         vor::assertFailed("applicationProfile != 0", "OrkARM", __LINE__);
         vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);
@@ -76,7 +65,7 @@ ARM::ARM(Ref<IApplicationProfile> profile, const ACE_CString& tepListenUrl)
 
 ARM::~ARM() {
     LOG4CXX_DEBUG(armLogger(), "ARM::~ARM" << " Entered:...");
-    stopLingerThread();
+    m_dispatcher.stopLingerThread();
     m_app = Ref<IApplicationProfile>();
     m_journalingMgr = Ref<IJERequestAcceptor>();
     delete m_historyMgr;
@@ -117,8 +106,7 @@ Ref<IApplicationProfile> ARM::getApplicationProfile() {
 }
 
 void ARM::raisePeak(time_t lastErrorTime) {
-    std::lock_guard<std::recursive_mutex> guard(m_counterLock);
-    if (lastErrorTime > m_peak) m_peak = lastErrorTime;
+    m_counts.raisePeak(lastErrorTime);
 }
 
 Ref<IPERequestAcceptor> ARM::getPagingManager(const ACE_CString& storeName) {
@@ -147,23 +135,15 @@ int32_t ARM::takeOutOfService(bool disabled) {
             m_state = 1;
         }
         // Operations that began before the change may still end meanwhile.
-        std::vector<Ref<ISSN>> ending;
-        {
-            StateReadHold hold(m_sessionLock);
-            for (const auto& entry : m_sessions)
-                if (entry.second && (disabled || !entry.second->isRecoverable())) ending.push_back(entry.second);
-        }
+        const std::vector<Ref<ISSN>> ending = m_sessionTable.chosen(
+            [disabled](const Ref<ISSN>& session) { return disabled || !session->isRecoverable(); });
         const ACE_CString reason = disabled ? "application disabled" : "application shutdown";
         for (const Ref<ISSN>& session : ending) {
             // A session that refuses (it ended on its own meanwhile) does not
             // stop the rest of the way out of service.
-            if (killOneOfSessions(session, reason, 0)) ++m_numTerminatedByUser;
+            if (killOneOfSessions(session, reason, 0)) ++m_counts.terminatedByUser;
         }
-        bool noneLeft = false;
-        {
-            StateReadHold hold(m_sessionLock);
-            noneLeft = m_sessions.empty();
-        }
+        const bool noneLeft = m_sessionTable.size() == 0;
         cleanupInternal(disabled ? true : noneLeft);
         waitForTepCleanup();
         // Starts still queued find the manager out of service and give their
@@ -193,11 +173,7 @@ void ARM::cleanupInternal(bool removeAll) {
         }
     }
     deregisterStartingTeps();
-    {
-        m_sessionLock.lockWrite();
-        for (auto& entry : m_sessions) entry.second = Ref<ISSN>();
-        m_sessionLock.unlockWrite();
-    }
+    m_sessionTable.emptyEntries();
     if (m_taskPM) m_taskPM->cleanup(removeAll);
     if (m_commonDataPM) m_commonDataPM->cleanup(removeAll);
     if (m_journalingMgr) m_journalingMgr->cleanup(removeAll);

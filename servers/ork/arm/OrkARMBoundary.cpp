@@ -55,14 +55,7 @@ int32_t ARM::onEventTriggered(int32_t event, boundaryManager::IBoundaryElement* 
         {
             StateReadHold state(m_stateLock);
             checkAvailable();
-            StateReadHold hold(m_sessionLock);
-            for (const auto& entry : m_sessions) {
-                if (!entry.second) {
-                    ARM_ASSERT_FAILED("ssn != 0");
-                    vor::throwError(ARM_TASK_NO_SESSION, "", ARM_LOCATION);
-                }
-                sessions.push_back(entry.second);
-            }
+            sessions = m_sessionTable.present();
         }
         // Told outside every lock: a session adapting its paging may call back.
         for (const Ref<ISSN>& session : sessions) session->changePagingMode(static_cast<int32_t>(newLevel));

@@ -17,11 +17,7 @@ void ARM::dump(int32_t level) {
             provisioned = m_provisionedTeps.size();
             unprovisioned = m_unprovisionedTeps.size();
         }
-        size_t sessions = 0;
-        {
-            StateReadHold hold(m_sessionLock);
-            sessions = m_sessions.size();
-        }
+        const size_t sessions = m_sessionTable.size();
         LOG4CXX_LOG(logger, at, "");
         LOG4CXX_LOG(logger, at,
                     "ARM::dump" << " stats: App name: <" << getApplicationName().c_str() << "> numOpen: <"

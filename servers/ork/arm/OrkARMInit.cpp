@@ -38,8 +38,7 @@ void ARM::init() {
     LOG4CXX_INFO(armLogger(), "ARM::init" << " Finished Recovery for application: <" << appName.c_str() << ">");
     LOG4CXX_INFO(armLogger(), "ARM::init");
     // Waits for any session operation a recovery callback may have started.
-    m_sessionLock.lockWrite();
-    m_sessionLock.unlockWrite();
+    m_sessionTable.waitForOperations();
     LOG4CXX_DEBUG(armLogger(), "ARM::init" << " Finished:...");
 }
 

@@ -4,7 +4,7 @@
 #include "servers/ork/arm/ARM.h"
 
 #include "common/events/EventNotification.h"
-#include "servers/ork/sessions/ITask.h"
+#include "servers/ork/contracts/ITask.h"
 #include "base/KeloI18n.h"
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "resource/OrkRUDResManager.h"

@@ -3,7 +3,7 @@
 // and the new service process id of its tasks.
 #include "servers/ork/arm/ARM.h"
 
-#include "servers/ork/sessions/ITask.h"
+#include "servers/ork/contracts/ITask.h"
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "messaging/TaskRecords.h"
 

@@ -2,10 +2,11 @@
 #define SERVERS_ORK_ORKARMSUPPORT_H
 
 // What the resource manager's source files share: its logger, its error
-// codes and locations, and the closing trace of its guarded operations.
+// locations (the codes are in OrkErrors.h), and the closing trace of its guarded operations.
 
 #include "common/logging/ErrorLog.h"
-#include "servers/ork/tepconn/IVorTep.h"
+#include "servers/ork/contracts/OrkErrors.h"
+#include "servers/ork/contracts/IVorTep.h"
 #include "base/VorAssert.h"
 #include "base/VorException.h"
 #include "base/VorLog.h"
@@ -16,29 +17,6 @@
 #include <cstdint>
 
 namespace armsupport {
-
-const int32_t ARM_NO_PROFILE = static_cast<int32_t>(0x89007d04);        // 32004
-const int32_t ARM_SESSION_UNKNOWN = static_cast<int32_t>(0x89007d09);   // 32009: id (, application)
-const int32_t ARM_SESSION_EXISTS = static_cast<int32_t>(0x89007d0a);    // 32010: id, application
-const int32_t ARM_SESSION_TYPE_UNKNOWN = static_cast<int32_t>(0x89007d0c);  // 32012: type, application
-const int32_t ARM_NO_SESSION_RECORD = static_cast<int32_t>(0x89007d0d);  // 32013
-const int32_t ARM_SESSION_ID_INVALID = static_cast<int32_t>(0x89007d14);  // 32020: id, application, largest id
-const int32_t ARM_TASK_NO_SESSION = static_cast<int32_t>(0x89007d18);   // 32024
-const int32_t ARM_NULL_RESOURCE = static_cast<int32_t>(0x89007d1b);     // 32027
-const int32_t ARM_NO_POLICY = static_cast<int32_t>(0x89007d1c);         // 32028
-const int32_t ARM_NO_SUCH_SESSION = static_cast<int32_t>(0x89007d26);   // 32038: id text; application:id text
-const int32_t ARM_NOTHING_MODIFIED = static_cast<int32_t>(0x89007d27);  // 32039
-const int32_t ARM_NOT_AVAILABLE = static_cast<int32_t>(0x89007d28);     // 32040: application
-const int32_t ARM_NO_FILTER = static_cast<int32_t>(0x89007d37);         // 32055
-const int32_t ARM_PRIORITY_RANGE = static_cast<int32_t>(0x89007d53);    // 32083: priority, 1, 10000
-const int32_t ARM_BIND_FAIL_CONFIGURED = static_cast<int32_t>(0x89007d50);  // 32080: tep pid, service pid, host, application
-const int32_t ARM_BIND_RETRY_EXCEEDED = static_cast<int32_t>(0x89007d51);   // 32081: retry count, limit
-const int32_t ARM_TEP_MISSING = static_cast<int32_t>(0x890084d1);       // 34001
-const int32_t MSG_NO_ERROR_FOR_METHOD = 32091;                          // service method name
-const int32_t EVENT_TEP_LOST = 75007;
-const int32_t EVENT_HOST_BLOCKED = 75013;
-const int32_t NO_START_SETTINGS = 32031;                                // low bits of 0x89007d1f
-const int32_t HOST_UNKNOWN_TO_ORCHESTRATION = 33026;
 
 inline VOR_LOGGER(armLogger, "ork.orkcore.ARM")
 
@@ -76,8 +54,7 @@ ACE_CString catalogueText(int32_t messageId, const vor::ArgList& arguments);
 // The host of the instance manager's slot; empty without one.
 ACE_CString hostOf(const Ref<IVorTep>& tep);
 
-// A new error with everything the given one holds (its data block copied).
-IVorErrorInfo* copyOf(const IVorErrorInfo& error);
+using orkerrors::copyOf;
 
 // The log4cxx level of a numbered dump level.
 log4cxx::LevelPtr dumpLevel(int32_t level);

@@ -194,6 +194,7 @@ bool OrkDaemon::initApp() {
     frontend::ServingRules rules;
     rules.standalone = m_standalone;
     rules.application = applicationName();
+    if (!m_standalone) rules.director = OrkLumConnector::instance();
     frontend::OrkFrontEnd::instance()->setRules(rules);
     ARMManager::instance()->setServingRules(m_standalone, applicationName());
     ARMManager::instance()->setShutdownRequest([this](bool failed) {

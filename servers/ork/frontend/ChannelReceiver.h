@@ -28,6 +28,8 @@ namespace frontend {
 template <class Owner>
 class ChannelReceiver : public tranzo::CallCompletion {
 public:
+    ChannelReceiver(const ChannelReceiver&) = delete;
+    ChannelReceiver& operator=(const ChannelReceiver&) = delete;
     // One reference for the caller; null without memory.
     static ChannelReceiver* create(Owner* owner, const tranzo::Channel* channel) {
         return new (std::nothrow) ChannelReceiver(owner, channel);

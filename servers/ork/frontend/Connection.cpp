@@ -5,7 +5,7 @@
 #include "servers/ork/frontend/ConnectionMngr.h"
 #include "servers/ork/frontend/ConnectionTable.h"
 #include "common/logging/ErrorLog.h"
-#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/contracts/OrkErrors.h"
 #include "servers/ork/frontend/FrontEndSupport.h"
 #include "servers/ork/frontend/OrkFrontEnd.h"
 #include "common/sync/PeriodicManager.h"

@@ -1,9 +1,9 @@
 #ifndef SERVERS_ORK_FRONTEND_CONNECTION_H
 #define SERVERS_ORK_FRONTEND_CONNECTION_H
 
-#include "servers/ork/arm/IARM.h"
+#include "servers/ork/contracts/IARM.h"
 #include "profile/IApplicationProfile.h"
-#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/contracts/ISSN.h"
 #include "interfaces/IVorAPI2ORKConnection.h"
 #include "interfaces/IVorORK2APIConnection.h"
 #include "servers/ork/frontend/ChannelParts.h"
@@ -37,6 +37,8 @@ class Session;
 // or the connection table runs under the session table lock.
 class Connection : public IVorAPI2ORKConnection::CallCompletionImp, public IVorORK2APIConnectionClient {
 public:
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
     // A new connection held by the returned reference only.
     static Ref<Connection> create(const ACE_CString& id, const ACE_CString& guid, Ref<IApplicationProfile> profile,
                                   const ACE_CString& user);

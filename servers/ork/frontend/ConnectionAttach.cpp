@@ -5,7 +5,7 @@
 
 #include "messaging/Channel.h"
 #include "common/logging/ErrorLog.h"
-#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/contracts/OrkErrors.h"
 #include "servers/ork/frontend/FrontEndSupport.h"
 #include "base/KeloI18n.h"
 #include "servers/ork/frontend/OrkFrontEnd.h"

@@ -9,9 +9,8 @@
 #include "common/logging/ErrorLog.h"
 #include "common/events/EventCodes.h"
 #include "common/events/EventNotification.h"
-#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/contracts/OrkErrors.h"
 #include "servers/ork/frontend/OrkFrontEnd.h"
-#include "servers/ork/frontend/director/OrkLumConnector.h"
 #include "platform/peercred/PeerCredentials.h"
 #include "base/TextUtil.h"
 #include "base/VorAssert.h"
@@ -48,7 +47,7 @@ bool isDirectorName(const char* peerName) {
     return peerName != nullptr && (std::strcmp(peerName, "LUM") == 0 || std::strncmp(peerName, "LUM>", 4) == 0);
 }
 
-ConnectionBroker::ConnectionBroker() = default;
+ConnectionBroker::ConnectionBroker(OrkFrontEnd& frontEnd) : frontEnd_(frontEnd) {}
 
 ConnectionBroker::~ConnectionBroker() { cleanup(); }
 
@@ -101,7 +100,7 @@ void ConnectionBroker::accept_CB(int32_t code, const char* peerName, tranzo::Cha
                                  << "; the listener goes on accepting.");
             return;
         }
-        const ACE_CString address = OrkFrontEnd::instance()->getListenAddr();
+        const ACE_CString address = frontEnd_.getListenAddr();
         const vor::ArgList arguments{address, toString(code)};
         VorErrorInfo error(ACCEPT_FAILED, VOR_LOCATION, "", "Communication failure in accepting new client.", arguments);
         vor::logError(connectionBrokerLogger(), log4cxx::Level::getError(), error);
@@ -113,7 +112,7 @@ void ConnectionBroker::accept_CB(int32_t code, const char* peerName, tranzo::Cha
                                                                                        << "'.");
     if (isDirectorName(peerName)) {
         if (!admitsDirector(peerName, channel)) return;  // not referenced: the channel closes
-        OrkLumConnector::instance()->reconectFromLUM(channel->reference());
+        frontEnd_.rules().director->takeDirectorChannel(channel->reference());
         return;
     }
     ConnectionMngr* manager = new (std::nothrow) ConnectionMngr(channel);
@@ -129,8 +128,8 @@ bool ConnectionBroker::admitsDirector(const char* peerName, tranzo::Channel* cha
     sockaddr_in local{}, remote{};
     const bool addressed = channel != nullptr && channel->getAddresses(local, remote) == 0;
     const std::string from = addressed ? addressText(remote) : std::string("an unknown address");
-    const ServingRules rules = OrkFrontEnd::instance()->rules();
-    if (rules.standalone) {
+    const ServingRules rules = frontEnd_.rules();
+    if (rules.standalone || rules.director == nullptr) {
         LOG4CXX_WARN(connectionBrokerLogger(), "ConnectionBroker::accept_CB() : channel '" << peerName << "' from " << from
                                                                            << " closed: no director runs this session manager.");
         return false;

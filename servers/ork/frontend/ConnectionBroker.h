@@ -10,6 +10,8 @@
 
 namespace frontend {
 
+class OrkFrontEnd;
+
 // Receives every channel the client listener accepts: a channel whose peer
 // calls itself "LUM" or "LUM>..." goes to the director connector when there
 // is a director and the peer's socket belongs to this stack's user (or
@@ -25,7 +27,10 @@ namespace frontend {
 // Counted (starts at 0; the front end holds it).
 class ConnectionBroker : public tranzo::CompletionHandler, public boundaryManager::IBoundaryEventHandler {
 public:
-    ConnectionBroker();
+    ConnectionBroker(const ConnectionBroker&) = delete;
+    ConnectionBroker& operator=(const ConnectionBroker&) = delete;
+    // The front end that owns the broker: its address and serving rules.
+    explicit ConnectionBroker(OrkFrontEnd& frontEnd);
 
     // Registers with the boundary manager for the two elements.
     void init();
@@ -55,6 +60,7 @@ private:
     // True when the channel named itself the director and may be handed on.
     bool admitsDirector(const char* peerName, tranzo::Channel* channel);
 
+    OrkFrontEnd& frontEnd_;
     std::recursive_mutex lock_;
     // Every client can end its own connection at will: a line at most every 10 s.
     LineRate connectionEndLines_{10000};

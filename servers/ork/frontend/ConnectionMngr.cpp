@@ -7,7 +7,7 @@
 #include "servers/ork/frontend/ConnectionBroker.h"
 #include "servers/ork/frontend/ConnectionTable.h"
 #include "common/logging/ErrorLog.h"
-#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/contracts/OrkErrors.h"
 #include "servers/ork/frontend/OrkFrontEnd.h"
 #include "platform/guard/GuardChecks.h"
 #include "base/VorUtil.h"

@@ -20,6 +20,8 @@ class Connection;
 // a removed connection comes back to the caller, to be let go outside it.
 class ConnectionTable {
 public:
+    ConnectionTable(const ConnectionTable&) = delete;
+    ConnectionTable& operator=(const ConnectionTable&) = delete;
     static ConnectionTable* instance();
 
     // Null when absent.

@@ -5,7 +5,7 @@
 // taking the error a failed step left, and finding the application's
 // resource manager under the front end's serving rules.
 
-#include "servers/ork/arm/IARM.h"
+#include "servers/ork/contracts/IARM.h"
 #include "base/VorErrorInfo.h"
 #include "base/VorException.h"
 

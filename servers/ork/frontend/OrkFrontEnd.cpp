@@ -6,7 +6,7 @@
 #include "common/logging/ErrorLog.h"
 #include "common/events/EventCodes.h"
 #include "common/events/EventNotification.h"
-#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/contracts/OrkErrors.h"
 #include "messaging/IODriver.h"
 #include "messaging/MessagingUrl.h"
 #include "interfaces/ReceiverNames.h"
@@ -50,7 +50,7 @@ OrkFrontEnd* OrkFrontEnd::instance() {
     return frontEnd;
 }
 
-OrkFrontEnd::OrkFrontEnd() : broker_(new ConnectionBroker()) {}
+OrkFrontEnd::OrkFrontEnd() : broker_(new ConnectionBroker(*this)) {}
 
 ACE_CString OrkFrontEnd::newGuid() { return guidMaker.load()(); }
 

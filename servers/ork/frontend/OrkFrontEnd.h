@@ -27,6 +27,8 @@ namespace frontend {
 // coordination; getListenAddr from anywhere.
 class OrkFrontEnd {
 public:
+    OrkFrontEnd(const OrkFrontEnd&) = delete;
+    OrkFrontEnd& operator=(const OrkFrontEnd&) = delete;
     // Made on first use, on the main thread, and kept until the process ends.
     static OrkFrontEnd* instance();
 

@@ -1,6 +1,7 @@
 #ifndef SERVERS_ORK_FRONTEND_SERVINGRULES_H
 #define SERVERS_ORK_FRONTEND_SERVINGRULES_H
 
+#include "servers/ork/frontend/DirectorChannelTaker.h"
 #include "servers/ork/frontend/GuardTokenCheck.h"
 #include "servers/ork/frontend/PeerCheck.h"
 
@@ -21,6 +22,9 @@ struct ServingRules {
     std::shared_ptr<TokenCheck> tokens = std::make_shared<GuardTokenCheck>();
     // Tells who may open the director's channel when there is a director.
     std::shared_ptr<const PeerCheck> peers = std::make_shared<PeerCheck>();
+    // Takes the director's channel (the director link, which lives as long as
+    // the process); without it, as when standalone, such channels are refused.
+    DirectorChannelTaker* director = nullptr;
 };
 
 }  // namespace frontend

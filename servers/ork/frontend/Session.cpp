@@ -7,7 +7,7 @@
 #include "servers/ork/frontend/ChannelReceiver.h"
 #include "servers/ork/frontend/Connection.h"
 #include "common/logging/ErrorLog.h"
-#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/contracts/OrkErrors.h"
 #include "servers/ork/frontend/FrontEndSupport.h"
 #include "messaging/Proxy.h"
 #include "interfaces/ReceiverNames.h"

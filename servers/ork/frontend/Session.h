@@ -1,9 +1,9 @@
 #ifndef SERVERS_ORK_FRONTEND_SESSION_H
 #define SERVERS_ORK_FRONTEND_SESSION_H
 
-#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/contracts/ISSN.h"
 #include "interfaces/IVorAPI2ORKSession.h"
-#include "servers/ork/sessions/IVorCore2FrontEndSession.h"
+#include "servers/ork/contracts/IVorCore2FrontEndSession.h"
 #include "interfaces/IVorORK2APISession.h"
 #include "servers/ork/frontend/ChannelParts.h"
 #include "base/Referable.h"
@@ -34,6 +34,8 @@ class Session : public IVorAPI2ORKSession::CallCompletionImp,
                 public IVorORK2APISessionClient,
                 public IVorCore2FrontEndSession {
 public:
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
     // A new session with no connection, held by the returned reference only;
     // awaitingCreation when its client waits for the session's creation.
     static Ref<Session> create(const ACE_CString& guid, const ACE_CString& contextId, bool awaitingCreation = false);

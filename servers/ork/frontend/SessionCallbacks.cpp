@@ -4,7 +4,7 @@
 #include "servers/ork/frontend/Session.h"
 
 #include "servers/ork/frontend/Connection.h"
-#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/contracts/OrkErrors.h"
 #include "servers/ork/frontend/FrontEndSupport.h"
 #include "servers/ork/frontend/SessionLog.h"
 #include "base/TextUtil.h"

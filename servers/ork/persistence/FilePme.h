@@ -15,6 +15,8 @@ class ConfigurationManager;
 // lock, so positioning and transfer are one step.
 class FilePme : public IPhysicalMediaElement {
 public:
+    FilePme(const FilePme&) = delete;
+    FilePme& operator=(const FilePme&) = delete;
     // "DefaultPersistFile.dat", without write-through.
     FilePme();
     FilePme(const ACE_CString& name, const ConfigurationManager& configuration);

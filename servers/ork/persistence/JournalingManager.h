@@ -27,6 +27,8 @@
 // everything queued. Logs on "ork.paging.JournalingManager".
 class JournalingManager : public virtual Referable, public IJERequestAcceptor, public ISwimLookupService {
 public:
+    JournalingManager(const JournalingManager&) = delete;
+    JournalingManager& operator=(const JournalingManager&) = delete;
     typedef VorWeightedQueue<Ref<IJournalable>> Queue;
 
     // Errors of the profile's settings and of the store directories pass to the caller.

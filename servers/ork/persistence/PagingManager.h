@@ -35,6 +35,8 @@ class PagingManager : public virtual Referable,
                       public IPERequestAcceptor,
                       public ISwimLookupService {
 public:
+    PagingManager(const PagingManager&) = delete;
+    PagingManager& operator=(const PagingManager&) = delete;
     typedef VorWeightedQueue<Ref<IPagable>> Queue;
 
     enum Mode { NORMAL = 0, FAST = 1, FASTEST = 2 };

@@ -1,5 +1,5 @@
 // The policies by their profile names.
-#include "servers/ork/policies/IPolicy.h"
+#include "servers/ork/contracts/IPolicy.h"
 #include "servers/ork/policies/OrkR_DataLocality.h"
 #include "servers/ork/policies/OrkR_FCFS.h"
 #include "servers/ork/policies/OrkR_MinServices.h"

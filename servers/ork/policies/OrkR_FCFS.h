@@ -2,7 +2,7 @@
 #define SERVERS_ORK_ORKR_FCFS_H
 
 #include "servers/ork/policies/FreeTepList.h"
-#include "servers/ork/policies/IPolicy.h"
+#include "servers/ork/contracts/IPolicy.h"
 #include "common/sync/ThreadInfo.h"
 
 #include <log4cxx/logger.h>

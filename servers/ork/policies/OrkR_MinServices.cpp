@@ -3,7 +3,7 @@
 // small bookkeeping steps its pass and its release rest on.
 #include "servers/ork/policies/OrkR_MinServices.h"
 
-#include "servers/ork/arm/TaskRoadSettings.h"
+#include "servers/ork/contracts/TaskRoadSettings.h"
 #include "servers/ork/policies/OrkR_MinServicesState.h"
 #include "servers/ork/policies/PolicyBook.h"
 #include "servers/ork/policies/PolicyOrders.h"

@@ -2,7 +2,7 @@
 // operations that feed it with sessions and instance managers.
 #include "servers/ork/policies/OrkR_Proportion.h"
 
-#include "servers/ork/arm/TaskRoadSettings.h"
+#include "servers/ork/contracts/TaskRoadSettings.h"
 #include "servers/ork/policies/PolicyOrders.h"
 #include "common/logging/ErrorLog.h"
 #include "base/VorAssert.h"

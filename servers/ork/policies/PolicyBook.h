@@ -5,8 +5,8 @@
 // the records differ, the bookkeeping does not. Log lines start with the
 // owning policy's class name and go to its logger.
 #include "common/logging/ErrorLog.h"
-#include "servers/ork/sessions/ISSN.h"
-#include "servers/ork/tepconn/IVorTep.h"
+#include "servers/ork/contracts/ISSN.h"
+#include "servers/ork/contracts/IVorTep.h"
 #include "base/VorException.h"
 
 #include <ace/SString.h>

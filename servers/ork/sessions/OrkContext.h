@@ -1,8 +1,8 @@
 #ifndef SERVERS_ORK_ORKCONTEXT_H
 #define SERVERS_ORK_ORKCONTEXT_H
 
-#include "servers/ork/sessions/ISSN.h"
-#include "servers/ork/sessions/IVorContext.h"
+#include "servers/ork/contracts/ISSN.h"
+#include "servers/ork/contracts/IVorContext.h"
 
 #include <ace/Message_Block.h>
 #include <ace/SString.h>

@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_ORKOUTPUT_H
 #define SERVERS_ORK_ORKOUTPUT_H
 
-#include "servers/ork/sessions/IOutput.h"
+#include "servers/ork/contracts/IOutput.h"
 #include "messaging/TaskRecords.h"
 
 // The result holder over one output record of an instance manager's answer,

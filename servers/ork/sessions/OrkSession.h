@@ -1,11 +1,11 @@
 #ifndef SERVERS_ORK_ORKSESSION_H
 #define SERVERS_ORK_ORKSESSION_H
 
-#include "servers/ork/arm/IARM.h"
-#include "servers/ork/sessions/IOutput.h"
-#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/contracts/IARM.h"
+#include "servers/ork/contracts/IOutput.h"
+#include "servers/ork/contracts/ISSN.h"
 #include "profile/ISwapImageManager.h"
-#include "servers/ork/sessions/IVorContext.h"
+#include "servers/ork/contracts/IVorContext.h"
 #include "profile/JournalRecoveryViews.h"
 #include "profile/JournalRetryBackoff.h"
 #include "servers/ork/sessions/Queue.h"
@@ -65,9 +65,11 @@ public:
 //
 // Where its code lives (all in this folder):
 //   OrkSession.cpp          construction, init, state changes, attributes, queries, dump
-//   OrkSessionIntake.cpp    new tasks, the pending queue, finding a task, priority
+//   OrkSessionIntake.cpp    new tasks (addTask), the pending queue, finding a task, priority
 //   OrkSessionDispatch.cpp  instance managers taken, bound, idle and given back; tasks sent
-//   OrkSessionResults.cpp   results, failures and retries, acknowledgements, the client back
+//                           to its idle ones (findAndUseIdleTep; the policy's sends go
+//                           through the resource manager's TaskDispatcher)
+//   OrkSessionResults.cpp   results (onResult), failures and retries, acknowledgements, the client back
 //   OrkSessionControl.cpp   kill, suspend, resume, task kill, cleanup
 //   OrkSessionPaging.cpp    the common data paged out and in; the client side and store failures
 //   OrkSessionJournal.cpp   the journal record, written and read back
@@ -75,6 +77,8 @@ public:
 //   OrkSessionHistory.cpp   the history row
 class SSN : public ISSN, public ISSNRecoveryView {
 public:
+    SSN(const SSN&) = delete;
+    SSN& operator=(const SSN&) = delete;
     // From a client's request: the session type's values, the common data and
     // the client's attributes ("submissionUser", "sessionTag",
     // "sessionPriority", "serviceName"). Raises the profile's error for a
@@ -367,18 +371,18 @@ private:
     // the task again and get its result twice.
     std::unordered_set<VorTaskId> m_unkept;
     std::map<uint32_t, Ref<IVorContext>> m_contexts;
-    uint32_t m_contextSeqCounter;
+    uint32_t m_contextSeqCounter = 1;
     // (host name, process id text), oldest first, at most 5.
     std::list<std::pair<ACE_CString, ACE_CString>> m_failedTeps;
     Queue m_pendQ;
-    ACE_Message_Block* m_commonData;
+    ACE_Message_Block* m_commonData = nullptr;
     // Page-ins of the common data asked for and finished; a binding waits
     // until the finished count reaches the number of its own request.
-    uint64_t m_commonDataReadsAsked;
-    uint64_t m_commonDataReadsDone;
+    uint64_t m_commonDataReadsAsked = 0;
+    uint64_t m_commonDataReadsDone = 0;
     std::condition_variable_any m_commonDataRead;
     // Once the journal record's removal is queued nothing writes it again.
-    bool m_journalRemovalQueued;
+    bool m_journalRemovalQueued = false;
     // Waits between retries of failing store requests, one per worker.
     JournalRetryBackoff m_pagingBackoff;
     JournalRetryBackoff m_journalBackoff;
@@ -388,55 +392,56 @@ private:
     ACE_CString m_tag;
     ACE_CString m_submissionUser;
     ACE_CString m_reason;
-    std::atomic<int32_t> m_priority;
-    time_t m_createTime;
-    time_t m_endTime;
-    time_t m_lastErrorTime;
-    time_t m_lastActivityTime;
-    time_t m_abortTime;
-    uint32_t m_id;
+    std::atomic<int32_t> m_priority{0};
+    time_t m_createTime = 0;
+    time_t m_endTime = 0;
+    time_t m_lastErrorTime = 0;
+    time_t m_lastActivityTime = 0;
+    time_t m_abortTime = 0;
+    uint32_t m_id = 0;
     std::recursive_mutex m_lock;
     WarningPaces writeWarnings_;
     StoreWriteHealth storeWrites_;
-    int32_t m_state;
-    std::atomic<int32_t> taskIdCounter;
+    int32_t m_state = SessionOpen;
+    std::atomic<int32_t> taskIdCounter{0};
     ResAssociation m_resAssociation;
-    std::atomic<int32_t> m_numRunning;
-    std::atomic<int32_t> m_numError;
-    std::atomic<int32_t> m_numCanceled;
-    std::atomic<int32_t> m_numDone;
-    int64_t m_numReruns;
-    ACE_Time_Value m_rerunTime;
-    ACE_Time_Value m_runTime;
-    uint64_t m_inputBytes;
-    uint64_t m_outputBytes;
-    uint64_t m_commonDataSize;
-    ACE_Time_Value m_pendingTime;
-    uint32_t numJournaledTasks;
-    uint32_t numJournaledConfirmedDoneTasks;
-    uint32_t numJournaledConfirmedErrorTasks;
-    uint32_t numJournaledConfirmedCanceledTasks;
-    uint32_t numJournaledPendingTasks;
-    uint32_t lastTaskIdRemovedFromJournaling;
-    int32_t m_lastRemovedTaskState;
-    std::atomic<int32_t> m_retryCount;
-    int32_t m_taskRetryLimit;
-    int32_t m_pendingAtCleanup;
+    std::atomic<int32_t> m_numRunning{0};
+    std::atomic<int32_t> m_numError{0};
+    std::atomic<int32_t> m_numCanceled{0};
+    std::atomic<int32_t> m_numDone{0};
+    int64_t m_numReruns = 0;
+    ACE_Time_Value m_rerunTime = ACE_Time_Value::zero;
+    ACE_Time_Value m_runTime = ACE_Time_Value::zero;
+    uint64_t m_inputBytes = 0;
+    uint64_t m_outputBytes = 0;
+    uint64_t m_commonDataSize = 0;
+    ACE_Time_Value m_pendingTime = ACE_Time_Value::zero;
+    uint32_t numJournaledTasks = 0;
+    uint32_t numJournaledConfirmedDoneTasks = 0;
+    uint32_t numJournaledConfirmedErrorTasks = 0;
+    uint32_t numJournaledConfirmedCanceledTasks = 0;
+    uint32_t numJournaledPendingTasks = 0;
+    uint32_t lastTaskIdRemovedFromJournaling = 0;
+    int32_t m_lastRemovedTaskState = TaskDone;
+    std::atomic<int32_t> m_retryCount{0};
+    int32_t m_taskRetryLimit = 0;
+    int32_t m_pendingAtCleanup = 0;
     Ref<IARM> m_arm;
-    bool m_resultsAsync;
-    bool m_abortSessionIfTaskFail;
-    bool m_recoverable;
-    bool m_sessionCreatedSent;
-    bool m_hasCommonData;
+    bool m_resultsAsync = true;
+    bool m_abortSessionIfTaskFail = false;
+    bool m_recoverable = false;
+    bool m_sessionCreatedSent = false;
+    bool m_hasCommonData = false;
     // Bindings in progress: the paging code keeps the common data while
     // any is (a count, as several instances may be bound at once).
-    int32_t m_binding;
-    bool m_commonDataReadFailed;
+    int32_t m_binding = 0;
+    bool m_commonDataReadFailed = false;
     int32_t m_pagingMode;
-    int64_t m_commonDataCookie;
-    int64_t m_journalCookie;
+    // Locations in the swap image and the journal; -1 is none.
+    int64_t m_commonDataCookie = -1;
+    int64_t m_journalCookie = -1;
     ACE_CString m_serviceName;
-    bool m_serviceNameSetByClient;
+    bool m_serviceNameSetByClient = false;
 };
 
 #endif

@@ -8,7 +8,7 @@
 #include "servers/ork/history/HistoryManager.h"
 #include "servers/ork/sessions/OrkSessionSupport.h"
 #include "profile/SessionType.h"
-#include "servers/ork/sessions/TaskKillResult.h"
+#include "servers/ork/contracts/TaskKillResult.h"
 #include "base/TextUtil.h"
 #include "messaging/WireError.h"
 

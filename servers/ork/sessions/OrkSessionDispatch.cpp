@@ -16,13 +16,6 @@ namespace {
 // The failed-instance list keeps the newest pairs, this many.
 constexpr size_t FAILED_TEPS_KEPT = 5;
 
-bool isFatalClass(int32_t code) { return (static_cast<uint32_t>(code) & 0x40000000u) != 0; }
-
-bool isUnusableInstance(int32_t code) {
-    const uint32_t id = vor::messageId(code);
-    return id == SEND_NOT_SUBMITTED || id == INSTANCE_SUSPENDING || id == INSTANCE_GOING;
-}
-
 }  // namespace
 
 void SSN::missingTep(long line) {
@@ -139,9 +132,9 @@ bool SSN::executeTask(const Ref<IVorTep>& tep, const Ref<ITask>& task, bool& tep
     }
     if (result >= 0) return true;
 
-    if (!thrown && !isFatalClass(result)) {
+    if (!thrown && !orkerrors::isFatalClass(result)) {
         // The instance takes no more tasks: the task waits for another one.
-        logAndDropLastError(isUnusableInstance(result) ? log4cxx::Level::getDebug() : log4cxx::Level::getWarn());
+        logAndDropLastError(orkerrors::leavesInstanceUnusable(result) ? log4cxx::Level::getDebug() : log4cxx::Level::getWarn());
         requeueTask(task);
         removeTepFromActiveMap(tep);
         tepRemoved = true;

@@ -6,6 +6,7 @@
 // outside the session object.
 
 #include "common/logging/ErrorLog.h"
+#include "servers/ork/contracts/OrkErrors.h"
 #include "base/KeloI18n.h"
 #include "base/VorAssert.h"
 #include "base/VorErrorInfo.h"
@@ -18,45 +19,6 @@
 #include <memory>
 
 namespace ssn_support {
-
-const int32_t STATE_CHANGE_REFUSED = static_cast<int32_t>(0x89007d0e);  // 32014
-const int32_t TASK_INPUT_MISSING = static_cast<int32_t>(0x89007d11);    // 32017
-const int32_t RESULT_COUNT_INVALID = static_cast<int32_t>(0x89007d12);  // 32018
-const int32_t TASK_ID_INVALID = static_cast<int32_t>(0x89007d13);       // 32019
-const int32_t SESSION_COMPLETE = static_cast<int32_t>(0x89007d15);      // 32021
-const int32_t TASK_MISSING = static_cast<int32_t>(0x89007d17);          // 32023
-const int32_t TASK_SESSION_MISSING = static_cast<int32_t>(0x89007d18);  // 32024
-const int32_t SESSION_NOT_ARM = static_cast<int32_t>(0x89007d19);       // 32025
-const int32_t TASK_NOT_FOUND = static_cast<int32_t>(0x89007d23);        // 32035
-const int32_t PRIORITY_INVALID = static_cast<int32_t>(0x89007d24);      // 32036
-const int32_t TASK_FAILED = static_cast<int32_t>(0x89007d4e);           // 32078
-const int32_t TASK_RETRY_LIMIT = static_cast<int32_t>(0x89007d4f);      // 32079
-const int32_t COMMON_DATA_TOO_LARGE = static_cast<int32_t>(0x89007d55); // 32085
-const int32_t SERVICE_UNKNOWN = static_cast<int32_t>(0x89007d56);       // 32086
-const int32_t SESSION_ABORTED_BY_TASK = static_cast<int32_t>(0x89007d5e);  // 32094
-const int32_t INSTANCE_MISSING = static_cast<int32_t>(0x890084d1);      // 34001
-const int32_t COUNTS_DO_NOT_ADD_UP = static_cast<int32_t>(0x89007d2a);  // 32042
-const int32_t ALREADY_SUSPENDED = static_cast<int32_t>(0x89007d2f);     // 32047
-const int32_t ALREADY_OPEN = static_cast<int32_t>(0x89007d30);          // 32048
-const int32_t TASK_KILLED = static_cast<int32_t>(0x89007d58);           // 32088
-const int32_t TASK_NOT_KILLABLE = static_cast<int32_t>(0x89007d5a);     // 32090
-// A session journal record that does not read back whole.
-const int32_t RECORD_INCOMPLETE = static_cast<int32_t>(0x89007d67);     // 32103
-// A task refused while the session's journal or page writes fail.
-const int32_t STORE_WRITE_FAILING = static_cast<int32_t>(0x89007d69);   // 32105
-
-// The texts of killTask's results (message ids).
-constexpr uint32_t TASK_KILL_ASKED = 32087;
-constexpr uint32_t TASK_KILL_NOT_FOUND = 32089;
-// An instance that left the session while it was asked to suspend.
-constexpr uint32_t INSTANCE_LEFT_SESSION = 34029;
-// A store without enough free blocks.
-constexpr uint32_t STORE_FULL = 35004;
-
-// Refusals of an instance that no longer takes tasks (message ids).
-constexpr uint32_t SEND_NOT_SUBMITTED = 34013;
-constexpr uint32_t INSTANCE_SUSPENDING = 34024;
-constexpr uint32_t INSTANCE_GOING = 34027;
 
 // The "workload" audit records.
 constexpr uint32_t AUDIT_PRIORITY_CHANGED = 3006;

@@ -5,7 +5,7 @@
 
 #include "common/memory/BlockCountLock.h"
 #include "common/logging/ErrorLog.h"
-#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/contracts/ISSN.h"
 #include "servers/ork/sessions/OrkTaskSupport.h"
 #include "servers/ork/sessions/SlotPool.h"
 #include "base/TextUtil.h"

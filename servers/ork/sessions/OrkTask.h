@@ -2,7 +2,7 @@
 #define SERVERS_ORK_ORKTASK_H
 
 #include "profile/ISwapImageManager.h"
-#include "servers/ork/sessions/ITask.h"
+#include "servers/ork/contracts/ITask.h"
 #include "interfaces/OrkFrontEndTypes.h"
 
 #include <ace/Message_Block.h>

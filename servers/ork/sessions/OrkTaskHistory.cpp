@@ -3,7 +3,7 @@
 // queries. Both are built under the task's lock, a consistent snapshot.
 #include "servers/ork/sessions/OrkTask.h"
 
-#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/contracts/ISSN.h"
 #include "common/filter/IVorFilter.h"
 #include "servers/ork/sessions/OrkTaskSupport.h"
 #include "base/TextUtil.h"

@@ -8,7 +8,7 @@
 #include "common/wire/CdrInput.h"
 #include "common/logging/ErrorLog.h"
 #include "servers/ork/history/HistoryManager.h"
-#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/contracts/ISSN.h"
 #include "profile/ISwimLookupService.h"
 #include "servers/ork/sessions/OrkTaskSupport.h"
 #include "profile/PagingAttributes.h"

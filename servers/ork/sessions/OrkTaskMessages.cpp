@@ -3,7 +3,7 @@
 // worker), and the session's paging modes.
 #include "servers/ork/sessions/OrkTask.h"
 
-#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/contracts/ISSN.h"
 #include "servers/ork/sessions/OrkTaskSupport.h"
 #include "base/TextUtil.h"
 

@@ -8,7 +8,7 @@
 #include "common/memory/BlockCountLock.h"
 #include "common/logging/ErrorLog.h"
 #include "common/events/EventNotification.h"
-#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/contracts/ISSN.h"
 #include "profile/ISwimLookupService.h"
 #include "base/KeloI18n.h"
 #include "servers/ork/sessions/OrkTaskSupport.h"

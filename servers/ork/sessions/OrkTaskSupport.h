@@ -5,6 +5,7 @@
 // store names and its ways of logging an error. Not for use outside the task.
 
 #include "base/ErrorCodes.h"
+#include "servers/ork/contracts/OrkErrors.h"
 #include "base/VorErrorInfo.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
@@ -14,22 +15,6 @@
 #include <cstdint>
 
 namespace task_support {
-
-const int32_t STATE_CHANGE_REFUSED = static_cast<int32_t>(0x89007d0e);  // 32014
-const int32_t NOT_RETRIEVED = static_cast<int32_t>(0xc9007d2b);         // 32043
-const int32_t NO_SESSION = static_cast<int32_t>(0x89007d18);            // 32024
-// A journal record that does not read back whole.
-const int32_t JOURNAL_RECORD_DAMAGED = static_cast<int32_t>(0x89007d68);  // 32104
-
-// The events (and catalogue texts) of failed task store reads and writes.
-constexpr int32_t INPUT_READ_FAILED = 75029;
-constexpr int32_t OUTPUT_READ_FAILED = 75030;
-constexpr int32_t INPUT_WRITE_FAILED = 75032;
-constexpr int32_t OUTPUT_WRITE_FAILED = 75033;
-constexpr int32_t JOURNAL_WRITE_FAILED = 75035;
-
-// The message id of a store without enough free blocks.
-constexpr uint32_t STORE_FULL = 35004;
 
 // A page location of -1: the message is not stored.
 constexpr int64_t NO_PAGE = -1;

@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_QUEUE_H
 #define SERVERS_ORK_QUEUE_H
 
-#include "servers/ork/sessions/ITask.h"
+#include "servers/ork/contracts/ITask.h"
 
 #include <cstddef>
 #include <cstdint>

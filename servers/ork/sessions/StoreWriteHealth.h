@@ -12,6 +12,9 @@
 
 class StoreWriteHealth {
 public:
+    StoreWriteHealth() = default;
+    StoreWriteHealth(const StoreWriteHealth&) = delete;
+    StoreWriteHealth& operator=(const StoreWriteHealth&) = delete;
     void failed(const ACE_CString& reason) {
         std::lock_guard<std::mutex> guard(lock_);
         failing_ = true;

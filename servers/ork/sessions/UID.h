@@ -22,6 +22,8 @@
 // a value that reached the disk.
 class UID : public IPersistable {
 public:
+    UID(const UID&) = delete;
+    UID& operator=(const UID&) = delete;
     // The kind tag is kept and copied by clone only.
     explicit UID(int32_t kindTag);
     ~UID() override;

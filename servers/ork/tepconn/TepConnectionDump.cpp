@@ -51,7 +51,7 @@ void TepConnectionObject::dump(int32_t selector) {
                 LOG4CXX_LOG(logger(), level, scope << " SESSION DETAILS: Bound to Session: <" << m_ssn->getId()
                                                    << ">, Service: <" << getServiceId(name).c_str() << ">, SiPid: <"
                                                    << getServicePid(name) << ">, TasksSubmitted: <"
-                                                   << m_submitedTasks.size() << ">.");
+                                                   << m_tasks.size() << ">.");
             } else {
                 LOG4CXX_LOG(logger(), level, scope << " SESSION DETAILS: Tep is not bound to a session.");
             }

@@ -204,7 +204,7 @@ void TepConnectionObject::checkErrorCode(uint32_t sessionId, const Ref<ITask>& t
     const VorTaskId taskId = task ? task->getId() : 0;
     {
         Guard guard(m_lock);
-        if (m_submitedTasks.erase(TaskKey(sessionId, taskId)) == 0)
+        if (!m_tasks.erase(sessionId, taskId))
             LOG4CXX_DEBUG(logger(), scope << " Task with id='" << taskId
                                           << "' is not found. Can not find it in a m_submitedTasks. VorSessionId='"
                                           << sessionId << "', Service id='" << serviceId.c_str()

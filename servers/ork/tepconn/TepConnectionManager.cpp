@@ -4,7 +4,7 @@
 #include "messaging/ChannelAcceptor.h"
 #include "messaging/IODriver.h"
 #include "messaging/InternalLinks.h"
-#include "servers/ork/tepconn/TepConnectionErrors.h"
+#include "servers/ork/contracts/OrkErrors.h"
 #include "servers/ork/tepconn/TepConnectionObject.h"
 #include "base/VorAssert.h"
 #include "base/VorException.h"

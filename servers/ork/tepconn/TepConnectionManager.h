@@ -2,8 +2,9 @@
 #define SERVERS_ORK_TEPCONNECTIONMANAGER_H
 
 #include "messaging/CompletionHandler.h"
-#include "servers/ork/arm/IARM.h"
-#include "servers/ork/tepconn/IVorTep.h"
+#include "servers/ork/contracts/IARM.h"
+#include "servers/ork/contracts/IVorTep.h"
+#include "servers/ork/tepconn/TepLogLevelBook.h"
 #include "resource/IXrmRes.h"
 
 #include <ace/SString.h>
@@ -33,6 +34,8 @@ class IODriver;
 // error as the thread's last error.
 class TepConnectionManager : public tranzo::CompletionHandler {
 public:
+    TepConnectionManager(const TepConnectionManager&) = delete;
+    TepConnectionManager& operator=(const TepConnectionManager&) = delete;
     // Made on first use and kept until the process ends.
     static TepConnectionManager* instance();
 
@@ -66,6 +69,9 @@ public:
     // The object registered under the id; none when the table lacks it.
     Ref<IVorTep> find(const ACE_CString& tepId);
 
+    // The levels remembered for each application's instance managers.
+    TepLogLevelBook& logLevels() { return m_logLevels; }
+
     // The acceptor's channels; the other slots are not used.
     void accept_CB(int32_t code, const char* peerName, tranzo::Channel* channel) override;
     void connect_CB(int32_t code, const char* peerName, tranzo::Channel* channel) override;
@@ -92,6 +98,7 @@ private:
     tranzo::IODriver* m_ioDriver = nullptr;
     // What getListenUrl answered last.
     ACE_CString m_listenUrl;
+    TepLogLevelBook m_logLevels;
 };
 
 #endif

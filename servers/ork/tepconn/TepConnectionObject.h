@@ -1,11 +1,12 @@
 #ifndef SERVERS_ORK_TEPCONNECTIONOBJECT_H
 #define SERVERS_ORK_TEPCONNECTIONOBJECT_H
 
-#include "servers/ork/arm/IARM.h"
-#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/contracts/IARM.h"
+#include "servers/ork/contracts/ISSN.h"
 #include "interfaces/ITepSession.h"
 #include "interfaces/ITepSessionResp.h"
-#include "servers/ork/tepconn/IVorTep.h"
+#include "servers/ork/contracts/IVorTep.h"
+#include "servers/ork/tepconn/TepTaskBook.h"
 #include "resource/IXrmRes.h"
 
 #include <ace/SString.h>
@@ -33,8 +34,8 @@ class Stub;
 // An object binds one channel in its life: a second connection under its
 // id is refused and the first stays bound.
 //
-// State, under m_lock: m_submitedTasks holds the tasks the instance manager
-// has and not answered yet; m_ssn is the bound session (null when unbound);
+// State, under m_lock: m_tasks (TepTaskBook.h) holds the tasks the instance
+// manager has and not answered yet; m_ssn is the bound session (null when unbound);
 // m_channel, m_proxy and m_stub are set when the one channel binds, and
 // the channel is dropped when it is lost. m_commLost, once set, stays set.
 //
@@ -53,6 +54,8 @@ class TepConnectionObject : public IVorTep,
                             public ITepSessionResp::CallCompletionImp,
                             public ITepSessionClient {
 public:
+    TepConnectionObject(const TepConnectionObject&) = delete;
+    TepConnectionObject& operator=(const TepConnectionObject&) = delete;
     template <class T>
     using Owned = corvCDRMarshal::Owned<T>;
 
@@ -73,8 +76,6 @@ public:
     // A submitted task's place in the table: task ids are unique only
     // within their session, and one instance manager serves one session
     // after another while answers of the earlier one may still arrive.
-    typedef std::pair<uint32_t, VorTaskId> TaskKey;
-
     // A new object held by the returned reference only. Raises 0x89007d19
     // without an application resource manager, 0x89007d1b without a slot.
     static Ref<IVorTep> create(const Ref<IARM>& arm, const Ref<IXrmRes>& resource, const ACE_CString& tepId);
@@ -238,7 +239,8 @@ private:
     // table and 0x890084e1 is raised.
     void sendDeregister(const char* scope);
 
-    std::map<TaskKey, Ref<ITask>> m_submitedTasks;
+    // The tasks sent and not yet answered.
+    TepTaskBook m_tasks;
     std::recursive_mutex m_lock;
     std::map<ACE_CString, ServiceInfo> m_serviceInfoMap;
     const ACE_CString m_tepToRepresent;

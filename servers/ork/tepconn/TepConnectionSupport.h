@@ -6,7 +6,7 @@
 // the connection object.
 
 #include "base/ErrorCodes.h"
-#include "servers/ork/tepconn/TepConnectionErrors.h"
+#include "servers/ork/contracts/OrkErrors.h"
 #include "base/VorAssert.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"

@@ -3,7 +3,7 @@
 #include "servers/ork/tepconn/TepConnectionObject.h"
 
 #include "common/logging/Logging.h"
-#include "servers/ork/admin/OrkAdminManager.h"
+#include "servers/ork/tepconn/TepConnectionManager.h"
 #include "servers/ork/tepconn/TepConnectionSupport.h"
 
 using tepconn::logger;
@@ -28,8 +28,8 @@ void TepConnectionObject::setLogLevel() {
     LOG4CXX_DEBUG(logger(), "Enter " << scope << "  m_tepToRepresent='" << m_tepToRepresent.c_str() << "'.");
     const int32_t hr = TEP_GUARDED([&] {
         const ACE_CString application = m_arm->getApplicationName();
-        OrkAdminManager::LoggerLevels levels;
-        OrkAdminManager::instance()->getLoggerLevels(application, levels);
+        TepLogLevelBook::Levels levels;
+        TepConnectionManager::instance()->logLevels().levelsOf(application, levels);
         IVorTep& tep = *this;
         for (const auto& setting : levels) tep.setLogLevel(setting.first, setting.second);
         return 0;

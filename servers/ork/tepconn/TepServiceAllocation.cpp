@@ -4,7 +4,7 @@
 #include "servers/ork/tepconn/TepConnectionObject.h"
 
 #include "base/KeloI18n.h"
-#include "servers/ork/arm/OrkARMSupport.h"
+#include "servers/ork/contracts/OrkErrors.h"
 #include "servers/ork/tepconn/TepConnectionSupport.h"
 #include "base/TextUtil.h"
 #include "messaging/VorActionsInfo.h"
@@ -179,7 +179,7 @@ void TepConnectionObject::GroupAllocateServiceResult(Owned<IVorErrorInfo> error,
                 hr = element->error->getCode();
                 // Without an error of the whole answer, the first service's
                 // failure is what the resource manager reads.
-                if (!overallError && !firstFailure) firstFailure.reset(armsupport::copyOf(*element->error));
+                if (!overallError && !firstFailure) firstFailure.reset(orkerrors::copyOf(*element->error));
                 LOG4CXX_DEBUG(logger(), scope << " recieved error ='" << element->error->getName().c_str()
                                               << "', hr='" << hr << "' m_tepToRepresent='"
                                               << m_tepToRepresent.c_str() << "'.");

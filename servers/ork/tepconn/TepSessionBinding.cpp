@@ -131,11 +131,11 @@ int32_t TepConnectionObject::setReclaim(int32_t reclaimGracePeriod, bool* taskRu
         if (taskRunning) *taskRunning = false;
         Guard guard(m_lock);
         m_reclaimed = true;
-        if (m_submitedTasks.empty()) return 0;
+        if (m_tasks.empty()) return 0;
         if (taskRunning) *taskRunning = true;
         // Unbound, the work in flight is that of the session of the first task out.
         uint32_t sessionId = boundSessionId();
-        if (sessionId == 0) sessionId = m_submitedTasks.begin()->first.first;
+        if (sessionId == 0) sessionId = m_tasks.firstSessionId();
         if (suspendTaskRequest(sessionId, reclaimGracePeriod) < 0) {
             std::unique_ptr<IVorErrorInfo> failure(vor::takeLastError());
             // The slot goes back after the grace period whether or not its work was suspended.

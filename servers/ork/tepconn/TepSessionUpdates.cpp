@@ -3,7 +3,7 @@
 // the application resource manager.
 #include "servers/ork/tepconn/TepConnectionObject.h"
 
-#include "servers/ork/sessions/IVorContext.h"
+#include "servers/ork/contracts/IVorContext.h"
 #include "servers/ork/tepconn/TepConnectionSupport.h"
 #include "base/TextUtil.h"
 

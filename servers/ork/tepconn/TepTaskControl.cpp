@@ -32,8 +32,7 @@ uint32_t TepConnectionObject::boundSessionId() {
 }
 
 Ref<ITask> TepConnectionObject::firstTaskOf(uint32_t sessionId, ACE_CString& serviceId, int32_t& servicePid) {
-    for (const auto& entry : m_submitedTasks) {
-        const Ref<ITask>& task = entry.second;
+    for (const Ref<ITask>& task : m_tasks.all()) {
         const Ref<ISSN> session = task ? task->getSession() : Ref<ISSN>();
         if (!session) {
             TEP_ASSERT_FAILED("ssn != 0");
@@ -52,14 +51,14 @@ std::vector<Ref<ITask>> TepConnectionObject::takeListedTasks(uint32_t sessionId,
     std::vector<Ref<ITask>> taken;
     for (const VorTaskId taskId : taskIds) {
         Guard guard(m_lock);
-        const auto found = m_submitedTasks.find(TaskKey(sessionId, taskId));
-        if (found == m_submitedTasks.end()) continue;
-        if (!found->second) {
+        const Ref<ITask>* held = m_tasks.held(sessionId, taskId);
+        if (held == nullptr) continue;
+        if (!*held) {
             TEP_ASSERT_FAILED("task != 0");
             vor::throwError(tepconn::NO_TASK, "", TEP_LOCATION);
         }
-        taken.push_back(found->second);
-        m_submitedTasks.erase(found);
+        taken.push_back(*held);
+        m_tasks.erase(sessionId, taskId);
     }
     return taken;
 }
@@ -108,7 +107,7 @@ int32_t TepConnectionObject::suspendTaskRequest(uint32_t sessionId, int32_t grac
     const int32_t hr = TEP_GUARDED([&] {
         {
             Guard guard(m_lock);
-            if (m_submitedTasks.empty()) {
+            if (m_tasks.empty()) {
                 const uint32_t boundId = boundSessionId();
                 boundService(serviceId, servicePid);
                 LOG4CXX_DEBUG(logger(), "Enter " << scope << ". VorSessionId='" << boundId << "'. Service id='"

@@ -73,7 +73,7 @@ int32_t TepConnectionObject::enqueueTaskRequest(uint32_t sessionId, const Ref<IT
             vor::throwError(tepconn::TEP_RECLAIMED, "", TEP_LOCATION, arguments);
         }
         // Recorded before the send: the answer may arrive before the send returns.
-        m_submitedTasks[TaskKey(sessionId, taskId)] = task;
+        m_tasks.add(sessionId, taskId, task);
         int32_t result = 0;
         checkErrorCode(sessionId, task, EnqueueTask(&serviceId, sessionId, inputs.get()), result, serviceId);
         return result;
@@ -97,12 +97,8 @@ int32_t TepConnectionObject::getTaskById(VorTaskId taskId, Ref<ITask>& task) {
         // Named only by the debug lines: a session's questions do not pay for it.
         if (logger()->isDebugEnabled()) boundService(serviceId, servicePid);
         // The bound session's task first, then one of an earlier session.
-        auto found = m_submitedTasks.find(TaskKey(boundSessionId(), taskId));
-        if (found == m_submitedTasks.end())
-            for (found = m_submitedTasks.begin(); found != m_submitedTasks.end(); ++found)
-                if (found->first.second == taskId) break;
-        if (found != m_submitedTasks.end()) {
-            task = found->second;
+        if (const Ref<ITask>* held = m_tasks.heldForAnySession(boundSessionId(), taskId)) {
+            task = *held;
             hr = 0;
         }
     }
@@ -126,8 +122,8 @@ void TepConnectionObject::getTaskList(std::vector<Ref<ITask>>& tasks) {
         Guard guard(m_lock);
         // Named only by the debug lines: a session's questions do not pay for it.
         if (logger()->isDebugEnabled()) boundService(serviceId, servicePid);
-        for (const auto& entry : m_submitedTasks)
-            if (entry.second) tasks.push_back(entry.second);
+        for (const Ref<ITask>& task : m_tasks.all())
+            if (task) tasks.push_back(task);
     }
     LOG4CXX_DEBUG(logger(), "Finished: " << scope << " serviceId='" << serviceId.c_str() << "',  m_tepToRepresent='"
                                          << m_tepToRepresent.c_str() << "'.");
@@ -142,8 +138,8 @@ void TepConnectionObject::dequeueTasks(std::vector<Ref<ITask>>& tasks) {
         Guard guard(m_lock);
         // Named only by the debug lines: a session's questions do not pay for it.
         if (logger()->isDebugEnabled()) boundService(serviceId, servicePid);
-        for (const auto& entry : m_submitedTasks) tasks.push_back(entry.second);
-        m_submitedTasks.clear();
+        const std::vector<Ref<ITask>> taken = m_tasks.takeAll();
+        tasks.insert(tasks.end(), taken.begin(), taken.end());
     }
     LOG4CXX_DEBUG(logger(), "Finished: " << scope << " serviceId='" << serviceId.c_str() << "',  m_tepToRepresent='"
                                          << m_tepToRepresent.c_str() << "'.");
@@ -211,11 +207,7 @@ void TepConnectionObject::notifyOnResult(IVorErrorInfo* error, const ACE_CString
         {
             Guard guard(m_lock);
             // Only a task of the answer's session: ids repeat across sessions.
-            const auto found = m_submitedTasks.find(TaskKey(sessionId, taskId));
-            if (found != m_submitedTasks.end()) {
-                task = found->second;
-                m_submitedTasks.erase(found);
-            }
+            task = m_tasks.take(sessionId, taskId);
         }
         if (!task) {
             LOG4CXX_DEBUG(logger(), scope << " Task with id='" << taskId

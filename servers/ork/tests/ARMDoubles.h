@@ -9,7 +9,7 @@
 // collector of the manager's own log sees them in order with its lines.
 
 #include "servers/ork/arm/ARM.h"
-#include "servers/ork/policies/IPolicy.h"
+#include "servers/ork/contracts/IPolicy.h"
 #include "servers/ork/sessions/OrkOutput.h"
 #include "servers/ork/tests/SessionDoubles.h"
 #include "servers/ork/tests/TaskDoubles.h"

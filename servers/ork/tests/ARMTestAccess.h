@@ -55,13 +55,13 @@ public:
     static void setCleanupPause(ARM& arm, std::function<void()> pause) { arm.m_cleanupPause = std::move(pause); }
     // The task road's departures, as the environment would set them.
     static void setTaskRoad(ARM& arm, uint32_t pipeDepth, uint32_t idleLingerMs) {
-        arm.m_pipeDepth = pipeDepth;
-        arm.m_idleLingerMs = idleLingerMs;
+        arm.m_dispatcher.m_pipeDepth = pipeDepth;
+        arm.m_dispatcher.m_idleLingerMs = idleLingerMs;
     }
     // The internal operations, each under a read hold of the state lock as their callers take it.
     static void sendNextTaskToTep(ARM& arm, uint32_t pipeNum, const Ref<IVorTep>& tep) {
         StateReadHold hold(arm.m_stateLock);
-        arm.sendNextTaskToTep(pipeNum, tep);
+        arm.m_dispatcher.sendNextTaskToTep(pipeNum, tep);
     }
     static void onErrorHelper(ARM& arm, const Ref<IVorTep>& tep, const char* service, const VorActionsInfo& decision,
                               bool variant1 = false) {
@@ -73,16 +73,16 @@ public:
     }
     static void returnTepToPolicy(ARM& arm, const Ref<ISSN>& session, const Ref<IVorTep>& tep) {
         StateReadHold hold(arm.m_stateLock);
-        arm.returnTepToPolicy(session, tep);
+        arm.m_dispatcher.returnTepToPolicy(session, tep);
     }
     static void waitForTepCleanup(ARM& arm) { arm.waitForTepCleanup(); }
     // Until the starts handed to the start queue have ended.
     static void waitForStarts(ARM& arm) { arm.waitForStarts(); }
     // Enters the session in the manager's table, as its creation does.
-    static void enter(ARM& arm, const Ref<ISSN>& session) { arm.addSession(session); }
+    static void enter(ARM& arm, const Ref<ISSN>& session) { arm.m_sessionTable.add(session); }
     static StateLock& stateLock(ARM& arm) { return arm.m_stateLock; }
-    static StateLock& sessionLock(ARM& arm) { return arm.m_sessionLock; }
-    static int32_t numSuspended(ARM& arm) { return arm.m_numSuspended.load(); }
+    static StateLock& sessionLock(ARM& arm) { return arm.m_sessionTable.m_lock; }
+    static int32_t numSuspended(ARM& arm) { return arm.m_counts.suspended.load(); }
     static uint32_t boundaryLevel(ARM& arm) { return arm.getBoundaryLevel(); }
     static uint64_t boundaryRegistration(ARM& arm) { return arm.m_boundaryRegistration; }
     static std::string hostOf(ARM& arm, const std::string& tepId) {

@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_TESTS_QUIETARM_H
 #define SERVERS_ORK_TESTS_QUIETARM_H
 
-#include "servers/ork/arm/IARM.h"
+#include "servers/ork/contracts/IARM.h"
 
 // The resource manager with every question answered with nothing (no
 // session, no managers, no profile), for doubles that stand in for the part

@@ -6,7 +6,7 @@
 // the paging worker), and the task page stores with their lookup. And
 // TaskTestAccess, which reads what a task keeps to itself.
 
-#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/contracts/ISSN.h"
 #include "profile/ISwimLookupService.h"
 #include "servers/ork/sessions/OrkTask.h"
 #include "profile/PagingAttributes.h"

@@ -7,9 +7,9 @@
 // tasks handed back to it, and the test access to the connection object's
 // and the connection manager's own state.
 
-#include "servers/ork/arm/IARM.h"
+#include "servers/ork/contracts/IARM.h"
 #include "servers/ork/tests/QuietARM.h"
-#include "servers/ork/sessions/IOutput.h"
+#include "servers/ork/contracts/IOutput.h"
 #include "servers/ork/sessions/OrkTask.h"
 #include "servers/ork/tests/TaskDoubles.h"
 #include "servers/ork/tepconn/TepConnectionManager.h"
@@ -265,7 +265,7 @@ public:
     static void submit(const Ref<IVorTep>& tep, const Ref<ITask>& task) {
         TepConnectionObject& object = of(tep);
         std::lock_guard<std::recursive_mutex> guard(object.m_lock);
-        object.m_submitedTasks[TepConnectionObject::TaskKey(task->getSessionId(), task->getId())] = task;
+        object.m_tasks.add(task->getSessionId(), task->getId(), task);
     }
     static void bind(const Ref<IVorTep>& tep, const Ref<ISSN>& session) {
         TepConnectionObject& object = of(tep);

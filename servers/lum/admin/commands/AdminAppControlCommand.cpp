@@ -1,6 +1,6 @@
 #include "servers/lum/admin/commands/AdminAppControlCommand.h"
 
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
@@ -88,4 +88,25 @@ bool AdminAppControlCommand::lockApplication(Ref<IApplication> application, int3
 int32_t AdminAppControlCommand::sendError(struct soap* context, IVorErrorInfo* error, bool deferred) {
     releaseApplications();
     return LumAdminCommand::sendError(context, error, deferred);
+}
+
+int32_t AdminAppControlCommand::askOrksToDisable(const ACE_CString& clientId,
+                                                 const std::vector<Ref<IApplication>>& applications,
+                                                 const log4cxx::LoggerPtr& log) {
+    ACE_CString orkId;
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        for (const Ref<IApplication>& application : applications) {
+            Ref<IOrk> ork = application ? application->getOrk() : Ref<IOrk>();
+            if (!ork) continue;
+            ork->getOrkId(orkId);
+            ACE_CString name;
+            application->getName(name);
+            bool wait = false;
+            if (ork->disableApp(clientId, name, wait) < 0) vor::rethrowError(vor::takeLastError());
+            if (wait) addPending(orkId);
+        }
+        return 0;
+    });
+    if (result >= 0) return 0;
+    return failOrkCall(clientId, orkId, log);
 }

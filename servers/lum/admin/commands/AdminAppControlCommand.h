@@ -4,6 +4,7 @@
 #include "servers/lum/admin/commands/LumAdminCommand.h"
 
 #include <map>
+#include <vector>
 
 // The base of the commands that change applications: the applications the
 // command locked (key "<ork id>@<name>") and the process-wide registration
@@ -37,6 +38,11 @@ protected:
     // it in m_applications; a refusal records 25002 with the refusal's text
     // (false).
     bool lockApplication(Ref<IApplication> application, int32_t reasonId);
+    // Tells the session manager of each application (those with one) to
+    // disable it, waiting for the answer of each that was sent; a failure is
+    // logged on the command's logger and fails the request (failOrkCall).
+    int32_t askOrksToDisable(const ACE_CString& clientId, const std::vector<Ref<IApplication>>& applications,
+                             const log4cxx::LoggerPtr& log);
 
     std::map<ACE_CString, Ref<IApplication>> m_applications;
     bool m_regLockHeld = false;

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_ADMINSESSIONCONTROLCOMMAND_H
 #define SERVERS_LUM_ADMINSESSIONCONTROLCOMMAND_H
 
-#include "servers/lum/orks/IOrkConnection.h"
+#include "servers/lum/contracts/IOrkConnection.h"
 #include "servers/lum/admin/commands/LumAdminCommand.h"
 
 #include <cstdint>

@@ -5,13 +5,13 @@
 #include "interfaces/adminsoap/AdminNamespace.h"
 #include "interfaces/adminsoap/AdminSoap.h"
 #include "common/logging/ErrorLog.h"
-#include "servers/lum/registry/IConfig.h"
+#include "servers/lum/contracts/IConfig.h"
 #include "servers/lum/security/KeloSecurityManager.h"
 #include "servers/lum/admin/commands/LumAdminAuditText.h"
 #include "servers/lum/admin/AnswerSoapVersion.h"
 #include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/admin/LumAdminSocketIo.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "servers/lum/admin/commands/LumMsgConvertorFactory.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
@@ -399,6 +399,13 @@ void LumAdminCommand::recordLastError(const char* scope) {
 void LumAdminCommand::logSendResult(const ACE_CString& clientId, int result) {
     if (result != 0 && result != SOAP_FAULT)
         LOG4CXX_DEBUG(lumAdminCommandLogger(), " Failed to send response for clientId " << clientId.c_str() << ", rc = " << result);
+}
+
+void LumAdminCommand::sendStepFault(struct soap* context, const ACE_CString& clientId, const char* scope) {
+    recordLastError(scope);
+    ACE_CString failed;
+    getCmdFailedString(failed);
+    sendResponseFault(context, clientId, failed + " : " + m_errorText);
 }
 
 void LumAdminCommand::sendResponseFault(struct soap* context, const ACE_CString& clientId,

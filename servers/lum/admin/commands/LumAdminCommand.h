@@ -2,8 +2,8 @@
 #define SERVERS_LUM_LUMADMINCOMMAND_H
 
 #include "servers/lum/admin/IAdminCommand.h"
-#include "servers/lum/registry/IApplication.h"
-#include "servers/lum/orks/IOrk.h"
+#include "servers/lum/contracts/IApplication.h"
+#include "servers/lum/contracts/IOrk.h"
 #include "common/memory/VorData.h"
 #include "servers/lum/admin/VorSoapHeader.h"
 
@@ -31,6 +31,8 @@ public:
     // result is not looked at here, the executor reads the request again).
     LumAdminCommand(struct soap* context, const ACE_CString& appName);
     ~LumAdminCommand() override;
+    LumAdminCommand(const LumAdminCommand&) = delete;
+    LumAdminCommand& operator=(const LumAdminCommand&) = delete;
 
     // Records the error (when given), then sends the fault
     // "<code>:<getCmdFailedString> : <error text>" on the context, or on an
@@ -125,6 +127,18 @@ protected:
         releaseResponseContext(context);
         m_replyHeader = nullptr;
     }
+    // An answer with nothing in it but its element: the operation's record
+    // with its defaults, sent as sendResponse sends.
+    template <class Response>
+    void sendEmptyResponse(struct soap* context, const ACE_CString& clientId,
+                           void (*defaults)(struct soap*, Response*), int (*send)(struct soap*, const Response*)) {
+        Response response;
+        defaults(context, &response);
+        sendResponse(context, clientId, [&](struct soap* answer) { return send(answer, &response); });
+    }
+    // A failed step of resp: the thread's last error recorded (recordLastError),
+    // then the fault "<getCmdFailedString> : <error text>" sent on the context.
+    void sendStepFault(struct soap* context, const ACE_CString& clientId, const char* scope);
     void logSendResult(const ACE_CString& clientId, int result);
     // One audit record (success or failure by hasError) naming the target.
     void writeAuditRecord(int32_t successId, int32_t failureId, const ACE_CString& target);

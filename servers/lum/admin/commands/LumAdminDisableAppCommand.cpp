@@ -1,10 +1,10 @@
 #include "servers/lum/admin/commands/LumAdminDisableAppCommand.h"
 
 #include "common/logging/ErrorLog.h"
-#include "servers/lum/registry/IConfig.h"
+#include "servers/lum/contracts/IConfig.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
 #include "servers/lum/admin/LumAdminExec.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
@@ -147,17 +147,10 @@ int32_t LumAdminDisableAppCommand::resp(const ACE_CString& clientId) {
     releaseApplications();
     if (rc < 0) {
         vor::setLastError(failure.release());
-        recordLastError(scope);
-        ACE_CString failed;
-        getCmdFailedString(failed);
-        sendResponseFault(context, clientId, failed + " : " + m_errorText);
+        sendStepFault(context, clientId, scope);
         return 0;
     }
-    kelo__lumDisableAppResponse response;
-    soap_default_kelo__lumDisableAppResponse(context, &response);
-    sendResponse(context, clientId, [&](struct soap* answer) {
-        return soap_send_kelo__lumDisableAppResponse(answer, &response);
-    });
+    sendEmptyResponse(context, clientId, soap_default_kelo__lumDisableAppResponse, soap_send_kelo__lumDisableAppResponse);
     LOG4CXX_DEBUG(lumAdminDisableAppCommandLogger(), scope << ": " << " Finished: for clientId: " << clientId.c_str());
     return 0;
 }

@@ -1,10 +1,10 @@
 #include "servers/lum/admin/commands/LumAdminEnableAppCommand.h"
 
-#include "servers/lum/registry/IConfig.h"
-#include "servers/lum/orks/IOrkManager.h"
+#include "servers/lum/contracts/IConfig.h"
+#include "servers/lum/contracts/IOrkManager.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
 #include "servers/lum/admin/LumAdminExec.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
@@ -49,9 +49,7 @@ int32_t LumAdminEnableAppCommand::resp(const ACE_CString& clientId) {
     releaseApplications();
     if (rc < 0) {
         vor::setLastError(failure.release());
-        recordLastError(scope);
-        sendResponseFault(context, clientId,
-                          resmngr::catalogueText(lum::MSG_ENABLE_FAILED, {m_appName}) + " : " + m_errorText);
+        sendStepFault(context, clientId, scope);
         return 0;
     }
     const int32_t started = VOR_GUARDED([&]() -> int32_t {
@@ -61,11 +59,7 @@ int32_t LumAdminEnableAppCommand::resp(const ACE_CString& clientId) {
     });
     if (started < 0) delete vor::takeLastError();
     LOG4CXX_INFO(lumAdminEnableAppCommandLogger(), resmngr::catalogueText(lum::MSG_ENABLED, {m_appName, m_userName}).c_str());
-    kelo__lumEnableAppResponse response;
-    soap_default_kelo__lumEnableAppResponse(context, &response);
-    sendResponse(context, clientId, [&](struct soap* answer) {
-        return soap_send_kelo__lumEnableAppResponse(answer, &response);
-    });
+    sendEmptyResponse(context, clientId, soap_default_kelo__lumEnableAppResponse, soap_send_kelo__lumEnableAppResponse);
     LOG4CXX_DEBUG(lumAdminEnableAppCommandLogger(), scope << ": " << " Finished: for clientId: " << clientId.c_str());
     return 0;
 }

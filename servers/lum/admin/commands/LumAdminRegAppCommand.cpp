@@ -1,10 +1,10 @@
 #include "servers/lum/admin/commands/LumAdminRegAppCommand.h"
 
-#include "servers/lum/registry/IConfig.h"
-#include "servers/lum/orks/IOrkManager.h"
+#include "servers/lum/contracts/IConfig.h"
+#include "servers/lum/contracts/IOrkManager.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
 #include "servers/lum/admin/LumAdminExec.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "common/logging/ErrorLog.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
@@ -85,22 +85,7 @@ int32_t LumAdminRegAppCommand::execute(const ACE_CString& clientId) {
 
 int32_t LumAdminRegAppCommand::callOrk(const ACE_CString& clientId) {
     if (hasError() || !m_update) return 0;
-    ACE_CString orkId;
-    const int32_t result = VOR_GUARDED([&]() -> int32_t {
-        Ref<IOrk> ork = m_application->getOrk();
-        if (!ork) return 0;
-        ork->getOrkId(orkId);
-        ACE_CString name;
-        m_application->getName(name);
-        bool wait = false;
-        if (ork->disableApp(clientId, name, wait) < 0) vor::rethrowError(vor::takeLastError());
-        if (wait) addPending(orkId);
-        return 0;
-    });
-    if (result >= 0) return 0;
-    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(lumAdminRegAppCommandLogger(), log4cxx::Level::getWarn(), *error);
-    return onFailResp(clientId, orkId, error.get());
+    return askOrksToDisable(clientId, {m_application}, lumAdminRegAppCommandLogger());
 }
 
 int32_t LumAdminRegAppCommand::resp(const ACE_CString& clientId) {

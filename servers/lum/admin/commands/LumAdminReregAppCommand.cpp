@@ -2,11 +2,11 @@
 
 #include "interfaces/adminsoap/AdminSoap.h"
 #include "common/logging/ErrorLog.h"
-#include "servers/lum/registry/IConfig.h"
-#include "servers/lum/orks/IOrkManager.h"
+#include "servers/lum/contracts/IConfig.h"
+#include "servers/lum/contracts/IOrkManager.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
 #include "servers/lum/admin/LumAdminExec.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
@@ -135,10 +135,7 @@ int32_t LumAdminReregAppCommand::resp(const ACE_CString& clientId) {
                                   << clientId.c_str());
     if (rc < 0) {
         vor::setLastError(failure.release());
-        recordLastError(scope);
-        ACE_CString failed;
-        getCmdFailedString(failed);
-        sendResponseFault(context, clientId, failed + " : " + m_errorText);
+        sendStepFault(context, clientId, scope);
         return 0;
     }
     const int32_t started = VOR_GUARDED([&]() -> int32_t {
@@ -151,10 +148,7 @@ int32_t LumAdminReregAppCommand::resp(const ACE_CString& clientId) {
         return 0;
     });
     if (started < 0) {
-        recordLastError(scope);
-        ACE_CString failed;
-        getCmdFailedString(failed);
-        sendResponseFault(context, clientId, failed + " : " + m_errorText);
+        sendStepFault(context, clientId, scope);
         return 0;
     }
     kelo__lumReregisterAppResponse response{};

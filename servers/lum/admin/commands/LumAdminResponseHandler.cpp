@@ -3,7 +3,7 @@
 #include "common/logging/ErrorLog.h"
 #include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/admin/commands/LumAdminViewAppCommand.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "base/VorException.h"
 #include "base/VorLog.h"
 #include "base/VorLogger.h"

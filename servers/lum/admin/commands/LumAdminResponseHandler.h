@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMADMINRESPONSEHANDLER_H
 #define SERVERS_LUM_LUMADMINRESPONSEHANDLER_H
 
-#include "servers/lum/registry/IConfig.h"
+#include "servers/lum/contracts/IConfig.h"
 
 #include <ace/Null_Mutex.h>
 #include <ace/Singleton.h>

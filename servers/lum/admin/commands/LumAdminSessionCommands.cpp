@@ -1,7 +1,7 @@
 #include "servers/lum/admin/commands/LumAdminSessionCommands.h"
 
 #include "servers/lum/admin/LumAdminDispatch.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 
 LumAdminModSessionCommand::LumAdminModSessionCommand(struct soap* context, const ACE_CString& appName,
                                                      uint32_t sessionId, const ACE_CString& filter,

@@ -2,7 +2,7 @@
 
 #include "common/logging/ErrorLog.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "common/logging/Logging.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"

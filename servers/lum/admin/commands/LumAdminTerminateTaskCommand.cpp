@@ -1,10 +1,10 @@
 #include "servers/lum/admin/commands/LumAdminTerminateTaskCommand.h"
 
 #include "common/logging/ErrorLog.h"
-#include "servers/lum/registry/IConfig.h"
+#include "servers/lum/contracts/IConfig.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
 #include "servers/lum/admin/LumAdminExec.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "resource/ResLog.h"
 #include "messaging/TaskRecords.h"
 #include "interfaces/TaskTerminateResult.h"

@@ -1,10 +1,10 @@
 #include "servers/lum/admin/commands/LumAdminUnregAppCommand.h"
 
 #include "common/logging/ErrorLog.h"
-#include "servers/lum/orks/IOrkManager.h"
+#include "servers/lum/contracts/IOrkManager.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
 #include "servers/lum/admin/LumAdminExec.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
@@ -52,22 +52,7 @@ int32_t LumAdminUnregAppCommand::execute(const ACE_CString&) {
 
 int32_t LumAdminUnregAppCommand::callOrk(const ACE_CString& clientId) {
     if (hasError() || !m_application) return 0;
-    ACE_CString orkId;
-    const int32_t result = VOR_GUARDED([&]() -> int32_t {
-        Ref<IOrk> ork = m_application->getOrk();
-        if (!ork) return 0;
-        ork->getOrkId(orkId);
-        ACE_CString name;
-        m_application->getName(name);
-        bool wait = false;
-        if (ork->disableApp(clientId, name, wait) < 0) vor::rethrowError(vor::takeLastError());
-        if (wait) addPending(orkId);
-        return 0;
-    });
-    if (result >= 0) return 0;
-    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(lumAdminUnregAppCommandLogger(), log4cxx::Level::getWarn(), *error);
-    return onFailResp(clientId, orkId, error.get());
+    return askOrksToDisable(clientId, {m_application}, lumAdminUnregAppCommandLogger());
 }
 
 int32_t LumAdminUnregAppCommand::resp(const ACE_CString& clientId) {
@@ -81,17 +66,11 @@ int32_t LumAdminUnregAppCommand::resp(const ACE_CString& clientId) {
     releaseApplications();
     if (rc < 0) {
         vor::setLastError(failure.release());
-        recordLastError(scope);
-        sendResponseFault(context, clientId,
-                          resmngr::catalogueText(lum::MSG_UNREGISTER_FAILED, {m_appName}) + " : " + m_errorText);
+        sendStepFault(context, clientId, scope);
         return 0;
     }
     LOG4CXX_INFO(lumAdminUnregAppCommandLogger(), resmngr::catalogueText(lum::MSG_UNREGISTERED, {m_appName, m_userName}).c_str());
-    kelo__lumUnregisterAppResponse response;
-    soap_default_kelo__lumUnregisterAppResponse(context, &response);
-    sendResponse(context, clientId, [&](struct soap* answer) {
-        return soap_send_kelo__lumUnregisterAppResponse(answer, &response);
-    });
+    sendEmptyResponse(context, clientId, soap_default_kelo__lumUnregisterAppResponse, soap_send_kelo__lumUnregisterAppResponse);
     LOG4CXX_DEBUG(lumAdminUnregAppCommandLogger(), scope << ": " << " Finished: for clientId " << clientId.c_str());
     return 0;
 }

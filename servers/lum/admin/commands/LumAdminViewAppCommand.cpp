@@ -2,12 +2,12 @@
 
 #include "interfaces/AppOutput.h"
 #include "common/logging/ErrorLog.h"
-#include "servers/lum/registry/IConfig.h"
-#include "servers/lum/orks/IOrk.h"
+#include "servers/lum/contracts/IConfig.h"
+#include "servers/lum/contracts/IOrk.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
 #include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/admin/commands/LumAdminResponseHandler.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "messaging/MessagingUrl.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
@@ -124,10 +124,7 @@ int32_t LumAdminViewAppCommand::resp(const ACE_CString& clientId) {
         return 0;
     });
     if (rc < 0) {
-        recordLastError(scope);
-        ACE_CString failed;
-        getCmdFailedString(failed);
-        sendResponseFault(context, clientId, failed + " : " + m_errorText);
+        sendStepFault(context, clientId, scope);
         return 0;
     }
     kelo__AppAttrDetail detail;

@@ -1,11 +1,11 @@
 #include "servers/lum/admin/commands/LumAdminViewSessionCommand.h"
 
 #include "common/logging/ErrorLog.h"
-#include "servers/lum/registry/IConfig.h"
-#include "servers/lum/orks/IOrk.h"
+#include "servers/lum/contracts/IConfig.h"
+#include "servers/lum/contracts/IOrk.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
 #include "servers/lum/admin/LumAdminExec.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "servers/lum/admin/commands/LumSessionQuery.h"
 #include "servers/ork/history/Querier.h"
 #include "resource/ResLog.h"
@@ -143,10 +143,7 @@ int32_t LumAdminViewSessionCommand::resp(const ACE_CString& clientId) {
         return 0;
     });
     if (rc < 0) {
-        recordLastError(scope);
-        ACE_CString failed;
-        getCmdFailedString(failed);
-        sendResponseFault(context, clientId, failed + " : " + m_errorText);
+        sendStepFault(context, clientId, scope);
         return 0;
     }
     convertResponse(m_orkQueryResult);

@@ -1,6 +1,6 @@
 #include "servers/lum/admin/commands/LumAuthenticateCommand.h"
 
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "resource/ResLog.h"
 
 LumAuthenticateCommand::LumAuthenticateCommand(struct soap* context) : LumAdminCommand(context, "") {}

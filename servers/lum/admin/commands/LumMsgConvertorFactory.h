@@ -12,6 +12,9 @@
 // version. A convertor is made once per triple and kept for the process.
 class LumMsgConvertorFactory {
 public:
+    LumMsgConvertorFactory() = default;
+    LumMsgConvertorFactory(const LumMsgConvertorFactory&) = delete;
+    LumMsgConvertorFactory& operator=(const LumMsgConvertorFactory&) = delete;
     // Leaves the text as it is.
     class NoopConvertor : public LumIMsgConvertor {
     public:

@@ -2,7 +2,7 @@
 
 #include "base/ErrorCodes.h"
 #include "common/filter/IVorFilter.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 

@@ -1,6 +1,6 @@
 #include "servers/lum/orks/states/LumOrkState.h"
 
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "servers/lum/orks/LumOrk.h"
 #include "servers/lum/orks/LumRudConnector.h"
 #include "base/VorException.h"

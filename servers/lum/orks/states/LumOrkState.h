@@ -1,8 +1,8 @@
 #ifndef SERVERS_LUM_LUMORKSTATE_H
 #define SERVERS_LUM_LUMORKSTATE_H
 
-#include "servers/lum/orks/IOrkConnection.h"
-#include "servers/lum/orks/ISdkConnectionContext.h"
+#include "servers/lum/contracts/IOrkConnection.h"
+#include "servers/lum/contracts/ISdkConnectionContext.h"
 #include "resource/IXrmRes.h"
 #include "interfaces/VorStringVector.h"
 

@@ -4,7 +4,7 @@
 #include "common/events/EventCodes.h"
 #include "common/events/EventNotification.h"
 #include "base/KeloI18n.h"
-#include "servers/lum/LumErrors.h"
+#include "servers/lum/support/LumErrors.h"
 #include "servers/lum/orks/LumOrk.h"
 #include "servers/lum/orks/states/LumOrkStateResourceNotRequested.h"
 #include "servers/lum/orks/states/LumOrkStateStarting.h"

@@ -25,6 +25,8 @@ class OrkLumConnector;
 // gives up the creator's reference.
 class IOrkRegisterRespServer : public IOrkRegisterResp::CallCompletionImp, public IOrkRegisterClient {
 public:
+    IOrkRegisterRespServer(const IOrkRegisterRespServer&) = delete;
+    IOrkRegisterRespServer& operator=(const IOrkRegisterRespServer&) = delete;
     // How a registration wait ended.
     enum Answer { NO_ANSWER, REGISTERED, REFUSED, CHANNEL_LOST };
 

@@ -11,7 +11,11 @@
 #include "base/KeloI18n.h"
 #include "messaging/MessagingUrl.h"
 #include "servers/ork/frontend/director/OrkAdminTask.h"
+#include "servers/ork/admin/OrkAdminManager.h"
+#include "servers/ork/arm/ARMManager.h"
 #include "servers/ork/frontend/OrkFrontEnd.h"
+#include "resource/OrkRUDResManager.h"
+#include "servers/ork/tepconn/TepConnectionManager.h"
 #include "base/TextUtil.h"
 #include "base/VorException.h"
 #include "base/VorUtil.h"
@@ -67,11 +71,14 @@ DirectorLink::~DirectorLink() {
 OrkLumConnector* OrkLumConnector::instance() {
     // Never destroyed: the signal thread and messaging threads may reach it
     // until the process ends.
-    static OrkLumConnector* const connector = new OrkLumConnector();
+    static OrkLumConnector* const connector =
+        new OrkLumConnector(DirectorLinkParts{*OrkAdminManager::instance(), *ARMManager::instance(),
+                                              *frontend::OrkFrontEnd::instance(), *TepConnectionManager::instance(),
+                                              *RUDResManager::instance()});
     return connector;
 }
 
-OrkLumConnector::OrkLumConnector() = default;
+OrkLumConnector::OrkLumConnector(const DirectorLinkParts& parts) : m_parts(parts) {}
 
 OrkLumConnector::~OrkLumConnector() {
     if (!m_cleanedUp) cleanup();
@@ -111,7 +118,7 @@ int OrkLumConnector::close(u_long) {
 }
 
 bool OrkLumConnector::managerUrl(ACE_CString& url) {
-    const ACE_CString address = frontend::OrkFrontEnd::instance()->getListenAddr();
+    const ACE_CString address = m_parts.frontEnd.getListenAddr();
     const char* driver = environment("ORK_SDK_TRANSPORT");
     // Clients get the argument without this host's certificate and key files.
     const ACE_CString forPeers = tranzo::argumentForPeers(environment("ORK_SDK_TRANSPORT_ARG"));

@@ -1,6 +1,7 @@
 #ifndef SERVERS_ORK_ORKLUMCONNECTOR_H
 #define SERVERS_ORK_ORKLUMCONNECTOR_H
 
+#include "servers/ork/frontend/DirectorChannelTaker.h"
 #include "interfaces/IOrkCallBack.h"
 #include "interfaces/IOrkRegister.h"
 
@@ -23,6 +24,23 @@ class ChannelConnector;
 
 class IOrkRegisterRespServer;
 struct AdminTask;
+class ARMManager;
+class OrkAdminManager;
+class RUDResManager;
+class TepConnectionManager;
+namespace frontend {
+class OrkFrontEnd;
+}
+
+// The components the link serves the director's requests with and asks in
+// the shutdown negotiation: the process's own ones, handed in once.
+struct DirectorLinkParts {
+    OrkAdminManager& admin;
+    ARMManager& arms;
+    frontend::OrkFrontEnd& frontEnd;
+    TepConnectionManager& instanceManagers;
+    RUDResManager& orchestration;
+};
 
 // One director channel with the proxy and the server on it. It is replaced
 // as a whole by a re-registration, and whoever uses it (heartbeat, request
@@ -64,12 +82,14 @@ struct ShutdownParticipants {
 // time on its one request thread, the others on the messaging threads),
 // negotiates the process's shutdown and wakes the main thread for the
 // clean-up.
-class OrkLumConnector : public ACE_Task<ACE_MT_SYNCH> {
+class OrkLumConnector : public ACE_Task<ACE_MT_SYNCH>, public frontend::DirectorChannelTaker {
 public:
+    OrkLumConnector(const OrkLumConnector&) = delete;
+    OrkLumConnector& operator=(const OrkLumConnector&) = delete;
     // Bytes of queued queries after which queueing waits.
     static const size_t QUEUE_WATER_MARK = 104857600;
 
-    // Made on first use and kept until the process ends.
+    // Made on first use, over the process's own components, and kept until the process ends.
     static OrkLumConnector* instance();
 
     // Keeps the director's URL and the manager id, builds the registration
@@ -95,6 +115,7 @@ public:
     // connector) to the client listener: the link is replaced by one over
     // it and the manager registers again without waiting.
     int32_t reconectFromLUM(tranzo::Channel* channel);
+    int32_t takeDirectorChannel(tranzo::Channel* channel) override { return reconectFromLUM(channel); }
     void notifyOrkRegisteredFailed(const ACE_CString& orkId, IVorErrorInfo* error);
     void notifyorkUnregistered(const ACE_CString& orkId);
     void destroyLumConnection();
@@ -153,7 +174,7 @@ public:
     void setParticipants(const ShutdownParticipants& participants);
 
 private:
-    OrkLumConnector();
+    explicit OrkLumConnector(const DirectorLinkParts& parts);
     ~OrkLumConnector() override;
 
     void enqueue(AdminTask* task);
@@ -162,8 +183,9 @@ private:
     // Registers over the link; the sender's result.
     int registerOver(const DirectorLinkRef& link, const ACE_CString& url);
     void replaceLink(const DirectorLinkRef& link);
-    static ShutdownParticipants defaultParticipants();
+    ShutdownParticipants defaultParticipants();
 
+    const DirectorLinkParts m_parts;
     const int m_threadCount = 1;
     ACE_CString m_urlToLUM;
     ACE_CString m_orkId;

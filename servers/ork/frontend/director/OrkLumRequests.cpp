@@ -10,7 +10,7 @@
 #include "common/logging/ErrorLog.h"
 #include "servers/ork/admin/OrkAdminManager.h"
 #include "servers/ork/frontend/director/OrkAdminTask.h"
-#include "servers/ork/sessions/TaskKillResult.h"
+#include "servers/ork/contracts/TaskKillResult.h"
 #include "interfaces/TaskTerminateResult.h"
 #include "base/VorAssert.h"
 #include "profile/VorDataRemover.h"
@@ -58,7 +58,7 @@ void OrkLumConnector::notifyGetTaskInfoQueue(AdminTask* task) {
 void OrkLumConnector::notifyGetAppInfo(AdminTask& task) {
     AppOutput info;
     const ACE_CString appName = task.appName ? *task.appName : ACE_CString();
-    const int32_t result = OrkAdminManager::instance()->getAppInfo(appName, info);
+    const int32_t result = m_parts.admin.getAppInfo(appName, info);
     if (result < 0) {
         std::unique_ptr<IVorErrorInfo> error = lastErrorOr(result);
         logSend("getAppInfoRespFailed", send([&](IOrkRegisterClient& c) {
@@ -75,7 +75,7 @@ void OrkLumConnector::notifyGetSessionInfo(AdminTask& task) {
     int32_t count = 0;
     ACE_CString xml;
     const ACE_CString query = task.query ? *task.query : ACE_CString();
-    const int32_t result = OrkAdminManager::instance()->getSessionInfo(query, task.cap, count, xml);
+    const int32_t result = m_parts.admin.getSessionInfo(query, task.cap, count, xml);
     if (result < 0) {
         std::unique_ptr<IVorErrorInfo> error = lastErrorOr(result);
         logSend("getSessionInfoRespFailed", send([&](IOrkRegisterClient& c) {
@@ -93,7 +93,7 @@ void OrkLumConnector::notifyGetTaskInfo(AdminTask& task) {
     int32_t count = 0;
     ACE_CString xml;
     const ACE_CString query = task.query ? *task.query : ACE_CString();
-    const int32_t result = OrkAdminManager::instance()->getTaskInfo(query, task.cap, count, xml);
+    const int32_t result = m_parts.admin.getTaskInfo(query, task.cap, count, xml);
     if (result < 0) {
         std::unique_ptr<IVorErrorInfo> error = lastErrorOr(result);
         logSend("getTaskInfoRespFailed", send([&](IOrkRegisterClient& c) {
@@ -114,7 +114,7 @@ void OrkLumConnector::notifyTerminateTask(const ACE_CString& user, const IOrkCal
                                           const ACE_CString& reason) {
     std::vector<TaskKillResult*> results;
     const int32_t result =
-        OrkAdminManager::instance()->terminateTask(user, appName, sessionId, taskIds, filter, reason, results);
+        m_parts.admin.terminateTask(user, appName, sessionId, taskIds, filter, reason, results);
     TaskTerminateResultVector answer;
     for (TaskKillResult* killed : results) {
         answer.push_back(new TaskTerminateResult{killed->taskId, killed->killed, killed->message});
@@ -137,7 +137,7 @@ void OrkLumConnector::notifySessionRequest(int kind, const ACE_CString& user, co
                                            const ACE_CString& clientId, const ACE_CString& orkId,
                                            const ACE_CString& appName, uint32_t sessionId, const ACE_CString& query,
                                            const ACE_CString& text) {
-    OrkAdminManager* admin = OrkAdminManager::instance();
+    OrkAdminManager* admin = &m_parts.admin;
     int32_t result = 0;
     switch (kind) {
     case 0: result = admin->terminateSession(user, appName, sessionId, query, text); break;
@@ -170,7 +170,7 @@ void OrkLumConnector::notifySessionRequest(int kind, const ACE_CString& user, co
 void OrkLumConnector::notifyDisableApp(const IOrkCallBack* callBack, const ACE_CString& clientId,
                                        const ACE_CString& orkId, const ACE_CString& appName) {
     bool shutdownWanted = false;
-    const int32_t result = ARMManager::instance()->disableArm(appName, shutdownWanted);
+    const int32_t result = m_parts.arms.disableArm(appName, shutdownWanted);
     if (result < 0) {
         std::unique_ptr<IVorErrorInfo> error = lastErrorOr(result);
         logSend("disableAppRespFailed", send([&](IOrkRegisterClient& c) {
@@ -195,7 +195,7 @@ void OrkLumConnector::notifyShutdownApp(const IOrkCallBack* callBack, const ACE_
 void OrkLumConnector::notifySetLogLevel(const IOrkCallBack* callBack, const ACE_CString& clientId,
                                         const ACE_CString& orkId, const ACE_CString& appName,
                                         const ACE_CString& loggerName, int32_t level) {
-    const int32_t result = OrkAdminManager::instance()->setLogLevel(appName, loggerName, level);
+    const int32_t result = m_parts.admin.setLogLevel(appName, loggerName, level);
     if (result < 0) {
         std::unique_ptr<IVorErrorInfo> error = lastErrorOr(result);
         logSend("setLogLevelRespFailed", send([&](IOrkRegisterClient& c) {
@@ -208,7 +208,7 @@ void OrkLumConnector::notifySetLogLevel(const IOrkCallBack* callBack, const ACE_
 }
 
 void OrkLumConnector::notifySyncLogLevel(const ACE_CString& appName, const ACE_CString& loggerName, int32_t level) {
-    if (OrkAdminManager::instance()->setLogLevel(appName, loggerName, level) < 0) delete vor::takeLastError();
+    if (m_parts.admin.setLogLevel(appName, loggerName, level) < 0) delete vor::takeLastError();
 }
 
 void OrkLumConnector::notifyPrestartApplication(const ACE_CString& orkId, const ACE_Message_Block* appProfile,
@@ -216,7 +216,7 @@ void OrkLumConnector::notifyPrestartApplication(const ACE_CString& orkId, const 
     std::unique_ptr<IVorErrorInfo> error;
     Ref<ApplicationProfile> profile(new ApplicationProfile());
     Ref<IARM> arm;
-    if (profile->init(appProfile) < 0 || ARMManager::instance()->getARM(Ref<IApplicationProfile>(profile.get()), arm,
+    if (profile->init(appProfile) < 0 || m_parts.arms.getARM(Ref<IApplicationProfile>(profile.get()), arm,
                                                                          ARMManager::DIRECTOR_LINK) < 0)
         error = lastErrorOr(-1);
     else

@@ -51,23 +51,24 @@ std::chrono::seconds unregisterLimit() {
 
 ShutdownParticipants OrkLumConnector::defaultParticipants() {
     ShutdownParticipants p;
-    p.arms = {"ARMManager", [](bool& agreed) { return ARMManager::instance()->notifyAboutShutdown(agreed); },
-              [] { return ARMManager::instance()->shutdownRollBack(); }};
+    const DirectorLinkParts parts = m_parts;
+    p.arms = {"ARMManager", [parts](bool& agreed) { return parts.arms.notifyAboutShutdown(agreed); },
+              [parts] { return parts.arms.shutdownRollBack(); }};
     p.frontEnd = {"OrkFrontEnd",
-                  [](bool& agreed) { return frontend::OrkFrontEnd::instance()->notifyAboutShutdown(agreed); },
-                  [] { return frontend::OrkFrontEnd::instance()->shutdownRollBack(); }};
+                  [parts](bool& agreed) { return parts.frontEnd.notifyAboutShutdown(agreed); },
+                  [parts] { return parts.frontEnd.shutdownRollBack(); }};
     p.connector = {"OrkLumConnector",
-                   [](bool& agreed) { return OrkLumConnector::instance()->notifyAboutShutdown(agreed); },
-                   [] { return OrkLumConnector::instance()->shutdownRollBack(); }};
+                   [this](bool& agreed) { return notifyAboutShutdown(agreed); },
+                   [this] { return shutdownRollBack(); }};
     p.orchestration = {"RUDResManager",
-                       [](bool& agreed) { return RUDResManager::instance()->notifyAboutShutdown(agreed); },
-                       [] { return RUDResManager::instance()->shutdownRollBack(); }};
+                       [parts](bool& agreed) { return parts.orchestration.notifyAboutShutdown(agreed); },
+                       [parts] { return parts.orchestration.shutdownRollBack(); }};
     p.instanceManagers = {"TepConnectionManager",
-                          [](bool& agreed) { return TepConnectionManager::instance()->notifyAboutShutdown(agreed); },
-                          [] { return TepConnectionManager::instance()->shutdownRollBack(); }};
+                          [parts](bool& agreed) { return parts.instanceManagers.notifyAboutShutdown(agreed); },
+                          [parts] { return parts.instanceManagers.shutdownRollBack(); }};
     p.admin = {"OrkAdminManager",
-               [](bool& agreed) { return OrkAdminManager::instance()->notifyAboutShutdown(agreed); },
-               [] { return OrkAdminManager::instance()->shutdownRollBack(); }};
+               [parts](bool& agreed) { return parts.admin.notifyAboutShutdown(agreed); },
+               [parts] { return parts.admin.shutdownRollBack(); }};
     return p;
 }
 

@@ -7,7 +7,7 @@
 #include "servers/ork/tests/ARMTestAccess.h"
 #include "servers/ork/boundary/tests/BoundaryTestDoubles.h"
 #include "servers/ork/frontend/tests/ClientSessionSide.h"
-#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/contracts/OrkErrors.h"
 #include "servers/ork/frontend/tests/FrontEndFixture.h"
 #include "testing/Eventually.h"
 #include "testing/LogCollector.h"

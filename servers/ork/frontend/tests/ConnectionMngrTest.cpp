@@ -3,7 +3,7 @@
 // may take, and what the connection table holds after channel errors,
 // unsent answers and taken receiver names.
 #include "profile/ApplicationProfile.h"
-#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/contracts/OrkErrors.h"
 #include "servers/ork/frontend/tests/FrontEndFixture.h"
 #include "testing/LogCollector.h"
 

@@ -16,6 +16,7 @@
 #include "messaging/IODriver.h"
 #include "base/KeloI18n.h"
 #include "servers/ork/frontend/OrkFrontEnd.h"
+#include "servers/ork/frontend/director/OrkLumConnector.h"
 #include "base/VorException.h"
 
 #include <ace/Message_Block.h>
@@ -88,6 +89,7 @@ protected:
         rules.tokens = std::make_shared<TokenTable>(std::map<std::string, std::string>{{"key-u1", "u1"},
                                                                                        {"key-u2", "u2"}});
         if (peers) rules.peers = peers;
+        if (!standalone) rules.director = OrkLumConnector::instance();
         frontEnd->setRules(rules);
         ARMManager::instance()->setServingRules(standalone, rules.application);
     }

@@ -3,7 +3,7 @@
 // boundary levels, the accept failures, and stopping and starting again.
 #include "servers/ork/boundary/tests/BoundaryTestDoubles.h"
 #include "messaging/tests/CoreTestSupport.h"
-#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/contracts/OrkErrors.h"
 #include "servers/ork/frontend/tests/FrontEndFixture.h"
 #include "testing/LogCollector.h"
 

@@ -113,7 +113,7 @@ if [ -e "$build/solo/agent/liblocalagent.so" ]; then
 fi
 # The SDK for a user's own programs: the Java binding (kelo.jar, its native
 # library) and the C++ API (libkelocpp.so with libkelobase.so) in lib/, and
-# kelo.h with every header it includes in include/ (kelobase's from its sub-folders).
+# kelo.h with every header it includes in include/ (kelobase's from SDK/base/public).
 link_library() {
   if [ -e "$build/$1" ]; then ln -sfn "$build/$1" "$home/lib/$(basename "$1")"; fi
 }
@@ -128,7 +128,7 @@ link_header() {
   local dir included
   [ -n "${linked_headers[$1]:-}" ] && return 0
   linked_headers[$1]=1
-  for dir in "$here/SDK/cpp" "$here"/SDK/base/*; do
+  for dir in "$here/SDK/cpp" "$here/SDK/base/public"; do
     if [ -f "$dir/$1" ]; then
       ln -sfn "$dir/$1" "$home/include/$1"
       for included in $(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$dir/$1"); do link_header "$included"; done

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "SDK/COM/DispatchObject.h"
-#include "SDK/base/connections/IConnection.h"
+#include "SDK/base/public/IConnection.h"
 #include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/COM/KeloInterfaces.h"
-#include "SDK/base/core/INamedAttributes.h"
+#include "SDK/base/public/INamedAttributes.h"
 #include "SDK/COM/KeloWrapper.h"
 #include "SDK/COM/SecurityCallbackProxy.h"
 

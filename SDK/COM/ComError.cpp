@@ -1,6 +1,6 @@
 #include "SDK/COM/ComError.h"
 
-#include "SDK/base/core/IException.h"
+#include "SDK/base/public/IException.h"
 #include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelocom {

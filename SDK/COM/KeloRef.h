@@ -2,7 +2,7 @@
 #define SDK_COM_KELOREF_H
 
 #include "SDK/COM/ComError.h"
-#include "SDK/base/core/IObjectUnknown.h"
+#include "SDK/base/public/IObjectUnknown.h"
 
 namespace kelocom {
 

@@ -9,7 +9,7 @@
 
 #include "SDK/COM/ComError.h"
 #include "SDK/COM/CriticalSection.h"
-#include "SDK/base/core/IObjectUnknown.h"
+#include "SDK/base/public/IObjectUnknown.h"
 
 namespace kelocom {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "SDK/COM/ComError.h"
-#include "SDK/base/core/IException.h"
+#include "SDK/base/public/IException.h"
 #include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/COM/StreamObjects.h"
 #include "SDK/COM/WrapObject.h"

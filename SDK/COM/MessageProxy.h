@@ -6,7 +6,7 @@
  * OnDeserialize through the dual interface's table (never through Invoke).
  * Made on the stack for one call; it counts no references on itself. */
 
-#include "SDK/base/streams/ISerializeable.h"
+#include "SDK/base/public/ISerializeable.h"
 #include "SDK/COM/KeloInterfaces.h"
 
 namespace kelocom {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "SDK/COM/ComError.h"
-#include "SDK/base/core/IException.h"
+#include "SDK/base/public/IException.h"
 #include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/COM/KeloRef.h"
 

@@ -8,7 +8,7 @@
  * the connection wrapper owns it and frees it after its kelobase connection
  * is released. */
 
-#include "SDK/base/connections/IConnectionSecurityCallback.h"
+#include "SDK/base/public/IConnectionSecurityCallback.h"
 #include "SDK/COM/KeloInterfaces.h"
 
 namespace kelocom {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "SDK/COM/DispatchObject.h"
-#include "SDK/base/streams/IDataStreams.h"
-#include "SDK/base/driver/ISessionContext.h"
-#include "SDK/base/driver/ITaskContext.h"
+#include "SDK/base/public/IDataStreams.h"
+#include "SDK/base/public/ISessionContext.h"
+#include "SDK/base/public/ITaskContext.h"
 #include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/COM/KeloInterfaces.h"
 #include "SDK/COM/KeloWrapper.h"

@@ -2,7 +2,7 @@
 #define SDK_COM_WRAPOBJECT_H
 
 #include "SDK/COM/DispatchObject.h"
-#include "SDK/base/core/IObjectUnknown.h"
+#include "SDK/base/public/IObjectUnknown.h"
 
 namespace kelocom {
 

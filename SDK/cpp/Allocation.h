@@ -3,8 +3,8 @@
 
 // Inside the C++ API only: new kelobase objects, asked for the interface
 // the API holds them by; failures throw KeloException from the source.
-#include "SDK/base/streams/IDataStreams.h"
-#include "SDK/base/core/INamedAttributes.h"
+#include "SDK/base/public/IDataStreams.h"
+#include "SDK/base/public/INamedAttributes.h"
 #include "SDK/cpp/KeloInterfaceSmartPtr.h"
 
 namespace kelo {

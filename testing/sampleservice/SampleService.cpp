@@ -3,7 +3,7 @@
 // this folder for its options, its input and its trace lines.
 #include "SDK/base/driver/IServiceDriver.h"
 #include "SDK/base/core/KeloEntryPoints.h"
-#include "SDK/base/core/IException.h"
+#include "SDK/base/public/IException.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -5,7 +5,7 @@
 #include "SDK/COM/ApiObjects.h"
 #include "SDK/COM/ClassFactory.h"
 #include "SDK/COM/ComError.h"
-#include "SDK/base/core/IException.h"
+#include "SDK/base/public/IException.h"
 #include "SDK/COM/tests/ServerTestSupport.h"
 #include "SDK/COM/StreamObjects.h"
 #include "SDK/COM/WrapObject.h"

@@ -14,15 +14,15 @@
 #include <utility>
 #include <vector>
 
-#include "SDK/base/connections/IConnection.h"
-#include "SDK/base/streams/IDataStreams.h"
-#include "SDK/base/core/IEnumItems.h"
-#include "SDK/base/core/IException.h"
-#include "SDK/base/core/INamedAttributes.h"
-#include "SDK/base/sessions/ISession.h"
-#include "SDK/base/driver/ISessionContext.h"
-#include "SDK/base/driver/ITaskContext.h"
-#include "SDK/base/sessions/ITaskHandles.h"
+#include "SDK/base/public/IConnection.h"
+#include "SDK/base/public/IDataStreams.h"
+#include "SDK/base/public/IEnumItems.h"
+#include "SDK/base/public/IException.h"
+#include "SDK/base/public/INamedAttributes.h"
+#include "SDK/base/public/ISession.h"
+#include "SDK/base/public/ISessionContext.h"
+#include "SDK/base/public/ITaskContext.h"
+#include "SDK/base/public/ITaskHandles.h"
 #include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelocom_test {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/base/public/IDataStreams.h"
 #include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/COM/tests/ModuleSupport.h"
 #include "SDK/COM/tests/ServerTestSupport.h"

@@ -2,8 +2,8 @@
 
 #include "SDK/base/core/ApiRaise.h"
 #include "SDK/base/core/ApiTraceScope.h"
-#include "SDK/base/sessions/BaseSession.h"
-#include "SDK/base/sessions/BaseTaskOutputHandle.h"
+#include "SDK/base/contracts/IActionSession.h"
+#include "SDK/base/tasks/BaseTaskOutputHandle.h"
 #include "SDK/base/core/ErrorBoundary.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/KeloAPI.h"
@@ -18,12 +18,12 @@ namespace {
 const char ASK_TASK_RESULTS_UNIT[] = "AskTaskResults";
 }
 
-AskTaskResults::AskTaskResults(BaseSession* session, uint32_t count)
+AskTaskResults::AskTaskResults(IActionSession* session, uint32_t count)
     : SessionAction("AskTaskResults", session, ""), session_(session), requested_(count) {
     reportAssertion(session != nullptr, "session != KELO_NULL_PTR [AskTaskResults]", ASK_TASK_RESULTS_UNIT, __LINE__);
 }
 
-InterfaceSmartPtr<BaseSession> AskTaskResults::session() {
+InterfaceSmartPtr<IActionSession> AskTaskResults::session() {
     ObjectLock lock(objectLock(), ASK_TASK_RESULTS_UNIT, __LINE__);
     return session_;
 }
@@ -48,7 +48,7 @@ AskTaskResults::~AskTaskResults() {
 }
 
 void AskTaskResults::releaseSessionReference() {
-    InterfaceSmartPtr<BaseSession> released;
+    InterfaceSmartPtr<IActionSession> released;
     ObjectLock lock(objectLock(), ASK_TASK_RESULTS_UNIT, __LINE__);
     released = std::move(session_);
 }
@@ -73,7 +73,7 @@ void AskTaskResults::returnTaskResult(corvCDRMarshal::Owned<ACE_CString> context
     }
     const uint32_t taskId = task->taskId;
     // Held here: completing lets the action's own reference go.
-    InterfaceSmartPtr<BaseSession> owner = session();
+    InterfaceSmartPtr<IActionSession> owner = session();
     bool taken = false;
     try {
         reportAssertion(count <= requested_, "count <= requested [AskTaskResults::returnTaskResult]", ASK_TASK_RESULTS_UNIT, __LINE__);
@@ -119,7 +119,7 @@ void AskTaskResults::ignoreReturnTaskResult(corvCDRMarshal::Owned<ACE_CString>, 
                                             corvCDRMarshal::Owned<TaskOutput> task) {
     try {
         const bool last = countAnswered(count);
-        if (InterfaceSmartPtr<BaseSession> owner = session())
+        if (InterfaceSmartPtr<IActionSession> owner = session())
             if (task) owner->rollbackTaskReceipt(task->taskId);
         if (last) completeWith(ACTION_SUCCEEDED, true);
     } catch (...) {
@@ -150,7 +150,7 @@ void AskTaskResults::askTaskResultsFailed(corvCDRMarshal::Owned<ACE_CString> con
 void AskTaskResults::disconnectSensed() {
     ApiTraceScope trace("AskTaskResults::disconnectSensed", actionLogger(), this);
     std::vector<uint32_t> taken;
-    InterfaceSmartPtr<BaseSession> session;
+    InterfaceSmartPtr<IActionSession> session;
     {
         ObjectLock lock(objectLock(), ASK_TASK_RESULTS_UNIT, __LINE__);
         BaseAction::disconnectSensed();
@@ -180,7 +180,7 @@ std::vector<uint32_t> AskTaskResults::getListTaskIds() {
 void AskTaskResults::postComplete() {
     // The session holds this action while it is pending: letting the session
     // go once the answer is complete ends the pair's mutual hold.
-    InterfaceSmartPtr<BaseSession> owner;
+    InterfaceSmartPtr<IActionSession> owner;
     ObjectLock lock(objectLock(), ASK_TASK_RESULTS_UNIT, __LINE__);
     owner = std::move(session_);
 }

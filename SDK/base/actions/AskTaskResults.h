@@ -18,7 +18,7 @@ namespace kelo {
 // handles. Any other answer of the session interface fails it (0x86004E72).
 class AskTaskResults : public SessionAction {
 public:
-    AskTaskResults(BaseSession* session, uint32_t count);
+    AskTaskResults(IActionSession* session, uint32_t count);
 
     void execute() override;
     void returnTaskResult(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t count, uint32_t index,
@@ -50,9 +50,9 @@ protected:
 private:
     // Counts one result of an answer of count results; true when it was the last.
     bool countAnswered(uint32_t count);
-    InterfaceSmartPtr<BaseSession> session();
+    InterfaceSmartPtr<IActionSession> session();
 
-    InterfaceSmartPtr<BaseSession> session_;
+    InterfaceSmartPtr<IActionSession> session_;
     const uint32_t requested_;
     uint32_t received_ = 0;
     std::vector<InterfaceSmartPtr<IObjectUnknown>> outputs_;

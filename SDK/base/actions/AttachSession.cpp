@@ -2,7 +2,7 @@
 
 #include "SDK/base/core/ApiRaise.h"
 #include "SDK/base/core/ApiTraceScope.h"
-#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/contracts/ISessionConnection.h"
 #include "SDK/base/core/ObjectLock.h"
 #include "SDK/base/actions/SessionRefusal.h"
 
@@ -14,7 +14,7 @@ namespace {
 const char ATTACH_SESSION_UNIT[] = "AttachSession";
 }
 
-AttachSession::AttachSession(BaseConnection* connection, uint32_t sessionId, IPhysicalConnection* physicalConnection)
+AttachSession::AttachSession(ISessionConnection* connection, uint32_t sessionId, IPhysicalConnection* physicalConnection)
     : ConnectionAction("AttachSession", connection->getProxy(), physicalConnection, ""),
       sessionId_(sessionId),
       submissionUser_(connection->getSubmissionUser()) {

@@ -8,7 +8,7 @@
 
 namespace kelo {
 
-class BaseConnection;
+class ISessionConnection;
 
 // Attaches the connection to an existing session: sends
 // IVorAPI2ORKConnection::attachSession with its context, the session id and
@@ -20,7 +20,7 @@ class BaseConnection;
 // is the API call time-out.
 class AttachSession : public ConnectionAction {
 public:
-    AttachSession(BaseConnection* connection, uint32_t sessionId, IPhysicalConnection* physicalConnection);
+    AttachSession(ISessionConnection* connection, uint32_t sessionId, IPhysicalConnection* physicalConnection);
 
     void execute() override;
     void sessionAttached(corvCDRMarshal::Owned<ACE_CString> contextID, const ACE_CString& sessionReceiverName) override;

@@ -1,6 +1,6 @@
 #include "SDK/base/actions/BaseAction.h"
 
-#include "SDK/base/connections/DisconnectedWaitLimit.h"
+#include "SDK/base/core/DisconnectedWaitLimit.h"
 #include "SDK/base/core/ErrorLogForm.h"
 #include "SDK/base/core/ExceptionTranslation.h"
 #include "SDK/base/core/InterfaceIds.h"
@@ -9,7 +9,7 @@
 #include "SDK/base/core/ObjectLock.h"
 #include "messaging/Proxy.h"
 #include "interfaces/ReceiverNames.h"
-#include "SDK/base/connections/ReconnectDescriptor.h"
+#include "SDK/base/contracts/ReconnectDescriptor.h"
 #include "base/VorLogger.h"
 
 #include <ace/UUID.h>

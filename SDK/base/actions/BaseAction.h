@@ -2,9 +2,9 @@
 #define SDK_BASE_BASEACTION_H
 
 #include "SDK/base/core/BaseObjectRoot.h"
-#include "SDK/base/actions/IAction.h"
-#include "SDK/base/connections/IPhysicalConnection.h"
-#include "SDK/base/connections/IReconnect.h"
+#include "SDK/base/contracts/IAction.h"
+#include "SDK/base/contracts/IPhysicalConnection.h"
+#include "SDK/base/contracts/IReconnect.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
 #include "base/VorErrorInfo.h"
 #include "SDK/base/core/WaitHandle.h"

@@ -2,7 +2,7 @@
 #define SDK_BASE_BASEOPERATION_H
 
 #include "SDK/base/core/BaseObjectRoot.h"
-#include "SDK/base/actions/IOperation.h"
+#include "SDK/base/contracts/IOperation.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,9 +1,9 @@
 #include "SDK/base/actions/ConnectLum.h"
 
-#include "SDK/base/connections/BaseConnection.h"
-#include "SDK/base/connections/IPhysicalConnection.h"
+#include "SDK/base/contracts/ISessionConnection.h"
+#include "SDK/base/contracts/IPhysicalConnection.h"
 #include "SDK/base/core/ObjectLock.h"
-#include "SDK/base/connections/TokenLoan.h"
+#include "SDK/base/contracts/TokenLoan.h"
 
 #include <new>
 
@@ -13,7 +13,7 @@ namespace {
 const char CONNECT_LUM_UNIT[] = "ConnectLum";
 }
 
-ConnectLum::ConnectLum(BaseConnection* connection, IPhysicalConnection* physicalConnection,
+ConnectLum::ConnectLum(ISessionConnection* connection, IPhysicalConnection* physicalConnection,
                        const std::string& connectionId)
     : BaseAction("ConnectLum", physicalConnection, ""), IVorAPIConnectClient(nullptr), connectionId_(connectionId) {
     // The shared count starts with the typed sender's reference; the

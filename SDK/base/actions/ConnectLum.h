@@ -2,7 +2,7 @@
 #define SDK_BASE_CONNECTLUM_H
 
 #include "SDK/base/actions/BaseAction.h"
-#include "SDK/base/connections/IClientSecurityContext.h"
+#include "SDK/base/contracts/IClientSecurityContext.h"
 #include "interfaces/IVorAPIConnect.h"
 #include "interfaces/IVorAPIConnectResp.h"
 
@@ -12,7 +12,7 @@
 
 namespace kelo {
 
-class BaseConnection;
+class ISessionConnection;
 
 // The director-connect action: sends IVorAPIConnect::connect with its
 // context, the connection's application name and the token its security
@@ -24,7 +24,7 @@ class BaseConnection;
 class ConnectLum : public BaseAction, public IVorAPIConnectClient, public IVorAPIConnectResp::CallCompletionImp {
 public:
     // 0x86004E3E "LUMConnect Proxy" when the physical connection has no channel.
-    ConnectLum(BaseConnection* connection, IPhysicalConnection* physicalConnection, const std::string& connectionId);
+    ConnectLum(ISessionConnection* connection, IPhysicalConnection* physicalConnection, const std::string& connectionId);
 
     void execute() override;
 

@@ -1,8 +1,8 @@
 #include "SDK/base/actions/CreateConnection.h"
 
-#include "SDK/base/connections/IPhysicalConnection.h"
+#include "SDK/base/contracts/IPhysicalConnection.h"
 #include "SDK/base/core/ObjectLock.h"
-#include "SDK/base/connections/TokenLoan.h"
+#include "SDK/base/contracts/TokenLoan.h"
 #include "common/wire/VorVersion.h"
 
 #include <new>

@@ -2,7 +2,7 @@
 #define SDK_BASE_CREATECONNECTION_H
 
 #include "SDK/base/actions/BaseAction.h"
-#include "SDK/base/connections/IClientSecurityContext.h"
+#include "SDK/base/contracts/IClientSecurityContext.h"
 #include "interfaces/IVorAPI2ORKConnectionManager.h"
 #include "interfaces/IVorORK2APIConnectionManager.h"
 

@@ -1,8 +1,8 @@
 #include "SDK/base/actions/CreateSession.h"
 
-#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/contracts/ISessionConnection.h"
 #include "SDK/base/core/BaseNamedAttributes.h"
-#include "SDK/base/sessions/BaseSession.h"
+#include "SDK/base/contracts/IActionSession.h"
 #include "SDK/base/core/ObjectLock.h"
 
 #include <ace/Message_Block.h>
@@ -16,7 +16,7 @@ const char CREATE_SESSION_UNIT[] = "CreateSession";
 // The session manager refuses a new session for lack of system resources.
 constexpr uint32_t NO_SESSION_RESOURCES = 31013;
 
-BaseConnection* connectionOf(BaseSession* session) {
+ISessionConnection* connectionOf(IActionSession* session) {
     requirePart(session != nullptr, "session != KELO_NULL_PTR [CreateSession::CreateSession]", CREATE_SESSION_UNIT, __LINE__);
     requirePart(session->getCommonData() != nullptr,
                 "session->getCommonData() != KELO_NULL_PTR [CreateSession::CreateSession]", CREATE_SESSION_UNIT, __LINE__);
@@ -25,10 +25,10 @@ BaseConnection* connectionOf(BaseSession* session) {
 }
 }  // namespace
 
-CreateSession::CreateSession(BaseSession* session, IPhysicalConnection* connection, INamedAttributes* attributes)
+CreateSession::CreateSession(IActionSession* session, IPhysicalConnection* connection, INamedAttributes* attributes)
     : CreateSession(session, connectionOf(session), connection, attributes) {}
 
-CreateSession::CreateSession(BaseSession* session, BaseConnection* connection, IPhysicalConnection* physicalConnection,
+CreateSession::CreateSession(IActionSession* session, ISessionConnection* connection, IPhysicalConnection* physicalConnection,
                              INamedAttributes* attributes)
     : ConnectionAction("CreateSession",
                        required(connection->getProxy(), "proxy != KELO_NULL_PTR [CreateSession::CreateSession]", CREATE_SESSION_UNIT,
@@ -58,7 +58,7 @@ void CreateSession::execute() {
         validateConnection();
         return;
     }
-    InterfaceSmartPtr<BaseSession> session;
+    InterfaceSmartPtr<IActionSession> session;
     InterfaceSmartPtr<INamedAttributes> attributes;
     {
         ObjectLock lock(objectLock(), CREATE_SESSION_UNIT, __LINE__);
@@ -209,7 +209,7 @@ void CreateSession::setIsSuspended(bool suspended) {
 
 void CreateSession::releaseSessionReference() {
     // The session goes outside the action's lock.
-    InterfaceSmartPtr<BaseSession> released;
+    InterfaceSmartPtr<IActionSession> released;
     {
         ObjectLock lock(objectLock(), CREATE_SESSION_UNIT, __LINE__);
         released = std::move(session_);

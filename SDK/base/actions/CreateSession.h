@@ -2,15 +2,15 @@
 #define SDK_BASE_CREATESESSION_H
 
 #include "SDK/base/actions/ConnectionAction.h"
-#include "SDK/base/core/INamedAttributes.h"
+#include "SDK/base/public/INamedAttributes.h"
 
 #include <cstdint>
 #include <string>
 
 namespace kelo {
 
-class BaseConnection;
-class BaseSession;
+class ISessionConnection;
+class IActionSession;
 
 // Asks the session manager for a new session: sends
 // IVorAPI2ORKConnection::createSession with its context and the session's
@@ -28,7 +28,7 @@ public:
     // The session (initialised, with its common data and its connection),
     // the connection's proxy, the physical connection and the attribute set
     // (may be empty) must be given; a missing one fails with 0x86004E99.
-    CreateSession(BaseSession* session, IPhysicalConnection* connection, INamedAttributes* attributes);
+    CreateSession(IActionSession* session, IPhysicalConnection* connection, INamedAttributes* attributes);
 
     void execute() override;
     void sessionCreated(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t sessionId,
@@ -63,13 +63,13 @@ protected:
 
 private:
     // The session and its connection are present.
-    CreateSession(BaseSession* session, BaseConnection* connection, IPhysicalConnection* physicalConnection,
+    CreateSession(IActionSession* session, ISessionConnection* connection, IPhysicalConnection* physicalConnection,
                   INamedAttributes* attributes);
     // The recoverable flag from the answer's attributes.
     void digestAttributes(const AttributeList& attributes);
 
     bool isSuspended_;
-    InterfaceSmartPtr<BaseSession> session_;
+    InterfaceSmartPtr<IActionSession> session_;
     InterfaceSmartPtr<INamedAttributes> attributes_;
     const std::string submissionUser_;
     bool isRecoverable_ = false;

@@ -10,7 +10,7 @@ namespace {
 const char GET_SESSION_ATTRIBUTES_UNIT[] = "GetSessionAttributes";
 }
 
-GetSessionAttributes::GetSessionAttributes(BaseSession* session)
+GetSessionAttributes::GetSessionAttributes(IActionSession* session)
     : SessionAction("GetSessionAttributes", session, CONTEXT) {
     reportAssertion(session != nullptr, "session != KELO_NULL_PTR [GetSessionAttributes]", GET_SESSION_ATTRIBUTES_UNIT, __LINE__);
 }

@@ -13,7 +13,7 @@ class GetSessionAttributes : public SessionAction {
 public:
     static constexpr const char* CONTEXT = "4c599fd1-d638-4731-9402-a6dbc65abb4e";
 
-    explicit GetSessionAttributes(BaseSession* session);
+    explicit GetSessionAttributes(IActionSession* session);
 
     void execute() override;
     void returnAttributes(AttributeList& attributes) override;

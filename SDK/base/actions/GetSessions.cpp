@@ -1,7 +1,7 @@
 #include "SDK/base/actions/GetSessions.h"
 
 #include "SDK/base/core/ApiTraceScope.h"
-#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/contracts/ISessionConnection.h"
 #include "SDK/base/core/ObjectLock.h"
 #include "SDK/base/actions/SessionRefusal.h"
 
@@ -13,9 +13,9 @@ namespace {
 const char GET_SESSIONS_UNIT[] = "GetSessions";
 }
 
-GetSessions::GetSessions(BaseConnection* connection, IPhysicalConnection* physicalConnection)
+GetSessions::GetSessions(ISessionConnection* connection, IPhysicalConnection* physicalConnection)
     : ConnectionAction("GetSessions", connection->getProxy(), physicalConnection,
-                       BaseConnection::GET_SESSIONS_CONTEXT) {
+                       ISessionConnection::GET_SESSIONS_CONTEXT) {
     suspended_ = connection->getIsSuspended();
 }
 

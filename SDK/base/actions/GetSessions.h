@@ -9,7 +9,7 @@
 
 namespace kelo {
 
-class BaseConnection;
+class ISessionConnection;
 
 // Asks the session manager which of the connection's sessions it still
 // holds: sends IVorAPI2ORKConnection::getSessions under the fixed context of
@@ -20,7 +20,7 @@ class BaseConnection;
 // any other refusal fails it with the manager's error.
 class GetSessions : public ConnectionAction {
 public:
-    GetSessions(BaseConnection* connection, IPhysicalConnection* physicalConnection);
+    GetSessions(ISessionConnection* connection, IPhysicalConnection* physicalConnection);
 
     void execute() override;
     void getSessionsResult(corvCDRMarshal::Owned<SessionArray> sessionArray) override;

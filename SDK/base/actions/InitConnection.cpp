@@ -1,6 +1,6 @@
 #include "SDK/base/actions/InitConnection.h"
 
-#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/contracts/ISessionConnection.h"
 
 #include <cstring>
 
@@ -10,12 +10,12 @@ namespace {
 const char INIT_CONNECTION_UNIT[] = "InitConnection";
 }
 
-InitConnection::InitConnection(BaseConnection* connection)
+InitConnection::InitConnection(ISessionConnection* connection)
     : InitConnection(required(connection, "connection != KELO_NULL_PTR [InitConnection::InitConnection]", INIT_CONNECTION_UNIT,
                               __LINE__),
                      0) {}
 
-InitConnection::InitConnection(BaseConnection* connection, int)
+InitConnection::InitConnection(ISessionConnection* connection, int)
     : ConnectionAction("InitConnection",
                        required(connection->getProxy(), "proxy != KELO_NULL_PTR [InitConnection::InitConnection]",
                                 INIT_CONNECTION_UNIT, __LINE__),

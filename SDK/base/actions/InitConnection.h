@@ -5,7 +5,7 @@
 
 namespace kelo {
 
-class BaseConnection;
+class ISessionConnection;
 
 // Registers a connection with its session manager: sends
 // IVorAPI2ORKConnection::init with the name of the connection's stub (the
@@ -19,7 +19,7 @@ public:
     // The connection's proxy, physical connection and stub name are read
     // now; a missing connection, proxy or physical connection fails with
     // 0x86004E99.
-    explicit InitConnection(BaseConnection* connection);
+    explicit InitConnection(ISessionConnection* connection);
 
     void execute() override;
     void initFinished() override;
@@ -31,7 +31,7 @@ protected:
 
 private:
     // The connection is present.
-    InitConnection(BaseConnection* connection, int);
+    InitConnection(ISessionConnection* connection, int);
 
     const std::string stubName_;
 };

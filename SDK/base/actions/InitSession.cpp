@@ -1,6 +1,6 @@
 #include "SDK/base/actions/InitSession.h"
 
-#include "SDK/base/sessions/BaseSession.h"
+#include "SDK/base/contracts/IActionSession.h"
 
 namespace kelo {
 
@@ -8,10 +8,10 @@ namespace {
 const char INIT_SESSION_UNIT[] = "InitSession";
 }
 
-InitSession::InitSession(BaseSession* session)
+InitSession::InitSession(IActionSession* session)
     : InitSession(required(session, "session != KELO_NULL_PTR [InitSession::InitSession]", INIT_SESSION_UNIT, __LINE__), 0) {}
 
-InitSession::InitSession(BaseSession* session, int)
+InitSession::InitSession(IActionSession* session, int)
     : SessionAction("InitSession",
                     required(session->getProxy(), "proxy != KELO_NULL_PTR [InitSession::InitSession]", INIT_SESSION_UNIT, __LINE__),
                     required(session->getPhysicalConnection(),

@@ -15,7 +15,7 @@ public:
 
     // The session's proxy, physical connection and stub name are read now;
     // a missing session, proxy or physical connection fails with 0x86004E99.
-    explicit InitSession(BaseSession* session);
+    explicit InitSession(IActionSession* session);
 
     void execute() override;
     void initFinished() override;
@@ -27,7 +27,7 @@ protected:
 
 private:
     // The session is present.
-    InitSession(BaseSession* session, int);
+    InitSession(IActionSession* session, int);
 
     const std::string stubName_;
 };

@@ -3,7 +3,7 @@
 
 #include "SDK/base/core/BaseObjectRoot.h"
 #include "SDK/base/core/IApiComponent.h"
-#include "SDK/base/actions/IOperation.h"
+#include "SDK/base/contracts/IOperation.h"
 #include "common/sync/LightWakeQueue.h"
 
 #include <ace/Message_Queue_T.h>

@@ -4,7 +4,7 @@
 // What the connection manager, a connection and a session share about the
 // actions they have sent and wait answers for.
 
-#include "SDK/base/actions/IAction.h"
+#include "SDK/base/contracts/IAction.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
 
 #include <map>

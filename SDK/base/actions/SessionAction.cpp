@@ -1,12 +1,12 @@
 #include "SDK/base/actions/SessionAction.h"
 
-#include "SDK/base/sessions/BaseSession.h"
+#include "SDK/base/contracts/IActionSession.h"
 
 #include <cstring>
 
 namespace kelo {
 
-SessionAction::SessionAction(const char* name, BaseSession* session, const std::string& context)
+SessionAction::SessionAction(const char* name, IActionSession* session, const std::string& context)
     : BaseAction(name, session ? session->getPhysicalConnection() : nullptr, context),
       IVorAPI2ORKSessionClient(nullptr) {
     // The shared count starts with the typed sender's reference; the

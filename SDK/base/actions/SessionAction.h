@@ -9,7 +9,7 @@
 
 namespace kelo {
 
-class BaseSession;
+class IActionSession;
 
 // The common part of the actions that a session runs with its session
 // manager: the sender of IVorAPI2ORKSession on the session's proxy, and the
@@ -55,7 +55,7 @@ public:
 
 protected:
     // Sends through the session's proxy and names its physical connection.
-    SessionAction(const char* name, BaseSession* session, const std::string& context);
+    SessionAction(const char* name, IActionSession* session, const std::string& context);
     // Sends through the proxy given (may be null) on the physical connection given.
     SessionAction(const char* name, tranzo::Proxy* proxy, IPhysicalConnection* connection,
                   const std::string& context);

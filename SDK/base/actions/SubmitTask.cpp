@@ -2,8 +2,8 @@
 
 #include "SDK/base/core/ApiTraceScope.h"
 #include "SDK/base/core/BaseNamedAttributes.h"
-#include "SDK/base/sessions/BaseSession.h"
-#include "SDK/base/sessions/BaseTaskInputHandle.h"
+#include "SDK/base/contracts/IActionSession.h"
+#include "SDK/base/tasks/BaseTaskInputHandle.h"
 #include "SDK/base/core/ObjectLock.h"
 
 #include <ace/Message_Block.h>
@@ -25,7 +25,7 @@ bool isNoTaskResources(const IVorErrorInfo* error) {
 }
 }  // namespace
 
-SubmitTask::SubmitTask(BaseSession* session, BaseTaskInputHandle* handle, INamedAttributes* attributes)
+SubmitTask::SubmitTask(IActionSession* session, BaseTaskInputHandle* handle, INamedAttributes* attributes)
     : SessionAction("SubmitTask", session, ""), namedAttributes_(attributes) {
     reportAssertion(session != nullptr, "session != KELO_NULL_PTR [SubmitTask::SubmitTask]", SUBMIT_TASK_UNIT, __LINE__);
     reportAssertion(handle != nullptr, "taskInputHandle != KELO_NULL_PTR [SubmitTask::SubmitTask]", SUBMIT_TASK_UNIT, __LINE__);
@@ -49,7 +49,7 @@ InterfaceSmartPtr<BaseTaskInputHandle> SubmitTask::handle() {
     return taskInputHandle_;
 }
 
-InterfaceSmartPtr<BaseSession> SubmitTask::session() {
+InterfaceSmartPtr<IActionSession> SubmitTask::session() {
     ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
     return session_;
 }
@@ -158,7 +158,7 @@ void SubmitTask::submitTaskFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
 
 void SubmitTask::taskResult(corvCDRMarshal::Owned<TaskOutput> task) {
     ApiTraceScope trace("SubmitTask::taskResult", actionLogger(), this);
-    InterfaceSmartPtr<BaseSession> owner;
+    InterfaceSmartPtr<IActionSession> owner;
     try {
         ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
         // The submission already settled while the result was on its way:
@@ -185,7 +185,7 @@ corvCDRMarshal::Owned<TaskOutput> SubmitTask::detachOutput() {
 }
 
 void SubmitTask::releaseSessionReference() {
-    InterfaceSmartPtr<BaseSession> released;
+    InterfaceSmartPtr<IActionSession> released;
     ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
     released = std::move(session_);
 }
@@ -250,7 +250,7 @@ void SubmitTask::preComplete() {
         if (corvCDRMarshal::Owned<TaskOutput> held = detachOutput()) {
             LOG4CXX_DEBUG(actionLogger(), "now queueing task " << held->taskId << " for delivery **");
             try {
-                if (InterfaceSmartPtr<BaseSession> owner = session()) owner->deliverResult(held);
+                if (InterfaceSmartPtr<IActionSession> owner = session()) owner->deliverResult(held);
             } catch (...) {
                 // The waiter must wake and the input go all the same.
             }

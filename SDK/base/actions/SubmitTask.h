@@ -27,7 +27,7 @@ class SubmitTask : public SessionAction {
 public:
     // The session and the handle are held; the attributes (may be null) are
     // read at every send.
-    SubmitTask(BaseSession* session, BaseTaskInputHandle* handle, INamedAttributes* attributes);
+    SubmitTask(IActionSession* session, BaseTaskInputHandle* handle, INamedAttributes* attributes);
 
     void execute() override;
     void disconnectSensed() override;
@@ -59,9 +59,9 @@ protected:
 
 private:
     InterfaceSmartPtr<BaseTaskInputHandle> handle();
-    InterfaceSmartPtr<BaseSession> session();
+    InterfaceSmartPtr<IActionSession> session();
 
-    InterfaceSmartPtr<BaseSession> session_;
+    InterfaceSmartPtr<IActionSession> session_;
     InterfaceSmartPtr<BaseTaskInputHandle> taskInputHandle_;
     bool suspended_ = false;
     bool waitingForPersistence_ = false;

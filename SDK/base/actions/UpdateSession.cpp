@@ -2,7 +2,7 @@
 
 #include "SDK/base/core/ApiRaise.h"
 #include "SDK/base/core/ApiTraceScope.h"
-#include "SDK/base/sessions/BaseSession.h"
+#include "SDK/base/contracts/IActionSession.h"
 #include "SDK/base/core/KeloErrors.h"
 #include "SDK/base/core/ObjectLock.h"
 #include "SDK/base/actions/SessionRefusal.h"
@@ -17,7 +17,7 @@ namespace {
 const char UPDATE_SESSION_UNIT[] = "UpdateSession";
 }
 
-UpdateSession::UpdateSession(BaseSession* session, uint32_t updateNumber)
+UpdateSession::UpdateSession(IActionSession* session, uint32_t updateNumber)
     : SessionAction("UpdateSession", session, ""), session_(session), updateNumber_(updateNumber) {
     reportAssertion(session != nullptr, "session != KELO_NULL_PTR [UpdateSession]", UPDATE_SESSION_UNIT, __LINE__);
     if (session) suspended_ = session->getIsSuspended();
@@ -30,7 +30,7 @@ UpdateSession::~UpdateSession() {
     }
 }
 
-InterfaceSmartPtr<BaseSession> UpdateSession::session() {
+InterfaceSmartPtr<IActionSession> UpdateSession::session() {
     ObjectLock lock(objectLock(), UPDATE_SESSION_UNIT, __LINE__);
     return session_;
 }
@@ -42,7 +42,7 @@ void UpdateSession::execute() {
         validateConnection();
         return;
     }
-    InterfaceSmartPtr<BaseSession> owner = session();
+    InterfaceSmartPtr<IActionSession> owner = session();
     ACE_Message_Block* block = nullptr;
     const bool found = owner && owner->findUpdateData(updateNumber_, &block);
     // The session stores the block before it makes the action and drops it
@@ -94,7 +94,7 @@ void UpdateSession::updateResult(corvCDRMarshal::Owned<ACE_CString> contextID,
 }
 
 void UpdateSession::forgetBlock() {
-    if (InterfaceSmartPtr<BaseSession> owner = session()) owner->releaseUpdateData(updateNumber_);
+    if (InterfaceSmartPtr<IActionSession> owner = session()) owner->releaseUpdateData(updateNumber_);
 }
 
 void UpdateSession::suspend() {
@@ -115,7 +115,7 @@ void UpdateSession::resume() {
 }
 
 void UpdateSession::releaseSessionReference() {
-    InterfaceSmartPtr<BaseSession> released;
+    InterfaceSmartPtr<IActionSession> released;
     ObjectLock lock(objectLock(), UPDATE_SESSION_UNIT, __LINE__);
     released = std::move(session_);
 }

@@ -16,7 +16,7 @@ namespace kelo {
 // error.
 class UpdateSession : public SessionAction {
 public:
-    UpdateSession(BaseSession* session, uint32_t updateNumber);
+    UpdateSession(IActionSession* session, uint32_t updateNumber);
 
     void execute() override;
     void updateResult(corvCDRMarshal::Owned<ACE_CString> contextID,
@@ -34,11 +34,11 @@ protected:
     void answerNotExpected(const char* callback) override;
 
 private:
-    InterfaceSmartPtr<BaseSession> session();
+    InterfaceSmartPtr<IActionSession> session();
     // The answer settled the update: the session lets the block go.
     void forgetBlock();
 
-    InterfaceSmartPtr<BaseSession> session_;
+    InterfaceSmartPtr<IActionSession> session_;
     const uint32_t updateNumber_;
     bool suspended_ = false;
 };

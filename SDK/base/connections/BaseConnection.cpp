@@ -13,8 +13,8 @@
 #include "SDK/base/core/ObjectLock.h"
 #include "SDK/base/actions/PendingActions.h"
 #include "interfaces/ReceiverNames.h"
-#include "SDK/base/connections/ReconnectDescriptor.h"
-#include "SDK/base/connections/TransportBinding.h"
+#include "SDK/base/contracts/ReconnectDescriptor.h"
+#include "SDK/base/contracts/TransportBinding.h"
 #include "SDK/base/core/WaitHandle.h"
 
 #include "messaging/Proxy.h"

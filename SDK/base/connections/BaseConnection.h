@@ -2,14 +2,15 @@
 #define SDK_BASE_BASECONNECTION_H
 
 #include "SDK/base/core/ReceiverObjectRoot.h"
-#include "SDK/base/actions/IAction.h"
+#include "SDK/base/contracts/IAction.h"
 #include "SDK/base/core/IApiShutdownClient.h"
-#include "SDK/base/connections/IClientSecurityContext.h"
-#include "SDK/base/connections/IConnection.h"
-#include "SDK/base/connections/IConnectionSecurityCallback.h"
-#include "SDK/base/connections/IPhysicalConnection.h"
-#include "SDK/base/connections/IReconnect.h"
-#include "SDK/base/sessions/ISession.h"
+#include "SDK/base/contracts/IClientSecurityContext.h"
+#include "SDK/base/public/IConnection.h"
+#include "SDK/base/public/IConnectionSecurityCallback.h"
+#include "SDK/base/contracts/IPhysicalConnection.h"
+#include "SDK/base/contracts/ISessionConnection.h"
+#include "SDK/base/contracts/IReconnect.h"
+#include "SDK/base/public/ISession.h"
 #include "interfaces/IVorORK2APIConnection.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
 
@@ -53,6 +54,7 @@ class BaseSession;
 // BaseConnectionReconnect.cpp (its reconnection and its sessions' reattach).
 class BaseConnection : public ReceiverObjectRoot,
                        public IConnection3,
+                       public ISessionConnection,
                        public IActionHandler,
                        public IReconnectHost,
                        public IReconnectSync,
@@ -63,7 +65,6 @@ public:
     // The fixed contexts of the answers that carry none.
     static constexpr const char* INIT_CONTEXT = "a1cfc533-b795-4691-9553-4753f8d0dcb1";
     static constexpr const char* CLOSE_CONTEXT = "457be7f8-858c-4b78-8436-0edbc28e4445";
-    static constexpr const char* GET_SESSIONS_CONTEXT = "63622546-52a4-4c39-8ee9-b24605be9077";
 
     BaseConnection();
 
@@ -104,7 +105,7 @@ public:
     // name. Unless the user asked, any transport error fails it at once.
     std::string internalAttachSession(uint32_t sessionId, bool userRequest);
     // Erases the id's entry when it holds that session.
-    void removeSession(uint32_t sessionId, ISession* session);
+    void removeSession(uint32_t sessionId, ISession* session) override;
     // Empties the table and closes each session outside the lock, in
     // ascending id order.
     void closeAllSessions();
@@ -172,12 +173,12 @@ public:
     std::string getConnectionId();
     void setConnectionId(const std::string& id);
     void setRemoteConnectionName(const std::string& name);
-    std::string getStubName();
-    std::string getApplicationName();
+    std::string getStubName() override;
+    std::string getApplicationName() override;
     std::string getClusterUrl();
     std::string getManagerUrl();
     void setManagerUrl(const std::string& url);
-    std::string getSubmissionUser();
+    std::string getSubmissionUser() override;
     void setSubmissionUser(const std::string& user);
     bool getIsConnected();
     void setIsConnected(bool connected);
@@ -185,15 +186,15 @@ public:
     void setIsValid(bool valid);
     bool getIsClosed();
     void setIsClosed(bool closed);
-    bool getIsSuspended();
+    bool getIsSuspended() override;
     // With a reference for the caller; null while none.
     void getLastException(IException** out);
     void setLastException(IException* exception);
     // Not counted for the caller.
-    IClientSecurityContext* getSecurityContext();
+    IClientSecurityContext* getSecurityContext() override;
     // Not counted for the caller; a null one is reported as an assertion.
-    tranzo::Proxy* getProxy();
-    IPhysicalConnection* getPhysicalConnection();
+    tranzo::Proxy* getProxy() override;
+    IPhysicalConnection* getPhysicalConnection() override;
     // The contexts of the pending actions, in table order.
     std::vector<std::string> pendingContexts();
 

@@ -5,7 +5,7 @@
 #include "SDK/base/sessions/BaseSession.h"
 #include "SDK/base/core/BaseNamedAttributes.h"
 #include "SDK/base/actions/CreateSession.h"
-#include "SDK/base/core/INamedAttributes.h"
+#include "SDK/base/public/INamedAttributes.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/KeloAPI.h"
 #include "SDK/base/core/KeloConfigManager.h"

@@ -2,8 +2,8 @@
 #define SDK_BASE_CLIENTSECURITYCONTEXT_H
 
 #include "SDK/base/core/BaseObjectRoot.h"
-#include "SDK/base/connections/IClientSecurityContext.h"
-#include "SDK/base/connections/IConnectionSecurityCallback.h"
+#include "SDK/base/contracts/IClientSecurityContext.h"
+#include "SDK/base/public/IConnectionSecurityCallback.h"
 
 #include <string>
 

@@ -349,6 +349,16 @@ InterfaceSmartPtr<IAction> pendingAction(ConnectionManager& manager, const std::
         return InterfaceSmartPtr<IAction>();
     }
 }
+
+// Hands an answer to the pending action of its context when that action receives answers of the
+// kind (Receiver); an answer no such action waits for is dropped.
+template <typename Receiver, typename Answer>
+void routeAnswer(ConnectionManager& manager, const std::string& context, Answer answer) {
+    InterfaceSmartPtr<IAction> action = pendingAction(manager, context);
+    if (auto* receiver = dynamic_cast<Receiver*>(action.get())) answer(*receiver);
+}
+using DirectorReceiver = IVorAPIConnectResp::CallCompletionImp;
+using ManagerReceiver = IVorORK2APIConnectionManager::CallCompletionImp;
 }  // namespace
 
 tranzo::CallCompletion* ConnectionManager::DirectorAnswerRouter::reference() {
@@ -364,34 +374,33 @@ int ConnectionManager::DirectorAnswerRouter::release() {
 void ConnectionManager::DirectorAnswerRouter::connectionEstablished(
     const ACE_CString& contextId, const ACE_CString& connectionId, corvCDRMarshal::Owned<VorStringVector> connectionAttrs,
     corvCDRMarshal::Owned<ACE_Message_Block> token, corvCDRMarshal::Owned<ACE_Message_Block> appProfile) {
-    InterfaceSmartPtr<IAction> action = pendingAction(owner_, contextId.c_str());
-    if (auto* receiver = dynamic_cast<IVorAPIConnectResp::CallCompletionImp*>(action.get()))
-        receiver->connectionEstablished(contextId, connectionId, std::move(connectionAttrs), std::move(token),
-                                        std::move(appProfile));
+    routeAnswer<DirectorReceiver>(owner_, contextId.c_str(), [&](auto& receiver) {
+        receiver.connectionEstablished(contextId, connectionId, std::move(connectionAttrs), std::move(token), std::move(appProfile));
+    });
 }
 
 void ConnectionManager::DirectorAnswerRouter::connectionFailed(const ACE_CString& contextId,
                                                                corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
     if (!errorInfo) return;
-    InterfaceSmartPtr<IAction> action = pendingAction(owner_, contextId.c_str());
-    if (auto* receiver = dynamic_cast<IVorAPIConnectResp::CallCompletionImp*>(action.get()))
-        receiver->connectionFailed(contextId, std::move(errorInfo));
+    routeAnswer<DirectorReceiver>(owner_, contextId.c_str(), [&](auto& receiver) {
+        receiver.connectionFailed(contextId, std::move(errorInfo));
+    });
 }
 
 void ConnectionManager::DirectorAnswerRouter::reconnectionEstablished(
     const ACE_CString& connectionId, corvCDRMarshal::Owned<VorStringVector> connectionAttrs,
     corvCDRMarshal::Owned<ACE_Message_Block> token) {
-    InterfaceSmartPtr<IAction> action = pendingAction(owner_, connectionId.c_str());
-    if (auto* receiver = dynamic_cast<IVorAPIConnectResp::CallCompletionImp*>(action.get()))
-        receiver->reconnectionEstablished(connectionId, std::move(connectionAttrs), std::move(token));
+    routeAnswer<DirectorReceiver>(owner_, connectionId.c_str(), [&](auto& receiver) {
+        receiver.reconnectionEstablished(connectionId, std::move(connectionAttrs), std::move(token));
+    });
 }
 
 void ConnectionManager::DirectorAnswerRouter::reconnectionFailed(const ACE_CString& connectionId,
                                                                  corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
     if (!errorInfo) return;
-    InterfaceSmartPtr<IAction> action = pendingAction(owner_, connectionId.c_str());
-    if (auto* receiver = dynamic_cast<IVorAPIConnectResp::CallCompletionImp*>(action.get()))
-        receiver->reconnectionFailed(connectionId, std::move(errorInfo));
+    routeAnswer<DirectorReceiver>(owner_, connectionId.c_str(), [&](auto& receiver) {
+        receiver.reconnectionFailed(connectionId, std::move(errorInfo));
+    });
 }
 
 tranzo::CallCompletion* ConnectionManager::ManagerAnswerRouter::reference() {
@@ -407,17 +416,17 @@ int ConnectionManager::ManagerAnswerRouter::release() {
 void ConnectionManager::ManagerAnswerRouter::connectionEstablished(corvCDRMarshal::Owned<ACE_CString> conID,
                                                                    const ACE_CString& connectionName) {
     if (!conID) return;
-    InterfaceSmartPtr<IAction> action = pendingAction(owner_, conID->c_str());
-    if (auto* receiver = dynamic_cast<IVorORK2APIConnectionManager::CallCompletionImp*>(action.get()))
-        receiver->connectionEstablished(std::move(conID), connectionName);
+    routeAnswer<ManagerReceiver>(owner_, conID->c_str(), [&](auto& receiver) {
+        receiver.connectionEstablished(std::move(conID), connectionName);
+    });
 }
 
 void ConnectionManager::ManagerAnswerRouter::connectionFailed(corvCDRMarshal::Owned<ACE_CString> conID,
                                                               corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
     if (!conID || !errorInfo) return;
-    InterfaceSmartPtr<IAction> action = pendingAction(owner_, conID->c_str());
-    if (auto* receiver = dynamic_cast<IVorORK2APIConnectionManager::CallCompletionImp*>(action.get()))
-        receiver->connectionFailed(std::move(conID), std::move(errorInfo));
+    routeAnswer<ManagerReceiver>(owner_, conID->c_str(), [&](auto& receiver) {
+        receiver.connectionFailed(std::move(conID), std::move(errorInfo));
+    });
 }
 
 }  // namespace kelo

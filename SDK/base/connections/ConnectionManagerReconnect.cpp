@@ -8,7 +8,7 @@
 #include "SDK/base/core/KeloInternalUtils.h"
 #include "SDK/base/core/ObjectLock.h"
 #include "common/sync/PeriodicManager.h"
-#include "SDK/base/connections/ReconnectDescriptor.h"
+#include "SDK/base/contracts/ReconnectDescriptor.h"
 #include "base/TextUtil.h"
 #include "base/VorLogger.h"
 

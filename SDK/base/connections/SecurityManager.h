@@ -3,7 +3,7 @@
 
 #include "SDK/base/core/BaseObjectRoot.h"
 #include "SDK/base/core/IApiComponent.h"
-#include "SDK/base/connections/IClientSecurityContext.h"
+#include "SDK/base/contracts/IClientSecurityContext.h"
 
 namespace kelo {
 

@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_APIRAISE_H
 #define SDK_BASE_APIRAISE_H
 
-#include "SDK/base/core/IException.h"
+#include "SDK/base/public/IException.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
 #include "base/VorErrorInfo.h"
 

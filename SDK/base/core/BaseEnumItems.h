@@ -2,7 +2,7 @@
 #define SDK_BASE_BASEENUMITEMS_H
 
 #include "SDK/base/core/BaseObjectRoot.h"
-#include "SDK/base/core/IEnumItems.h"
+#include "SDK/base/public/IEnumItems.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
 
 #include <vector>

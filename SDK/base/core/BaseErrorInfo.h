@@ -2,7 +2,7 @@
 #define SDK_BASE_BASEERRORINFO_H
 
 #include "SDK/base/core/BaseObjectRoot.h"
-#include "SDK/base/core/IException.h"
+#include "SDK/base/public/IException.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 #define SDK_BASE_BASENAMEDATTRIBUTES_H
 
 #include "SDK/base/core/BaseObjectRoot.h"
-#include "SDK/base/core/INamedAttributes.h"
+#include "SDK/base/public/INamedAttributes.h"
 
 #include <map>
 #include <string>

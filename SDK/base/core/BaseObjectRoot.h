@@ -3,7 +3,7 @@
 
 #include "SDK/base/core/ApiRaise.h"
 #include "SDK/base/core/ErrorBoundary.h"
-#include "SDK/base/core/IObjectUnknown.h"
+#include "SDK/base/public/IObjectUnknown.h"
 #include "common/memory/RecyclingAllocator.h"
 
 #include <ace/Recursive_Thread_Mutex.h>

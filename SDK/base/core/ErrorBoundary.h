@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_ERRORBOUNDARY_H
 #define SDK_BASE_ERRORBOUNDARY_H
 
-#include "SDK/base/core/IException.h"
+#include "SDK/base/public/IException.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
 #include "SDK/base/core/KeloErrors.h"
 

@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_ERRORLOGFORM_H
 #define SDK_BASE_ERRORLOGFORM_H
 
-#include "SDK/base/core/IException.h"
+#include "SDK/base/public/IException.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_EXCEPTIONMARSHAL_H
 #define SDK_BASE_EXCEPTIONMARSHAL_H
 
-#include "SDK/base/core/IException.h"
+#include "SDK/base/public/IException.h"
 
 #include <ace/Message_Block.h>
 

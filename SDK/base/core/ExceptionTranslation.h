@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_EXCEPTIONTRANSLATION_H
 #define SDK_BASE_EXCEPTIONTRANSLATION_H
 
-#include "SDK/base/core/IException.h"
+#include "SDK/base/public/IException.h"
 #include "base/VorErrorInfo.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_IAPICOMPONENT_H
 #define SDK_BASE_IAPICOMPONENT_H
 
-#include "SDK/base/core/IObjectUnknown.h"
+#include "SDK/base/public/IObjectUnknown.h"
 
 namespace kelo {
 

@@ -36,6 +36,9 @@ class SecurityManager;
 class KeloAPI {
 public:
     static KeloAPI* instance();
+    // The one root of the process owns its thread slot and the catalogue.
+    KeloAPI(const KeloAPI&) = delete;
+    KeloAPI& operator=(const KeloAPI&) = delete;
 
     // Raises the initialisation count.
     static void initialize();

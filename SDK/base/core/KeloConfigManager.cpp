@@ -1,8 +1,8 @@
 #include "SDK/base/core/KeloConfigManager.h"
 
-#include "SDK/base/connections/Ank.h"
+#include "SDK/base/core/Ank.h"
 #include "SDK/base/core/ApiTraceScope.h"
-#include "SDK/base/connections/DisconnectedWaitLimit.h"
+#include "SDK/base/core/DisconnectedWaitLimit.h"
 #include "SDK/base/core/ErrorLogForm.h"
 #include "SDK/base/core/ExceptionTranslation.h"
 #include "SDK/base/core/InterfaceIds.h"

@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_KELOTLS_H
 #define SDK_BASE_KELOTLS_H
 
-#include "SDK/base/core/IException.h"
+#include "SDK/base/public/IException.h"
 
 #include <pthread.h>
 

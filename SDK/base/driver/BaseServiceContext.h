@@ -2,7 +2,7 @@
 #define SDK_BASE_BASESERVICECONTEXT_H
 
 #include "SDK/base/core/BaseObjectRoot.h"
-#include "SDK/base/driver/IServiceContext.h"
+#include "SDK/base/public/IServiceContext.h"
 
 #include <ace/RW_Thread_Mutex.h>
 

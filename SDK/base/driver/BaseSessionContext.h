@@ -2,7 +2,7 @@
 #define SDK_BASE_BASESESSIONCONTEXT_H
 
 #include "SDK/base/core/BaseObjectRoot.h"
-#include "SDK/base/driver/ISessionContext.h"
+#include "SDK/base/public/ISessionContext.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 #define SDK_BASE_BASETASKCONTEXT_H
 
 #include "SDK/base/core/BaseObjectRoot.h"
-#include "SDK/base/driver/ITaskContext.h"
+#include "SDK/base/public/ITaskContext.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_CONTEXTMESSAGE_H
 #define SDK_BASE_CONTEXTMESSAGE_H
 
-#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/base/public/IDataStreams.h"
 
 class ACE_Message_Block;
 

@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_ISERVICEDRIVER_H
 #define SDK_BASE_ISERVICEDRIVER_H
 
-#include "SDK/base/core/IObjectUnknown.h"
-#include "SDK/base/driver/IServiceContainer.h"
+#include "SDK/base/public/IObjectUnknown.h"
+#include "SDK/base/public/IServiceContainer.h"
 
 #include <cstdint>
 

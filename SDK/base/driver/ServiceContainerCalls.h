@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_SERVICECONTAINERCALLS_H
 #define SDK_BASE_SERVICECONTAINERCALLS_H
 
-#include "SDK/base/driver/IServiceContainer.h"
+#include "SDK/base/public/IServiceContainer.h"
 
 #include <cstdint>
 

@@ -77,7 +77,8 @@ ServiceDriver* ServiceDriver::instance() {
 }
 
 ServiceDriver::ServiceDriver()
-    : worker_([this](uint32_t opCode, si::BasicServiceRequest* request) { return serveRequest(opCode, request); }) {
+    : handler_(*this),
+      worker_([this](uint32_t opCode, si::BasicServiceRequest* request) { return serveRequest(opCode, request); }) {
     setInitialized(true);
     siId_ = std::to_string(static_cast<long>(ACE_OS::getpid()));
     const long port = decimalVariable("__TEP_LISTENPORT_");

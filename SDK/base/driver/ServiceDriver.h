@@ -42,7 +42,7 @@ namespace kelo {
 // Where each topic's code lives: ServiceDriver.cpp (its life, the live loop,
 // registration, the worker's queue and the sends), ServiceDriverRequests.cpp
 // (serving each request and the interrupt), ServiceDriverReplay.cpp (replay).
-class ServiceDriver : public BaseObjectRoot, public IServiceDriver2 {
+class ServiceDriver : public BaseObjectRoot, public IServiceDriver2, public si::RequestSink {
 public:
     static ServiceDriver* instance();
 
@@ -55,9 +55,9 @@ public:
     // Takes the request: an interrupt is served at once on the calling
     // thread, anything else queued for the worker. 0, or -1 when it could
     // not be queued (the request is then freed).
-    int32_t enqueueRequest(uint16_t opCode, si::BasicServiceRequest* request);
+    int32_t enqueueRequest(uint16_t opCode, si::BasicServiceRequest* request) override;
     // After a Deregister was queued: waits at most 60 ms for the worker, then ends the reading loop.
-    void afterDeregister();
+    void afterDeregister() override;
     // Writes one marshalled message; 0 or -1. In replay mode nothing is
     // written: the registration answers 0, any other message wakes the
     // replay (0, or 0x890088d0 when the event fails).

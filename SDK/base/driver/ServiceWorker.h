@@ -28,6 +28,9 @@ public:
 
     explicit ServiceWorker(Serve serve);
     ~ServiceWorker() override;
+    // It owns its thread and the requests it holds.
+    ServiceWorker(const ServiceWorker&) = delete;
+    ServiceWorker& operator=(const ServiceWorker&) = delete;
 
     // Starts the thread: on the given stack when address and size are both
     // set, with a stack of the size when only it is, else the default one.

@@ -1,6 +1,5 @@
 #include "SDK/base/driver/TepHandler.h"
 
-#include "SDK/base/driver/ServiceDriver.h"
 #include "interfaces/SiOpCodes.h"
 #include "interfaces/SiRequests.h"
 #include "interfaces/SiSocket.h"
@@ -73,12 +72,12 @@ int TepHandler::handleInput() {
         return -1;
     }
     if (read != ReadResult::OK) return -1;
-    const int result = decodeRequest(header, body);
-    if (header.getOpCode() == OP_DEREGISTER) kelo::ServiceDriver::instance()->afterDeregister();
+    const int result = decodeRequest(header, body, sink_);
+    if (header.getOpCode() == OP_DEREGISTER) sink_.afterDeregister();
     return result;
 }
 
-void TepHandler::handleClose() { kelo::ServiceDriver::instance()->stop(); }
+void TepHandler::handleClose() { sink_.stop(); }
 
 int TepHandler::sendChain(const ACE_Message_Block* chain) {
     return sendMessage(handle(), chain) ? 0 : -1;
@@ -94,7 +93,7 @@ void TepHandler::close() {
     if (stream_.get_handle() != ACE_INVALID_HANDLE) stream_.close();
 }
 
-int decodeRequest(const CdrHeader& header, ACE_Message_Block* body) {
+int decodeRequest(const CdrHeader& header, ACE_Message_Block* body, RequestSink& sink) {
     // The body is this function's on every path, so no caller frees it a
     // second time when the request cannot be queued.
     std::unique_ptr<ACE_Message_Block, BlockRelease> owned(body);
@@ -110,7 +109,7 @@ int decodeRequest(const CdrHeader& header, ACE_Message_Block* body) {
         return -1;
     }
     owned.reset();
-    return kelo::ServiceDriver::instance()->enqueueRequest(header.getOpCode(), request.release());
+    return sink.enqueueRequest(header.getOpCode(), request.release());
 }
 
 }  // namespace si

@@ -13,13 +13,29 @@ class ACE_Message_Block;
 
 namespace si {
 
+class BasicServiceRequest;
+
+// Where the reader hands what it read: the service driver, which makes the handler and gives itself.
+class RequestSink {
+public:
+    // Takes the request; 0, or -1 when it could not be queued (the request is then freed).
+    virtual int32_t enqueueRequest(uint16_t opCode, BasicServiceRequest* request) = 0;
+    // A Deregister was queued.
+    virtual void afterDeregister() = 0;
+    // The connection ended.
+    virtual int32_t stop() = 0;
+
+protected:
+    ~RequestSink() = default;
+};
+
 // The service process's end of its connection to the instance manager. The
 // thread inside the driver's run reads (handleInput, one request at a time,
 // blocking); the worker writes answers (sendChain); any thread may wake the
 // reader (wake), which makes its read end as if the peer had closed.
 class TepHandler {
 public:
-    TepHandler() = default;
+    explicit TepHandler(RequestSink& sink) : sink_(sink) {}
     ~TepHandler();
     TepHandler(const TepHandler&) = delete;
     TepHandler& operator=(const TepHandler&) = delete;
@@ -46,16 +62,17 @@ public:
 private:
     ACE_HANDLE handle();
 
+    RequestSink& sink_;
     std::mutex lock_;
     ACE_SOCK_Stream stream_;
     ReadAhead ahead_;  // the reader's alone
 };
 
-// Turns one frame into a request and hands it to the driver's
+// Turns one frame into a request and hands it to the sink's
 // enqueueRequest. It owns the body on every path and frees it; the
 // enqueue's result, or -1 for an opCode outside the requests or a body that
 // does not decode.
-int decodeRequest(const CdrHeader& header, ACE_Message_Block* body);
+int decodeRequest(const CdrHeader& header, ACE_Message_Block* body, RequestSink& sink);
 
 }  // namespace si
 

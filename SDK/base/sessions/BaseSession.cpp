@@ -1,11 +1,12 @@
 #include "SDK/base/sessions/BaseSession.h"
 
 #include "SDK/base/core/ApiTraceScope.h"
-#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/contracts/ISessionConnection.h"
+#include "SDK/base/public/IConnection.h"
 #include "SDK/base/streams/BaseOutputStream.h"
-#include "SDK/base/sessions/BaseTaskInputHandle.h"
+#include "SDK/base/tasks/BaseTaskInputHandle.h"
 #include "SDK/base/core/ErrorLogForm.h"
-#include "SDK/base/core/INamedAttributes.h"
+#include "SDK/base/public/INamedAttributes.h"
 #include "SDK/base/actions/InitSession.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/KeloAPI.h"
@@ -172,7 +173,7 @@ int32_t BaseSession::signalEndOfInput() {
 
 // ---------------------------------------------------------- the connection's steps
 
-void BaseSession::initialize(BaseConnection* connection, const std::string& sessionName,
+void BaseSession::initialize(ISessionConnection* connection, const std::string& sessionName,
                              const std::string& sessionType, uint32_t flags, IOutputStream* commonData) {
     ApiTraceScope trace("BaseSession::initialize", sessionLogger(), this);
     {
@@ -410,7 +411,7 @@ ACE_Message_Block* BaseSession::getCommonData() {
     return m_commonData;
 }
 
-BaseConnection* BaseSession::getConnection() {
+ISessionConnection* BaseSession::getConnection() {
     ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     return m_connection.get();
 }

@@ -1,14 +1,16 @@
 #ifndef SDK_BASE_BASESESSION_H
 #define SDK_BASE_BASESESSION_H
 
-#include "SDK/base/actions/IAction.h"
+#include "SDK/base/contracts/IAction.h"
+#include "SDK/base/contracts/IActionSession.h"
+#include "SDK/base/contracts/ISessionConnection.h"
 #include "SDK/base/core/IApiShutdownClient.h"
-#include "SDK/base/streams/IDataStreams.h"
-#include "SDK/base/core/IEnumItems.h"
+#include "SDK/base/public/IDataStreams.h"
+#include "SDK/base/public/IEnumItems.h"
 #include "SDK/base/sessions/IFetchRequest.h"
-#include "SDK/base/connections/IPhysicalConnection.h"
-#include "SDK/base/connections/IReconnect.h"
-#include "SDK/base/sessions/ISession.h"
+#include "SDK/base/contracts/IPhysicalConnection.h"
+#include "SDK/base/contracts/IReconnect.h"
+#include "SDK/base/public/ISession.h"
 #include "interfaces/IVorORK2APISession.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
 #include "SDK/base/core/ReceiverObjectRoot.h"
@@ -37,7 +39,6 @@ class Stub;
 
 namespace kelo {
 
-class BaseConnection;
 class IConnection;
 
 // The client side of one session: what a connection makes (CreateInstance)
@@ -98,6 +99,7 @@ class IConnection;
 //                            the reconnection and the fetch wait bound
 class BaseSession : public ReceiverObjectRoot,
                     public ISession3,
+                    public IActionSession,
                     public IActionHandler,
                     public IReconnectHost,
                     public IReconnectSync,
@@ -161,7 +163,7 @@ public:
     // Binds the session to its connection, texts, flags and common data and
     // registers it as shutdown client. 0x86004E3C "SessionObject.Already
     // Init" the second time.
-    void initialize(BaseConnection* connection, const std::string& sessionName, const std::string& sessionType,
+    void initialize(ISessionConnection* connection, const std::string& sessionName, const std::string& sessionType,
                     uint32_t flags, IOutputStream* commonData);
     // Binds the transport (proxy and stub), marks the session connected and,
     // with sendInit, registers it with the manager (InitSession, waited for).
@@ -204,13 +206,13 @@ public:
     // ---- common-data updates (object lock)
     // The block kept under the update id, counted for the caller; false
     // when there is none.
-    bool findUpdateData(uint32_t updateId, ACE_Message_Block** block);
-    void releaseUpdateData(uint32_t updateId);
+    bool findUpdateData(uint32_t updateId, ACE_Message_Block** block) override;
+    void releaseUpdateData(uint32_t updateId) override;
 
     // ---- result delivery
     // Queues a received result for fetch or for the callback (the record is
     // taken over); raises when it cannot, the record then freed.
-    void deliverResult(corvCDRMarshal::Owned<TaskOutput>& record);
+    void deliverResult(corvCDRMarshal::Owned<TaskOutput>& record) override;
     // Hands queued results to the waiting fetches, oldest first, to the
     // oldest request only. A poll (time-out 0) that is not at the head is
     // finished empty, so a poll never waits behind another fetch.
@@ -228,7 +230,7 @@ public:
     void fetchDeliveryUnqueued() { m_fetchDeliveryQueued = false; }
     // Forgets the receipt of a result dropped inside the API, so that the
     // manager's resend is taken.
-    void rollbackTaskReceipt(uint32_t taskId);
+    void rollbackTaskReceipt(uint32_t taskId) override;
     // Confirms every pending id, ascending, in one ConfirmTaskResults; waits
     // for it only when connected and valid ("Confirmation skipped"
     // otherwise). Never raises: a failure is the thread's last exception.
@@ -292,7 +294,7 @@ public:
     int32_t __counters_getTasksConfirmed();
     int32_t __counters_incrementTasksConfirmed();
     int32_t __counters_getTasksDelivered();
-    int32_t __counters_incrementTasksDelivered();
+    int32_t __counters_incrementTasksDelivered() override;
     int32_t __counters_getTasksDeliveryFailed();
     int32_t __counters_incrementTasksDeliveryFailed();
     int32_t __counters_getTasksQueuedForDelivery();
@@ -344,11 +346,11 @@ public:
     void complete(int32_t error, tranzo::Call* call) override;
 
     // ---- accessors (each under the object lock)
-    uint32_t getSessionId();
+    uint32_t getSessionId() override;
     void setSessionId(uint32_t id);
     std::string getRemoteSessionName();
     void setRemoteSessionName(const std::string& name);
-    std::string getStubName();
+    std::string getStubName() override;
     bool getIsValid();
     void setIsValid(bool valid);
     bool getIsConnected();
@@ -358,20 +360,20 @@ public:
     bool getIsRecoverable();
     void setIsRecoverable(bool recoverable);
     bool getIsClosed();
-    bool getIsSuspended();
+    bool getIsSuspended() override;
     // With a reference for the caller; null while none.
     void getException(IException** out);
     void setException(IException* exception);
     // Set once in initialize; read without a lock.
-    uint32_t getFlags() const { return m_flags; }
-    std::string getSessionName();
-    std::string getSessionType();
+    uint32_t getFlags() const override { return m_flags; }
+    std::string getSessionName() override;
+    std::string getSessionType() override;
     // Not counted for the caller; null before initialize and after destroy.
-    ACE_Message_Block* getCommonData();
-    BaseConnection* getConnection();
+    ACE_Message_Block* getCommonData() override;
+    ISessionConnection* getConnection() override;
     // Not counted for the caller; a null one is reported as an assertion.
-    tranzo::Proxy* getProxy();
-    IPhysicalConnection* getPhysicalConnection();
+    tranzo::Proxy* getProxy() override;
+    IPhysicalConnection* getPhysicalConnection() override;
 
 protected:
     ~BaseSession() override;
@@ -417,7 +419,7 @@ private:
     std::string m_sessionName;
     uint32_t m_flags = 0;
     ACE_Message_Block* m_commonData = nullptr;
-    InterfaceSmartPtr<BaseConnection> m_connection;
+    InterfaceSmartPtr<ISessionConnection> m_connection;
     InterfaceSmartPtr<IConnection> m_connectionInterface;
     InterfaceSmartPtr<IPhysicalConnection> m_physicalConnection;
     tranzo::Proxy* m_proxy = nullptr;

@@ -1,12 +1,13 @@
 #include "SDK/base/sessions/BaseSession.h"
 
 #include "SDK/base/core/ApiTraceScope.h"
-#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/contracts/ISessionConnection.h"
+#include "SDK/base/public/IConnection.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/KeloAPI.h"
 #include "SDK/base/core/ObjectLock.h"
 #include "SDK/base/sessions/SessionLogger.h"
-#include "SDK/base/connections/TransportBinding.h"
+#include "SDK/base/contracts/TransportBinding.h"
 
 #include <ace/Message_Block.h>
 
@@ -98,7 +99,7 @@ void BaseSession::reconnectSuccessful(IReconnectHost*, IReconnectDescriptor* des
 
 void BaseSession::detachFromConnection() {
     ApiTraceScope trace("BaseSession::detachFromConnection", sessionLogger(), this);
-    InterfaceSmartPtr<BaseConnection> connection;
+    InterfaceSmartPtr<ISessionConnection> connection;
     InterfaceSmartPtr<IConnection> connectionInterface;
     uint32_t id = 0;
     {

@@ -3,7 +3,7 @@
 #include "SDK/base/core/ApiTraceScope.h"
 #include "SDK/base/actions/AskTaskResults.h"
 #include "SDK/base/core/BaseEnumItems.h"
-#include "SDK/base/sessions/BaseTaskOutputHandle.h"
+#include "SDK/base/tasks/BaseTaskOutputHandle.h"
 #include "SDK/base/actions/ConfirmTaskResults.h"
 #include "SDK/base/sessions/DirectFetchDelivery.h"
 #include "SDK/base/core/ErrorBoundary.h"

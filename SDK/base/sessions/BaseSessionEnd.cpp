@@ -2,8 +2,9 @@
 
 #include "SDK/base/core/ApiTraceScope.h"
 #include "SDK/base/actions/BaseAction.h"
-#include "SDK/base/connections/BaseConnection.h"
-#include "SDK/base/connections/DisconnectedWaitLimit.h"
+#include "SDK/base/contracts/ISessionConnection.h"
+#include "SDK/base/public/IConnection.h"
+#include "SDK/base/core/DisconnectedWaitLimit.h"
 #include "SDK/base/core/ErrorBoundary.h"
 #include "SDK/base/core/ErrorLogForm.h"
 #include "SDK/base/core/ExceptionMarshal.h"
@@ -13,7 +14,7 @@
 #include "SDK/base/core/NamedLock.h"
 #include "SDK/base/core/ObjectLock.h"
 #include "SDK/base/actions/OperationManager.h"
-#include "SDK/base/connections/ReconnectDescriptor.h"
+#include "SDK/base/contracts/ReconnectDescriptor.h"
 #include "SDK/base/sessions/SessionLogger.h"
 #include "SDK/base/sessions/SessionOperations.h"
 
@@ -309,7 +310,7 @@ void BaseSession::beginReconnect() {
             if (!m_isValid) terminateActions();
             return;
         }
-        host = queried<IReconnectHost>(static_cast<IConnection*>(m_connection.get()), IID_IReconnectHost,
+        host = queried<IReconnectHost>(static_cast<IObjectUnknown*>(m_connection.get()), IID_IReconnectHost,
                                        "BaseSession::beginReconnect.Connection.QI.IReconnectHost", __LINE__);
         InterfaceSmartPtr<IReconnectSync> sync =
             queried<IReconnectSync>(static_cast<ISession*>(this), IID_IReconnectSync,

@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_IFETCHREQUEST_H
 #define SDK_BASE_IFETCHREQUEST_H
 
-#include "SDK/base/core/IException.h"
-#include "SDK/base/core/IObjectUnknown.h"
+#include "SDK/base/public/IException.h"
+#include "SDK/base/public/IObjectUnknown.h"
 
 #include <cstdint>
 #include <list>

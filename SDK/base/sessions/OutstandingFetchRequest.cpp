@@ -4,11 +4,11 @@
 #include "SDK/base/core/ApiTraceScope.h"
 #include "SDK/base/core/BaseEnumItems.h"
 #include "SDK/base/core/ErrorLogForm.h"
-#include "SDK/base/actions/IAction.h"
+#include "SDK/base/contracts/IAction.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/KeloErrors.h"
 #include "SDK/base/core/ObjectLock.h"
-#include "SDK/base/connections/ReconnectDescriptor.h"
+#include "SDK/base/contracts/ReconnectDescriptor.h"
 #include "base/VorLogger.h"
 
 #include <new>

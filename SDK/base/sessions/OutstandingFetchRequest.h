@@ -2,9 +2,9 @@
 #define SDK_BASE_OUTSTANDINGFETCHREQUEST_H
 
 #include "SDK/base/core/BaseObjectRoot.h"
-#include "SDK/base/core/IEnumItems.h"
+#include "SDK/base/public/IEnumItems.h"
 #include "SDK/base/sessions/IFetchRequest.h"
-#include "SDK/base/connections/IReconnect.h"
+#include "SDK/base/contracts/IReconnect.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
 #include "SDK/base/core/WaitHandle.h"
 

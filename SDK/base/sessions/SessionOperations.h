@@ -2,7 +2,7 @@
 #define SDK_BASE_SESSIONOPERATIONS_H
 
 #include "SDK/base/actions/BaseOperation.h"
-#include "SDK/base/core/IException.h"
+#include "SDK/base/public/IException.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 #define SDK_BASE_BASEINPUTSTREAM_H
 
 #include "SDK/base/core/BaseObjectRoot.h"
-#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/base/public/IDataStreams.h"
 #include "SDK/base/streams/OffsetCdrReader.h"
 
 #include <cstdint>

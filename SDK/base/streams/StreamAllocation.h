@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_STREAMALLOCATION_H
 #define SDK_BASE_STREAMALLOCATION_H
 
-#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/base/public/IDataStreams.h"
 
 #include <cstdint>
 

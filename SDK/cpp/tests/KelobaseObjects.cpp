@@ -6,7 +6,7 @@
 #include "SDK/base/driver/BaseServiceContext.h"
 #include "SDK/base/driver/BaseSessionContext.h"
 #include "SDK/base/driver/BaseTaskContext.h"
-#include "SDK/base/sessions/BaseTaskOutputHandle.h"
+#include "SDK/base/tasks/BaseTaskOutputHandle.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/KeloEntryPoints.h"
 

@@ -4,11 +4,11 @@
 // kelobase's own objects for the in-process tests of the C++ API: the
 // octets of a stream and the service driver's three context objects. Kept
 // apart from kelo.h: this file's source reaches kelobase's internals.
-#include "SDK/base/streams/IDataStreams.h"
-#include "SDK/base/core/IException.h"
-#include "SDK/base/driver/IServiceContext.h"
-#include "SDK/base/driver/ISessionContext.h"
-#include "SDK/base/driver/ITaskContext.h"
+#include "SDK/base/public/IDataStreams.h"
+#include "SDK/base/public/IException.h"
+#include "SDK/base/public/IServiceContext.h"
+#include "SDK/base/public/ISessionContext.h"
+#include "SDK/base/public/ITaskContext.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 // The natives of the Java SessionCreationAttributes and TaskSubmissionAttributes.
 #include "SDK/java/native/ClientNativeSupport.h"
-#include "SDK/base/core/INamedAttributes.h"
+#include "SDK/base/public/INamedAttributes.h"
 #include "SDK/java/native/JavaText.h"
 #include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/java/native/NativeHandles.h"

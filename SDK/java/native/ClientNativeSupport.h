@@ -4,7 +4,7 @@
 // What the client and service-context natives share: argument errors, the
 // texts they hand to Java, the byte-array message body, and the calls of a
 // Java Message's serialize and deserialize.
-#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/base/public/IDataStreams.h"
 #include "SDK/cpp/KeloInterfaceSmartPtr.h"
 #include "SDK/java/native/JavaErrors.h"
 

@@ -1,7 +1,7 @@
 #ifndef SDK_JAVA_NATIVE_JAVAERRORS_H
 #define SDK_JAVA_NATIVE_JAVAERRORS_H
 
-#include "SDK/base/core/IException.h"
+#include "SDK/base/public/IException.h"
 #include "SDK/cpp/KeloInterfaceSmartPtr.h"
 
 #include <jni.h>

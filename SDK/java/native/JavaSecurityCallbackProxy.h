@@ -1,7 +1,7 @@
 #ifndef SDK_JAVA_NATIVE_JAVASECURITYCALLBACKPROXY_H
 #define SDK_JAVA_NATIVE_JAVASECURITYCALLBACKPROXY_H
 
-#include "SDK/base/connections/IConnectionSecurityCallback.h"
+#include "SDK/base/public/IConnectionSecurityCallback.h"
 #include "SDK/java/native/JavaProxyBase.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #ifndef SDK_JAVA_NATIVE_JAVASERVICECONTAINERPROXY_H
 #define SDK_JAVA_NATIVE_JAVASERVICECONTAINERPROXY_H
 
-#include "SDK/base/driver/IServiceContainer.h"
+#include "SDK/base/public/IServiceContainer.h"
 #include "SDK/java/native/JavaProxyBase.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #ifndef SDK_JAVA_NATIVE_JAVASESSIONCALLBACKPROXY_H
 #define SDK_JAVA_NATIVE_JAVASESSIONCALLBACKPROXY_H
 
-#include "SDK/base/sessions/ISession.h"
+#include "SDK/base/public/ISession.h"
 #include "SDK/java/native/JavaProxyBase.h"
 
 #include <cstdint>

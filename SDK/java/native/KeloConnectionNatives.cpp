@@ -1,9 +1,9 @@
 // The natives of the Java KeloConnection: id, close, sessions.
 #include "SDK/java/native/CallbackProxyHolder.h"
 #include "SDK/java/native/ClientNativeSupport.h"
-#include "SDK/base/connections/IConnection.h"
-#include "SDK/base/core/INamedAttributes.h"
-#include "SDK/base/sessions/ISession.h"
+#include "SDK/base/public/IConnection.h"
+#include "SDK/base/public/INamedAttributes.h"
+#include "SDK/base/public/ISession.h"
 #include "SDK/java/native/JavaLookupService.h"
 #include "SDK/java/native/JavaSecurityCallbackProxy.h"
 #include "SDK/java/native/JavaSessionCallbackProxy.h"

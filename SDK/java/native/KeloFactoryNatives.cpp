@@ -2,7 +2,7 @@
 #include "SDK/java/native/CallbackProxyHolder.h"
 #include "SDK/java/native/ClientNativeSupport.h"
 #include "SDK/java/native/ConnectLock.h"
-#include "SDK/base/connections/IConnection.h"
+#include "SDK/base/public/IConnection.h"
 #include "SDK/java/native/JavaApiUtils.h"
 #include "SDK/java/native/JavaLookupService.h"
 #include "SDK/java/native/JavaSecurityCallbackProxy.h"

@@ -1,5 +1,5 @@
 // The natives of the Java KeloInputStream: one typed item per read.
-#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/base/public/IDataStreams.h"
 #include "SDK/java/native/JavaAutoByteArray.h"
 #include "SDK/java/native/JavaErrors.h"
 #include "SDK/java/native/JavaText.h"

@@ -1,5 +1,5 @@
 // The natives of the Java KeloOutputStream: one typed item per write.
-#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/base/public/IDataStreams.h"
 #include "SDK/java/native/JavaAutoByteArray.h"
 #include "SDK/java/native/JavaErrors.h"
 #include "SDK/java/native/JavaText.h"

@@ -1,7 +1,7 @@
 #ifndef SDK_JAVA_NATIVE_KELOSERVICEEVENT_H
 #define SDK_JAVA_NATIVE_KELOSERVICEEVENT_H
 
-#include "SDK/base/core/IObjectUnknown.h"
+#include "SDK/base/public/IObjectUnknown.h"
 #include "SDK/java/native/JavaErrors.h"
 #include "SDK/java/native/KeloCallbackEvent.h"
 #include "SDK/java/native/KeloCallbackThreadSyncObj.h"

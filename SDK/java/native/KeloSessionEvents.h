@@ -1,7 +1,7 @@
 #ifndef SDK_JAVA_NATIVE_KELOSESSIONEVENTS_H
 #define SDK_JAVA_NATIVE_KELOSESSIONEVENTS_H
 
-#include "SDK/base/sessions/ITaskHandles.h"
+#include "SDK/base/public/ITaskHandles.h"
 #include "SDK/java/native/JavaErrors.h"
 #include "SDK/java/native/KeloCallbackEvent.h"
 

@@ -1,7 +1,7 @@
 // The natives of the Java KeloTaskInputHandle, KeloTaskOutputHandle and KeloEnumItems.
 #include "SDK/java/native/ClientNativeSupport.h"
-#include "SDK/base/core/IEnumItems.h"
-#include "SDK/base/sessions/ITaskHandles.h"
+#include "SDK/base/public/IEnumItems.h"
+#include "SDK/base/public/ITaskHandles.h"
 #include "SDK/java/native/JavaApiUtils.h"
 #include "SDK/java/native/JavaLookupService.h"
 #include "SDK/base/core/KeloEntryPoints.h"

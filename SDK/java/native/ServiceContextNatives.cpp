@@ -2,9 +2,9 @@
 // KeloTaskContext: the driver's contexts behind the handles the service
 // events hand to Java.
 #include "SDK/java/native/ClientNativeSupport.h"
-#include "SDK/base/driver/IServiceContext.h"
-#include "SDK/base/driver/ISessionContext.h"
-#include "SDK/base/driver/ITaskContext.h"
+#include "SDK/base/public/IServiceContext.h"
+#include "SDK/base/public/ISessionContext.h"
+#include "SDK/base/public/ITaskContext.h"
 #include "SDK/java/native/JavaLookupService.h"
 #include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/java/native/NativeHandles.h"

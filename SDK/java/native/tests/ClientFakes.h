@@ -5,11 +5,11 @@
 // each records what it was given and answers as the test set it up. They
 // start with the test's own reference and are never deleted by a Release,
 // so a test can read their counts afterwards.
-#include "SDK/base/connections/IConnection.h"
-#include "SDK/base/core/IEnumItems.h"
-#include "SDK/base/core/INamedAttributes.h"
-#include "SDK/base/sessions/ISession.h"
-#include "SDK/base/sessions/ITaskHandles.h"
+#include "SDK/base/public/IConnection.h"
+#include "SDK/base/public/IEnumItems.h"
+#include "SDK/base/public/INamedAttributes.h"
+#include "SDK/base/public/ISession.h"
+#include "SDK/base/public/ITaskHandles.h"
 #include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/java/native/tests/KelobaseInternals.h"
 

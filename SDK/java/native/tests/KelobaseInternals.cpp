@@ -3,7 +3,7 @@
 #include "SDK/base/streams/BaseInputStream.h"
 #include "SDK/base/core/BaseNamedAttributes.h"
 #include "SDK/base/streams/BaseOutputStream.h"
-#include "SDK/base/sessions/BaseTaskOutputHandle.h"
+#include "SDK/base/tasks/BaseTaskOutputHandle.h"
 #include "SDK/base/core/InterfaceIds.h"
 
 #include <ace/Message_Block.h>

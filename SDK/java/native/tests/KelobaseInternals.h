@@ -4,8 +4,8 @@
 // kelobase's own objects for the tests: stream bodies and a task output
 // handle. Kept apart from the natives' headers: its source reaches
 // kelobase's internals.
-#include "SDK/base/streams/IDataStreams.h"
-#include "SDK/base/sessions/ITaskHandles.h"
+#include "SDK/base/public/IDataStreams.h"
+#include "SDK/base/public/ITaskHandles.h"
 
 #include <atomic>
 #include <map>

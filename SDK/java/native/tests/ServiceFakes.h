@@ -3,9 +3,9 @@
 
 // Counting stand-ins of the service driver's contexts.
 #include "SDK/java/native/tests/ClientFakes.h"
-#include "SDK/base/driver/IServiceContext.h"
-#include "SDK/base/driver/ISessionContext.h"
-#include "SDK/base/driver/ITaskContext.h"
+#include "SDK/base/public/IServiceContext.h"
+#include "SDK/base/public/ISessionContext.h"
+#include "SDK/base/public/ITaskContext.h"
 
 namespace jtest {
 

@@ -15,7 +15,7 @@
 #include "bench/BenchLogging.h"
 #include "bench/BenchOptions.h"
 #include "testing/ChildProcess.h"
-#include "servers/tep/daemon/instances/InetSiHandler.h"
+#include "servers/tep/daemon/service/InetSiHandler.h"
 #include "bench/RawLoopback.h"
 #include "testing/SampleServiceInput.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"

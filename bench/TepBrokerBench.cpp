@@ -6,7 +6,7 @@
 //   bench_tep_broker [tasks for throughput] [tasks for latency]
 
 #include "servers/tep/daemon/brokers/ServiceBroker.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/registry/ServiceManager.h"
 #include "servers/tep/daemon/settings/TaskProperty.h"
 #include "testing/TepDoubles.h"
 

@@ -336,6 +336,8 @@ bool LinkDouble::waitForKind(uint32_t kind, size_t wanted, int timeoutMs) const 
     });
 }
 
+LinkDouble::LinkDouble() : tep::OrkHandler(*tep::ServiceManager::instance()) {}
+
 int32_t LinkDouble::handleSiResponse(tep::CommandResp& result, IVorErrorInfo* error) {
     ++count_;
     if (countOnly_) return 0;
@@ -378,8 +380,8 @@ int32_t LinkDouble::GroupAllocateServiceResult(IVorErrorInfo* error, const tep::
 
 // --- BrokerDouble ---
 
-BrokerDouble::BrokerDouble(const ACE_CString& key, uint32_t brokerCount)
-    : tep::ServiceBroker(key, brokerCount), state_(this, &adaptor_) {
+BrokerDouble::BrokerDouble(const ACE_CString& key, uint32_t brokerCount, tep::IBrokerOwner& owner)
+    : tep::ServiceBroker(key, brokerCount, owner), state_(this, &adaptor_) {
     adaptor_.echoOutputs(true);
     setServiceState(&state_);
 }
@@ -398,8 +400,8 @@ int32_t BrokerDouble::handleOrkRequest(tep::Command* command) {
 }
 
 tep::ServiceManager::BrokerMaker brokerDoubleMaker() {
-    return [](const ACE_CString& key, uint32_t brokerCount) -> tep::ServiceBroker* {
-        return new (std::nothrow) BrokerDouble(key, brokerCount);
+    return [](const ACE_CString& key, uint32_t brokerCount, tep::IBrokerOwner& owner) -> tep::ServiceBroker* {
+        return new (std::nothrow) BrokerDouble(key, brokerCount, owner);
     };
 }
 

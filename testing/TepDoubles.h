@@ -1,12 +1,12 @@
 #ifndef TESTING_TEPDOUBLES_H
 #define TESTING_TEPDOUBLES_H
 
-#include "servers/tep/daemon/brokers/BrokerCommand.h"
-#include "servers/tep/daemon/brokers/CommandResp.h"
-#include "servers/tep/daemon/instances/ISiAdaptor.h"
+#include "servers/tep/daemon/service/BrokerCommand.h"
+#include "servers/tep/daemon/service/CommandResp.h"
+#include "servers/tep/daemon/service/ISiAdaptor.h"
 #include "servers/tep/daemon/link/OrkHandler.h"
 #include "servers/tep/daemon/brokers/ServiceBroker.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/registry/ServiceManager.h"
 #include "servers/tep/daemon/brokers/ServiceState.h"
 
 #include <atomic>
@@ -166,6 +166,7 @@ struct LinkGroup {
 // The manager link: records every result it is given, or only counts them.
 class LinkDouble : public tep::OrkHandler {
 public:
+    LinkDouble();
     void countOnly(bool only) { countOnly_ = only; }
     void clear();
     std::vector<LinkResult> results() const;
@@ -199,7 +200,7 @@ private:
 // broker's queue.
 class BrokerDouble : public tep::ServiceBroker {
 public:
-    BrokerDouble(const ACE_CString& key, uint32_t brokerCount);
+    BrokerDouble(const ACE_CString& key, uint32_t brokerCount, tep::IBrokerOwner& owner);
 
     int32_t handleOrkRequest(tep::Command* command) override;
 

@@ -439,12 +439,14 @@ int32_t TcpChannel::cancelSend(void* act) {
     {
         std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
         if (!sendBusy_) return 1;  // nothing pending
+        // Asked for before the write is looked at: a write that a worker
+        // starts from here on finds it (sendCurrent ends it), one started
+        // before is ended below, and between two batches the queue is failed
+        // when the current step ends.
+        cancelRequested_ = true;
     }
     aio::AsyncSocket* s = socket_.load(std::memory_order_acquire);
-    if (s && s->cancelWrite()) return 0;
-    // Between two batches: the queue is failed when the current step ends.
-    std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
-    if (sendBusy_) cancelRequested_ = true;
+    if (s) s->cancelWrite();
     return 0;
 }
 

@@ -152,6 +152,11 @@ inline int rawListen(int& port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    // A fixed receive buffer (the accepted sockets take it): grown by the
+    // kernel's tuning it may reach tcp_rmem's maximum (32 MB on some hosts),
+    // and a BIG message would no longer stay in flight.
+    int receiveBuffer = 1 << 20;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -12,7 +12,8 @@
 
 #include "messaging/IODriver.h"
 #include "base/KeloI18n.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/link/OrkHandler.h"
+#include "servers/tep/daemon/registry/ServiceManager.h"
 #include "testing/TepDoubles.h"
 
 #include <log4cxx/consoleappender.h>
@@ -60,10 +61,13 @@ int main(int argc, char** argv) {
     if (tranzo::init(1, nullptr, nullptr, nullptr) != 0) return 2;
 
     tep::ServiceManager* manager = tep::ServiceManager::instance();
+    tep::OrkHandler managerLink(*manager);
+    manager->setOrkHandler(&managerLink);
     manager->setBrokerMaker(testing_util::brokerDoubleMaker());
     const int32_t started = manager->init(id.c_str(), argv[1], argv[0]);
     if (started >= 0) manager->run();
     manager->fini();
+    manager->setOrkHandler(nullptr);
     tranzo::fini();
     return started >= 0 ? 0 : 2;
 }

@@ -106,6 +106,17 @@ int32_t Connection::setComm(tranzo::Channel* channel) {
     const int32_t result = moveChannelReceiver<IVorAPI2ORKConnection>(channel, this, lock_, guid_, channel_, stub_,
                                                                       [this] { return detach(); });
     if (result != 0) return result;
+    bool expired;
+    {
+        Guard guard(lock_);
+        expired = expired_;
+    }
+    if (expired) {
+        // The broken delay ended the connection while the channel was bound:
+        // the channel goes with it instead of being answered.
+        cleanComm();
+        return -1;
+    }
     // The connection's own sessions move with it (a session left on the old
     // channel could never be reached again); sessions that hold no
     // connection take the channel as well, and those of another connection
@@ -416,6 +427,7 @@ void Connection::brokenDelayExpired() {
         // A reconnect that came while the delay was being set up holds a
         // channel again: the connection stays.
         if (channel_ != nullptr) return;
+        expired_ = true;
     }
     reportSessionsBroken();
     removeSelf();

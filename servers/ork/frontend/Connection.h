@@ -146,7 +146,10 @@ private:
     // The broken delay's timer, -1 when none runs.
     long brokenDelay_ = -1;
     bool closed_ = false;
-    // Guards the guid, channel, proxy, stub, timer and closed fields.
+    // Set once the broken delay has ended the connection: a reconnect from
+    // then on is refused, as it would be once the table has let go of it.
+    bool expired_ = false;
+    // Guards the guid, channel, proxy, stub, timer, closed and expired fields.
     std::recursive_mutex lock_;
     std::map<uint32_t, Ref<Session>> sessions_;
     std::recursive_mutex sessionsLock_;

@@ -221,7 +221,9 @@ public:
 // An instance manager that answers every bind and unbind request with success
 // (and reports its clean-up), on a
 // thread of its own as the connection's messaging thread would. The test
-// keeps it alive until join.
+// keeps it alive until join. Each answer holds the manager, as the connection
+// does while it reports: the manager's shutdown goes on once the clean-up has
+// taken the instance off its maps, while the report is still running.
 class BindingTep : public ScriptedTep {
 public:
     BindingTep(const char* id, const char* host, ARM* arm) : ScriptedTep(id, host), arm_(arm) {}
@@ -233,9 +235,9 @@ public:
         // Without common data nothing goes out, so nothing is answered.
         if (!sent) return 0;
         std::lock_guard<std::mutex> guard(lock_);
-        answers_.emplace_back([this, session] {
+        answers_.emplace_back([this, session, arm = Ref<ARM>(arm_)] {
             VorActionsInfo decision(SI_KEEP_ALIVE, WORKLOAD_SUCCEED, METHOD_SESSION_ENTER, 0);
-            arm_->onSetContext(0, session, Ref<IVorTep>(this), &decision);
+            arm->onSetContext(0, session, Ref<IVorTep>(this), &decision);
         });
         return 0;
     }
@@ -245,16 +247,16 @@ public:
         contextSession = Ref<ISSN>();
         if (!session) return 0;
         std::lock_guard<std::mutex> guard(lock_);
-        answers_.emplace_back([this, session] {
+        answers_.emplace_back([this, session, arm = Ref<ARM>(arm_)] {
             VorActionsInfo decision(SI_KEEP_ALIVE, WORKLOAD_SUCCEED, METHOD_SESSION_LEAVE, 0);
-            arm_->onRemoveContext(0, session, Ref<IVorTep>(this), session->getServiceName(), &decision);
+            arm->onRemoveContext(0, session, Ref<IVorTep>(this), session->getServiceName(), &decision);
         });
         return 0;
     }
     // The deregistration at application clean-up ends the connection, as the real one reports.
     int32_t cleanUp() override {
         std::lock_guard<std::mutex> guard(lock_);
-        answers_.emplace_back([this] { arm_->OnTepCleanup(0, Ref<IVorTep>(this)); });
+        answers_.emplace_back([this, arm = Ref<ARM>(arm_)] { arm->OnTepCleanup(0, Ref<IVorTep>(this)); });
         return 0;
     }
     // Waits for the answers sent so far.

@@ -25,39 +25,11 @@ bool addToTable(EnvironmentTable& table, const std::string& entry) {
     return true;
 }
 
-namespace {
+OutputCapture::OutputCapture() : output_("vorexec-output"), error_("vorexec-output") {}
 
-int temporaryFile() {
-    const char* folder = std::getenv("TMPDIR");
-    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/vorexec-output.XXXXXX";
-    const int fd = ::mkostemp(&path[0], O_CLOEXEC);
-    if (fd >= 0) ::unlink(path.c_str());
-    return fd;
-}
-
-}  // namespace
-
-OutputCapture::OutputCapture() : outputFd_(temporaryFile()), errorFd_(temporaryFile()) {}
-
-OutputCapture::~OutputCapture() {
-    if (outputFd_ >= 0) ::close(outputFd_);
-    if (errorFd_ >= 0) ::close(errorFd_);
-}
-
-std::string OutputCapture::contentOf(int fd) {
-    std::string text;
-    if (fd < 0) return text;
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    if (size <= 0) return text;
-    text.resize(static_cast<size_t>(size) < LIMIT ? static_cast<size_t>(size) : LIMIT);
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t got = ::pread(fd, &text[done], text.size() - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<size_t>(got);
-    }
-    text.resize(done);
+std::string OutputCapture::contentOf(const UnnamedOutputFile& file) {
+    const off_t size = file.size();
+    std::string text = file.head(LIMIT);
     if (static_cast<size_t>(size) > LIMIT)
         text += "\n[vorexec: " + std::to_string(size - static_cast<off_t>(LIMIT)) + " more bytes not kept]\n";
     return text;

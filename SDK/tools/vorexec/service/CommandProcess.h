@@ -1,6 +1,8 @@
 #ifndef SDK_TOOLS_VOREXEC_SERVICE_COMMANDPROCESS_H
 #define SDK_TOOLS_VOREXEC_SERVICE_COMMANDPROCESS_H
 
+#include "common/process/UnnamedOutputFile.h"
+
 #include <sys/types.h>
 
 #include <map>
@@ -17,29 +19,26 @@ typedef std::map<std::string, std::string> EnvironmentTable;
 bool addToTable(EnvironmentTable& table, const std::string& entry);
 
 // What a command writes to its standard output and error, kept in two
-// unlinked temporary files (so a command that writes much blocks on
+// unnamed files (so a command that writes much blocks on
 // nothing) and read back, up to a limit each, once it has ended.
 class OutputCapture {
 public:
     // Two files in TMPDIR (else /tmp); open() is false when they cannot be made.
     OutputCapture();
-    ~OutputCapture();
-    OutputCapture(const OutputCapture&) = delete;
-    OutputCapture& operator=(const OutputCapture&) = delete;
 
-    bool open() const { return outputFd_ >= 0 && errorFd_ >= 0; }
-    int outputFd() const { return outputFd_; }
-    int errorFd() const { return errorFd_; }
+    bool open() const { return output_.fd() >= 0 && error_.fd() >= 0; }
+    int outputFd() const { return output_.fd(); }
+    int errorFd() const { return error_.fd(); }
     // At most LIMIT octets of each; a longer one ends with a line that says so.
-    std::string output() const { return contentOf(outputFd_); }
-    std::string error() const { return contentOf(errorFd_); }
+    std::string output() const { return contentOf(output_); }
+    std::string error() const { return contentOf(error_); }
 
     static const size_t LIMIT = 1024 * 1024;
 
 private:
-    static std::string contentOf(int fd);
-    int outputFd_ = -1;
-    int errorFd_ = -1;
+    static std::string contentOf(const UnnamedOutputFile& file);
+    UnnamedOutputFile output_;
+    UnnamedOutputFile error_;
 };
 
 // Starts a command line without a shell: its words split as the instance

@@ -41,6 +41,10 @@ protected:
         connections.clear();
         orktest::FrontEndFixture::TearDown();
     }
+    // The shutdown's clean-up is answered on a thread of the instance's own.
+    void applicationsEnded() override {
+        if (instance) instance->join();
+    }
 
     // A connected and initialised client connection of the token's user.
     ClientConnection& connection(const std::string& id, const std::string& token = "key-u1") {

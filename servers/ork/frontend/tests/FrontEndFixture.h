@@ -76,11 +76,15 @@ protected:
         for (const ACE_CString& id : ids) frontend::ConnectionMngr::removeConnection(id);
         frontEnd->cleanup();
         ARMManager::instance()->cleanup();
+        applicationsEnded();
         frontend::OrkFrontEnd::setGuidMaker(nullptr);
         // The driver's end aborts what its channels still have under way and
         // delivers every callback still due before it returns.
         tranzo::fini();
     }
+
+    // Runs once the resource managers have shut down, before the driver ends.
+    virtual void applicationsEnded() {}
 
     void setRules(bool standalone, std::shared_ptr<const frontend::PeerCheck> peers = nullptr) {
         frontend::ServingRules rules;

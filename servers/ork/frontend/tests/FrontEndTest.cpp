@@ -151,7 +151,12 @@ TEST_F(FrontEndTest, WhileHaltedConnectAndReconnectAreRefusedWithoutAnError) {
         EXPECT_EQ(frontend::FRONT_END_HALTED, answer.code);
         EXPECT_EQ(std::vector<std::string>{answer.conID}, answer.arguments);
     }
-    EXPECT_TRUE(errors.lines().empty());
+    // A line below ERROR may still arrive: the connect answered above logs
+    // its count after the answer, and its level check may come before the
+    // collector's.
+    for (const LogCollector::Line& line : errors.lines()) {
+        if (line.level == "ERROR" || line.level == "FATAL") { ADD_FAILURE() << line.level << " " << line.message; }
+    }
     EXPECT_FALSE(frontend::ConnectionTable::instance()->find("h2"));
     ASSERT_EQ(0, frontEnd->getBroker()->onEventTriggered(1, memory.get()));
 }

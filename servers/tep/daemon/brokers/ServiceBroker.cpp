@@ -2,14 +2,15 @@
 
 #include "common/logging/ErrorLog.h"
 #include "common/memory/PointerEntry.h"
-#include "servers/tep/daemon/instances/ISiAdaptor.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/service/ISiAdaptor.h"
+#include "servers/tep/daemon/brokers/IBrokerOwner.h"
 #include "servers/tep/daemon/brokers/ServiceState.h"
-#include "servers/tep/daemon/brokers/ServiceStateConstruction.h"
+#include "servers/tep/daemon/brokers/ServiceStates.h"
 #include "servers/tep/daemon/settings/SessionProperty.h"
 #include "servers/tep/daemon/settings/TaskProperty.h"
-#include "servers/tep/daemon/process/TepCatalogue.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/support/TepCatalogue.h"
+#include "servers/tep/daemon/support/TepErrors.h"
+#include "servers/tep/daemon/settings/TepEnvironment.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 
@@ -68,8 +69,9 @@ Command* ServiceBroker::commandOf(ACE_Message_Block* entry) {
     return entry ? static_cast<Command*>(pointerOfEntry(entry)) : nullptr;
 }
 
-ServiceBroker::ServiceBroker(const ACE_CString& key, uint32_t brokerCount)
-    : state_(nullptr),
+ServiceBroker::ServiceBroker(const ACE_CString& key, uint32_t brokerCount, IBrokerOwner& owner)
+    : owner_(owner),
+      state_(nullptr),
       property_(key, static_cast<int32_t>(brokerCount)),
       terminatedByTimer_(false),
       currentSession_(0) {
@@ -288,8 +290,8 @@ void ServiceBroker::runCommand(Command& command) {
 }
 
 void ServiceBroker::allocate(Command& command) {
-    const ServiceManager* manager = ServiceManager::instance();
-    logWorkload(MSG_WORKLOAD_ALLOCATED, {textOf(command.applicationName), manager->getHostName(), manager->getPidNum()});
+    const TepEnvironment& environment = TepEnvironment::instance();
+    logWorkload(MSG_WORKLOAD_ALLOCATED, {textOf(command.applicationName), environment.getHostName(), environment.getPidNum()});
     property_.init(textOf(command.applicationName), textOf(command.applicationVersion),
                    textOf(command.serviceProfile), textOf(command.resourceType));
     ISiAdaptor* adaptor = getServiceState()->preallocateService(property_);
@@ -298,8 +300,8 @@ void ServiceBroker::allocate(Command& command) {
 }
 
 void ServiceBroker::groupAllocate(Command& command) {
-    const ServiceManager* manager = ServiceManager::instance();
-    logWorkload(MSG_WORKLOAD_ALLOCATED, {textOf(command.applicationName), manager->getHostName(), manager->getPidNum()});
+    const TepEnvironment& environment = TepEnvironment::instance();
+    logWorkload(MSG_WORKLOAD_ALLOCATED, {textOf(command.applicationName), environment.getHostName(), environment.getPidNum()});
     // The property reads the list for as long as this allocation holds.
     std::unique_ptr<TextPairVector, PackageListDeleter> packages(command.versionList);
     command.versionList = nullptr;
@@ -365,8 +367,8 @@ void ServiceBroker::stop() {
 }
 
 void ServiceBroker::deallocate() {
-    const ServiceManager* manager = ServiceManager::instance();
-    logWorkload(MSG_WORKLOAD_DEALLOCATED, {property_.getApplicationName(), manager->getHostName(), manager->getPidNum()});
+    const TepEnvironment& environment = TepEnvironment::instance();
+    logWorkload(MSG_WORKLOAD_DEALLOCATED, {property_.getApplicationName(), environment.getHostName(), environment.getPidNum()});
     cancelTimer(true);
     if (adaptor_ && processAlive(adaptor_)) getServiceState()->deallocateService(property_);
     setAdaptor(nullptr);

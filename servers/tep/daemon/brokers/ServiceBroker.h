@@ -1,11 +1,12 @@
 #ifndef SERVERS_TEP_DAEMON_SERVICEBROKER_H
 #define SERVERS_TEP_DAEMON_SERVICEBROKER_H
 
-#include "servers/tep/daemon/brokers/BrokerCommand.h"
-#include "servers/tep/daemon/brokers/CommandResp.h"
+#include "servers/tep/daemon/service/BrokerCommand.h"
+#include "servers/tep/daemon/service/IInstanceOwner.h"
+#include "servers/tep/daemon/service/CommandResp.h"
 #include "servers/tep/daemon/brokers/ControlState.h"
 #include "common/sync/LightWakeQueue.h"
-#include "servers/tep/daemon/instances/ServiceEvent.h"
+#include "servers/tep/daemon/brokers/ServiceEvent.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "messaging/TaskRecords.h"
 
@@ -35,21 +36,23 @@
 //
 // Results: the state objects report each outcome (handleSiResponse,
 // handleSiError); the broker completes it, folds in the task control and
-// passes it to the service manager.
+// passes it to its owner, the registry that made it.
 //
 // Created by the service manager and deleted only at its fini, once the link
 // is down and every broker's thread has ended. A broker whose thread has
 // ended refuses further commands with -1.
 namespace tep {
 
+class IBrokerOwner;
 class ISiAdaptor;
 class ServiceState;
 class SessionProperty;
 class TaskProperty;
 
-class ServiceBroker : public ACE_Task<ACE_MT_SYNCH>, public ServiceEvent {
+class ServiceBroker : public ACE_Task<ACE_MT_SYNCH>, public ServiceEvent, public IInstanceOwner {
 public:
-    ServiceBroker(const ACE_CString& key, uint32_t brokerCount);
+    // owner: the registry that made the broker and outlives it.
+    ServiceBroker(const ACE_CString& key, uint32_t brokerCount, IBrokerOwner& owner);
     ~ServiceBroker() override;
     ServiceBroker(const ServiceBroker&) = delete;
     ServiceBroker& operator=(const ServiceBroker&) = delete;
@@ -88,7 +91,11 @@ public:
     void flushQueueToIndex(uint32_t bound);
     void attachResponseInfo(CommandResp& result);
     int32_t handleSiResponse(CommandResp& result);
-    int32_t handleSiError(CommandResp& result);
+    int32_t handleSiError(CommandResp& result) override;
+
+    // The adaptor's commands and the shutdown flag, from the owner.
+    int32_t queueCommand(const ACE_CString& key, Command* command) override;
+    bool isShuttingDown() const override;
 
 private:
     struct PackageListDeleter {
@@ -119,6 +126,7 @@ private:
     void deleteSessionIfCurrent();
     void logResultActions(const CommandResp& result, const char* from);
 
+    IBrokerOwner& owner_;
     ISiAdaptor* adaptor_ = nullptr;
     std::atomic<ServiceState*> state_;
     ServiceProperty property_;

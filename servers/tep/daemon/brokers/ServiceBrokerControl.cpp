@@ -1,8 +1,9 @@
 #include "servers/tep/daemon/brokers/ServiceBroker.h"
 
 #include "common/logging/ErrorLog.h"
-#include "servers/tep/daemon/instances/ISiAdaptor.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/service/ISiAdaptor.h"
+#include "servers/tep/daemon/brokers/EventHandler.h"
+#include "servers/tep/daemon/brokers/IBrokerOwner.h"
 #include "servers/tep/daemon/brokers/ServiceState.h"
 #include "servers/tep/daemon/settings/SessionProperty.h"
 #include "servers/tep/daemon/settings/TaskProperty.h"
@@ -50,7 +51,7 @@ int32_t ServiceBroker::startTimer(const Command& command) {
         ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, adaptorGuard, adaptorLock_, -1);
         interrupt(adaptor_, property_, secondsRoundedUp(command.timeout));
     }
-    timerId_ = ServiceManager::instance()->getEventHandler().startTimer(command.timeout, this);
+    timerId_ = owner_.getEventHandler().startTimer(command.timeout, this);
     if (timerId_ < 0) return -1;
     timerSession_ = command.sessionId;
     return 0;
@@ -59,7 +60,7 @@ int32_t ServiceBroker::startTimer(const Command& command) {
 void ServiceBroker::cancelTimer(bool reset) {
     ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, timerLock_);
     if (timerId_ == -1) return;
-    ServiceManager::instance()->getEventHandler().cancelTimer(timerId_);
+    owner_.getEventHandler().cancelTimer(timerId_);
     timerId_ = -1;
     timerSession_ = 0;
     if (reset) {
@@ -237,7 +238,7 @@ int32_t ServiceBroker::handleSiResponse(CommandResp& result) {
                                     << resultToText(result.result).c_str() << ">. Service info: Service Name <"
                                     << result.serviceName.c_str() << ">, Service ID <" << result.serviceId.c_str()
                                     << ">.");
-        value = ServiceManager::instance()->handleSiResponse(result);
+        value = owner_.handleSiResponse(result);
     }
     if (terminatedByTimer_.exchange(false)) {
         controlState_.setStateIfState(ControlState::KillRunning, ControlState::KillRequested);
@@ -268,14 +269,21 @@ int32_t ServiceBroker::handleSiError(CommandResp& result) {
                                 << actionToText(result.action).c_str() << "," << resultToText(result.result).c_str()
                                 << ">. Service info: Service Name <" << result.serviceName.c_str()
                                 << ">, Service ID <" << result.serviceId.c_str() << ">.");
-    ServiceManager* manager = ServiceManager::instance();
-    const int32_t value = converted ? manager->handleSiResponse(result) : manager->handleSiError(result);
+    const int32_t value = converted ? owner_.handleSiResponse(result) : owner_.handleSiError(result);
     notRunTasks_.clear();
     if (terminatedByTimer_.exchange(false)) {
         controlState_.setStateIfState(ControlState::KillRunning, ControlState::Idle);
         controlState_.setStateIfState(ControlState::SuspendRunning, ControlState::Idle);
     }
     return value;
+}
+
+int32_t ServiceBroker::queueCommand(const ACE_CString& key, Command* command) {
+    return owner_.handleOrkRequest(key, command);
+}
+
+bool ServiceBroker::isShuttingDown() const {
+    return owner_.isShuttingDown();
 }
 
 }  // namespace tep

@@ -1,13 +1,10 @@
 #include "servers/tep/daemon/brokers/ServiceState.h"
 
-#include "servers/tep/daemon/brokers/CommandResp.h"
-#include "servers/tep/daemon/instances/ISiAdaptor.h"
+#include "servers/tep/daemon/service/CommandResp.h"
+#include "servers/tep/daemon/service/ISiAdaptor.h"
 #include "servers/tep/daemon/brokers/ServiceBroker.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
-#include "servers/tep/daemon/brokers/ServiceStateBound.h"
-#include "servers/tep/daemon/brokers/ServiceStateConstruction.h"
-#include "servers/tep/daemon/brokers/ServiceStateDeconstruction.h"
-#include "servers/tep/daemon/brokers/ServiceStateUnbound.h"
+#include "servers/tep/daemon/brokers/ServiceStates.h"
 #include "servers/tep/daemon/settings/SessionProperty.h"
 #include "servers/tep/daemon/settings/TaskProperty.h"
 

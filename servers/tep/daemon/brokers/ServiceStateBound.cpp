@@ -1,13 +1,12 @@
-#include "servers/tep/daemon/brokers/ServiceStateBound.h"
+#include "servers/tep/daemon/brokers/ServiceStates.h"
 
-#include "servers/tep/daemon/brokers/CommandResp.h"
-#include "servers/tep/daemon/instances/ISiAdaptor.h"
+#include "servers/tep/daemon/service/CommandResp.h"
+#include "servers/tep/daemon/service/ISiAdaptor.h"
 #include "servers/tep/daemon/brokers/ServiceBroker.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
-#include "servers/tep/daemon/brokers/ServiceStateUnbound.h"
 #include "servers/tep/daemon/settings/SessionProperty.h"
 #include "servers/tep/daemon/settings/TaskProperty.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 #include "base/VorLogger.h"
 
 namespace tep {
@@ -19,10 +18,6 @@ VOR_LOGGER_REF(serviceStateBoundLogger, "tep.backend.ServiceStateBound")
 int64_t boundId(const SessionProperty* session) { return session ? session->getSessionId() : 0; }
 
 }  // namespace
-
-ServiceStateBound* ServiceStateBound::instance(ServiceBroker* broker) {
-    return stateOf<ServiceStateBound>(broker);
-}
 
 ISiAdaptor* ServiceStateBound::preallocateService(ServiceProperty&) {
     StateTrace trace(serviceStateBoundLogger(), "ServiceStateBound::preallocateService()");

@@ -1,13 +1,12 @@
-#include "servers/tep/daemon/brokers/ServiceStateConstruction.h"
+#include "servers/tep/daemon/brokers/ServiceStates.h"
 
-#include "servers/tep/daemon/brokers/CommandResp.h"
-#include "servers/tep/daemon/instances/ISiAdaptor.h"
+#include "servers/tep/daemon/service/CommandResp.h"
+#include "servers/tep/daemon/service/ISiAdaptor.h"
 #include "servers/tep/daemon/brokers/ServiceBroker.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
-#include "servers/tep/daemon/brokers/ServiceStateUnbound.h"
-#include "servers/tep/daemon/instances/SiAdaptorFactory.h"
-#include "servers/tep/daemon/instances/BasicSiAdaptor.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/service/SiAdaptorFactory.h"
+#include "servers/tep/daemon/service/BasicSiAdaptor.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 
@@ -20,10 +19,6 @@ namespace {
 VOR_LOGGER_REF(serviceStateConstructionLogger, "tep.backend.ServiceStateConstruction")
 
 }  // namespace
-
-ServiceStateConstruction* ServiceStateConstruction::instance(ServiceBroker* broker) {
-    return stateOf<ServiceStateConstruction>(broker);
-}
 
 ISiAdaptor* ServiceStateConstruction::preallocateService(ServiceProperty& property) {
     StateTrace trace(serviceStateConstructionLogger(), "ServiceStateConstruction::preallocateService()");

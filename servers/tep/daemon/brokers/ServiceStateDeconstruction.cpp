@@ -1,7 +1,7 @@
-#include "servers/tep/daemon/brokers/ServiceStateDeconstruction.h"
+#include "servers/tep/daemon/brokers/ServiceStates.h"
 
-#include "servers/tep/daemon/brokers/CommandResp.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/service/CommandResp.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 #include "base/VorLogger.h"
 
 namespace tep {
@@ -11,10 +11,6 @@ namespace {
 VOR_LOGGER_REF(serviceStateDeconstructionLogger, "tep.backend.ServiceStateDeconstruction")
 
 }  // namespace
-
-ServiceStateDeconstruction* ServiceStateDeconstruction::instance(ServiceBroker* broker) {
-    return stateOf<ServiceStateDeconstruction>(broker);
-}
 
 ISiAdaptor* ServiceStateDeconstruction::preallocateService(ServiceProperty&) {
     StateTrace trace(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::preallocateService()");

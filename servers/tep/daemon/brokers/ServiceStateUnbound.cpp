@@ -1,11 +1,10 @@
-#include "servers/tep/daemon/brokers/ServiceStateUnbound.h"
+#include "servers/tep/daemon/brokers/ServiceStates.h"
 
-#include "servers/tep/daemon/brokers/CommandResp.h"
-#include "servers/tep/daemon/instances/ISiAdaptor.h"
+#include "servers/tep/daemon/service/CommandResp.h"
+#include "servers/tep/daemon/service/ISiAdaptor.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
-#include "servers/tep/daemon/brokers/ServiceStateBound.h"
 #include "servers/tep/daemon/settings/SessionProperty.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 #include "base/VorLogger.h"
 
 namespace tep {
@@ -15,10 +14,6 @@ namespace {
 VOR_LOGGER_REF(serviceStateUnboundLogger, "tep.backend.ServiceStateUnbound")
 
 }  // namespace
-
-ServiceStateUnbound* ServiceStateUnbound::instance(ServiceBroker* broker) {
-    return stateOf<ServiceStateUnbound>(broker);
-}
 
 ISiAdaptor* ServiceStateUnbound::preallocateService(ServiceProperty&) {
     StateTrace trace(serviceStateUnboundLogger(), "ServiceStateUnbound::preallocateService()");

@@ -1,8 +1,8 @@
 #include "servers/tep/daemon/link/ITepRespClient.h"
 
 #include "common/logging/ErrorLog.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/registry/ServiceManager.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 #include "base/TextUtil.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
@@ -22,7 +22,7 @@ void ITepRespClient::notify(tranzo::Call* call, int32_t error) {
         const VorErrorInfo failure(LINK_SEND_FAILED, VOR_LOCATION, "", "",
                                    {call ? call->getName() : ACE_CString("null"), toString(error)});
         vor::logError(iTepRespClientLogger(), log4cxx::Level::getError(), failure);
-        ServiceManager::instance()->shutdown(error);
+        manager_.shutdown(error);
     }
     ITepSessionRespClient::notify(call, error);
 }

@@ -12,14 +12,20 @@
 // is deleted once its send has completed.
 namespace tep {
 
+class ServiceManager;
+
 class ITepRespClient : public ITepSessionRespClient {
 public:
-    explicit ITepRespClient(tranzo::Proxy* proxy) : ITepSessionRespClient(proxy) {}
+    // manager: shut down when a result cannot be sent; it outlives the client.
+    ITepRespClient(tranzo::Proxy* proxy, ServiceManager& manager) : ITepSessionRespClient(proxy), manager_(manager) {}
 
     void notify(tranzo::Call* call, int32_t error) override;
 
 protected:
     ~ITepRespClient() override = default;
+
+private:
+    ServiceManager& manager_;
 };
 
 }  // namespace tep

@@ -3,7 +3,7 @@
 #include "common/logging/ErrorLog.h"
 #include "common/logging/Logging.h"
 #include "servers/tep/daemon/link/ServerRequest.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 #include "common/logging/VorTraceDebugger.h"
 
 #include <strings.h>
@@ -16,7 +16,8 @@ using namespace tep::request;
 
 namespace tep {
 
-ITepSessionServer::ITepSessionServer(ITepSessionRespClient* results) : results_(results) {
+ITepSessionServer::ITepSessionServer(ITepSessionRespClient* results, ServiceManager& manager)
+    : results_(results), manager_(manager) {
     // Counted so that a request still running when the link lets the sender
     // go can answer through it.
     if (results_) results_->reference();
@@ -35,8 +36,7 @@ void ITepSessionServer::complete(int32_t error, tranzo::Call* call) {
         ITepSession::CallCompletionImp::complete(error, call);
         return;
     }
-    ServiceManager* manager = ServiceManager::instance();
-    if (!manager->isStopping()) {
+    if (!manager_.isStopping()) {
         ACE_CString name;
         if (call) {
             name = call->getName();
@@ -48,7 +48,7 @@ void ITepSessionServer::complete(int32_t error, tranzo::Call* call) {
         vor::logError(tep::request::logger(), log4cxx::Level::getError(), failure);
     }
     delete call;
-    manager->shutdown(error);
+    manager_.shutdown(error);
 }
 
 void ITepSessionServer::answerFailure(const std::function<int32_t(const IVorErrorInfo& error)>& send) {
@@ -77,7 +77,7 @@ void ITepSessionServer::Deregister(int16_t opCode) {
     LOG4CXX_DEBUG(tep::request::logger(), TRACE << ": Deregister opCode=" << opCode);
     const int32_t status = getState();
     if (status != 0) logMarshalling(TRACE, "Deregister", status);
-    ServiceManager::instance()->shutdown(0);
+    manager_.shutdown(0);
 }
 
 void ITepSessionServer::AllocateService(Owned<ACE_CString> applicationName, Owned<ACE_CString> applicationVersion,
@@ -101,7 +101,7 @@ void ITepSessionServer::AllocateService(Owned<ACE_CString> applicationName, Owne
         command->applicationVersion = applicationVersion.release();
         command->resourceType = resourceType.release();
         command->serviceProfile = serviceProfile.release();
-        if (!handOver(ACE_CString(), command)) TEP_RAISE(ALLOCATE_NOT_QUEUED);
+        if (!handOver(manager_, ACE_CString(), command)) TEP_RAISE(ALLOCATE_NOT_QUEUED);
         return 0;
     });
     if (code < 0)
@@ -148,7 +148,7 @@ void ITepSessionServer::BindService(Owned<ACE_CString> serviceId, uint32_t sessi
         std::unique_ptr<Command> command = newCommand(Command::BindService, sessionId);
         if (!command) TEP_RAISE(BIND_NO_MEMORY, sessionArgument(sessionId));
         command->commonData = commonData.release();
-        if (!handOver(*serviceId, command)) TEP_RAISE(BIND_NOT_QUEUED, sessionArgument(sessionId));
+        if (!handOver(manager_, *serviceId, command)) TEP_RAISE(BIND_NOT_QUEUED, sessionArgument(sessionId));
         return 0;
     });
     if (code < 0)
@@ -173,7 +173,7 @@ void ITepSessionServer::UnbindService(Owned<ACE_CString> serviceId, uint32_t ses
                                       << " sessionId=" << sessionId);
         std::unique_ptr<Command> command = newCommand(Command::UnbindService, sessionId);
         if (!command) TEP_RAISE(UNBIND_NO_MEMORY, sessionArgument(sessionId));
-        if (!handOver(*serviceId, command)) TEP_RAISE(UNBIND_NOT_QUEUED, sessionArgument(sessionId));
+        if (!handOver(manager_, *serviceId, command)) TEP_RAISE(UNBIND_NOT_QUEUED, sessionArgument(sessionId));
         return 0;
     });
     if (code < 0)

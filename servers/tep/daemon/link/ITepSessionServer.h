@@ -26,12 +26,17 @@
 // sender.
 namespace tep {
 
+class ServiceManager;
+
 class ITepSessionServer : public ITepSession::CallCompletionImp {
 public:
     template <class T>
     using Owned = corvCDRMarshal::Owned<T>;
 
-    explicit ITepSessionServer(ITepSessionRespClient* results);
+    // manager: where the requests go; it outlives the server.
+    ITepSessionServer(ITepSessionRespClient* results, ServiceManager& manager);
+    ITepSessionServer(const ITepSessionServer&) = delete;
+    ITepSessionServer& operator=(const ITepSessionServer&) = delete;
 
     void complete(int32_t error, tranzo::Call* call) override;
 
@@ -66,6 +71,7 @@ private:
     void answerFailure(const std::function<int32_t(const IVorErrorInfo& error)>& send);
 
     ITepSessionRespClient* results_;
+    ServiceManager& manager_;
     // The name of the call last received: the channel's end names none.
     std::mutex lastCallLock_;
     ACE_CString lastCall_{"none"};

@@ -1,8 +1,8 @@
 #include "servers/tep/daemon/link/ITepSessionServer.h"
 
 #include "servers/tep/daemon/link/ServerRequest.h"
-#include "servers/tep/daemon/process/TepCatalogue.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/support/TepCatalogue.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 #include "common/logging/VorTraceDebugger.h"
 
 // GroupAllocateService: one command per service section, each starting a
@@ -63,14 +63,14 @@ void ITepSessionServer::GroupAllocateService(Owned<TextTriple> params, Owned<Tex
                                                   << package->first.c_str() << "> version= <"
                                                   << package->second.c_str() << ">");
         }
-        ServiceManager::instance()->setNumBrokers(static_cast<uint32_t>(serviceList->size()));
+        manager_.setNumBrokers(static_cast<uint32_t>(serviceList->size()));
         uint32_t handedOver = 0;
         for (ACE_CString*& entry : *serviceList) {
             std::unique_ptr<ACE_CString> section(entry);
             entry = nullptr;
             std::unique_ptr<Command> command =
                 section ? groupCommand(*params, std::move(section), *versionList) : nullptr;
-            if (command && handOver(ACE_CString(), command)) {
+            if (command && handOver(manager_, ACE_CString(), command)) {
                 ++handedOver;
                 continue;
             }
@@ -80,7 +80,7 @@ void ITepSessionServer::GroupAllocateService(Owned<TextTriple> params, Owned<Tex
             // answered (the group's answer carries the refusal).
             if (handedOver == 0) TEP_RAISE(ALLOCATE_NOT_BUILT);
             const VorErrorInfo refusal(ALLOCATE_NOT_BUILT, vor::location(__FILE__, __LINE__), "", "", {});
-            ServiceManager::instance()->refuseGroupSection(handedOver, refusal);
+            manager_.refuseGroupSection(handedOver, refusal);
             return 0;
         }
         return 0;

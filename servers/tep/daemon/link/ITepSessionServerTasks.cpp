@@ -1,7 +1,7 @@
 #include "servers/tep/daemon/link/ITepSessionServer.h"
 
 #include "servers/tep/daemon/link/ServerRequest.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 #include "common/logging/VorTraceDebugger.h"
 
 #include <vector>
@@ -63,7 +63,7 @@ void ITepSessionServer::EnqueueTask(Owned<ACE_CString> serviceId, uint32_t sessi
                     if (command) command->task = nullptr;
                 }
             } stays{command};
-            if (!handOver(*serviceId, command)) TEP_RAISE(ENQUEUE_NOT_QUEUED, sessionArgument(sessionId));
+            if (!handOver(manager_, *serviceId, command)) TEP_RAISE(ENQUEUE_NOT_QUEUED, sessionArgument(sessionId));
             // Its command's from now on.
             item = nullptr;
         }
@@ -155,7 +155,7 @@ void ITepSessionServer::controlTask(const TaskControl& control, Owned<ACE_CStrin
         std::unique_ptr<Command> command = newCommand(control.kind, sessionId);
         if (!command) TEP_RAISE(control.noMemory, sessionArgument(sessionId));
         command->timeout = period;
-        if (!handOver(*serviceId, command)) TEP_RAISE(control.notQueued, sessionArgument(sessionId));
+        if (!handOver(manager_, *serviceId, command)) TEP_RAISE(control.notQueued, sessionArgument(sessionId));
         return 0;
     });
     if (code < 0)

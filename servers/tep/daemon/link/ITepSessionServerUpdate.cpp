@@ -1,7 +1,7 @@
 #include "servers/tep/daemon/link/ITepSessionServer.h"
 
 #include "servers/tep/daemon/link/ServerRequest.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 #include "common/logging/VorTraceDebugger.h"
 
 // UpdateSession: the session's new common data, with its sequence number,
@@ -26,7 +26,7 @@ void ITepSessionServer::UpdateSession(Owned<ACE_CString> serviceId, uint32_t ses
         if (!command) TEP_RAISE(UPDATE_NO_MEMORY, sessionArgument(sessionId));
         command->commonData = commonData.release();
         command->updateSequence = *updateInput;
-        if (!handOver(*serviceId, command)) TEP_RAISE(UPDATE_NOT_QUEUED, sessionArgument(sessionId));
+        if (!handOver(manager_, *serviceId, command)) TEP_RAISE(UPDATE_NOT_QUEUED, sessionArgument(sessionId));
         return 0;
     });
     if (code < 0)

@@ -7,11 +7,11 @@
 #include "servers/tep/daemon/link/ITepRespClient.h"
 #include "servers/tep/daemon/link/ITepSessionServer.h"
 #include "servers/tep/daemon/link/LinkSupport.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
 #include "messaging/Stub.h"
-#include "servers/tep/daemon/process/TepCatalogue.h"
-#include "servers/tep/daemon/process/TepErrors.h"
-#include "servers/tep/daemon/process/TepRaise.h"
+#include "servers/tep/daemon/support/TepCatalogue.h"
+#include "servers/tep/daemon/support/TepErrors.h"
+#include "servers/tep/daemon/support/TepRaise.h"
+#include "servers/tep/daemon/settings/TepEnvironment.h"
 #include "base/TextUtil.h"
 #include "common/logging/VorTraceDebugger.h"
 #include "common/wire/VorVersion.h"
@@ -36,7 +36,7 @@ const int32_t CONNECT_TIMEOUT_MS = 180000;
 
 namespace tep {
 
-OrkHandler::OrkHandler() : connectEvent_(0) {}
+OrkHandler::OrkHandler(ServiceManager& manager) : manager_(manager), connectEvent_(0) {}
 
 OrkHandler::~OrkHandler() {
     disconnect();
@@ -56,14 +56,14 @@ int32_t OrkHandler::init(const ACE_CString& id, const ACE_CString& url) {
         stub_ = new (std::nothrow) tranzo::Stub(ITepSession::InterfaceNameTable[0], channel_);
         // Without the receiving side nothing may be sent.
         if (!stub_) TEP_RAISE(LINK_NOT_SET_UP, url_);
-        resultClient_ = new (std::nothrow) ITepRespClient(proxy_);
+        resultClient_ = new (std::nothrow) ITepRespClient(proxy_, manager_);
         if (!resultClient_) TEP_RAISE(LINK_SENDER_NOT_MADE, url_);
-        server_ = new (std::nothrow) ITepSessionServer(resultClient_);
+        server_ = new (std::nothrow) ITepSessionServer(resultClient_, manager_);
         if (!server_) TEP_RAISE(LINK_SERVER_NOT_MADE, url_);
         ACE_Unbounded_Set<tranzo::Call*> prototypes;
         ITepSession::registerPrototypes(prototypes);
         stub_->bind(prototypes, server_);
-        const ACE_CString processId = ServiceManager::instance()->getPidNum();
+        const ACE_CString processId = TepEnvironment::instance().getPidNum();
         if (resultClient_->Register(&id_, &processId, &vor::productVersion()) < 0)
             TEP_RAISE(LINK_REGISTER_NOT_SENT, url_);
         return 0;

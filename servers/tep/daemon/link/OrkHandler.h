@@ -1,7 +1,8 @@
 #ifndef SERVERS_TEP_DAEMON_ORKHANDLER_H
 #define SERVERS_TEP_DAEMON_ORKHANDLER_H
 
-#include "servers/tep/daemon/instances/GroupResult.h"
+#include "servers/tep/daemon/registry/GroupResult.h"
+#include "servers/tep/daemon/registry/IManagerLink.h"
 #include "messaging/VorActionsInfo.h"
 
 #include <ace/Auto_Event.h>
@@ -32,35 +33,37 @@ class Stub;
 namespace tep {
 
 class CommandResp;
+class ServiceManager;
 class ITepRespClient;
 class ITepSessionServer;
 
-class OrkHandler {
+class OrkHandler : public IManagerLink {
 public:
     // How long connect waits for the session manager, in seconds.
     static const int32_t CONNECT_WAIT_SECONDS = 180;
 
-    OrkHandler();
-    virtual ~OrkHandler();
+    // manager: where the session manager's requests go; it outlives the link.
+    explicit OrkHandler(ServiceManager& manager);
+    ~OrkHandler() override;
     OrkHandler(const OrkHandler&) = delete;
     OrkHandler& operator=(const OrkHandler&) = delete;
 
     // 0, or a negative code (logged) with nothing left open.
-    virtual int32_t init(const ACE_CString& id, const ACE_CString& url);
+    int32_t init(const ACE_CString& id, const ACE_CString& url) override;
     // Connects the channel and the sender's proxy within the connect wait;
     // 0, or a negative code with the channel, connector and proxy destroyed.
     virtual int32_t connect();
     // Closes everything the link opened; 0. Results are dropped afterwards.
-    virtual int32_t disconnect();
+    int32_t disconnect() override;
     // Sends the result call of the result's kind with the error (code 0 for
     // success; a failure without a name is named "[<host>]"). 0 when sent
     // or dropped; -1 when the lock cannot be taken; otherwise the logged code
     // of a failed send or of a kind the link does not send.
-    virtual int32_t handleSiResponse(CommandResp& result, IVorErrorInfo* error);
+    int32_t handleSiResponse(CommandResp& result, IVorErrorInfo* error) override;
     // Sends a group's allocation results; 0 (a failure is only logged), -1
     // when the lock cannot be taken.
-    virtual int32_t GroupAllocateServiceResult(IVorErrorInfo* error, const GroupResultList* results,
-                                               const VorActionsInfo* actions);
+    int32_t GroupAllocateServiceResult(IVorErrorInfo* error, const GroupResultList* results,
+                                       const VorActionsInfo* actions) override;
 
     // The connect wait for tests (seconds, set before init).
     void setConnectWait(int32_t seconds) { connectWait_ = seconds; }
@@ -73,6 +76,7 @@ private:
     int32_t sendTaskResult(CommandResp& result, IVorErrorInfo& error, const VorActionsInfo& actions);
     void tearDownConnect();
 
+    ServiceManager& manager_;
     ACE_Auto_Event connectEvent_;
     bool connected_ = false;
     tranzo::Channel* channel_ = nullptr;

@@ -1,11 +1,11 @@
 #include "servers/tep/daemon/link/OrkHandler.h"
 
-#include "servers/tep/daemon/brokers/CommandResp.h"
+#include "servers/tep/daemon/service/CommandResp.h"
 #include "servers/tep/daemon/link/ITepRespClient.h"
 #include "servers/tep/daemon/link/LinkSupport.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
-#include "servers/tep/daemon/process/TepErrors.h"
-#include "servers/tep/daemon/process/TepRaise.h"
+#include "servers/tep/daemon/support/TepErrors.h"
+#include "servers/tep/daemon/support/TepRaise.h"
+#include "servers/tep/daemon/settings/TepEnvironment.h"
 #include "base/TextUtil.h"
 #include "common/logging/VorTraceDebugger.h"
 #include "messaging/aio/CompletionEngine.h"
@@ -58,7 +58,7 @@ int32_t OrkHandler::handleSiResponse(CommandResp& result, IVorErrorInfo* error) 
         if (sent.getCode() != 0 && sent.getName().length() == 0) {
             // The session manager learns which host failed.
             if (VorErrorInfo* named = dynamic_cast<VorErrorInfo*>(&sent))
-                named->setName("[" + ServiceManager::instance()->getHostName() + "]");
+                named->setName("[" + TepEnvironment::instance().getHostName() + "]");
         }
         return sendResult(result, sent);
     });

@@ -1,9 +1,9 @@
 #ifndef SERVERS_TEP_DAEMON_SERVERREQUEST_H
 #define SERVERS_TEP_DAEMON_SERVERREQUEST_H
 
-#include "servers/tep/daemon/brokers/BrokerCommand.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
-#include "servers/tep/daemon/process/TepRaise.h"
+#include "servers/tep/daemon/service/BrokerCommand.h"
+#include "servers/tep/daemon/registry/ServiceManager.h"
+#include "servers/tep/daemon/support/TepRaise.h"
 #include "base/TextUtil.h"
 #include "base/VorLogger.h"
 
@@ -48,8 +48,8 @@ inline std::unique_ptr<Command> newCommand(uint32_t kind, uint32_t sessionId = 0
 
 // True when the service manager queued the command, which then belongs to
 // its broker; otherwise the caller still holds it.
-inline bool handOver(const ACE_CString& key, std::unique_ptr<Command>& command) {
-    if (ServiceManager::instance()->handleOrkRequest(key, command.get()) != 0) return false;
+inline bool handOver(ServiceManager& manager, const ACE_CString& key, std::unique_ptr<Command>& command) {
+    if (manager.handleOrkRequest(key, command.get()) != 0) return false;
     command.release();
     return true;
 }

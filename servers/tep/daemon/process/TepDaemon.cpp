@@ -1,9 +1,10 @@
 #include "servers/tep/daemon/process/TepDaemon.h"
 
 #include "base/KeloI18n.h"
+#include "servers/tep/daemon/link/OrkHandler.h"
 #include "servers/tep/daemon/replay/SerlMultiManager.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/registry/ServiceManager.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 #include "common/xml/VorXmlUtil.h"
 
 #include <ace/Get_Opt.h>
@@ -123,6 +124,10 @@ bool Daemon::initApp() {
 
 void Daemon::startup() {
     ServiceManager* manager = ServiceManager::instance();
+    // The link to the session manager lives as long as the manager: to the
+    // process's end.
+    static OrkHandler* managerLink = new OrkHandler(*manager);
+    manager->setOrkHandler(managerLink);
     if (manager->init(id_, url_, programPath_) < 0) {
         setStartFailed("the instance manager could not reach its session manager at " + url_ + " (its log says why)");
         return;

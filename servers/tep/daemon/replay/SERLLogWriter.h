@@ -17,6 +17,8 @@ class SERLLogWriter : public ISerlWriter {
 public:
     SERLLogWriter();
     ~SERLLogWriter() override;
+    SERLLogWriter(const SERLLogWriter&) = delete;
+    SERLLogWriter& operator=(const SERLLogWriter&) = delete;
 
     int32_t open(const ACE_CString& path) override;
     // 0, 1 when no log is open, or the file layer's code.

@@ -2,8 +2,8 @@
 #include "servers/tep/daemon/replay/SerlManager.h"
 
 #include "common/files/MakeDirectories.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/settings/TepEnvironment.h"
 #include "base/VorException.h"
 #include "base/VorUtil.h"
 
@@ -64,7 +64,7 @@ ACE_CString timeStamp() {
 }  // namespace
 
 void SerlManager::makeReplayLogPath(const ServiceProperty& property, ACE_CString& directory, ACE_CString& baseName) {
-    const ACE_CString home = ServiceManager::instance()->getKeloHome();
+    const ACE_CString home = TepEnvironment::instance().getKeloHome();
     ACE_CString path = home.length() > 0 ? home + "/" : ACE_CString("./");
     path += "work/";
     vor::makeDirectories(path);

@@ -1,7 +1,7 @@
 #include "servers/tep/daemon/settings/ServiceDescriptor.h"
 
 #include "servers/tep/daemon/settings/ServiceProperty.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 #include "base/TextUtil.h"
 #include "common/xml/VorDOMErrorReporter.h"
 #include "base/VorException.h"

@@ -3,8 +3,8 @@
 #include "servers/tep/daemon/settings/ControlDefaults.h"
 #include "servers/tep/daemon/settings/SearchPath.h"
 #include "servers/tep/daemon/settings/ServiceDescriptor.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/support/TepErrors.h"
+#include "servers/tep/daemon/settings/TepEnvironment.h"
 #include "base/VorException.h"
 
 namespace {
@@ -23,9 +23,9 @@ namespace tep {
 ServiceProperty::ServiceProperty(const ACE_CString& instanceKey, int32_t instanceCount)
     : instanceKey_(instanceKey),
       instanceCount_(instanceCount),
-      libPath_(ServiceManager::instance()->getEnvLibPath()),
-      exePath_(ServiceManager::instance()->getEnvPath()),
-      keloHome_(ServiceManager::instance()->getKeloHome()) {}
+      libPath_(TepEnvironment::instance().getEnvLibPath()),
+      exePath_(TepEnvironment::instance().getEnvPath()),
+      keloHome_(TepEnvironment::instance().getKeloHome()) {}
 
 ServiceProperty::~ServiceProperty() = default;
 
@@ -43,7 +43,7 @@ void ServiceProperty::init(const ACE_CString& applicationName, const ACE_CString
     serviceDefinition_ = serviceDefinition;
     computeDeployDir(applicationName_, version_);
     if (packageName_.length() > 0) setPackageName(ACE_CString(packageName_));
-    hostName_ = ServiceManager::instance()->getHostName();
+    hostName_ = TepEnvironment::instance().getHostName();
     resource_ = resource;
 }
 
@@ -123,16 +123,16 @@ void ServiceProperty::addEnv(const ACE_CString& name, const ACE_CString& value, 
 void ServiceProperty::substEnvMap(ACE_CString& text, bool quote) const {
     LOG4CXX_DEBUG(servicePropertyLogger(), "ServiceProperty::substEnvMap(): Source is " << text.c_str());
     if (text.length() == 0) return;
-    const ServiceManager* manager = ServiceManager::instance();
+    const TepEnvironment& environment = TepEnvironment::instance();
     const ACE_CString deployDir = quote ? "\"" + deployDir_ + "\"" : deployDir_;
     const struct {
         const char* name;
         ACE_CString value;
     } builtIn[] = {{"KELO_DEPLOY_DIR", deployDir},
-                   {"ANK_MACHINE_TYPE", manager->getKELOBinaryType()},
+                   {"ANK_MACHINE_TYPE", environment.getKELOBinaryType()},
                    {"KELO_HOME", keloHome_},
                    {"PATH", exePath_},
-                   {"VERSION_NUM", manager->getKELOVersionNum()}};
+                   {"VERSION_NUM", environment.getKELOVersionNum()}};
     for (const auto& variable : builtIn) {
         const ACE_CString before = text;
         vor::expandVariables(text, vor::NameValueMap{{variable.name, variable.value}});
@@ -153,7 +153,7 @@ int32_t ServiceProperty::parse() {
     checkDefaultControlCode();
     addEnv(PATH_NAME, deployDir_, true);
     addEnv("KELO_DEPLOY_DIR", deployDir_, false);
-    addEnv("ANK_MACHINE_TYPE", ServiceManager::instance()->getKELOBinaryType(), false);
+    addEnv("ANK_MACHINE_TYPE", TepEnvironment::instance().getKELOBinaryType(), false);
     setLibraryPath();
     return result;
 }
@@ -162,9 +162,9 @@ void ServiceProperty::setLibraryPath() {
     // Services find their libraries along LD_LIBRARY_PATH: the package first,
     // then what the definition set itself, then the stack's libraries and the
     // inherited path.
-    const ServiceManager* manager = ServiceManager::instance();
+    const TepEnvironment& environment = TepEnvironment::instance();
     const ACE_CString stackLibraries =
-        joinPath(joinPath(joinPath(keloHome_, manager->getKELOVersionNum()), manager->getKELOBinaryType()), "lib64");
+        joinPath(joinPath(joinPath(keloHome_, environment.getKELOVersionNum()), environment.getKELOBinaryType()), "lib64");
     ACE_CString own;
     vor::NameValueMap::const_iterator defined = env_.find(LIBRARY_PATH_NAME);
     if (defined != env_.end()) own = defined->second;

@@ -1,7 +1,7 @@
 #include "servers/tep/daemon/settings/ControlDefaults.h"
 #include "servers/tep/daemon/settings/ControlErrors.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 
 #include <cstring>
 

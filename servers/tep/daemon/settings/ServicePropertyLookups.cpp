@@ -1,8 +1,8 @@
 #include "servers/tep/daemon/settings/ControlDefaults.h"
 #include "base/KeloI18n.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
-#include "servers/tep/daemon/process/TepCatalogue.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/support/TepCatalogue.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 #include "base/TextUtil.h"
 #include "base/VorException.h"
 

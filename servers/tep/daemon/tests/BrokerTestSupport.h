@@ -2,7 +2,7 @@
 #define SERVERS_TEP_DAEMON_TESTS_BROKERTESTSUPPORT_H
 
 #include "servers/tep/daemon/brokers/ServiceBroker.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/registry/ServiceManager.h"
 #include "testing/TepDoubles.h"
 
 #include <gtest/gtest.h>

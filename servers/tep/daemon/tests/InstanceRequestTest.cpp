@@ -1,13 +1,11 @@
-#include "servers/tep/daemon/instances/BasicSiAdaptor.h"
+#include "servers/tep/daemon/service/BasicSiAdaptor.h"
 #include "testing/ChildProcess.h"
 #include "testing/Eventually.h"
 #include "servers/tep/daemon/tests/InstanceTestSupport.h"
 #include "testing/LogCollector.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
-#include "servers/tep/daemon/brokers/ServiceStateBound.h"
-#include "servers/tep/daemon/brokers/ServiceStateConstruction.h"
-#include "servers/tep/daemon/brokers/ServiceStateDeconstruction.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/brokers/ServiceStates.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 
 #include <cstdlib>
 #include <fstream>

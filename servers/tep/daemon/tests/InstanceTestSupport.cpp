@@ -2,7 +2,7 @@
 
 #include "base/KeloI18n.h"
 #include "testing/SampleServiceInput.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/registry/ServiceManager.h"
 #include "common/xml/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +37,8 @@ public:
         ASSERT_TRUE(eventFile->ok);
         tep::ServiceManager* manager = tep::ServiceManager::instance();
         manager->setOrkHandler(&link());
-        manager->setBrokerMaker([](const ACE_CString& key, uint32_t count) -> tep::ServiceBroker* {
-            return new RecordingBroker(key, count);
+        manager->setBrokerMaker([](const ACE_CString& key, uint32_t count, tep::IBrokerOwner& owner) -> tep::ServiceBroker* {
+            return new RecordingBroker(key, count, owner);
         });
         ASSERT_EQ(0, manager->init("tep-test", "tranzo:TCPIPv4||127.0.0.1:1", "/k/4.0/linux/bin/tep"));
     }

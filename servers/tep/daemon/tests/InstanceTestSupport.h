@@ -33,7 +33,8 @@ struct Queued {
 // straight to its queue with submit.
 class RecordingBroker : public tep::ServiceBroker {
 public:
-    RecordingBroker(const ACE_CString& key, uint32_t brokerCount) : tep::ServiceBroker(key, brokerCount) {}
+    RecordingBroker(const ACE_CString& key, uint32_t brokerCount, tep::IBrokerOwner& owner)
+        : tep::ServiceBroker(key, brokerCount, owner) {}
 
     int32_t handleOrkRequest(tep::Command* command) override;
     // Queued for the broker thread; the test fails unless it is taken.

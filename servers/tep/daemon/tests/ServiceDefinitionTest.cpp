@@ -1,7 +1,7 @@
 #include "testing/ErrorExpectations.h"
 #include "testing/LogCollector.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/settings/TepEnvironment.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -27,15 +27,11 @@ std::string envOf(const ServiceProperty& property, const char* name) {
     return found == property.getEnv().end() ? "<unset>" : serviceDefinitionTestText(found->second);
 }
 
-const ServiceManager& manager() {
-    return *ServiceManager::instance();
-}
-
 // <KELO_HOME>/<version>/<type>/lib64, then the inherited library path.
 std::string stackLibraryPath() {
     std::string path =
-        "/k/" + serviceDefinitionTestText(manager().getKELOVersionNum()) + "/" + serviceDefinitionTestText(manager().getKELOBinaryType()) + "/lib64";
-    if (manager().getEnvLibPath().length() > 0) path += ":" + serviceDefinitionTestText(manager().getEnvLibPath());
+        "/k/" + serviceDefinitionTestText(tep::TepEnvironment::instance().getKELOVersionNum()) + "/" + serviceDefinitionTestText(tep::TepEnvironment::instance().getKELOBinaryType()) + "/lib64";
+    if (tep::TepEnvironment::instance().getEnvLibPath().length() > 0) path += ":" + serviceDefinitionTestText(tep::TepEnvironment::instance().getEnvLibPath());
     return path;
 }
 
@@ -69,7 +65,7 @@ TEST(ServiceDefinitionTest, TheSampleProfilesServicesStartWithoutAWarning) {
 }
 
 TEST(ServiceDefinitionTest, DefinitionBecomesTheSettingsAndTheEnvironment) {
-    ASSERT_STREQ("/k", manager().getKeloHome().c_str());
+    ASSERT_STREQ("/k", tep::TepEnvironment::instance().getKeloHome().c_str());
     Parsed parsed(R"(<Service name="S" default="TRUE" maxOtherInstances="3x"><osTypes>)"
                   R"(<osType name="LINUX" startCmd="${KELO_DEPLOY_DIR}/svc -x" workDir="${A}/w">)"
                   R"(<env name="A">/opt/a</env><env name="PATH">/p1</env></osType>)"
@@ -85,17 +81,17 @@ TEST(ServiceDefinitionTest, DefinitionBecomesTheSettingsAndTheEnvironment) {
     EXPECT_EQ(3, p.getMaxOtherInstances());
     EXPECT_EQ("/opt/a", envOf(p, "A"));
     EXPECT_EQ("/k/deploy/App.v3", envOf(p, "KELO_DEPLOY_DIR"));
-    EXPECT_EQ(serviceDefinitionTestText(manager().getKELOBinaryType()), envOf(p, "ANK_MACHINE_TYPE"));
-    EXPECT_EQ("/k/deploy/App.v3:/p1:" + serviceDefinitionTestText(manager().getEnvPath()), envOf(p, "PATH"));
+    EXPECT_EQ(serviceDefinitionTestText(tep::TepEnvironment::instance().getKELOBinaryType()), envOf(p, "ANK_MACHINE_TYPE"));
+    EXPECT_EQ("/k/deploy/App.v3:/p1:" + serviceDefinitionTestText(tep::TepEnvironment::instance().getEnvPath()), envOf(p, "PATH"));
     EXPECT_EQ("/k/deploy/App.v3:" + stackLibraryPath(), envOf(p, "LD_LIBRARY_PATH"));
     EXPECT_EQ(5u, p.getEnv().size());
     EXPECT_EQ(DEBUG_SETTING_NONE, p.getDebugSetting());
 }
 
 TEST(ServiceDefinitionTest, ProgramPathOfTheManagerHoldsTheStackFoldersFirst) {
-    const std::string path = serviceDefinitionTestText(manager().getEnvPath());
+    const std::string path = serviceDefinitionTestText(tep::TepEnvironment::instance().getEnvPath());
     const std::string installed =
-        "/k/" + serviceDefinitionTestText(manager().getKELOVersionNum()) + "/" + serviceDefinitionTestText(manager().getKELOBinaryType());
+        "/k/" + serviceDefinitionTestText(tep::TepEnvironment::instance().getKELOVersionNum()) + "/" + serviceDefinitionTestText(tep::TepEnvironment::instance().getKELOBinaryType());
     EXPECT_EQ(0u, path.rfind(installed + "/lib64:" + installed + "/bin", 0)) << path;
     EXPECT_EQ(std::string::npos, path.find("::")) << path;
 }
@@ -178,7 +174,7 @@ TEST(ServiceDefinitionTest, EveryMatchingEntryAppliesTheLaterOneWinning) {
     EXPECT_EQ("", serviceDefinitionTestText(p.getPackageUrl()));
     EXPECT_EQ("first", envOf(p, "A"));
     EXPECT_EQ("<unset>", envOf(p, "B"));
-    EXPECT_EQ("/k/deploy/App.v3:/y:/x:" + serviceDefinitionTestText(manager().getEnvPath()), envOf(p, "PATH"));
+    EXPECT_EQ("/k/deploy/App.v3:/y:/x:" + serviceDefinitionTestText(tep::TepEnvironment::instance().getEnvPath()), envOf(p, "PATH"));
 }
 
 TEST(ServiceDefinitionTest, AllEntryAppliesWhenNoMatchingEntryGaveAStartCommand) {
@@ -213,7 +209,7 @@ TEST(ServiceDefinitionTest, VariablesExpandInDefinitionOrder) {
     EXPECT_EQ("${A}/bin ${A}/x ${A}/x/c", serviceDefinitionTestText(p.getStartCmd()));
     EXPECT_EQ("/k/deploy/App.v3/w", serviceDefinitionTestText(p.getWorkDir()));
     EXPECT_EQ("${A}/x/c", serviceDefinitionTestText(p.getLogDirectory()));
-    EXPECT_EQ(serviceDefinitionTestText(manager().getKELOVersionNum()) + "-" + serviceDefinitionTestText(manager().getKELOBinaryType()), envOf(p, "D"));
+    EXPECT_EQ(serviceDefinitionTestText(tep::TepEnvironment::instance().getKELOVersionNum()) + "-" + serviceDefinitionTestText(tep::TepEnvironment::instance().getKELOBinaryType()), envOf(p, "D"));
 }
 
 TEST(ServiceDefinitionTest, OwnVariablesOfTheStackAndTheLibraryPathAreKept) {
@@ -227,7 +223,7 @@ TEST(ServiceDefinitionTest, OwnVariablesOfTheStackAndTheLibraryPathAreKept) {
     EXPECT_EQ("/k/deploy/App.v3:/mylib:" + stackLibraryPath(), envOf(p, "LD_LIBRARY_PATH"));
     // Names are case-sensitive: Path is a variable of its own.
     EXPECT_EQ("/other", envOf(p, "Path"));
-    EXPECT_EQ("/k/deploy/App.v3:" + serviceDefinitionTestText(manager().getEnvPath()), envOf(p, "PATH"));
+    EXPECT_EQ("/k/deploy/App.v3:" + serviceDefinitionTestText(tep::TepEnvironment::instance().getEnvPath()), envOf(p, "PATH"));
 }
 
 TEST(ServiceDefinitionTest, ControlSectionFillsTheErrorHandlingTables) {

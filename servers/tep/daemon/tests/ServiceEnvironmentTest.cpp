@@ -1,5 +1,6 @@
 #include "servers/tep/daemon/settings/SearchPath.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/registry/ServiceManager.h"
+#include "servers/tep/daemon/settings/TepEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -48,15 +49,16 @@ TEST(ServiceEnvironmentTest, TheManagerAnswersForTheRunningProgram) {
     ASSERT_GT(length, 0);
     const ACE_CString program(buffer, static_cast<size_t>(length));
     const ServiceManager& manager = *ServiceManager::instance();
-    EXPECT_EQ(serviceEnvironmentTestText(programPathPart(program, 3)), serviceEnvironmentTestText(manager.getKELOVersionNum()));
-    EXPECT_EQ(serviceEnvironmentTestText(programPathPart(program, 2)), serviceEnvironmentTestText(manager.getKELOBinaryType()));
-    EXPECT_EQ("/k", serviceEnvironmentTestText(manager.getKeloHome()));
+    const TepEnvironment& environment = TepEnvironment::instance();
+    EXPECT_EQ(serviceEnvironmentTestText(programPathPart(program, 3)), serviceEnvironmentTestText(environment.getKELOVersionNum()));
+    EXPECT_EQ(serviceEnvironmentTestText(programPathPart(program, 2)), serviceEnvironmentTestText(environment.getKELOBinaryType()));
+    EXPECT_EQ("/k", serviceEnvironmentTestText(environment.getKeloHome()));
     const char* inherited = getenv("PATH");
-    EXPECT_EQ(serviceEnvironmentTestText(serviceSearchPath("/k", manager.getKELOVersionNum(), manager.getKELOBinaryType(),
+    EXPECT_EQ(serviceEnvironmentTestText(serviceSearchPath("/k", environment.getKELOVersionNum(), environment.getKELOBinaryType(),
                                      inherited ? inherited : "")),
-              serviceEnvironmentTestText(manager.getEnvPath()));
+              serviceEnvironmentTestText(environment.getEnvPath()));
     const char* libraries = getenv("LD_LIBRARY_PATH");
-    EXPECT_EQ(libraries ? libraries : "", serviceEnvironmentTestText(manager.getEnvLibPath()));
+    EXPECT_EQ(libraries ? libraries : "", serviceEnvironmentTestText(environment.getEnvLibPath()));
     EXPECT_FALSE(manager.isShuttingDown());
 }
 

@@ -1,13 +1,11 @@
+#include "servers/tep/daemon/registry/ServiceManager.h"
 #include "servers/tep/daemon/tests/InstanceTestSupport.h"
 #include "testing/LogCollector.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
-#include "servers/tep/daemon/brokers/ServiceStateBound.h"
-#include "servers/tep/daemon/brokers/ServiceStateConstruction.h"
-#include "servers/tep/daemon/brokers/ServiceStateDeconstruction.h"
-#include "servers/tep/daemon/brokers/ServiceStateUnbound.h"
+#include "servers/tep/daemon/brokers/ServiceStates.h"
 #include "servers/tep/daemon/settings/SessionProperty.h"
 #include "servers/tep/daemon/settings/TaskProperty.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 
 #include <functional>
 
@@ -124,7 +122,7 @@ TEST_F(InstanceTest, ABrokerThatEndsTakesItsAdaptorAlong) {
     };
     int ends = 0;
     {
-        ServiceBroker broker("ending", 1);
+        ServiceBroker broker("ending", 1, *ServiceManager::instance());
         ISiAdaptor* made = new CountedAdaptor(ends);
         ServiceStateConstruction::instance(&broker)->setSiAdaptor(made);
         ServiceStateUnbound::instance(&broker)->setSiAdaptor(made);

@@ -1,5 +1,5 @@
-#include "servers/tep/daemon/brokers/BrokerCommand.h"
-#include "servers/tep/daemon/brokers/CommandResp.h"
+#include "servers/tep/daemon/service/BrokerCommand.h"
+#include "servers/tep/daemon/service/CommandResp.h"
 #include "servers/tep/daemon/brokers/ControlState.h"
 
 #include <gtest/gtest.h>

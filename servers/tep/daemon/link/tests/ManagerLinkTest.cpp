@@ -3,7 +3,7 @@
 // connect failures, the end of the link and the requests it serves here.
 #include "servers/tep/daemon/link/tests/LinkTestSupport.h"
 
-#include "servers/tep/daemon/brokers/CommandResp.h"
+#include "servers/tep/daemon/service/CommandResp.h"
 #include "testing/Eventually.h"
 #include "testing/FreePort.h"
 #include "servers/tep/daemon/link/ITepRespClient.h"
@@ -12,8 +12,9 @@
 #include "testing/RunInChild.h"
 #include "servers/tep/daemon/link/OrkHandler.h"
 #include "messaging/Proxy.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/registry/ServiceManager.h"
+#include "servers/tep/daemon/support/TepErrors.h"
+#include "servers/tep/daemon/settings/TepEnvironment.h"
 
 #include <log4cxx/logmanager.h>
 
@@ -32,7 +33,7 @@ using testing_util::LogCollector;
 using testing_util::TepAnswer;
 
 std::string hostName() {
-    return tep::ServiceManager::instance()->getHostName().c_str();
+    return tep::TepEnvironment::instance().getHostName().c_str();
 }
 
 // A broker result as the broker completes it for session 7 of service "svc".
@@ -93,7 +94,7 @@ protected:
     }
 
     testing_util::FakeSessionManager fake;
-    tep::OrkHandler link;
+    tep::OrkHandler link{*tep::ServiceManager::instance()};
     size_t seen_ = 0;
 };
 
@@ -426,7 +427,7 @@ TEST(ManagerLinkConnectTest, AConnectThatDoesNotCompleteFailsInitAndLeavesNothin
     SilentListener silent;
     ASSERT_TRUE(silent.listening());
     LogCollector errors("tep.frontend.OrkHandler", log4cxx::Level::getError());
-    tep::OrkHandler link;
+    tep::OrkHandler link(*tep::ServiceManager::instance());
     link.setConnectWait(1);
     EXPECT_EQ(tep::LINK_CONNECT_TIMED_OUT, link.init("im3", silent.url().c_str()));
     ASSERT_EQ(1u, errors.messagesAt("ERROR").size());
@@ -443,7 +444,7 @@ TEST(ManagerLinkConnectTest, AConnectThatDoesNotCompleteFailsInitAndLeavesNothin
 TEST(ManagerLinkConnectTest, AConnectThatIsRefusedFailsInitWithTheConnectResult) {
     const std::string url = "tranzo:TCPIPv4||127.0.0.1:" + std::to_string(testing_util::freeLoopbackPort());
     LogCollector errors("tep.frontend.OrkHandler", log4cxx::Level::getError());
-    tep::OrkHandler link;
+    tep::OrkHandler link(*tep::ServiceManager::instance());
     link.setConnectWait(30);
     EXPECT_EQ(tep::LINK_CONNECT_FAILED, link.init("im3", url.c_str()));
     ASSERT_EQ(1u, errors.messagesAt("ERROR").size());
@@ -461,7 +462,7 @@ TEST(ManagerLinkCompletionTest, AFailedSendOrReceiveShutsTheInstanceManagerDown)
         ASSERT_FALSE(manager->isShuttingDown());
         {
             LogCollector errors("tep.frontend.ITepSessionServer", log4cxx::Level::getError());
-            tep::ITepSessionServer* server = new tep::ITepSessionServer(nullptr);
+            tep::ITepSessionServer* server = new tep::ITepSessionServer(nullptr, *tep::ServiceManager::instance());
             // A call received before the end is the one the line names.
             server->complete(0, new ITepSession::setLogLevel_Call());
             server->complete(-3, nullptr);
@@ -475,7 +476,7 @@ TEST(ManagerLinkCompletionTest, AFailedSendOrReceiveShutsTheInstanceManagerDown)
             server->destroy();
         }
         LogCollector errors("tep.frontend.ITepRespClient", log4cxx::Level::getError());
-        tep::ITepRespClient* client = new tep::ITepRespClient(nullptr);
+        tep::ITepRespClient* client = new tep::ITepRespClient(nullptr, *tep::ServiceManager::instance());
         client->notify(nullptr, -7);
         ASSERT_EQ(1u, errors.messagesAt("ERROR").size());
         EXPECT_NE(std::string::npos, errors.messagesAt("ERROR")[0].find("Code[S40067]: "));

@@ -4,7 +4,7 @@
 #include "servers/tep/daemon/link/tests/LinkTestSupport.h"
 
 #include "messaging/TaskRecords.h"
-#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/support/TepErrors.h"
 
 #include <functional>
 

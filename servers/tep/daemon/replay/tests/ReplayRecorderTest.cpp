@@ -8,7 +8,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/LogCollector.h"
 #include "servers/tep/daemon/replay/SerlMultiManager.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/settings/TepEnvironment.h"
 #include "base/VorUtil.h"
 
 #include <regex>
@@ -234,7 +234,7 @@ TEST_F(ReplayRecorderTest, NamesThatWouldLeaveTheReplayFolderAndUnusableFoldersW
     // A replay folder that cannot be made.
     testing_util::writeFile(home.file("plain"), "a file");
     testing_util::ScopedEnv underAFile("KELO_HOME", home.file("plain").c_str());
-    tep::ServiceManager::instance()->forgetEnvironment();
+    tep::TepEnvironment::instance().forgetEnvironment();
     tep::ServiceProperty& blocked = property("blocked", "A", "S", "1", "customized");
     ASSERT_EQ(0, send(blocked, "1"));
     EXPECT_EQ(DIRECTORY_FAILED, failure(blocked));
@@ -244,7 +244,7 @@ TEST_F(ReplayRecorderTest, NamesThatWouldLeaveTheReplayFolderAndUnusableFoldersW
 
 TEST_F(ReplayRecorderTest, WithoutKeloHomeTheLogGoesBelowTheWorkingDirectory) {
     testing_util::ScopedEnv unset("KELO_HOME", nullptr);
-    tep::ServiceManager::instance()->forgetEnvironment();
+    tep::TepEnvironment::instance().forgetEnvironment();
     char previous[4096];
     ASSERT_NE(nullptr, getcwd(previous, sizeof previous));
     ASSERT_EQ(0, chdir(home.path().c_str()));

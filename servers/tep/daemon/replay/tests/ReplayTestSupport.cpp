@@ -3,7 +3,7 @@
 #include "base/KeloI18n.h"
 #include "interfaces/SERLRecordHeader.h"
 #include "servers/tep/daemon/replay/SerlMultiManager.h"
-#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/settings/TepEnvironment.h"
 #include "interfaces/SiCdrHeader.h"
 #include "interfaces/SiRequests.h"
 #include "common/memory/ZeroFilledAllocator.h"
@@ -109,7 +109,7 @@ mode_t modeOf(const std::string& path) {
 
 void ReplayTest::SetUp() {
     ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr));
-    tep::ServiceManager::instance()->forgetEnvironment();
+    tep::TepEnvironment::instance().forgetEnvironment();
     events.reset(new testing_util::EventFile("tep"));
     ASSERT_TRUE(events->ok);
     previousMask = ::umask(022);
@@ -120,7 +120,7 @@ void ReplayTest::TearDown() {
     properties.clear();
     events.reset();
     ::umask(previousMask);
-    tep::ServiceManager::instance()->forgetEnvironment();
+    tep::TepEnvironment::instance().forgetEnvironment();
 }
 
 tep::ServiceProperty& ReplayTest::property(const std::string& key, const std::string& application,

@@ -1,0 +1,21 @@
+#include "servers/tep/daemon/service/CommandResp.h"
+
+namespace tep {
+
+CommandResp::CommandResp(uint32_t resultKind, ServiceMethod serviceMethod, int32_t code)
+    : kind(resultKind), method(serviceMethod), controlCode(code) {}
+
+CommandResp::CommandResp(uint32_t resultKind, IVorErrorInfo* failure, ServiceMethod serviceMethod, int32_t code)
+    : kind(resultKind), error(failure), method(serviceMethod), controlCode(code) {}
+
+CommandResp::~CommandResp() {
+    delete error;
+}
+
+void CommandResp::setError(IVorErrorInfo* replacement) {
+    if (replacement == error) return;
+    delete error;
+    error = replacement;
+}
+
+}  // namespace tep

@@ -7,7 +7,7 @@
 // checker to see reads past the body and leaks.
 #include "interfaces/tests/CallFuzz.h"
 #include "messaging/Channel.h"
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/ReceiverNames.h"
 #include "interfaces/tests/Recorders.h"
 #include "messaging/Stub.h"
 

@@ -25,9 +25,9 @@
 #include "messaging/Channel.h"
 #include "messaging/ChannelAcceptor.h"
 #include "messaging/IODriver.h"
-#include "interfaces/IRepository.h"
-#include "interfaces/IRepositoryResp.h"
-#include "interfaces/MarshalCall.h"
+#include "interfaces/repository/IRepository.h"
+#include "interfaces/repository/IRepositoryResp.h"
+#include "interfaces/marshal/MarshalCall.h"
 #include "messaging/Stub.h"
 
 #include <log4cxx/level.h>

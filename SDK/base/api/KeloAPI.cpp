@@ -13,7 +13,7 @@
 #include "base/KeloI18n.h"
 #include "SDK/base/actions/OperationManager.h"
 #include "common/sync/PeriodicManager.h"
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/ReceiverNames.h"
 #include "SDK/base/connections/SecurityManager.h"
 
 #include <ace/Guard_T.h>

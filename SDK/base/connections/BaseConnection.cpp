@@ -12,7 +12,7 @@
 #include "SDK/base/core/KeloConfigManager.h"
 #include "SDK/base/core/ObjectLock.h"
 #include "SDK/base/actions/PendingActions.h"
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/ReceiverNames.h"
 #include "SDK/base/contracts/ReconnectDescriptor.h"
 #include "SDK/base/contracts/TransportBinding.h"
 #include "SDK/base/core/WaitHandle.h"

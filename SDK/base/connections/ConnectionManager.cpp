@@ -13,7 +13,7 @@
 #include "SDK/base/core/ObjectLock.h"
 #include "SDK/base/actions/PendingActions.h"
 #include "SDK/base/connections/PhysicalConnection.h"
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/ReceiverNames.h"
 #include "base/VorLogger.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_TRANSPORTBINDING_H
 #define SDK_BASE_TRANSPORTBINDING_H
 
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/ReceiverNames.h"
 
 #include "messaging/Proxy.h"
 #include "messaging/Stub.h"

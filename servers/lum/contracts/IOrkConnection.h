@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_IORKCONNECTION_H
 #define SERVERS_LUM_IORKCONNECTION_H
 
-#include "interfaces/IOrkCallBack.h"
+#include "interfaces/director/IOrkCallBack.h"
 #include "base/Referable.h"
 #include "messaging/TaskRecords.h"
 

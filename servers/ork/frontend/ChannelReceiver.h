@@ -4,7 +4,7 @@
 #include "messaging/CallCompletion.h"
 #include "messaging/Channel.h"
 #include "servers/ork/frontend/ChannelParts.h"
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/ReceiverNames.h"
 #include "base/Referable.h"
 
 #include <atomic>

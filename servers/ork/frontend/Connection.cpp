@@ -10,7 +10,7 @@
 #include "servers/ork/frontend/OrkFrontEnd.h"
 #include "common/sync/PeriodicManager.h"
 #include "messaging/Proxy.h"
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/ReceiverNames.h"
 #include "servers/ork/frontend/Session.h"
 #include "messaging/Stub.h"
 #include "base/TextUtil.h"

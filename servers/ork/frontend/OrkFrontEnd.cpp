@@ -9,7 +9,7 @@
 #include "servers/ork/contracts/OrkErrors.h"
 #include "messaging/IODriver.h"
 #include "messaging/MessagingUrl.h"
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/ReceiverNames.h"
 #include "base/TextUtil.h"
 #include "base/VorException.h"
 #include "base/VorUtil.h"

@@ -10,7 +10,7 @@
 #include "servers/ork/contracts/OrkErrors.h"
 #include "servers/ork/frontend/FrontEndSupport.h"
 #include "messaging/Proxy.h"
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/ReceiverNames.h"
 #include "servers/ork/frontend/SessionLog.h"
 #include "messaging/Stub.h"
 #include "base/TextUtil.h"

@@ -11,8 +11,8 @@
 #include "messaging/Channel.h"
 #include "messaging/ChannelConnector.h"
 #include "messaging/IODriver.h"
-#include "interfaces/ITepSession.h"
-#include "interfaces/ITepSessionResp.h"
+#include "interfaces/tepsession/ITepSession.h"
+#include "interfaces/tepsession/ITepSessionResp.h"
 #include "messaging/Protocol.h"
 
 #include <chrono>

@@ -1,9 +1,9 @@
 #ifndef BAX_APPDEPLOYMENTSERVER_H
 #define BAX_APPDEPLOYMENTSERVER_H
 
-#include "interfaces/IAppDeployment.h"
-#include "interfaces/IAppDeploymentResp.h"
-#include "interfaces/ServerSkeleton.h"
+#include "interfaces/repository/IAppDeployment.h"
+#include "interfaces/repository/IAppDeploymentResp.h"
+#include "interfaces/marshal/ServerSkeleton.h"
 
 #include <ace/SString.h>
 

@@ -1,6 +1,6 @@
 #include "servers/repositoryService/bax/AppPackageArea.h"
 
-#include "interfaces/AppDplList.h"
+#include "interfaces/repository/AppDplList.h"
 #include "servers/repositoryService/bax/BaxErrors.h"
 #include "servers/repositoryService/bax/IndexFile.h"
 #include "servers/repositoryService/bax/ModuleNames.h"

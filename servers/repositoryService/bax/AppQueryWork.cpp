@@ -1,6 +1,6 @@
 #include "servers/repositoryService/bax/AppQueryWork.h"
 
-#include "interfaces/AppDplList.h"
+#include "interfaces/repository/AppDplList.h"
 #include "servers/repositoryService/bax/AppPackageArea.h"
 #include "servers/repositoryService/bax/BaxErrors.h"
 #include "servers/repositoryService/bax/IndexFile.h"
@@ -8,7 +8,7 @@
 #include "servers/repositoryService/bax/RepositoryService.h"
 #include "base/VorException.h"
 #include "servers/repositoryService/bax/VorFileCache.h"
-#include "interfaces/WireRecords.h"
+#include "interfaces/marshal/WireRecords.h"
 #include "servers/repositoryService/bax/baxmanagerutils.h"
 
 namespace {

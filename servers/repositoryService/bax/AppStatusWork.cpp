@@ -2,7 +2,7 @@
 
 #include "servers/repositoryService/bax/AppPackageArea.h"
 #include "servers/repositoryService/bax/BaxErrors.h"
-#include "interfaces/DplStatusList.h"
+#include "interfaces/repository/DplStatusList.h"
 #include "servers/repositoryService/bax/RepositoryService.h"
 #include "base/VorException.h"
 

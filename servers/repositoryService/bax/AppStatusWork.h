@@ -2,7 +2,7 @@
 #define BAX_APPSTATUSWORK_H
 
 #include "servers/repositoryService/bax/AppWork.h"
-#include "interfaces/ArgumentKinds.h"
+#include "interfaces/marshal/ArgumentKinds.h"
 
 // setPackageStatus: a host-side program reports its host's state. A report
 // for a host without a record is a success that stores nothing; a record in

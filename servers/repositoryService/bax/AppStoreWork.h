@@ -2,7 +2,7 @@
 #define BAX_APPSTOREWORK_H
 
 #include "servers/repositoryService/bax/AppWork.h"
-#include "interfaces/ArgumentKinds.h"
+#include "interfaces/marshal/ArgumentKinds.h"
 
 class IndexFile;
 

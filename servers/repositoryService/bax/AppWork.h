@@ -1,7 +1,7 @@
 #ifndef BAX_APPWORK_H
 #define BAX_APPWORK_H
 
-#include "interfaces/IAppDeploymentResp.h"
+#include "interfaces/repository/IAppDeploymentResp.h"
 #include "servers/repositoryService/bax/Work.h"
 
 #include <ace/SString.h>

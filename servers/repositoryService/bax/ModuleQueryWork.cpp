@@ -4,12 +4,12 @@
 #include "common/logging/ErrorLog.h"
 #include "servers/repositoryService/bax/IndexFile.h"
 #include "servers/repositoryService/bax/ModuleNames.h"
-#include "interfaces/RepositoryAppList.h"
+#include "interfaces/repository/RepositoryAppList.h"
 #include "servers/repositoryService/bax/RepositoryService.h"
 #include "base/VorException.h"
 #include "servers/repositoryService/bax/VorFileCache.h"
 #include "servers/repositoryService/bax/baxmanagerutils.h"
-#include "interfaces/WireRecords.h"
+#include "interfaces/marshal/WireRecords.h"
 #include "base/VorLogger.h"
 
 #include <dirent.h>

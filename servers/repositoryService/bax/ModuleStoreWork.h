@@ -3,7 +3,7 @@
 
 #include "servers/repositoryService/bax/ModuleWork.h"
 
-#include "interfaces/ArgumentKinds.h"
+#include "interfaces/marshal/ArgumentKinds.h"
 
 // addModule: one chunk of a module upload into the connection's consumer
 // area (position 0 starts the upload, 1 commits it as the next version, any

@@ -1,7 +1,7 @@
 #ifndef BAX_MODULEWORK_H
 #define BAX_MODULEWORK_H
 
-#include "interfaces/IRepositoryResp.h"
+#include "interfaces/repository/IRepositoryResp.h"
 #include "servers/repositoryService/bax/Work.h"
 
 #include <ace/SString.h>

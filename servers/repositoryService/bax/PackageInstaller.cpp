@@ -1,7 +1,7 @@
 #include "servers/repositoryService/bax/PackageInstaller.h"
 
 #include "servers/repositoryService/bax/BaxResAlloc.h"
-#include "interfaces/DplStatusList.h"
+#include "interfaces/repository/DplStatusList.h"
 #include "common/logging/ErrorLog.h"
 #include "servers/repositoryService/bax/RepositoryService.h"
 #include "base/VorException.h"

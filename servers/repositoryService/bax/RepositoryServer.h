@@ -1,9 +1,9 @@
 #ifndef BAX_REPOSITORYSERVER_H
 #define BAX_REPOSITORYSERVER_H
 
-#include "interfaces/IRepository.h"
-#include "interfaces/IRepositoryResp.h"
-#include "interfaces/ServerSkeleton.h"
+#include "interfaces/repository/IRepository.h"
+#include "interfaces/repository/IRepositoryResp.h"
+#include "interfaces/marshal/ServerSkeleton.h"
 
 #include <ace/Event.h>
 #include <ace/SString.h>

@@ -4,7 +4,7 @@
 #include "messaging/Channel.h"
 #include "platform/peercred/PeerCredentials.h"
 #include "servers/repositoryService/bax/RepositoryServer.h"
-#include "interfaces/ServeChannel.h"
+#include "interfaces/marshal/ServeChannel.h"
 #include "base/VorLogger.h"
 
 #include <arpa/inet.h>

@@ -1,7 +1,7 @@
 #ifndef BAX_REPOSITORYSERVICE_H
 #define BAX_REPOSITORYSERVICE_H
 
-#include "interfaces/DplStatusList.h"
+#include "interfaces/repository/DplStatusList.h"
 #include "servers/repositoryService/bax/HMElement.h"
 #include "servers/repositoryService/bax/IPackageInstaller.h"
 #include "base/VorErrorInfo.h"

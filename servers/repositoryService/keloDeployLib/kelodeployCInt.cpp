@@ -7,7 +7,7 @@
 #include "messaging/IODriver.h"
 #include "base/KeloI18n.h"
 #include "common/logging/Logging.h"
-#include "interfaces/RepositoryServiceStub.h"
+#include "interfaces/repository/RepositoryServiceStub.h"
 #include "servers/repositoryService/keloDeployLib/RepositoryLocator.h"
 #include "servers/repositoryService/keloDeployLib/SessionList.h"
 #include "common/logging/VorTraceDebugger.h"

@@ -7,7 +7,7 @@
 #include "servers/lum/support/LumErrors.h"
 #include "resource/ResLog.h"
 #include "messaging/TaskRecords.h"
-#include "interfaces/TaskTerminateResult.h"
+#include "interfaces/director/TaskTerminateResult.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 

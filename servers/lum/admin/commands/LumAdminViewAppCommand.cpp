@@ -1,6 +1,6 @@
 #include "servers/lum/admin/commands/LumAdminViewAppCommand.h"
 
-#include "interfaces/AppOutput.h"
+#include "interfaces/director/AppOutput.h"
 #include "common/logging/ErrorLog.h"
 #include "servers/lum/contracts/IConfig.h"
 #include "servers/lum/contracts/IOrk.h"

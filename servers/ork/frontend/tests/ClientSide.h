@@ -9,8 +9,8 @@
 
 #include "messaging/Channel.h"
 #include "messaging/ChannelConnector.h"
-#include "interfaces/IVorAPI2ORKConnectionManager.h"
-#include "interfaces/IVorORK2APIConnectionManager.h"
+#include "interfaces/client/IVorAPI2ORKConnectionManager.h"
+#include "interfaces/client/IVorORK2APIConnectionManager.h"
 #include "messaging/Stub.h"
 #include "testing/TempDir.h"
 #include "common/wire/VorVersion.h"

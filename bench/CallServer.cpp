@@ -1,7 +1,7 @@
 #include "bench/CallServer.h"
 
 #include "bench/BenchInterfaces.h"
-#include "messaging/Stub.h"
+#include "messaging/calls/Stub.h"
 
 #include <ace/Message_Block.h>
 

@@ -5,7 +5,7 @@
 // accepted channel, a receiver of IBenchCalls under the interface's name
 // that answers through IBenchAnswers on the same channel.
 
-#include "messaging/CompletionHandler.h"
+#include "messaging/core/CompletionHandler.h"
 
 #include <mutex>
 #include <vector>

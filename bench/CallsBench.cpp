@@ -29,7 +29,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/Eventually.h"
 #include "testing/FreePort.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
 #include "bench/ProcessCounters.h"
 #include "bench/RawPeer.h"

@@ -7,8 +7,8 @@
 // all four listen and runs until its standard input closes.
 #include "bench/BenchLogging.h"
 #include "bench/CallServer.h"
-#include "messaging/ChannelAcceptor.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/ChannelAcceptor.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
 #include "bench/RawPeer.h"
 #include "bench/RawTls.h"

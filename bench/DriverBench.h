@@ -5,7 +5,7 @@
 // accepts a connection from itself, and the two channels exchange messages
 // from their completions.
 
-#include "messaging/tranzodrv.h"
+#include "messaging/driver/tranzodrv.h"
 
 #include <chrono>
 #include <cstddef>

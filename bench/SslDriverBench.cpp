@@ -7,7 +7,7 @@
 // A benchmark, not a test: it prints figures and never fails on them.
 #include "bench/BenchOptions.h"
 #include "bench/DriverBench.h"
-#include "messaging/DriverFactory.h"
+#include "messaging/core/DriverFactory.h"
 #include "testing/TempDir.h"
 #include "testing/TestCertificates.h"
 

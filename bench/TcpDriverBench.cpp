@@ -9,10 +9,10 @@
 // benchmark, not a test: it prints figures and never fails on them.
 #include "bench/BenchOptions.h"
 #include "bench/DriverBench.h"
-#include "messaging/DriverFactory.h"
-#include "messaging/DrvLogger.h"
+#include "messaging/core/DriverFactory.h"
+#include "messaging/driver/DrvLogger.h"
 #include "bench/RawPeer.h"
-#include "messaging/tranzodrv.h"
+#include "messaging/driver/tranzodrv.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -13,7 +13,7 @@
 #include "bench/BenchOptions.h"
 #include "testing/ChildProcess.h"
 #include "testing/FakeSessionManager.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
 #include "bench/RawLoopback.h"
 #include "bench/RawPeer.h"

@@ -1,8 +1,8 @@
 #include "interfaces/client/OrkFrontEndTypes.h"
 
 #include "common/wire/CdrInput.h"
-#include "messaging/WireError.h"
-#include "messaging/WireValues.h"
+#include "messaging/wire/WireError.h"
+#include "messaging/wire/WireValues.h"
 
 #include <cerrno>
 #include <limits>

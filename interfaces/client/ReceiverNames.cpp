@@ -1,7 +1,7 @@
 #include "interfaces/client/ReceiverNames.h"
 
 #include "base/ErrorCodes.h"
-#include "messaging/MessagingErrors.h"
+#include "messaging/core/MessagingErrors.h"
 
 #include <ace/UUID.h>
 

@@ -5,10 +5,10 @@
 // per client session are named by a UUID text it makes and reports to the
 // client; a name already bound on the channel is replaced by a new one.
 
-#include "messaging/Call.h"
-#include "messaging/CallCompletion.h"
-#include "messaging/Channel.h"
-#include "messaging/Stub.h"
+#include "messaging/calls/Call.h"
+#include "messaging/calls/CallCompletion.h"
+#include "messaging/core/Channel.h"
+#include "messaging/calls/Stub.h"
 
 #include <ace/SString.h>
 #include <ace/UUID.h>

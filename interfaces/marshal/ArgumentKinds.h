@@ -3,7 +3,7 @@
 
 #include "common/wire/CdrInput.h"
 #include "base/VorErrorInfo.h"
-#include "messaging/WireValues.h"
+#include "messaging/wire/WireValues.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>

@@ -1,7 +1,7 @@
 #ifndef INTERFACES_INTERFACEPROXY_H
 #define INTERFACES_INTERFACEPROXY_H
 
-#include "messaging/Proxy.h"
+#include "messaging/calls/Proxy.h"
 
 #include <ace/Event.h>
 

@@ -1,7 +1,7 @@
 #ifndef INTERFACES_MARSHALCALL_H
 #define INTERFACES_MARSHALCALL_H
 
-#include "messaging/Call.h"
+#include "messaging/calls/Call.h"
 
 #include <ace/CDR_Stream.h>
 

@@ -2,10 +2,10 @@
 #define INTERFACES_MARSHALCLIENT_H
 
 #include "common/sync/CacheLine.h"
-#include "messaging/CallCompletion.h"
+#include "messaging/calls/CallCompletion.h"
 #include "interfaces/marshal/Counted.h"
 #include "interfaces/marshal/MethodCall.h"
-#include "messaging/Proxy.h"
+#include "messaging/calls/Proxy.h"
 
 #include <cerrno>
 #include <cstddef>

@@ -2,7 +2,7 @@
 #define INTERFACES_METHODCALL_H
 
 #include "interfaces/marshal/ArgumentKinds.h"
-#include "messaging/BlockInput.h"
+#include "messaging/wire/BlockInput.h"
 #include "interfaces/marshal/MarshalCall.h"
 
 #include <cerrno>

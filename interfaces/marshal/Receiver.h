@@ -1,8 +1,8 @@
 #ifndef INTERFACES_RECEIVER_H
 #define INTERFACES_RECEIVER_H
 
-#include "messaging/Call.h"
-#include "messaging/CallCompletion.h"
+#include "messaging/calls/Call.h"
+#include "messaging/calls/CallCompletion.h"
 #include "interfaces/marshal/Counted.h"
 
 #include <cstdint>

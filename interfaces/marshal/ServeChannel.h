@@ -1,7 +1,7 @@
 #ifndef INTERFACES_SERVECHANNEL_H
 #define INTERFACES_SERVECHANNEL_H
 
-#include "messaging/Stub.h"
+#include "messaging/calls/Stub.h"
 
 #include <ace/Unbounded_Set.h>
 

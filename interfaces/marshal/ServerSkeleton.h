@@ -1,9 +1,9 @@
 #ifndef INTERFACES_SERVERSKELETON_H
 #define INTERFACES_SERVERSKELETON_H
 
-#include "messaging/Channel.h"
-#include "messaging/Proxy.h"
-#include "messaging/Stub.h"
+#include "messaging/core/Channel.h"
+#include "messaging/calls/Proxy.h"
+#include "messaging/calls/Stub.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,7 +1,7 @@
 #include "interfaces/marshal/VorMessageBlockVector.h"
 
 #include "common/wire/CdrInput.h"
-#include "messaging/WireValues.h"
+#include "messaging/wire/WireValues.h"
 
 #include <cerrno>
 #include <new>

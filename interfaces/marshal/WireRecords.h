@@ -2,7 +2,7 @@
 #define INTERFACES_WIRERECORDS_H
 
 #include "interfaces/marshal/ArgumentKinds.h"
-#include "messaging/VorTypes.h"
+#include "messaging/wire/VorTypes.h"
 
 // How the common wire types travel as arguments held by pointer: with their
 // own CDR writers and readers, and freed as each type is freed.

@@ -1,11 +1,11 @@
 #include "interfaces/repository/AppDeploymentClient.h"
 
-#include "messaging/Channel.h"
-#include "messaging/ChannelConnector.h"
+#include "messaging/core/Channel.h"
+#include "messaging/core/ChannelConnector.h"
 #include "interfaces/marshal/ClientParts.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "interfaces/repository/RepositoryServiceStub.h"
-#include "messaging/Stub.h"
+#include "messaging/calls/Stub.h"
 #include "base/VorErrorInfo.h"
 
 #include <ace/OS_NS_sys_time.h>

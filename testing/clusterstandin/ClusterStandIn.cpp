@@ -83,10 +83,10 @@
 // A result's output is the text "result <task id>" (an echoed task's: its input).
 // Runs until standard input closes or a signal ends it.
 
-#include "messaging/ChannelAcceptor.h"
+#include "messaging/core/ChannelAcceptor.h"
 #include "platform/guard/GuardChecks.h"
 #include "testing/HexText.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "interfaces/client/IVorAPI2ORKConnection.h"
 #include "interfaces/client/IVorAPI2ORKConnectionManager.h"
 #include "interfaces/client/IVorAPI2ORKSession.h"
@@ -97,7 +97,7 @@
 #include "interfaces/client/IVorORK2APISession.h"
 #include "base/KeloI18n.h"
 #include "interfaces/client/ReceiverNames.h"
-#include "messaging/Stub.h"
+#include "messaging/calls/Stub.h"
 
 #include <atomic>
 #include <cstdio>

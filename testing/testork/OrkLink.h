@@ -3,7 +3,7 @@
 
 #include "interfaces/director/IOrkRegister.h"
 #include "interfaces/director/IOrkRegisterResp.h"
-#include "messaging/Stub.h"
+#include "messaging/calls/Stub.h"
 
 #include <ace/SString.h>
 

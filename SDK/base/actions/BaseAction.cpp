@@ -7,7 +7,7 @@
 #include "SDK/base/core/KeloAPI.h"
 #include "SDK/base/core/KeloConfigManager.h"
 #include "SDK/base/core/ObjectLock.h"
-#include "messaging/Proxy.h"
+#include "messaging/calls/Proxy.h"
 #include "interfaces/client/ReceiverNames.h"
 #include "SDK/base/contracts/ReconnectDescriptor.h"
 #include "base/VorLogger.h"

@@ -5,7 +5,7 @@
 #include "SDK/base/connections/ConnectionManager.h"
 #include "SDK/base/core/DisconnectedWaitLimit.h"
 #include "SDK/base/core/ErrorLogForm.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/KeloConfigManager.h"
 #include "SDK/base/core/KeloEntryPoints.h"

@@ -17,8 +17,8 @@
 #include "SDK/base/contracts/TransportBinding.h"
 #include "SDK/base/core/WaitHandle.h"
 
-#include "messaging/Proxy.h"
-#include "messaging/Stub.h"
+#include "messaging/calls/Proxy.h"
+#include "messaging/calls/Stub.h"
 #include "base/VorLogger.h"
 
 #include <new>

@@ -9,7 +9,7 @@
 #include "SDK/base/core/KeloAPI.h"
 #include "SDK/base/core/KeloConfigManager.h"
 #include "SDK/base/core/KeloEntryPoints.h"
-#include "messaging/MessagingUrl.h"
+#include "messaging/core/MessagingUrl.h"
 #include "SDK/base/core/ObjectLock.h"
 #include "SDK/base/actions/PendingActions.h"
 #include "SDK/base/connections/PhysicalConnection.h"

@@ -9,7 +9,7 @@
 #include "interfaces/client/IVorAPIConnectResp.h"
 #include "interfaces/client/IVorORK2APIConnectionManager.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
-#include "messaging/Proxy.h"
+#include "messaging/calls/Proxy.h"
 #include "SDK/base/core/WaitHandle.h"
 
 #include <atomic>

@@ -3,8 +3,8 @@
 
 #include "interfaces/client/ReceiverNames.h"
 
-#include "messaging/Proxy.h"
-#include "messaging/Stub.h"
+#include "messaging/calls/Proxy.h"
+#include "messaging/calls/Stub.h"
 
 #include <cstdint>
 #include <new>

@@ -3,7 +3,7 @@
 
 #include "interfaces/director/IOrkCallBack.h"
 #include "base/Referable.h"
-#include "messaging/TaskRecords.h"
+#include "messaging/wire/TaskRecords.h"
 
 #include <ace/SString.h>
 

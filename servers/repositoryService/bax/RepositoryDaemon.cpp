@@ -6,7 +6,7 @@
 #include "common/logging/ErrorLog.h"
 #include "common/events/EventCodes.h"
 #include "common/events/EventNotification.h"
-#include "messaging/FullHostName.h"
+#include "messaging/core/FullHostName.h"
 #include "base/KeloI18n.h"
 #include "resource/OrkRUDResManager.h"
 #include "servers/repositoryService/bax/RepositoryService.h"

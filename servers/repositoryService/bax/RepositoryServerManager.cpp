@@ -1,7 +1,7 @@
 #include "servers/repositoryService/bax/RepositoryServerManager.h"
 
 #include "servers/repositoryService/bax/AppDeploymentServer.h"
-#include "messaging/Channel.h"
+#include "messaging/core/Channel.h"
 #include "platform/peercred/PeerCredentials.h"
 #include "servers/repositoryService/bax/RepositoryServer.h"
 #include "interfaces/marshal/ServeChannel.h"

@@ -1,10 +1,10 @@
 #include "servers/repositoryService/bax/RepositoryService.h"
 
 #include "servers/repositoryService/bax/BaxErrors.h"
-#include "messaging/ChannelAcceptor.h"
+#include "messaging/core/ChannelAcceptor.h"
 #include "common/events/EventCodes.h"
 #include "common/events/EventNotification.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
 #include "servers/repositoryService/bax/PstIndexFile.h"
 #include "servers/repositoryService/bax/RepositoryServerManager.h"

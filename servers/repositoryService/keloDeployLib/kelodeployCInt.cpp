@@ -4,7 +4,7 @@
 #include "servers/repositoryService/keloDeployLib/kelodeploy.h"
 
 #include "servers/repositoryService/keloDeployLib/DeployError.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
 #include "common/logging/Logging.h"
 #include "interfaces/repository/RepositoryServiceStub.h"

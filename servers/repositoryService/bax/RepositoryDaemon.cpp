@@ -1,6 +1,6 @@
 #include "servers/repositoryService/bax/RepositoryDaemon.h"
 
-#include "servers/repositoryService/bax/AuditLog.h"
+#include "servers/repositoryService/bax/storage/AuditLog.h"
 #include "servers/repositoryService/bax/BaxErrors.h"
 #include "servers/daemon/DaemonStartFailure.h"
 #include "common/logging/ErrorLog.h"
@@ -12,7 +12,7 @@
 #include "servers/repositoryService/bax/RepositoryService.h"
 #include "common/process/VorAnkUtils.h"
 #include "base/VorException.h"
-#include "servers/repositoryService/bax/VorFileCache.h"
+#include "servers/repositoryService/bax/storage/VorFileCache.h"
 #include "base/VorUtil.h"
 #include "common/wire/VorVersion.h"
 #include "base/VorLogger.h"

@@ -1,9 +1,9 @@
 #include "servers/repositoryService/bax/RepositoryServerManager.h"
 
-#include "servers/repositoryService/bax/AppDeploymentServer.h"
+#include "servers/repositoryService/bax/deployment/AppDeploymentServer.h"
 #include "messaging/core/Channel.h"
 #include "platform/peercred/PeerCredentials.h"
-#include "servers/repositoryService/bax/RepositoryServer.h"
+#include "servers/repositoryService/bax/modules/RepositoryServer.h"
 #include "interfaces/marshal/ServeChannel.h"
 #include "base/VorLogger.h"
 

@@ -6,7 +6,7 @@
 #include "common/events/EventNotification.h"
 #include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
-#include "servers/repositoryService/bax/PstIndexFile.h"
+#include "servers/repositoryService/bax/storage/PstIndexFile.h"
 #include "servers/repositoryService/bax/RepositoryServerManager.h"
 #include "base/TextUtil.h"
 #include "base/VorException.h"

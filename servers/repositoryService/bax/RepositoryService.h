@@ -2,7 +2,7 @@
 #define BAX_REPOSITORYSERVICE_H
 
 #include "interfaces/repository/DplStatusList.h"
-#include "servers/repositoryService/bax/HMElement.h"
+#include "servers/repositoryService/bax/storage/HMElement.h"
 #include "servers/repositoryService/bax/IPackageInstaller.h"
 #include "base/VorErrorInfo.h"
 #include "servers/repositoryService/bax/RepositoryWorkerPool.h"

@@ -236,4 +236,21 @@ ACE_Message_Block* BlockField::take() {
     return block;
 }
 
+void BlockField::read(BodyReader& in) {
+    ACE_Message_Block* block = nullptr;
+    if (in.readOctets(block) && block) own(block);
+}
+
+void SessionBlockFields::write(ACE_OutputCDR& out) const {
+    out.write_ulong(sessionId);
+    out.write_ulong(number);
+    writeOctets(out, block.get());
+}
+
+void SessionBlockFields::read(BodyReader& in) {
+    in.readULong(sessionId);
+    in.readULong(number);
+    block.read(in);
+}
+
 }  // namespace si

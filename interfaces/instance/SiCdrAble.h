@@ -115,12 +115,26 @@ public:
     // The block with its reference for the caller: an owned block is handed
     // over, a borrowed one duplicated.
     ACE_Message_Block* take();
+    // Reads a counted block (count 0: none) and owns what it made.
+    void read(BodyReader& in);
 
 private:
     void clear();
 
     ACE_Message_Block* block_ = nullptr;
     bool owned_ = false;
+};
+
+// The body's tail that Invoke, its response and UpdateSession share: the
+// session id, a number of the session's (a task id, an update's sequence
+// number) and a counted block.
+struct SessionBlockFields {
+    uint32_t sessionId = 0;
+    uint32_t number = 0;
+    BlockField block;
+
+    void write(ACE_OutputCDR& out) const;
+    void read(BodyReader& in);
 };
 
 }  // namespace si

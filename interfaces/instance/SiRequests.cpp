@@ -75,8 +75,7 @@ void BindServiceRequest::writeBody(ACE_OutputCDR& out) const {
 void BindServiceRequest::readBody(BodyReader& in) {
     BasicServiceRequest::readBody(in);
     in.readULong(m_sessionId);
-    ACE_Message_Block* block = nullptr;
-    if (in.readOctets(block) && block) commonData_.own(block);
+    commonData_.read(in);
 }
 
 std::string BindServiceRequest::toString() const {
@@ -97,23 +96,19 @@ std::string UnbindServiceRequest::toString() const {
     return BasicServiceRequest::toString() + line("m_sessionId = ", m_sessionId);
 }
 
-void InvokeServiceRequest::writeBody(ACE_OutputCDR& out) const {
+void SessionBlockRequest::writeBody(ACE_OutputCDR& out) const {
     BasicServiceRequest::writeBody(out);
-    out.write_ulong(sessionId_);
-    out.write_ulong(taskId_);
-    writeOctets(out, input_.get());
+    fields_.write(out);
 }
 
-void InvokeServiceRequest::readBody(BodyReader& in) {
+void SessionBlockRequest::readBody(BodyReader& in) {
     BasicServiceRequest::readBody(in);
-    in.readULong(sessionId_);
-    in.readULong(taskId_);
-    ACE_Message_Block* block = nullptr;
-    if (in.readOctets(block) && block) input_.own(block);
+    fields_.read(in);
 }
 
-std::string InvokeServiceRequest::toString() const {
-    return BasicServiceRequest::toString() + line("sessionId = ", sessionId_) + line("taskId = ", taskId_);
+std::string SessionBlockRequest::fieldsText(const char* numberLabel) const {
+    return BasicServiceRequest::toString() + line("sessionId = ", fields_.sessionId) +
+           line(numberLabel, fields_.number);
 }
 
 void InterruptServiceRequest::writeBody(ACE_OutputCDR& out) const {
@@ -128,26 +123,6 @@ void InterruptServiceRequest::readBody(BodyReader& in) {
 
 std::string InterruptServiceRequest::toString() const {
     return BasicServiceRequest::toString() + line("m_keloEvent = ", m_keloEvent);
-}
-
-void UpdateSessionRequest::writeBody(ACE_OutputCDR& out) const {
-    BasicServiceRequest::writeBody(out);
-    out.write_ulong(sessionId_);
-    out.write_ulong(m_updateSeqNum);
-    writeOctets(out, updateData_.get());
-}
-
-void UpdateSessionRequest::readBody(BodyReader& in) {
-    BasicServiceRequest::readBody(in);
-    in.readULong(sessionId_);
-    in.readULong(m_updateSeqNum);
-    ACE_Message_Block* block = nullptr;
-    if (in.readOctets(block) && block) updateData_.own(block);
-}
-
-std::string UpdateSessionRequest::toString() const {
-    return BasicServiceRequest::toString() + line("sessionId = ", sessionId_) +
-           line("m_updateSeqNum = ", m_updateSeqNum);
 }
 
 std::unique_ptr<BasicServiceRequest> newRequest(uint16_t opCode) {

@@ -120,29 +120,40 @@ private:
     uint32_t m_sessionId = 0;
 };
 
-// Invoke (7): session id, task id and the task input (count 0 for none).
-class InvokeServiceRequest : public BasicServiceRequest {
+// Invoke (7) and UpdateSession (17): the session id, a number of the
+// session's and a block (count 0 for none).
+class SessionBlockRequest : public BasicServiceRequest {
+public:
+    uint32_t getSessionId() const { return fields_.sessionId; }
+
+protected:
+    SessionBlockRequest() = default;
+    SessionBlockRequest(uint32_t sessionId, uint32_t number, ACE_Message_Block* block, uint32_t timeout)
+        : BasicServiceRequest(timeout) {
+        fields_.sessionId = sessionId;
+        fields_.number = number;
+        fields_.block.borrow(block);
+    }
+
+    void writeBody(ACE_OutputCDR& out) const override;
+    void readBody(BodyReader& in) override;
+    // The debug text, the number under its label.
+    std::string fieldsText(const char* numberLabel) const;
+
+    SessionBlockFields fields_;
+};
+
+// Invoke (7): session id, task id and the task input.
+class InvokeServiceRequest : public SessionBlockRequest {
 public:
     InvokeServiceRequest() = default;
     InvokeServiceRequest(uint32_t sessionId, uint32_t taskId, ACE_Message_Block* input, uint32_t timeout)
-        : BasicServiceRequest(timeout), sessionId_(sessionId), taskId_(taskId) {
-        input_.borrow(input);
-    }
+        : SessionBlockRequest(sessionId, taskId, input, timeout) {}
 
-    uint32_t getSessionId() const { return sessionId_; }
-    uint32_t getTaskId() const { return taskId_; }
-    const ACE_Message_Block* getInput() const { return input_.get(); }
-    ACE_Message_Block* takeInput() { return input_.take(); }
-    std::string toString() const override;
-
-protected:
-    void writeBody(ACE_OutputCDR& out) const override;
-    void readBody(BodyReader& in) override;
-
-private:
-    uint32_t sessionId_ = 0;
-    uint32_t taskId_ = 0;
-    BlockField input_;
+    uint32_t getTaskId() const { return fields_.number; }
+    const ACE_Message_Block* getInput() const { return fields_.block.get(); }
+    ACE_Message_Block* takeInput() { return fields_.block.take(); }
+    std::string toString() const override { return fieldsText("taskId = "); }
 };
 
 // Interrupt (8): the interrupt kind (1 or 2; 0 none).
@@ -164,28 +175,16 @@ private:
 };
 
 // UpdateSession (17): session id, the update's sequence number and its data.
-class UpdateSessionRequest : public BasicServiceRequest {
+class UpdateSessionRequest : public SessionBlockRequest {
 public:
     UpdateSessionRequest() = default;
     UpdateSessionRequest(uint32_t sessionId, uint32_t updateSeqNum, ACE_Message_Block* updateData, uint32_t timeout)
-        : BasicServiceRequest(timeout), sessionId_(sessionId), m_updateSeqNum(updateSeqNum) {
-        updateData_.borrow(updateData);
-    }
+        : SessionBlockRequest(sessionId, updateSeqNum, updateData, timeout) {}
 
-    uint32_t getSessionId() const { return sessionId_; }
-    uint32_t getUpdateSeqNum() const { return m_updateSeqNum; }
-    const ACE_Message_Block* getUpdateData() const { return updateData_.get(); }
-    ACE_Message_Block* takeUpdateData() { return updateData_.take(); }
-    std::string toString() const override;
-
-protected:
-    void writeBody(ACE_OutputCDR& out) const override;
-    void readBody(BodyReader& in) override;
-
-private:
-    uint32_t sessionId_ = 0;
-    uint32_t m_updateSeqNum = 0;
-    BlockField updateData_;
+    uint32_t getUpdateSeqNum() const { return fields_.number; }
+    const ACE_Message_Block* getUpdateData() const { return fields_.block.get(); }
+    ACE_Message_Block* takeUpdateData() { return fields_.block.take(); }
+    std::string toString() const override { return fieldsText("m_updateSeqNum = "); }
 };
 
 // A new empty request of the code, for a receiver to unmarshal into; null

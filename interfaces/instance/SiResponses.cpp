@@ -37,17 +37,12 @@ void ServiceSessionResponse::readBody(BodyReader& in) {
 
 void InvokeServiceResponse::writeBody(ACE_OutputCDR& out) const {
     BasicServiceResponse::writeBody(out);
-    out.write_ulong(sessionId_);
-    out.write_ulong(taskId_);
-    writeOctets(out, output_.get());
+    fields_.write(out);
 }
 
 void InvokeServiceResponse::readBody(BodyReader& in) {
     BasicServiceResponse::readBody(in);
-    in.readULong(sessionId_);
-    in.readULong(taskId_);
-    ACE_Message_Block* block = nullptr;
-    if (in.readOctets(block) && block) output_.own(block);
+    fields_.read(in);
 }
 
 void UpdateSessionResponse::writeBody(ACE_OutputCDR& out) const {

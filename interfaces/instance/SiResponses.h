@@ -66,23 +66,23 @@ public:
     InvokeServiceResponse() = default;
     InvokeServiceResponse(const std::string& instanceId, const IVorErrorInfo* error, int32_t controlCode,
                           uint32_t sessionId, uint32_t taskId, ACE_Message_Block* output)
-        : BasicServiceResponse(instanceId, error, controlCode), sessionId_(sessionId), taskId_(taskId) {
-        output_.borrow(output);
+        : BasicServiceResponse(instanceId, error, controlCode) {
+        fields_.sessionId = sessionId;
+        fields_.number = taskId;
+        fields_.block.borrow(output);
     }
 
-    uint32_t getSessionId() const { return sessionId_; }
-    uint32_t getTaskId() const { return taskId_; }
-    const ACE_Message_Block* getOutput() const { return output_.get(); }
-    ACE_Message_Block* takeOutput() { return output_.take(); }
+    uint32_t getSessionId() const { return fields_.sessionId; }
+    uint32_t getTaskId() const { return fields_.number; }
+    const ACE_Message_Block* getOutput() const { return fields_.block.get(); }
+    ACE_Message_Block* takeOutput() { return fields_.block.take(); }
 
 protected:
     void writeBody(ACE_OutputCDR& out) const override;
     void readBody(BodyReader& in) override;
 
 private:
-    uint32_t sessionId_ = 0;
-    uint32_t taskId_ = 0;
-    BlockField output_;
+    SessionBlockFields fields_;
 };
 
 // UpdateSession response (18): the session id and the answered update's number.

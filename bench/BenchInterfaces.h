@@ -5,8 +5,8 @@
 // remote interface is. The measuring process calls IBenchCalls; the peer
 // answers through IBenchAnswers on the same channel.
 
-#include "interfaces/RemoteInterface.h"
-#include "interfaces/WireRecords.h"
+#include "interfaces/marshal/RemoteInterface.h"
+#include "interfaces/marshal/WireRecords.h"
 
 // ask: a small call, answered at once by answer(text, number).
 // push: 1 KiB of data, only counted; tally: answered by

@@ -1,8 +1,8 @@
 // A request to the local agent ("start:<id>:<command line>", "kill:<id>:",
 // "status", ...), as the agent's accept loop reads it from a connection:
 // split, and made into the command it names (which is not run).
-#include "solo/agent/Command.h"
-#include "solo/agent/CommandFactory.h"
+#include "solo/agent/commands/Command.h"
+#include "solo/agent/commands/CommandFactory.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <ace/SOCK_Stream.h>

@@ -1,7 +1,7 @@
 // The message frame reader and the name handshake: a peer's byte stream,
 // cut into the reads the reader asks for, frame after frame.
 #include "fuzz/FuzzSupport.h"
-#include "messaging/Protocol.h"
+#include "messaging/core/Protocol.h"
 
 #include <ace/Message_Block.h>
 

@@ -3,11 +3,11 @@
 // channel delivers a received call. The methods come from each interface's
 // own prototype table, so a method added to an interface is fuzzed too: the
 // first byte picks the method, the rest is its body.
-#include "messaging/Channel.h"
+#include "messaging/core/Channel.h"
 #include "interfaces/tests/DirectorLinkServers.h"
 #include "fuzz/FuzzSupport.h"
 #include "interfaces/tests/Recorders.h"
-#include "messaging/Stub.h"
+#include "messaging/calls/Stub.h"
 
 #include <ace/Message_Block.h>
 

@@ -2,7 +2,7 @@
 // services), as the agent and the orchestration library read it.
 #include "fuzz/FuzzSupport.h"
 #include "base/KeloI18n.h"
-#include "solo/agent/RudResourceConf.h"
+#include "solo/agent/support/RudResourceConf.h"
 #include "base/VorException.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -3,9 +3,9 @@
 // its operation code names (a registration without one), as the service
 // driver and the instance manager's handler read them.
 #include "fuzz/FuzzSupport.h"
-#include "interfaces/SiCdrHeader.h"
-#include "interfaces/SiRequests.h"
-#include "interfaces/SiResponses.h"
+#include "interfaces/instance/SiCdrHeader.h"
+#include "interfaces/instance/SiRequests.h"
+#include "interfaces/instance/SiResponses.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* octets = reinterpret_cast<const char*>(data);

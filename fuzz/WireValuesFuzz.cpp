@@ -2,7 +2,7 @@
 // call's arguments use): the first byte picks the reader, the rest is the
 // encoding; what a reader made is freed as its callers free it.
 #include "fuzz/FuzzSupport.h"
-#include "messaging/VorTypes.h"
+#include "messaging/wire/VorTypes.h"
 
 #include <functional>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "profile/ServiceControl.h"
 
-#include "messaging/FailureHandling.h"
+#include "messaging/wire/FailureHandling.h"
 #include "profile/ProfileErrors.h"
 #include "base/VorException.h"
 

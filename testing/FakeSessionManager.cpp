@@ -1,10 +1,10 @@
 #include "testing/FakeSessionManager.h"
 
-#include "messaging/Channel.h"
-#include "messaging/ChannelAcceptor.h"
+#include "messaging/core/Channel.h"
+#include "messaging/core/ChannelAcceptor.h"
 #include "testing/FreePort.h"
-#include "messaging/IODriver.h"
-#include "messaging/Stub.h"
+#include "messaging/core/IODriver.h"
+#include "messaging/calls/Stub.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,8 +1,8 @@
 #ifndef TESTING_FAKESESSIONMANAGER_H
 #define TESTING_FAKESESSIONMANAGER_H
 
-#include "interfaces/ITepSession.h"
-#include "interfaces/ITepSessionResp.h"
+#include "interfaces/tepsession/ITepSession.h"
+#include "interfaces/tepsession/ITepSessionResp.h"
 
 #include <chrono>
 #include <condition_variable>

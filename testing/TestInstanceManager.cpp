@@ -1,7 +1,7 @@
 #include "testing/TestInstanceManager.h"
 
 #include "testing/FreePort.h"
-#include "interfaces/SiSocket.h"
+#include "interfaces/instance/SiSocket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,9 +1,9 @@
 #ifndef TESTING_TESTINSTANCEMANAGER_H
 #define TESTING_TESTINSTANCEMANAGER_H
 
-#include "interfaces/SiCdrAble.h"
-#include "interfaces/SiCdrHeader.h"
-#include "interfaces/SiResponses.h"
+#include "interfaces/instance/SiCdrAble.h"
+#include "interfaces/instance/SiCdrHeader.h"
+#include "interfaces/instance/SiResponses.h"
 
 #include <cstdint>
 #include <memory>

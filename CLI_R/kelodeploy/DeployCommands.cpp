@@ -1,11 +1,11 @@
 #include "CLI_R/kelodeploy/DeployCommands.h"
 
-#include "interfaces/AppDeploymentClient.h"
+#include "interfaces/repository/AppDeploymentClient.h"
 #include "servers/repositoryService/keloDeployLib/DeployMessages.h"
 #include "servers/repositoryService/keloDeployLib/InstallModule.h"
 #include "base/KeloI18n.h"
 #include "servers/repositoryService/keloDeployLib/RepositoryLocator.h"
-#include "interfaces/RepositoryServiceStub.h"
+#include "interfaces/repository/RepositoryServiceStub.h"
 #include "servers/repositoryService/keloDeployLib/deployutils.h"
 
 #include <ace/Message_Block.h>

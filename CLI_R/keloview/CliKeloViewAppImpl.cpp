@@ -26,9 +26,7 @@ const std::vector<const char*> STATE_ORDER = {"enabled", "disabled"};
 int compareApps(const void* left, const void* right) {
     const kelo__AppAttribute& a = *static_cast<const kelo__AppAttribute*>(left);
     const kelo__AppAttribute& b = *static_cast<const kelo__AppAttribute*>(right);
-    const int rankA = CliKeloViewImpl::stateRank(a.state, STATE_ORDER);
-    const int rankB = CliKeloViewImpl::stateRank(b.state, STATE_ORDER);
-    if (rankA != rankB) return rankA < rankB ? -1 : 1;
+    if (const int byState = CliKeloViewImpl::compareStates(a.state, b.state, STATE_ORDER)) return byState;
     return strcasecmp(a.appName ? a.appName : "", b.appName ? b.appName : "");
 }
 

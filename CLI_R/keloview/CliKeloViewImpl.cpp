@@ -122,6 +122,13 @@ int CliKeloViewImpl::stateRank(const char* state, const std::vector<const char*>
     return rank;
 }
 
+int CliKeloViewImpl::compareStates(const char* left, const char* right, const std::vector<const char*>& order) {
+    const int rankLeft = stateRank(left, order);
+    const int rankRight = stateRank(right, order);
+    if (rankLeft == rankRight) return 0;
+    return rankLeft < rankRight ? -1 : 1;
+}
+
 namespace {
 
 // A service's process id, or the text the session manager gives for none.

@@ -24,6 +24,9 @@ public:
     // The position of the state in the order ignoring case; after all of
     // them when it is not listed.
     static int stateRank(const char* state, const std::vector<const char*>& order);
+    // A sort's comparison of two records' states by their rank in the order
+    // (-1, 0 or 1), so that each listing adds only its own tie-break.
+    static int compareStates(const char* left, const char* right, const std::vector<const char*>& order);
     // A state's texts: the name records carry (and another spelling they may
     // carry), its long and its table forms from the catalogue.
     struct StateNames {

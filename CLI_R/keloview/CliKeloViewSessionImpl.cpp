@@ -41,9 +41,7 @@ const char* cliKeloViewSessionImplLongName(const char* state, std::string& stora
 int compareSessions(const void* left, const void* right) {
     const kelo__SessionAttribute& a = *static_cast<const kelo__SessionAttribute*>(left);
     const kelo__SessionAttribute& b = *static_cast<const kelo__SessionAttribute*>(right);
-    const int rankA = CliKeloViewImpl::stateRank(a.state, CLI_KELO_VIEW_SESSION_IMPL_STATE_ORDER);
-    const int rankB = CliKeloViewImpl::stateRank(b.state, CLI_KELO_VIEW_SESSION_IMPL_STATE_ORDER);
-    if (rankA != rankB) return rankA < rankB ? -1 : 1;
+    if (const int byState = CliKeloViewImpl::compareStates(a.state, b.state, CLI_KELO_VIEW_SESSION_IMPL_STATE_ORDER)) return byState;
     if (a.sessionId != b.sessionId) return a.sessionId < b.sessionId ? -1 : 1;
     return 0;
 }

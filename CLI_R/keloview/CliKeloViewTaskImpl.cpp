@@ -43,9 +43,7 @@ const char* cliKeloViewTaskImplLongName(const char* state, std::string& storage)
 int compareTasks(const void* left, const void* right) {
     const kelo__TaskAttribute& a = *static_cast<const kelo__TaskAttribute*>(left);
     const kelo__TaskAttribute& b = *static_cast<const kelo__TaskAttribute*>(right);
-    const int rankA = CliKeloViewImpl::stateRank(a.state, CLI_KELO_VIEW_TASK_IMPL_STATE_ORDER);
-    const int rankB = CliKeloViewImpl::stateRank(b.state, CLI_KELO_VIEW_TASK_IMPL_STATE_ORDER);
-    if (rankA != rankB) return rankA < rankB ? -1 : 1;
+    if (const int byState = CliKeloViewImpl::compareStates(a.state, b.state, CLI_KELO_VIEW_TASK_IMPL_STATE_ORDER)) return byState;
     if (a.taskId != b.taskId) return a.taskId < b.taskId ? -1 : 1;
     return 0;
 }

@@ -5,8 +5,8 @@
 // to see reads past the body and leaks.
 #include "interfaces/tests/CallFuzz.h"
 #include "interfaces/tests/CallTestUtil.h"
-#include "messaging/Channel.h"
-#include "messaging/Stub.h"
+#include "messaging/core/Channel.h"
+#include "messaging/calls/Stub.h"
 #include "interfaces/tests/TestServers.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #define INTERFACES_TESTS_CALLTESTUTIL_H
 
 #include "testing/ByteText.h"
-#include "messaging/Call.h"
+#include "messaging/calls/Call.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>

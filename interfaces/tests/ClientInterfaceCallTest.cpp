@@ -4,7 +4,7 @@
 // receivers.
 #include "messaging/tests/CallTestSupport.h"
 #include "messaging/tests/CoreTestSupport.h"
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/ReceiverNames.h"
 #include "interfaces/tests/Recorders.h"
 
 #include <gtest/gtest.h>

@@ -6,10 +6,10 @@
 // is not whole must not look inside its arguments. Run under a memory
 // checker to see reads past the body and leaks.
 #include "interfaces/tests/CallFuzz.h"
-#include "messaging/Channel.h"
-#include "interfaces/ReceiverNames.h"
+#include "messaging/core/Channel.h"
+#include "interfaces/client/ReceiverNames.h"
 #include "interfaces/tests/Recorders.h"
-#include "messaging/Stub.h"
+#include "messaging/calls/Stub.h"
 
 #include <gtest/gtest.h>
 #include <log4cxx/logger.h>

@@ -4,7 +4,7 @@
 // manager's front end.
 #include "interfaces/tests/FrontEndTestServers.h"
 #include "interfaces/tests/PeerFixture.h"
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/ReceiverNames.h"
 #include "interfaces/tests/Recorders.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "messaging/tests/CallTestSupport.h"
 #include "messaging/tests/CoreTestSupport.h"
 #include "interfaces/tests/Recorders.h"
-#include "interfaces/ServerSkeleton.h"
+#include "interfaces/marshal/ServerSkeleton.h"
 
 #include <gtest/gtest.h>
 

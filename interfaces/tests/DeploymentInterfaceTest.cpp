@@ -4,8 +4,8 @@
 #include "interfaces/tests/BytePattern.h"
 #include "interfaces/tests/CallTestUtil.h"
 #include "messaging/tests/CoreTestSupport.h"
-#include "interfaces/IAppDeployment.h"
-#include "interfaces/IAppDeploymentResp.h"
+#include "interfaces/repository/IAppDeployment.h"
+#include "interfaces/repository/IAppDeploymentResp.h"
 
 #include <gtest/gtest.h>
 

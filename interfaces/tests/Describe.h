@@ -8,9 +8,9 @@
 // of a call that did not arrive whole, without looking inside.
 
 #include "interfaces/tests/CallTestUtil.h"
-#include "interfaces/OrkFrontEndTypes.h"
-#include "interfaces/VorStringVector.h"
-#include "interfaces/WireRecords.h"
+#include "interfaces/client/OrkFrontEndTypes.h"
+#include "interfaces/marshal/VorStringVector.h"
+#include "interfaces/marshal/WireRecords.h"
 
 #include <cstdint>
 #include <sstream>

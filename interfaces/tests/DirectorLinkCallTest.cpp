@@ -7,7 +7,7 @@
 #include "interfaces/tests/CallTestUtil.h"
 #include "interfaces/tests/DirectorLinkServers.h"
 #include "messaging/tests/CoreTestSupport.h"
-#include "messaging/Stub.h"
+#include "messaging/calls/Stub.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 // see reads past the body and leaks.
 #include "interfaces/tests/CallFuzz.h"
 #include "interfaces/tests/CallTestUtil.h"
-#include "messaging/Channel.h"
+#include "messaging/core/Channel.h"
 #include "interfaces/tests/DirectorLinkServers.h"
-#include "messaging/Stub.h"
+#include "messaging/calls/Stub.h"
 
 #include <gtest/gtest.h>
 #include <log4cxx/logger.h>

@@ -6,7 +6,7 @@
 #include "interfaces/tests/CallTestUtil.h"
 #include "interfaces/tests/DirectorLinkServers.h"
 #include "interfaces/tests/PeerFixture.h"
-#include "messaging/Stub.h"
+#include "messaging/calls/Stub.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 // what such a call carries; every description is safe for a null pointer.
 
 #include "interfaces/tests/CallTestUtil.h"
-#include "interfaces/IOrkRegister.h"
-#include "interfaces/IOrkRegisterResp.h"
+#include "interfaces/director/IOrkRegister.h"
+#include "interfaces/director/IOrkRegisterResp.h"
 #include "interfaces/tests/TestServers.h"
 
 #include <sstream>

@@ -1,8 +1,8 @@
 // A received call reaches the typed method of its name with its arguments
 // and its state; the call and whatever it read are freed in every case.
 #include "interfaces/tests/CallTestUtil.h"
-#include "messaging/Channel.h"
-#include "messaging/Stub.h"
+#include "messaging/core/Channel.h"
+#include "messaging/calls/Stub.h"
 #include "interfaces/tests/TestServers.h"
 
 #include <gtest/gtest.h>

@@ -11,13 +11,13 @@
 // with sendAsap are pushed, the others wait for askTaskResults.
 
 #include "interfaces/tests/Describe.h"
-#include "interfaces/IVorAPI2ORKConnection.h"
-#include "interfaces/IVorAPI2ORKConnectionManager.h"
-#include "interfaces/IVorAPI2ORKSession.h"
-#include "interfaces/IVorORK2APIConnection.h"
-#include "interfaces/IVorORK2APIConnectionManager.h"
-#include "interfaces/IVorORK2APISession.h"
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/IVorAPI2ORKConnection.h"
+#include "interfaces/client/IVorAPI2ORKConnectionManager.h"
+#include "interfaces/client/IVorAPI2ORKSession.h"
+#include "interfaces/client/IVorORK2APIConnection.h"
+#include "interfaces/client/IVorORK2APIConnectionManager.h"
+#include "interfaces/client/IVorORK2APISession.h"
+#include "interfaces/client/ReceiverNames.h"
 #include "common/wire/VorVersion.h"
 
 #include <cstdio>

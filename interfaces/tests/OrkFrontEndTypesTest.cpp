@@ -2,7 +2,7 @@
 // fixed, round trips, and readers that meet cut or lying input.
 #include "interfaces/tests/CallTestUtil.h"
 #include "interfaces/tests/Describe.h"
-#include "interfaces/OrkFrontEndTypes.h"
+#include "interfaces/client/OrkFrontEndTypes.h"
 #include "common/memory/SyncVorMessageBlock.h"
 #include "interfaces/tests/WirePattern.h"
 

@@ -8,13 +8,13 @@
 // on the channel in its own TearDown and then calls this one, which ends the
 // channel, stops the peer by closing its input and unloads the driver.
 
-#include "messaging/ChannelConnector.h"
+#include "messaging/core/ChannelConnector.h"
 #include "testing/ChildProcess.h"
 #include "messaging/tests/CoreTestSupport.h"
 #include "testing/FreePort.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
-#include "messaging/Protocol.h"
+#include "messaging/core/Protocol.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 // under a process name, print "ready", serve every accepted channel until
 // standard input closes, then let the serving handler release what it made.
 
-#include "messaging/ChannelAcceptor.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/ChannelAcceptor.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
-#include "messaging/Stub.h"
+#include "messaging/calls/Stub.h"
 
 #include <ace/Message_Block.h>
 

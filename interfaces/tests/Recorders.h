@@ -8,16 +8,16 @@
 // presence only.
 
 #include "interfaces/tests/Describe.h"
-#include "interfaces/ITepSession.h"
-#include "interfaces/ITepSessionResp.h"
-#include "interfaces/IVorAPIConnect.h"
-#include "interfaces/IVorAPIConnectResp.h"
-#include "interfaces/IVorAPI2ORKConnection.h"
-#include "interfaces/IVorAPI2ORKConnectionManager.h"
-#include "interfaces/IVorAPI2ORKSession.h"
-#include "interfaces/IVorORK2APIConnection.h"
-#include "interfaces/IVorORK2APIConnectionManager.h"
-#include "interfaces/IVorORK2APISession.h"
+#include "interfaces/tepsession/ITepSession.h"
+#include "interfaces/tepsession/ITepSessionResp.h"
+#include "interfaces/client/IVorAPIConnect.h"
+#include "interfaces/client/IVorAPIConnectResp.h"
+#include "interfaces/client/IVorAPI2ORKConnection.h"
+#include "interfaces/client/IVorAPI2ORKConnectionManager.h"
+#include "interfaces/client/IVorAPI2ORKSession.h"
+#include "interfaces/client/IVorORK2APIConnection.h"
+#include "interfaces/client/IVorORK2APIConnectionManager.h"
+#include "interfaces/client/IVorORK2APISession.h"
 #include "interfaces/tests/TestServers.h"
 
 namespace clientiftest {

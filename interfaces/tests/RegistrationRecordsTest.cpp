@@ -1,11 +1,11 @@
 // The records of the director link as they travel: string vectors,
 // application outputs, task-termination results and lists of data blocks.
-#include "interfaces/AppOutput.h"
+#include "interfaces/director/AppOutput.h"
 #include "interfaces/tests/BytePattern.h"
 #include "interfaces/tests/CallTestUtil.h"
-#include "interfaces/TaskTerminateResult.h"
-#include "interfaces/VorMessageBlockVector.h"
-#include "interfaces/VorStringVector.h"
+#include "interfaces/director/TaskTerminateResult.h"
+#include "interfaces/marshal/VorMessageBlockVector.h"
+#include "interfaces/marshal/VorStringVector.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "messaging/tests/CallTestSupport.h"
 #include "interfaces/tests/CallTestUtil.h"
 #include "messaging/tests/CoreTestSupport.h"
-#include "interfaces/IOrkRegisterResp.h"
+#include "interfaces/director/IOrkRegisterResp.h"
 
 #include <gtest/gtest.h>
 

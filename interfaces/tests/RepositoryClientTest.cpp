@@ -4,7 +4,7 @@
 #include "base/KeloI18n.h"
 #include "testing/fakerepository/FakeRepository.h"
 #include "testing/LogCollector.h"
-#include "interfaces/RepositoryServiceStub.h"
+#include "interfaces/repository/RepositoryServiceStub.h"
 #include "testing/ScopedEnv.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 // arguments.
 #include "interfaces/tests/BytePattern.h"
 #include "interfaces/tests/CallTestUtil.h"
-#include "interfaces/IRepository.h"
-#include "interfaces/IRepositoryResp.h"
+#include "interfaces/repository/IRepository.h"
+#include "interfaces/repository/IRepositoryResp.h"
 #include "testing/LogCollector.h"
-#include "interfaces/RepositoryAppList.h"
+#include "interfaces/repository/RepositoryAppList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "interfaces/SERLRecordHeader.h"
+#include "interfaces/instance/SERLRecordHeader.h"
 #include "interfaces/tests/SiTestBytes.h"
 
 #include <ace/ACE.h>

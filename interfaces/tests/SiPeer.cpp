@@ -2,10 +2,10 @@
 // to the port given as its argument, registers, answers one Invoke with the
 // input's octets reversed, and ends at Deregister (status 0) or on anything
 // unexpected (status 1).
-#include "interfaces/SiOpCodes.h"
-#include "interfaces/SiRequests.h"
-#include "interfaces/SiResponses.h"
-#include "interfaces/SiSocket.h"
+#include "interfaces/instance/SiOpCodes.h"
+#include "interfaces/instance/SiRequests.h"
+#include "interfaces/instance/SiResponses.h"
+#include "interfaces/instance/SiSocket.h"
 
 #include <ace/INET_Addr.h>
 #include <ace/SOCK_Connector.h>

@@ -1,9 +1,9 @@
 #include "common/wire/CdrInput.h"
 #include "testing/ChildProcess.h"
-#include "interfaces/SiOpCodes.h"
-#include "interfaces/SiRequests.h"
-#include "interfaces/SiResponses.h"
-#include "interfaces/SiSocket.h"
+#include "interfaces/instance/SiOpCodes.h"
+#include "interfaces/instance/SiRequests.h"
+#include "interfaces/instance/SiResponses.h"
+#include "interfaces/instance/SiSocket.h"
 #include "interfaces/tests/SiTestBytes.h"
 
 #include <ace/CDR_Stream.h>

@@ -2,7 +2,7 @@
 #define INTERFACES_TESTS_SITESTBYTES_H
 
 #include "testing/ByteText.h"
-#include "interfaces/SiCdrAble.h"
+#include "interfaces/instance/SiCdrAble.h"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 // A small interface described as every remote interface is, covering each
 // argument kind, for the tests of the pattern.
 
-#include "interfaces/RemoteInterface.h"
-#include "interfaces/WireRecords.h"
+#include "interfaces/marshal/RemoteInterface.h"
+#include "interfaces/marshal/WireRecords.h"
 
 #include <atomic>
 #include <cstdint>

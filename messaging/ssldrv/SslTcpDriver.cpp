@@ -1,6 +1,6 @@
 #include "messaging/ssldrv/SslTcpDriver.h"
 
-#include "messaging/DriverErrors.h"
+#include "messaging/driver/DriverErrors.h"
 #include "messaging/ssldrv/OpenSslErrors.h"
 #include "messaging/aio/AsyncSocket.h"
 #include "messaging/aio/TlsStream.h"

@@ -3,7 +3,7 @@
 
 #include "common/memory/RecyclingPool.h"
 #include "messaging/aio/CompletionEngine.h"
-#include "messaging/tranzodrv.h"
+#include "messaging/driver/tranzodrv.h"
 
 #include <cstddef>
 #include <cstdint>

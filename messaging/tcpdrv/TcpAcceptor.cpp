@@ -1,6 +1,6 @@
 #include "messaging/tcpdrv/TcpAcceptor.h"
 
-#include "messaging/DriverErrors.h"
+#include "messaging/driver/DriverErrors.h"
 #include "messaging/tcpdrv/ConnectHostName.h"
 #include "messaging/tcpdrv/TcpChannel.h"
 #include "messaging/tcpdrv/TcpDriver.h"

@@ -3,7 +3,7 @@
 
 #include "messaging/tcpdrv/TcpAddress.h"
 #include "messaging/aio/AsyncSocket.h"
-#include "messaging/tranzodrv.h"
+#include "messaging/driver/tranzodrv.h"
 
 #include <atomic>
 #include <mutex>

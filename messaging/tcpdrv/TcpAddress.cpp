@@ -1,6 +1,6 @@
 #include "messaging/tcpdrv/TcpAddress.h"
 
-#include "messaging/DriverErrors.h"
+#include "messaging/driver/DriverErrors.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

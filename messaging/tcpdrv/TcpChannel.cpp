@@ -1,7 +1,7 @@
 #include "messaging/tcpdrv/TcpChannel.h"
 
-#include "messaging/DeferredReleases.h"
-#include "messaging/DriverErrors.h"
+#include "messaging/driver/DeferredReleases.h"
+#include "messaging/driver/DriverErrors.h"
 #include "messaging/tcpdrv/HandlerNode.h"
 #include "messaging/tcpdrv/TcpDriver.h"
 #include "messaging/tcpdrv/TcpLog.h"

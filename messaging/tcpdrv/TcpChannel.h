@@ -4,7 +4,7 @@
 #include "common/sync/BriefSpinMutex.h"
 #include "common/sync/CacheLine.h"
 #include "messaging/aio/AsyncSocket.h"
-#include "messaging/tranzodrv.h"
+#include "messaging/driver/tranzodrv.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #define MESSAGING_TCPDRV_TCPDRIVER_H
 
 #include "messaging/aio/CompletionEngine.h"
-#include "messaging/tranzodrv.h"
+#include "messaging/driver/tranzodrv.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #ifndef MESSAGING_TCPDRV_TCPLOG_H
 #define MESSAGING_TCPDRV_TCPLOG_H
 
-#include "messaging/tranzodrv.h"
+#include "messaging/driver/tranzodrv.h"
 
 #include <atomic>
 

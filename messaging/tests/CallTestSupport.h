@@ -4,10 +4,10 @@
 // Helpers of the call-layer tests: a call whose body is plain bytes, a
 // completion that records what it hears, and a channel that records sends.
 
-#include "messaging/Call.h"
-#include "messaging/CallCompletion.h"
-#include "messaging/Channel.h"
-#include "messaging/Protocol.h"
+#include "messaging/calls/Call.h"
+#include "messaging/calls/CallCompletion.h"
+#include "messaging/core/Channel.h"
+#include "messaging/core/Protocol.h"
 
 #include <ace/Message_Block.h>
 

@@ -4,7 +4,7 @@
 // and that nothing the scope must not hold waits for its end.
 #include "messaging/tests/DriverTestSupport.h"
 #include "messaging/aio/CompletionEngine.h"
-#include "messaging/DriverErrors.h"
+#include "messaging/driver/DriverErrors.h"
 
 #include <gtest/gtest.h>
 

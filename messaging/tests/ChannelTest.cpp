@@ -1,4 +1,4 @@
-#include "messaging/Channel.h"
+#include "messaging/core/Channel.h"
 #include "messaging/tests/CoreFixture.h"
 #include "testing/Eventually.h"
 

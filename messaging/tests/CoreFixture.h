@@ -4,13 +4,13 @@
 // A process with the TCP driver loaded and, on demand, a server (acceptor)
 // on a free loopback port, plus raw peers that complete the handshake.
 
-#include "messaging/ChannelAcceptor.h"
+#include "messaging/core/ChannelAcceptor.h"
 #include "messaging/tests/CoreTestSupport.h"
 #include "testing/FreePort.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
-#include "messaging/MessagingLimits.h"
-#include "messaging/Protocol.h"
+#include "messaging/core/MessagingLimits.h"
+#include "messaging/core/Protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 // handler that records its callbacks, and raw loopback sockets that play
 // the peer byte by byte.
 
-#include "messaging/Channel.h"
+#include "messaging/core/Channel.h"
 #include "testing/ByteText.h"
-#include "messaging/CompletionHandler.h"
+#include "messaging/core/CompletionHandler.h"
 #include "testing/LogCollector.h"
 
 #include <ace/Message_Block.h>

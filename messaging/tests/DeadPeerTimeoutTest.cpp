@@ -1,8 +1,8 @@
 // The internal links' dead-peer bound: the setting's text, the probes that
 // hold a link to it, and the options as a connected socket pair reads them.
-#include "messaging/DeadPeerTimeout.h"
-#include "messaging/IODriver.h"
-#include "messaging/InternalLinks.h"
+#include "messaging/core/DeadPeerTimeout.h"
+#include "messaging/core/IODriver.h"
+#include "messaging/core/InternalLinks.h"
 #include "testing/ScopedEnv.h"
 
 #include <gtest/gtest.h>

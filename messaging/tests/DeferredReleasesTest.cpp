@@ -1,4 +1,4 @@
-#include "messaging/DeferredReleases.h"
+#include "messaging/driver/DeferredReleases.h"
 
 #include <gtest/gtest.h>
 

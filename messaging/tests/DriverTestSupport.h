@@ -4,12 +4,12 @@
 // Helpers of the driver tests: a handler that records every callback, a
 // logger that keeps the driver's lines, raw loopback sockets as peers.
 
-#include "messaging/DriverFactory.h"
+#include "messaging/core/DriverFactory.h"
 #include "testing/FreePort.h"
 #include "messaging/tcpdrv/TcpAcceptor.h"
 #include "messaging/tcpdrv/TcpChannel.h"
 #include "messaging/tcpdrv/TcpDriver.h"
-#include "messaging/tranzodrv.h"
+#include "messaging/driver/tranzodrv.h"
 
 #include <arpa/inet.h>
 #include <chrono>

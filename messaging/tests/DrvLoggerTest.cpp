@@ -1,5 +1,5 @@
 // tranzo::DrvLogger.
-#include "messaging/DrvLogger.h"
+#include "messaging/driver/DrvLogger.h"
 #include "base/KeloI18n.h"
 
 #include <gtest/gtest.h>

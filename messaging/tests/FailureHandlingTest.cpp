@@ -1,4 +1,4 @@
-#include "messaging/FailureHandling.h"
+#include "messaging/wire/FailureHandling.h"
 
 #include <gtest/gtest.h>
 

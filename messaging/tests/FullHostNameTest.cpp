@@ -1,4 +1,4 @@
-#include "messaging/FullHostName.h"
+#include "messaging/core/FullHostName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "messaging/Channel.h"
-#include "messaging/ChannelConnector.h"
+#include "messaging/core/Channel.h"
+#include "messaging/core/ChannelConnector.h"
 #include "testing/ChildProcess.h"
 #include "messaging/tests/CoreFixture.h"
 #include "testing/Eventually.h"

@@ -1,6 +1,6 @@
 #include "messaging/tests/CoreTestSupport.h"
-#include "messaging/DriverResultLog.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/DriverResultLog.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
 #include "testing/ScopedEnv.h"
 

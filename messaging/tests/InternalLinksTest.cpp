@@ -1,12 +1,12 @@
 // The internal links' transport: the driver argument the one setting gives,
 // the argument a published URL may show, and two ends of an internal link
 // over mutual TLS through the messaging core.
-#include "messaging/Channel.h"
-#include "messaging/ChannelAcceptor.h"
-#include "messaging/ChannelConnector.h"
+#include "messaging/core/Channel.h"
+#include "messaging/core/ChannelAcceptor.h"
+#include "messaging/core/ChannelConnector.h"
 #include "messaging/tests/CoreFixture.h"
-#include "messaging/IODriver.h"
-#include "messaging/InternalLinks.h"
+#include "messaging/core/IODriver.h"
+#include "messaging/core/InternalLinks.h"
 #include "testing/ScopedEnv.h"
 #include "messaging/ssldrv/tests/SslTestSupport.h"
 

@@ -8,7 +8,7 @@
 // process's resident memory must stay within PROBE_RESIDENT_SLACK of where it
 // started, then and once the peer has gone.
 #include "messaging/tests/CoreTestSupport.h"
-#include "messaging/Protocol.h"
+#include "messaging/core/Protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 //   messaging_peer connect <port> <name>  connects; prints "connected <code> <peer>", then, once
 //                                         the peer closes the channel, "closed <code>", and ends.
 
-#include "messaging/Channel.h"
-#include "messaging/ChannelAcceptor.h"
-#include "messaging/ChannelConnector.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/Channel.h"
+#include "messaging/core/ChannelAcceptor.h"
+#include "messaging/core/ChannelConnector.h"
+#include "messaging/core/IODriver.h"
 
 #include <ace/Message_Block.h>
 

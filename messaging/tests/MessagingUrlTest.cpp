@@ -1,4 +1,4 @@
-#include "messaging/MessagingUrl.h"
+#include "messaging/core/MessagingUrl.h"
 
 #include <gtest/gtest.h>
 

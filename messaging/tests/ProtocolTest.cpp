@@ -1,8 +1,8 @@
 #include "testing/ByteText.h"
 #include "messaging/tests/CoreTestSupport.h"
 #include "base/KeloI18n.h"
-#include "messaging/MessagingLimits.h"
-#include "messaging/Protocol.h"
+#include "messaging/core/MessagingLimits.h"
+#include "messaging/core/Protocol.h"
 
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "messaging/tests/CallTestSupport.h"
 #include "messaging/tests/CoreTestSupport.h"
-#include "messaging/Proxy.h"
+#include "messaging/calls/Proxy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "messaging/tests/CallTestSupport.h"
 #include "messaging/tests/CoreTestSupport.h"
-#include "messaging/Proxy.h"
-#include "messaging/Stub.h"
+#include "messaging/calls/Proxy.h"
+#include "messaging/calls/Stub.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The driver factory, the TCP driver's start and its result texts.
-#include "messaging/DriverErrors.h"
+#include "messaging/driver/DriverErrors.h"
 #include "messaging/tests/DriverTestSupport.h"
 
 #include <gtest/gtest.h>

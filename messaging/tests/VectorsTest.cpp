@@ -1,4 +1,4 @@
-#include "messaging/VorTypes.h"
+#include "messaging/wire/VorTypes.h"
 
 #include "messaging/tests/CdrTestUtil.h"
 #include "base/KeloI18n.h"

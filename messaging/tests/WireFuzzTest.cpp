@@ -1,7 +1,7 @@
 // Peer input must never crash a process: every reader is fed truncated and
 // randomly corrupted encodings and must fail cleanly, freeing what it read.
 // Run under a memory checker to see reads past the input and leaks.
-#include "messaging/VorTypes.h"
+#include "messaging/wire/VorTypes.h"
 
 #include "messaging/tests/CdrTestUtil.h"
 

@@ -1,6 +1,6 @@
-#include "messaging/VorTypes.h"
+#include "messaging/wire/VorTypes.h"
 
-#include "messaging/BlockInput.h"
+#include "messaging/wire/BlockInput.h"
 #include "messaging/tests/CdrTestUtil.h"
 #include "common/memory/SyncVorMessageBlock.h"
 #include "common/memory/VorACE_Allocator.h"

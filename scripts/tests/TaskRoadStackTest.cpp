@@ -2,7 +2,7 @@
 // with a few instance-manager slots: how soon a session has every slot, and
 // which slots a synchronous client's tasks run on, in the policy's order of
 // free instance managers and with the one freed last first.
-#include "bench/StackClient.h"
+#include "bench/stack/StackClient.h"
 #include "testing/RunInChild.h"
 #include "testing/ScopedEnv.h"
 #include "testing/StackTestHelpers.h"

@@ -3,7 +3,7 @@
 #include "servers/daemon/LargeBlocksReturned.h"
 #include "common/logging/ErrorLog.h"
 #include "common/events/EventNotification.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
 #include "base/LiveObjects.h"
 #include "common/logging/Logging.h"

@@ -83,21 +83,21 @@
 // A result's output is the text "result <task id>" (an echoed task's: its input).
 // Runs until standard input closes or a signal ends it.
 
-#include "messaging/ChannelAcceptor.h"
+#include "messaging/core/ChannelAcceptor.h"
 #include "platform/guard/GuardChecks.h"
 #include "testing/HexText.h"
-#include "messaging/IODriver.h"
-#include "interfaces/IVorAPI2ORKConnection.h"
-#include "interfaces/IVorAPI2ORKConnectionManager.h"
-#include "interfaces/IVorAPI2ORKSession.h"
-#include "interfaces/IVorAPIConnect.h"
-#include "interfaces/IVorAPIConnectResp.h"
-#include "interfaces/IVorORK2APIConnection.h"
-#include "interfaces/IVorORK2APIConnectionManager.h"
-#include "interfaces/IVorORK2APISession.h"
+#include "messaging/core/IODriver.h"
+#include "interfaces/client/IVorAPI2ORKConnection.h"
+#include "interfaces/client/IVorAPI2ORKConnectionManager.h"
+#include "interfaces/client/IVorAPI2ORKSession.h"
+#include "interfaces/client/IVorAPIConnect.h"
+#include "interfaces/client/IVorAPIConnectResp.h"
+#include "interfaces/client/IVorORK2APIConnection.h"
+#include "interfaces/client/IVorORK2APIConnectionManager.h"
+#include "interfaces/client/IVorORK2APISession.h"
 #include "base/KeloI18n.h"
-#include "interfaces/ReceiverNames.h"
-#include "messaging/Stub.h"
+#include "interfaces/client/ReceiverNames.h"
+#include "messaging/calls/Stub.h"
 
 #include <atomic>
 #include <cstdio>

@@ -22,13 +22,13 @@
 // entry of the package, an unlink takes it from all of them. logon answers
 // the token it got and the user "fakeuser".
 
-#include "messaging/Channel.h"
-#include "messaging/ChannelAcceptor.h"
-#include "messaging/IODriver.h"
-#include "interfaces/IRepository.h"
-#include "interfaces/IRepositoryResp.h"
-#include "interfaces/MarshalCall.h"
-#include "messaging/Stub.h"
+#include "messaging/core/Channel.h"
+#include "messaging/core/ChannelAcceptor.h"
+#include "messaging/core/IODriver.h"
+#include "interfaces/repository/IRepository.h"
+#include "interfaces/repository/IRepositoryResp.h"
+#include "interfaces/marshal/MarshalCall.h"
+#include "messaging/calls/Stub.h"
 
 #include <log4cxx/level.h>
 #include <log4cxx/logger.h>

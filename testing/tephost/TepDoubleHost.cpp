@@ -10,7 +10,7 @@
 // "<LEVEL> <logger> - <message>". Exit status: 0 after the event
 // loop ended, 2 when the link could not be set up, 64 for a bad command line.
 
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
 #include "servers/tep/daemon/link/OrkHandler.h"
 #include "servers/tep/daemon/registry/ServiceManager.h"

@@ -1,7 +1,7 @@
 #include "testing/testork/OrkLink.h"
 
-#include "messaging/Channel.h"
-#include "messaging/Stub.h"
+#include "messaging/core/Channel.h"
+#include "messaging/calls/Stub.h"
 
 #include <ace/Unbounded_Set.h>
 

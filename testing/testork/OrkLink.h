@@ -1,9 +1,9 @@
 #ifndef TESTING_TESTORK_ORKLINK_H
 #define TESTING_TESTORK_ORKLINK_H
 
-#include "interfaces/IOrkRegister.h"
-#include "interfaces/IOrkRegisterResp.h"
-#include "messaging/Stub.h"
+#include "interfaces/director/IOrkRegister.h"
+#include "interfaces/director/IOrkRegisterResp.h"
+#include "messaging/calls/Stub.h"
 
 #include <ace/SString.h>
 

@@ -34,10 +34,10 @@
 
 #include "testing/testork/OrkLink.h"
 
-#include "messaging/Channel.h"
-#include "messaging/ChannelAcceptor.h"
-#include "messaging/ChannelConnector.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/Channel.h"
+#include "messaging/core/ChannelAcceptor.h"
+#include "messaging/core/ChannelConnector.h"
+#include "messaging/core/IODriver.h"
 #include "base/VorUtil.h"
 
 #include <ace/Auto_Event.h>

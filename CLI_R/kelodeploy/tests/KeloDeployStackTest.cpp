@@ -6,7 +6,7 @@
 #include "testing/Eventually.h"
 #include "testing/FreePort.h"
 #include "platform/guard/GuardChecks.h"
-#include "interfaces/RepositoryServiceStub.h"
+#include "interfaces/repository/RepositoryServiceStub.h"
 #include "testing/ScopedEnv.h"
 #include "common/memory/SyncVorMessageBlock.h"
 #include "testing/TempDir.h"

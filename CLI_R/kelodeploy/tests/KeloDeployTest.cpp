@@ -7,7 +7,7 @@
 #include "testing/FreePort.h"
 #include "platform/guard/GuardChecks.h"
 #include "testing/GuardUsers.h"
-#include "interfaces/RepositoryServiceStub.h"
+#include "interfaces/repository/RepositoryServiceStub.h"
 #include "common/memory/SyncVorMessageBlock.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "SDK/base/core/KeloAPI.h"
 #include "SDK/base/core/KeloConfigManager.h"
 #include "SDK/base/core/ObjectLock.h"
-#include "messaging/Proxy.h"
-#include "interfaces/ReceiverNames.h"
+#include "messaging/calls/Proxy.h"
+#include "interfaces/client/ReceiverNames.h"
 #include "SDK/base/contracts/ReconnectDescriptor.h"
 #include "base/VorLogger.h"
 

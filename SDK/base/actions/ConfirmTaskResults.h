@@ -2,7 +2,7 @@
 #define SDK_BASE_CONFIRMTASKRESULTS_H
 
 #include "SDK/base/actions/SessionAction.h"
-#include "messaging/TaskRecords.h"
+#include "messaging/wire/TaskRecords.h"
 
 #include <vector>
 

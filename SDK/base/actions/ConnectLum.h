@@ -3,8 +3,8 @@
 
 #include "SDK/base/actions/BaseAction.h"
 #include "SDK/base/contracts/IClientSecurityContext.h"
-#include "interfaces/IVorAPIConnect.h"
-#include "interfaces/IVorAPIConnectResp.h"
+#include "interfaces/client/IVorAPIConnect.h"
+#include "interfaces/client/IVorAPIConnectResp.h"
 
 #include <ace/Message_Block.h>
 

@@ -2,8 +2,8 @@
 #define SDK_BASE_CONNECTIONACTION_H
 
 #include "SDK/base/actions/BaseAction.h"
-#include "interfaces/IVorAPI2ORKConnection.h"
-#include "interfaces/IVorORK2APIConnection.h"
+#include "interfaces/client/IVorAPI2ORKConnection.h"
+#include "interfaces/client/IVorORK2APIConnection.h"
 
 #include <string>
 

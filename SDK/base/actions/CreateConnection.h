@@ -3,8 +3,8 @@
 
 #include "SDK/base/actions/BaseAction.h"
 #include "SDK/base/contracts/IClientSecurityContext.h"
-#include "interfaces/IVorAPI2ORKConnectionManager.h"
-#include "interfaces/IVorORK2APIConnectionManager.h"
+#include "interfaces/client/IVorAPI2ORKConnectionManager.h"
+#include "interfaces/client/IVorORK2APIConnectionManager.h"
 
 #include <ace/Message_Block.h>
 

@@ -2,8 +2,8 @@
 #define SDK_BASE_SESSIONACTION_H
 
 #include "SDK/base/actions/BaseAction.h"
-#include "interfaces/IVorAPI2ORKSession.h"
-#include "interfaces/IVorORK2APISession.h"
+#include "interfaces/client/IVorAPI2ORKSession.h"
+#include "interfaces/client/IVorORK2APISession.h"
 
 #include <string>
 

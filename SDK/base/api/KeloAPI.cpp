@@ -5,7 +5,7 @@
 #include "SDK/base/connections/ConnectionManager.h"
 #include "SDK/base/core/DisconnectedWaitLimit.h"
 #include "SDK/base/core/ErrorLogForm.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/KeloConfigManager.h"
 #include "SDK/base/core/KeloEntryPoints.h"
@@ -13,7 +13,7 @@
 #include "base/KeloI18n.h"
 #include "SDK/base/actions/OperationManager.h"
 #include "common/sync/PeriodicManager.h"
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/ReceiverNames.h"
 #include "SDK/base/connections/SecurityManager.h"
 
 #include <ace/Guard_T.h>

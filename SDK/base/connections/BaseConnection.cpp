@@ -12,13 +12,13 @@
 #include "SDK/base/core/KeloConfigManager.h"
 #include "SDK/base/core/ObjectLock.h"
 #include "SDK/base/actions/PendingActions.h"
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/ReceiverNames.h"
 #include "SDK/base/contracts/ReconnectDescriptor.h"
 #include "SDK/base/contracts/TransportBinding.h"
 #include "SDK/base/core/WaitHandle.h"
 
-#include "messaging/Proxy.h"
-#include "messaging/Stub.h"
+#include "messaging/calls/Proxy.h"
+#include "messaging/calls/Stub.h"
 #include "base/VorLogger.h"
 
 #include <new>

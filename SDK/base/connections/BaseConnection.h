@@ -11,7 +11,7 @@
 #include "SDK/base/contracts/ISessionConnection.h"
 #include "SDK/base/contracts/IReconnect.h"
 #include "SDK/base/public/ISession.h"
-#include "interfaces/IVorORK2APIConnection.h"
+#include "interfaces/client/IVorORK2APIConnection.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
 
 #include <cstdint>

@@ -9,11 +9,11 @@
 #include "SDK/base/core/KeloAPI.h"
 #include "SDK/base/core/KeloConfigManager.h"
 #include "SDK/base/core/KeloEntryPoints.h"
-#include "messaging/MessagingUrl.h"
+#include "messaging/core/MessagingUrl.h"
 #include "SDK/base/core/ObjectLock.h"
 #include "SDK/base/actions/PendingActions.h"
 #include "SDK/base/connections/PhysicalConnection.h"
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/ReceiverNames.h"
 #include "base/VorLogger.h"
 
 #include <cstdio>

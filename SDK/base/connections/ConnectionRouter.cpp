@@ -1,9 +1,9 @@
 #include "SDK/base/connections/ConnectionRouter.h"
 
 #include "SDK/base/core/ApiTraceScope.h"
-#include "messaging/Channel.h"
-#include "messaging/ChannelConnector.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/Channel.h"
+#include "messaging/core/ChannelConnector.h"
+#include "messaging/core/IODriver.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "base/VorUtil.h"
 #include "base/VorLogger.h"

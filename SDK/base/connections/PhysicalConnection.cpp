@@ -1,7 +1,7 @@
 #include "SDK/base/connections/PhysicalConnection.h"
 
-#include "messaging/Channel.h"
-#include "messaging/ChannelConnector.h"
+#include "messaging/core/Channel.h"
+#include "messaging/core/ChannelConnector.h"
 #include "SDK/base/connections/ConnectionManager.h"
 #include "SDK/base/core/ErrorLogForm.h"
 #include "SDK/base/core/InterfaceIds.h"
@@ -9,7 +9,7 @@
 #include "SDK/base/core/KeloConfigManager.h"
 #include "SDK/base/core/KeloInternalUtils.h"
 #include "SDK/base/core/ObjectLock.h"
-#include "messaging/Stub.h"
+#include "messaging/calls/Stub.h"
 #include "base/VorLogger.h"
 
 #include <algorithm>

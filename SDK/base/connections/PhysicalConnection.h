@@ -6,10 +6,10 @@
 #include "SDK/base/connections/IConnectionRouter.h"
 #include "SDK/base/contracts/IPhysicalConnection.h"
 #include "SDK/base/contracts/IReconnect.h"
-#include "interfaces/IVorAPIConnectResp.h"
-#include "interfaces/IVorORK2APIConnectionManager.h"
+#include "interfaces/client/IVorAPIConnectResp.h"
+#include "interfaces/client/IVorORK2APIConnectionManager.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
-#include "messaging/Proxy.h"
+#include "messaging/calls/Proxy.h"
 #include "SDK/base/core/WaitHandle.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 #define SDK_BASE_IACTIONSESSION_H
 
 #include "SDK/base/public/IObjectUnknown.h"
-#include "interfaces/IVorORK2APISession.h"
+#include "interfaces/client/IVorORK2APISession.h"
 
 #include <cstdint>
 #include <string>

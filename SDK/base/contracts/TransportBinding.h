@@ -1,10 +1,10 @@
 #ifndef SDK_BASE_TRANSPORTBINDING_H
 #define SDK_BASE_TRANSPORTBINDING_H
 
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/ReceiverNames.h"
 
-#include "messaging/Proxy.h"
-#include "messaging/Stub.h"
+#include "messaging/calls/Proxy.h"
+#include "messaging/calls/Stub.h"
 
 #include <cstdint>
 #include <new>

@@ -3,7 +3,7 @@
 #include "SDK/base/core/ApiRaise.h"
 #include "SDK/base/core/AppErrorAttributes.h"
 #include "SDK/base/core/BaseErrorInfo.h"
-#include "messaging/BlockInput.h"
+#include "messaging/wire/BlockInput.h"
 #include "common/wire/CdrInput.h"
 #include "SDK/base/core/ErrorBoundary.h"
 #include "SDK/base/core/InterfaceIds.h"

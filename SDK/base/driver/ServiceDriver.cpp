@@ -5,9 +5,9 @@
 #include "SDK/base/core/KeloAPI.h"
 #include "common/persist/PersistFileErrors.h"
 #include "common/persist/SerlPme.h"
-#include "interfaces/SiOpCodes.h"
-#include "interfaces/SiRequests.h"
-#include "interfaces/SiResponses.h"
+#include "interfaces/instance/SiOpCodes.h"
+#include "interfaces/instance/SiRequests.h"
+#include "interfaces/instance/SiResponses.h"
 #include "base/VorLogger.h"
 
 #include <ace/OS_NS_unistd.h>

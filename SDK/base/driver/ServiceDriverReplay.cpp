@@ -9,9 +9,9 @@
 #include "SDK/base/core/KeloAPI.h"
 #include "SDK/base/core/KeloErrors.h"
 #include "common/persist/PersistFileErrors.h"
-#include "interfaces/SERLRecordHeader.h"
+#include "interfaces/instance/SERLRecordHeader.h"
 #include "common/persist/SerlPme.h"
-#include "interfaces/SiOpCodes.h"
+#include "interfaces/instance/SiOpCodes.h"
 #include "SDK/base/driver/TepHandler.h"
 #include "base/VorException.h"
 

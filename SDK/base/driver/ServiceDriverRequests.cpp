@@ -6,9 +6,9 @@
 #include "SDK/base/core/ExceptionTranslation.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/KeloAPI.h"
-#include "interfaces/SiOpCodes.h"
-#include "interfaces/SiRequests.h"
-#include "interfaces/SiResponses.h"
+#include "interfaces/instance/SiOpCodes.h"
+#include "interfaces/instance/SiRequests.h"
+#include "interfaces/instance/SiResponses.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

@@ -1,7 +1,7 @@
 #include "SDK/base/driver/ServiceWorker.h"
 
 #include "common/memory/PointerEntry.h"
-#include "interfaces/SiRequests.h"
+#include "interfaces/instance/SiRequests.h"
 
 #include <ace/Message_Block.h>
 

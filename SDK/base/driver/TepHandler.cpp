@@ -1,8 +1,8 @@
 #include "SDK/base/driver/TepHandler.h"
 
-#include "interfaces/SiOpCodes.h"
-#include "interfaces/SiRequests.h"
-#include "interfaces/SiSocket.h"
+#include "interfaces/instance/SiOpCodes.h"
+#include "interfaces/instance/SiRequests.h"
+#include "interfaces/instance/SiSocket.h"
 #include "base/VorLogger.h"
 
 #include <ace/INET_Addr.h>

@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_TEPHANDLER_H
 #define SDK_BASE_TEPHANDLER_H
 
-#include "interfaces/SiCdrHeader.h"
-#include "interfaces/SiSocket.h"
+#include "interfaces/instance/SiCdrHeader.h"
+#include "interfaces/instance/SiSocket.h"
 
 #include <ace/SOCK_Stream.h>
 

@@ -11,7 +11,7 @@
 #include "SDK/base/contracts/IPhysicalConnection.h"
 #include "SDK/base/contracts/IReconnect.h"
 #include "SDK/base/public/ISession.h"
-#include "interfaces/IVorORK2APISession.h"
+#include "interfaces/client/IVorORK2APISession.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
 #include "SDK/base/core/ReceiverObjectRoot.h"
 #include "SDK/base/sessions/TaskIdRanges.h"

@@ -8,7 +8,7 @@
 #include "SDK/base/public/ISession.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/ObjectLock.h"
-#include "interfaces/OrkFrontEndTypes.h"
+#include "interfaces/client/OrkFrontEndTypes.h"
 #include "base/VorLogger.h"
 
 namespace kelo {

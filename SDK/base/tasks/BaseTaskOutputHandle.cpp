@@ -6,7 +6,7 @@
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/ObjectLock.h"
 #include "SDK/base/streams/StreamAllocation.h"
-#include "messaging/WireError.h"
+#include "messaging/wire/WireError.h"
 #include "base/VorLogger.h"
 
 #include <memory>

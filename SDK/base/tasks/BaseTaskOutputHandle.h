@@ -3,7 +3,7 @@
 
 #include "SDK/base/core/BaseObjectRoot.h"
 #include "SDK/base/public/ITaskHandles.h"
-#include "interfaces/OrkFrontEndTypes.h"
+#include "interfaces/client/OrkFrontEndTypes.h"
 
 #include <string>
 

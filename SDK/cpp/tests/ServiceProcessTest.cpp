@@ -6,9 +6,9 @@
 
 #include "SDK/cpp/Allocation.h"
 #include "testing/ChildProcess.h"
-#include "interfaces/SiOpCodes.h"
-#include "interfaces/SiRequests.h"
-#include "interfaces/SiResponses.h"
+#include "interfaces/instance/SiOpCodes.h"
+#include "interfaces/instance/SiRequests.h"
+#include "interfaces/instance/SiResponses.h"
 #include "testing/TempDir.h"
 #include "testing/TestInstanceManager.h"
 #include "base/VorErrorInfo.h"

@@ -1,14 +1,14 @@
 // Two processes talking through the messaging core over the SSL driver:
 // channels with the name handshake, and calls through a proxy and a stub.
 #include "messaging/tests/CallTestSupport.h"
-#include "messaging/ChannelConnector.h"
+#include "messaging/core/ChannelConnector.h"
 #include "testing/ChildProcess.h"
 #include "messaging/tests/CoreTestSupport.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
-#include "messaging/Proxy.h"
+#include "messaging/calls/Proxy.h"
 #include "messaging/ssldrv/tests/SslTestSupport.h"
-#include "messaging/Stub.h"
+#include "messaging/calls/Stub.h"
 
 #include <ace/Unbounded_Set.h>
 #include <gtest/gtest.h>

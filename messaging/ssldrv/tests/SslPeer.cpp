@@ -7,10 +7,10 @@
 //                                    a proxy on the accepted channel), and ends
 //                                    when its standard input closes.
 #include "messaging/tests/CallTestSupport.h"
-#include "messaging/ChannelAcceptor.h"
-#include "messaging/IODriver.h"
-#include "messaging/Proxy.h"
-#include "messaging/Stub.h"
+#include "messaging/core/ChannelAcceptor.h"
+#include "messaging/core/IODriver.h"
+#include "messaging/calls/Proxy.h"
+#include "messaging/calls/Stub.h"
 
 #include <ace/Unbounded_Set.h>
 

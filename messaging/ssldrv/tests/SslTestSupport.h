@@ -5,7 +5,7 @@
 // (made once: RSA key generation is slow), driver arguments over them, and
 // SSL drivers made through the factory.
 
-#include "messaging/DriverFactory.h"
+#include "messaging/core/DriverFactory.h"
 #include "messaging/tests/DriverTestSupport.h"
 #include "testing/TempDir.h"
 #include "testing/TestCertificates.h"

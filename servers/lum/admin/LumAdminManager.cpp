@@ -2,7 +2,7 @@
 
 #include "servers/lum/admin/AnswerSoapVersion.h"
 #include "servers/lum/registry/ConfigManager.h"
-#include "messaging/FullHostName.h"
+#include "messaging/core/FullHostName.h"
 #include "servers/lum/admin/commands/AdminAppControlCommand.h"
 #include "servers/lum/admin/LumAdminConnectionGate.h"
 #include "servers/lum/admin/LumAdminExec.h"

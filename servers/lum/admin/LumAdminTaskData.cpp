@@ -1,6 +1,6 @@
 #include "servers/lum/admin/LumAdminTaskData.h"
 
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/ReceiverNames.h"
 
 #include <ace/Message_Block.h>
 

@@ -4,7 +4,7 @@
 #include "servers/lum/contracts/IApplication.h"
 #include "servers/lum/contracts/ILumInternalInterface.h"
 #include "common/memory/VorData.h"
-#include "interfaces/VorMessageBlockVector.h"
+#include "interfaces/marshal/VorMessageBlockVector.h"
 #include "common/xml/VorXmlUtil.h"
 
 #include <ace/SString.h>

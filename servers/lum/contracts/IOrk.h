@@ -5,7 +5,7 @@
 #include "servers/lum/contracts/ISdkConnectionContext.h"
 #include "resource/IXrmRes.h"
 #include "base/Referable.h"
-#include "interfaces/VorStringVector.h"
+#include "interfaces/marshal/VorStringVector.h"
 
 #include <ace/SString.h>
 

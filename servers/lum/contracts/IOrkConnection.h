@@ -1,9 +1,9 @@
 #ifndef SERVERS_LUM_IORKCONNECTION_H
 #define SERVERS_LUM_IORKCONNECTION_H
 
-#include "interfaces/IOrkCallBack.h"
+#include "interfaces/director/IOrkCallBack.h"
 #include "base/Referable.h"
-#include "messaging/TaskRecords.h"
+#include "messaging/wire/TaskRecords.h"
 
 #include <ace/SString.h>
 

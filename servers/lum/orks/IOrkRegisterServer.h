@@ -1,9 +1,9 @@
 #ifndef SERVERS_LUM_IORKREGISTERSERVER_H
 #define SERVERS_LUM_IORKREGISTERSERVER_H
 
-#include "interfaces/IOrkRegister.h"
-#include "interfaces/IOrkRegisterResp.h"
-#include "interfaces/ServerSkeleton.h"
+#include "interfaces/director/IOrkRegister.h"
+#include "interfaces/director/IOrkRegisterResp.h"
+#include "interfaces/marshal/ServerSkeleton.h"
 
 // The skeleton of the director's registration server on one session-manager
 // channel: the stub "IOrkRegister" it serves and the IOrkRegisterResp sender

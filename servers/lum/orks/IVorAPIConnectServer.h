@@ -1,9 +1,9 @@
 #ifndef SERVERS_LUM_IVORAPICONNECTSERVER_H
 #define SERVERS_LUM_IVORAPICONNECTSERVER_H
 
-#include "interfaces/IVorAPIConnect.h"
-#include "interfaces/IVorAPIConnectResp.h"
-#include "interfaces/ServerSkeleton.h"
+#include "interfaces/client/IVorAPIConnect.h"
+#include "interfaces/client/IVorAPIConnectResp.h"
+#include "interfaces/marshal/ServerSkeleton.h"
 
 // The skeleton of the director's client connect server on one client
 // channel: the stub "IVorAPIConnect" it serves and the IVorAPIConnectResp

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMLISTENERHANDLER_H
 #define SERVERS_LUM_LUMLISTENERHANDLER_H
 
-#include "messaging/CompletionHandler.h"
+#include "messaging/core/CompletionHandler.h"
 
 #include <ace/SString.h>
 

@@ -3,7 +3,7 @@
 
 #include "servers/lum/contracts/IOrkConnection.h"
 #include "servers/lum/orks/IOrkRegisterServer.h"
-#include "interfaces/VorStringVector.h"
+#include "interfaces/marshal/VorStringVector.h"
 
 #include <ace/SString.h>
 

@@ -4,7 +4,7 @@
 #include "servers/lum/orks/IOrkGoneCallBack.h"
 #include "servers/lum/contracts/IOrkManager.h"
 #include "servers/lum/orks/VorPersistableMap.h"
-#include "interfaces/VorStringVector.h"
+#include "interfaces/marshal/VorStringVector.h"
 
 #include <ace/Auto_Event.h>
 #include <ace/Singleton.h>

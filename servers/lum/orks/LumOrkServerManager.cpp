@@ -2,7 +2,7 @@
 
 #include "servers/lum/orks/LumOrkManager.h"
 #include "servers/lum/orks/LumOrkRegisterServer.h"
-#include "interfaces/ServeChannel.h"
+#include "interfaces/marshal/ServeChannel.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

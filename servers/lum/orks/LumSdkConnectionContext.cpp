@@ -1,6 +1,6 @@
 #include "servers/lum/orks/LumSdkConnectionContext.h"
 
-#include "interfaces/IVorAPIConnectResp.h"
+#include "interfaces/client/IVorAPIConnectResp.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 

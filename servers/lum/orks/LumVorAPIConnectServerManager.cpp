@@ -1,6 +1,6 @@
 #include "servers/lum/orks/LumVorAPIConnectServerManager.h"
 
-#include "interfaces/ServeChannel.h"
+#include "interfaces/marshal/ServeChannel.h"
 #include "servers/lum/orks/LumVorAPIConnectServer.h"
 #include "base/VorLogger.h"
 

@@ -2,7 +2,7 @@
 
 #include "profile/ApplicationProfile.h"
 #include "base/ErrorCodes.h"
-#include "interfaces/RepositoryServiceStub.h"
+#include "interfaces/repository/RepositoryServiceStub.h"
 #include "base/VorException.h"
 #include "common/logging/VorTraceDebugger.h"
 #include "solo/librud/rud.h"

@@ -2,7 +2,7 @@
 #define SERVERS_LUM_CONFIGSTORAGE_H
 
 #include "servers/lum/contracts/IApplication.h"
-#include "interfaces/VorMessageBlockVector.h"
+#include "interfaces/marshal/VorMessageBlockVector.h"
 
 #include <ace/SString.h>
 

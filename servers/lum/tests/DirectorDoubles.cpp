@@ -4,7 +4,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/FreePort.h"
 #include "testing/GuardUsers.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "servers/lum/orks/LumApplicationPersistInfo.h"
 #include "common/xml/VorXmlUtil.h"
 #include "platform/guard/GuardChecks.h"

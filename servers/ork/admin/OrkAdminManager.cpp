@@ -3,7 +3,7 @@
 #include "servers/ork/admin/OrkAdminManager.h"
 
 #include "servers/ork/arm/ARMManager.h"
-#include "interfaces/AppOutput.h"
+#include "interfaces/director/AppOutput.h"
 #include "servers/ork/admin/OrkAdminSupport.h"
 #include "servers/ork/history/HistoryManager.h"
 #include "base/TextUtil.h"

@@ -6,7 +6,7 @@
 
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "base/TextUtil.h"
-#include "messaging/VorActionsInfo.h"
+#include "messaging/wire/VorActionsInfo.h"
 
 #include <memory>
 

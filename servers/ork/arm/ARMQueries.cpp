@@ -3,7 +3,7 @@
 // tasks, and the instance managers' log levels.
 #include "servers/ork/arm/ARM.h"
 
-#include "interfaces/AppOutput.h"
+#include "interfaces/director/AppOutput.h"
 #include "common/filter/IVorFilter.h"
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "base/TextUtil.h"

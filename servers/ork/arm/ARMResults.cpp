@@ -4,11 +4,11 @@
 // of service and gives its slot back.
 #include "servers/ork/arm/ARM.h"
 
-#include "messaging/FailureHandling.h"
+#include "messaging/wire/FailureHandling.h"
 #include "servers/ork/contracts/IOutput.h"
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "base/TextUtil.h"
-#include "messaging/VorActionsInfo.h"
+#include "messaging/wire/VorActionsInfo.h"
 
 #include <memory>
 

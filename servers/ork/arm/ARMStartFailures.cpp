@@ -12,7 +12,7 @@
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "resource/OrkRUDResManager.h"
 #include "servers/ork/tepconn/TepConnectionSupport.h"
-#include "messaging/VorActionsInfo.h"
+#include "messaging/wire/VorActionsInfo.h"
 
 using namespace armsupport;
 

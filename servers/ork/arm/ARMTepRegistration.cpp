@@ -7,7 +7,7 @@
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "servers/ork/tepconn/TepConnectionManager.h"
 #include "base/TextUtil.h"
-#include "messaging/VorActionsInfo.h"
+#include "messaging/wire/VorActionsInfo.h"
 
 #include <memory>
 

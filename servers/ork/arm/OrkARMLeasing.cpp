@@ -9,7 +9,7 @@
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "resource/OrkRUDResManager.h"
 #include "common/sync/PeriodicManager.h"
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/ReceiverNames.h"
 #include "servers/ork/tepconn/TepConnectionManager.h"
 
 #include <ace/Time_Value.h>

@@ -5,7 +5,7 @@
 
 #include "servers/ork/contracts/ITask.h"
 #include "servers/ork/arm/OrkARMSupport.h"
-#include "messaging/TaskRecords.h"
+#include "messaging/wire/TaskRecords.h"
 
 using namespace armsupport;
 

@@ -7,7 +7,7 @@
 #include "resource/OrkRUDResManager.h"
 #include "servers/ork/tepconn/TepConnectionManager.h"
 #include "base/TextUtil.h"
-#include "messaging/VorActionsInfo.h"
+#include "messaging/wire/VorActionsInfo.h"
 #include "base/WorkThreads.h"
 
 #include <cctype>

@@ -12,7 +12,7 @@
 #include "servers/ork/contracts/TaskRoadSettings.h"
 #include "servers/ork/sessions/OrkOutput.h"
 #include "base/TextUtil.h"
-#include "messaging/VorActionsInfo.h"
+#include "messaging/wire/VorActionsInfo.h"
 
 #include <algorithm>
 #include <memory>

@@ -7,7 +7,7 @@
 #include "resource/IResourceConsumer.h"
 #include "servers/ork/contracts/InfoRecords.h"
 #include "profile/JournalRecoveryViews.h"
-#include "interfaces/OrkFrontEndTypes.h"
+#include "interfaces/client/OrkFrontEndTypes.h"
 #include "base/Referable.h"
 
 #include <ace/SString.h>

@@ -10,7 +10,7 @@
 #include "servers/ork/contracts/InfoRecords.h"
 #include "servers/ork/contracts/IVorCore2FrontEndSession.h"
 #include "servers/ork/contracts/IVorTep.h"
-#include "interfaces/OrkFrontEndTypes.h"
+#include "interfaces/client/OrkFrontEndTypes.h"
 
 #include <ace/SString.h>
 

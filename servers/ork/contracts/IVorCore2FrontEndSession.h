@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_IVORCORE2FRONTENDSESSION_H
 #define SERVERS_ORK_IVORCORE2FRONTENDSESSION_H
 
-#include "interfaces/OrkFrontEndTypes.h"
+#include "interfaces/client/OrkFrontEndTypes.h"
 #include "base/Referable.h"
 #include "base/VorErrorInfo.h"
 

@@ -8,7 +8,7 @@
 #include "profile/HistoryConfigFactory.h"
 #include "common/events/EventCodes.h"
 #include "common/events/EventNotification.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
 #include "servers/ork/frontend/OrkFrontEnd.h"
 #include "servers/ork/frontend/director/OrkLumConnector.h"

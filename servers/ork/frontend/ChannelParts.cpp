@@ -1,7 +1,7 @@
 #include "servers/ork/frontend/ChannelParts.h"
-#include "messaging/Channel.h"
-#include "messaging/Proxy.h"
-#include "messaging/Stub.h"
+#include "messaging/core/Channel.h"
+#include "messaging/calls/Proxy.h"
+#include "messaging/calls/Stub.h"
 
 namespace frontend {
 

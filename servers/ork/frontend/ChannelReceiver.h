@@ -1,10 +1,10 @@
 #ifndef SERVERS_ORK_FRONTEND_CHANNELRECEIVER_H
 #define SERVERS_ORK_FRONTEND_CHANNELRECEIVER_H
 
-#include "messaging/CallCompletion.h"
-#include "messaging/Channel.h"
+#include "messaging/calls/CallCompletion.h"
+#include "messaging/core/Channel.h"
 #include "servers/ork/frontend/ChannelParts.h"
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/ReceiverNames.h"
 #include "base/Referable.h"
 
 #include <atomic>

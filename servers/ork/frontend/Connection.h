@@ -4,8 +4,8 @@
 #include "servers/ork/contracts/IARM.h"
 #include "profile/IApplicationProfile.h"
 #include "servers/ork/contracts/ISSN.h"
-#include "interfaces/IVorAPI2ORKConnection.h"
-#include "interfaces/IVorORK2APIConnection.h"
+#include "interfaces/client/IVorAPI2ORKConnection.h"
+#include "interfaces/client/IVorORK2APIConnection.h"
 #include "servers/ork/frontend/ChannelParts.h"
 #include "base/Referable.h"
 

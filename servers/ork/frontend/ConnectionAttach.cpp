@@ -3,7 +3,7 @@
 // another connection, and the "workload" audit record of the attach.
 #include "servers/ork/frontend/Connection.h"
 
-#include "messaging/Channel.h"
+#include "messaging/core/Channel.h"
 #include "common/logging/ErrorLog.h"
 #include "servers/ork/contracts/OrkErrors.h"
 #include "servers/ork/frontend/FrontEndSupport.h"

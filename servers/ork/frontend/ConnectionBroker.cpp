@@ -1,8 +1,8 @@
 #include "servers/ork/frontend/ConnectionBroker.h"
 
 #include "servers/ork/boundary/BoundaryManager.h"
-#include "messaging/Channel.h"
-#include "messaging/ChannelAcceptor.h"
+#include "messaging/core/Channel.h"
+#include "messaging/core/ChannelAcceptor.h"
 #include "servers/ork/frontend/ConnectionMngr.h"
 #include "servers/ork/frontend/ConnectionTable.h"
 #include "servers/ork/frontend/Connection.h"

@@ -2,7 +2,7 @@
 #define SERVERS_ORK_FRONTEND_CONNECTIONBROKER_H
 
 #include "common/logging/LineRate.h"
-#include "messaging/CompletionHandler.h"
+#include "messaging/core/CompletionHandler.h"
 #include "servers/ork/boundary/IBoundaryEventHandler.h"
 
 #include <cstdint>

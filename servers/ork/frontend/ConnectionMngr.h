@@ -2,8 +2,8 @@
 #define SERVERS_ORK_FRONTEND_CONNECTIONMNGR_H
 
 #include "profile/IApplicationProfile.h"
-#include "interfaces/IVorAPI2ORKConnectionManager.h"
-#include "interfaces/IVorORK2APIConnectionManager.h"
+#include "interfaces/client/IVorAPI2ORKConnectionManager.h"
+#include "interfaces/client/IVorORK2APIConnectionManager.h"
 
 #include <ace/SString.h>
 

@@ -2,9 +2,9 @@
 #define SERVERS_ORK_FRONTEND_SESSION_H
 
 #include "servers/ork/contracts/ISSN.h"
-#include "interfaces/IVorAPI2ORKSession.h"
+#include "interfaces/client/IVorAPI2ORKSession.h"
 #include "servers/ork/contracts/IVorCore2FrontEndSession.h"
-#include "interfaces/IVorORK2APISession.h"
+#include "interfaces/client/IVorORK2APISession.h"
 #include "servers/ork/frontend/ChannelParts.h"
 #include "base/Referable.h"
 

@@ -2,7 +2,7 @@
 #define SERVERS_ORK_ORKOUTPUT_H
 
 #include "servers/ork/contracts/IOutput.h"
-#include "messaging/TaskRecords.h"
+#include "messaging/wire/TaskRecords.h"
 
 // The result holder over one output record of an instance manager's answer,
 // or over none when the session manager fails a task itself. The record's

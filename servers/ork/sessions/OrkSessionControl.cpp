@@ -10,7 +10,7 @@
 #include "profile/SessionType.h"
 #include "servers/ork/contracts/TaskKillResult.h"
 #include "base/TextUtil.h"
-#include "messaging/WireError.h"
+#include "messaging/wire/WireError.h"
 
 #include <ace/OS_NS_strings.h>
 #include <ace/OS_NS_sys_time.h>

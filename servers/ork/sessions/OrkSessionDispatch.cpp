@@ -6,7 +6,7 @@
 #include "servers/ork/sessions/OrkOutput.h"
 #include "servers/ork/sessions/OrkSessionSupport.h"
 #include "base/TextUtil.h"
-#include "messaging/VorActionsInfo.h"
+#include "messaging/wire/VorActionsInfo.h"
 #include "base/VorLog.h"
 
 using namespace ssn_support;

@@ -8,9 +8,9 @@
 #include "profile/SessionType.h"
 #include "common/memory/SyncVorMessageBlock.h"
 #include "base/TextUtil.h"
-#include "messaging/VorActionsInfo.h"
+#include "messaging/wire/VorActionsInfo.h"
 #include "base/VorLog.h"
-#include "messaging/WireError.h"
+#include "messaging/wire/WireError.h"
 
 #include <ace/OS_NS_sys_time.h>
 #include <ace/OS_NS_time.h>

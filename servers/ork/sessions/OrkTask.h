@@ -3,7 +3,7 @@
 
 #include "profile/ISwapImageManager.h"
 #include "servers/ork/contracts/ITask.h"
-#include "interfaces/OrkFrontEndTypes.h"
+#include "interfaces/client/OrkFrontEndTypes.h"
 
 #include <ace/Message_Block.h>
 

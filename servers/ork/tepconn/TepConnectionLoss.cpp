@@ -4,9 +4,9 @@
 // connection's reports.
 #include "servers/ork/tepconn/TepConnectionObject.h"
 
-#include "messaging/Channel.h"
-#include "messaging/DeadPeerTimeout.h"
-#include "messaging/DriverErrors.h"
+#include "messaging/core/Channel.h"
+#include "messaging/core/DeadPeerTimeout.h"
+#include "messaging/driver/DriverErrors.h"
 #include "base/KeloI18n.h"
 #include "common/sync/PeriodicManager.h"
 #include "servers/ork/tepconn/TepConnectionSupport.h"

@@ -1,9 +1,9 @@
 #include "servers/ork/tepconn/TepConnectionManager.h"
 
-#include "messaging/Channel.h"
-#include "messaging/ChannelAcceptor.h"
-#include "messaging/IODriver.h"
-#include "messaging/InternalLinks.h"
+#include "messaging/core/Channel.h"
+#include "messaging/core/ChannelAcceptor.h"
+#include "messaging/core/IODriver.h"
+#include "messaging/core/InternalLinks.h"
 #include "servers/ork/contracts/OrkErrors.h"
 #include "servers/ork/tepconn/TepConnectionObject.h"
 #include "base/VorAssert.h"

@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_TEPCONNECTIONMANAGER_H
 #define SERVERS_ORK_TEPCONNECTIONMANAGER_H
 
-#include "messaging/CompletionHandler.h"
+#include "messaging/core/CompletionHandler.h"
 #include "servers/ork/contracts/IARM.h"
 #include "servers/ork/contracts/IVorTep.h"
 #include "servers/ork/tepconn/TepLogLevelBook.h"

@@ -3,12 +3,12 @@
 // layer's hooks, the accessors and destruction.
 #include "servers/ork/tepconn/TepConnectionObject.h"
 
-#include "messaging/Channel.h"
-#include "messaging/Stub.h"
+#include "messaging/core/Channel.h"
+#include "messaging/calls/Stub.h"
 #include "servers/ork/tepconn/TepConnectionManager.h"
 #include "servers/ork/tepconn/TepConnectionSupport.h"
 #include "base/TextUtil.h"
-#include "messaging/VorActionsInfo.h"
+#include "messaging/wire/VorActionsInfo.h"
 #include "base/VorAssert.h"
 #include "common/wire/VorVersion.h"
 

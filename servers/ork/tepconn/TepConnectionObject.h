@@ -3,8 +3,8 @@
 
 #include "servers/ork/contracts/IARM.h"
 #include "servers/ork/contracts/ISSN.h"
-#include "interfaces/ITepSession.h"
-#include "interfaces/ITepSessionResp.h"
+#include "interfaces/tepsession/ITepSession.h"
+#include "interfaces/tepsession/ITepSessionResp.h"
 #include "servers/ork/contracts/IVorTep.h"
 #include "servers/ork/tepconn/TepTaskBook.h"
 #include "resource/IXrmRes.h"

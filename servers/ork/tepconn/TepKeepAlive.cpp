@@ -4,7 +4,7 @@
 
 #include "common/sync/PeriodicManager.h"
 #include "common/sync/ThreadInfo.h"
-#include "messaging/Channel.h"
+#include "messaging/core/Channel.h"
 #include "servers/ork/tepconn/TepConnectionManager.h"
 #include "servers/ork/tepconn/TepConnectionObject.h"
 #include "servers/ork/tepconn/TepConnectionSupport.h"

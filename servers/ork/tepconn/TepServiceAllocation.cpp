@@ -7,7 +7,7 @@
 #include "servers/ork/contracts/OrkErrors.h"
 #include "servers/ork/tepconn/TepConnectionSupport.h"
 #include "base/TextUtil.h"
-#include "messaging/VorActionsInfo.h"
+#include "messaging/wire/VorActionsInfo.h"
 #include "base/VorLog.h"
 
 #include <memory>

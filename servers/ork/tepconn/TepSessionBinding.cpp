@@ -7,7 +7,7 @@
 #include "base/KeloI18n.h"
 #include "servers/ork/tepconn/TepConnectionSupport.h"
 #include "base/TextUtil.h"
-#include "messaging/VorActionsInfo.h"
+#include "messaging/wire/VorActionsInfo.h"
 
 #include <memory>
 

@@ -13,7 +13,7 @@
 #include "servers/ork/sessions/OrkOutput.h"
 #include "servers/ork/tests/SessionDoubles.h"
 #include "servers/ork/tests/TaskDoubles.h"
-#include "messaging/VorActionsInfo.h"
+#include "messaging/wire/VorActionsInfo.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

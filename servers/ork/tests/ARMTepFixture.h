@@ -8,7 +8,7 @@
 
 #include "servers/ork/tests/ARMDoubles.h"
 #include "servers/ork/tests/ARMSessionFixture.h"
-#include "interfaces/AppOutput.h"
+#include "interfaces/director/AppOutput.h"
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "profile/ApplicationProfile.h"
 #include "testing/EventFile.h"

@@ -2,7 +2,7 @@
 #define SERVERS_ORK_TESTS_ARMTESTACCESS_H
 
 #include "servers/ork/arm/ARM.h"
-#include "messaging/VorActionsInfo.h"
+#include "messaging/wire/VorActionsInfo.h"
 
 #include <functional>
 #include <mutex>

@@ -8,12 +8,12 @@
 // interface on the same channel. The test process must have messaging
 // started (tranzo::init).
 
-#include "messaging/ChannelAcceptor.h"
+#include "messaging/core/ChannelAcceptor.h"
 #include "interfaces/tests/DirectorLinkServers.h"
 #include "testing/Eventually.h"
 #include "testing/FreePort.h"
-#include "messaging/IODriver.h"
-#include "messaging/Stub.h"
+#include "messaging/core/IODriver.h"
+#include "messaging/calls/Stub.h"
 
 #include <algorithm>
 #include <memory>

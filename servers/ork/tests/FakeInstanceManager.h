@@ -8,12 +8,12 @@
 // sends whatever ITepSessionResp answer the test shapes.
 
 #include "testing/ByteText.h"
-#include "messaging/Channel.h"
-#include "messaging/ChannelConnector.h"
-#include "messaging/IODriver.h"
-#include "interfaces/ITepSession.h"
-#include "interfaces/ITepSessionResp.h"
-#include "messaging/Protocol.h"
+#include "messaging/core/Channel.h"
+#include "messaging/core/ChannelConnector.h"
+#include "messaging/core/IODriver.h"
+#include "interfaces/tepsession/ITepSession.h"
+#include "interfaces/tepsession/ITepSessionResp.h"
+#include "messaging/core/Protocol.h"
 
 #include <chrono>
 #include <condition_variable>

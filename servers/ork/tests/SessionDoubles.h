@@ -17,7 +17,7 @@
 #include "servers/ork/sessions/OrkOutput.h"
 #include "servers/ork/sessions/OrkTask.h"
 #include "servers/ork/contracts/IVorContext.h"
-#include "messaging/VorActionsInfo.h"
+#include "messaging/wire/VorActionsInfo.h"
 #include "profile/tests/RecordingJournal.h"
 #include "servers/ork/tests/RecordingPager.h"
 #include "resource/XrmResource.h"

@@ -14,7 +14,7 @@
 #include "servers/ork/tests/TaskDoubles.h"
 #include "servers/ork/tepconn/TepConnectionManager.h"
 #include "servers/ork/tepconn/TepConnectionObject.h"
-#include "messaging/VorActionsInfo.h"
+#include "messaging/wire/VorActionsInfo.h"
 
 #include <chrono>
 #include <condition_variable>

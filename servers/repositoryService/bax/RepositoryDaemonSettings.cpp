@@ -7,7 +7,7 @@
 #include "common/process/VorAnkUtils.h"
 #include "base/VorException.h"
 #include "base/VorUtil.h"
-#include "servers/repositoryService/bax/baxmanagerutils.h"
+#include "servers/repositoryService/bax/storage/baxmanagerutils.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,10 +1,10 @@
 #include "servers/repositoryService/bax/RepositoryServerManager.h"
 
-#include "servers/repositoryService/bax/AppDeploymentServer.h"
-#include "messaging/Channel.h"
+#include "servers/repositoryService/bax/deployment/AppDeploymentServer.h"
+#include "messaging/core/Channel.h"
 #include "platform/peercred/PeerCredentials.h"
-#include "servers/repositoryService/bax/RepositoryServer.h"
-#include "interfaces/ServeChannel.h"
+#include "servers/repositoryService/bax/modules/RepositoryServer.h"
+#include "interfaces/marshal/ServeChannel.h"
 #include "base/VorLogger.h"
 
 #include <arpa/inet.h>

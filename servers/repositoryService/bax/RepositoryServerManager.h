@@ -1,7 +1,7 @@
 #ifndef BAX_REPOSITORYSERVERMANAGER_H
 #define BAX_REPOSITORYSERVERMANAGER_H
 
-#include "messaging/CompletionHandler.h"
+#include "messaging/core/CompletionHandler.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
 #ifndef BAX_REPOSITORYSERVICE_H
 #define BAX_REPOSITORYSERVICE_H
 
-#include "interfaces/DplStatusList.h"
-#include "servers/repositoryService/bax/HMElement.h"
+#include "interfaces/repository/DplStatusList.h"
+#include "servers/repositoryService/bax/storage/HMElement.h"
 #include "servers/repositoryService/bax/IPackageInstaller.h"
 #include "base/VorErrorInfo.h"
 #include "servers/repositoryService/bax/RepositoryWorkerPool.h"

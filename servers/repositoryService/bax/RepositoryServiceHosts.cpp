@@ -2,10 +2,10 @@
 // package being installed or removed, and its persisted copy.
 #include "servers/repositoryService/bax/RepositoryService.h"
 
-#include "servers/repositoryService/bax/AuditLog.h"
+#include "servers/repositoryService/bax/storage/AuditLog.h"
 #include "servers/repositoryService/bax/BaxErrors.h"
 #include "base/KeloI18n.h"
-#include "servers/repositoryService/bax/PstIndexFile.h"
+#include "servers/repositoryService/bax/storage/PstIndexFile.h"
 #include "base/TextUtil.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"

@@ -3,7 +3,7 @@
 #include "servers/repositoryService/keloDeployLib/DeployLock.h"
 #include "servers/repositoryService/keloDeployLib/DeployMessages.h"
 #include "servers/repositoryService/keloDeployLib/DeployProperty.h"
-#include "interfaces/RepositoryAppList.h"
+#include "interfaces/repository/RepositoryAppList.h"
 #include "servers/repositoryService/keloDeployLib/RunTask.h"
 #include "servers/repositoryService/keloDeployLib/Uncompress.h"
 #include "base/VorException.h"

@@ -3,7 +3,7 @@
 #include "servers/repositoryService/keloDeployLib/PackageUpload.h"
 
 #include "servers/repositoryService/keloDeployLib/DeployError.h"
-#include "interfaces/RepositoryServiceStub.h"
+#include "interfaces/repository/RepositoryServiceStub.h"
 #include "servers/repositoryService/keloDeployLib/SessionList.h"
 #include "common/memory/SyncVorMessageBlock.h"
 #include "common/logging/VorTraceDebugger.h"

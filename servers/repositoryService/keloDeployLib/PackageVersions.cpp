@@ -1,8 +1,8 @@
 #include "servers/repositoryService/keloDeployLib/PackageVersions.h"
 
 #include "servers/repositoryService/keloDeployLib/DeployError.h"
-#include "interfaces/RepositoryAppList.h"
-#include "interfaces/RepositoryServiceStub.h"
+#include "interfaces/repository/RepositoryAppList.h"
+#include "interfaces/repository/RepositoryServiceStub.h"
 #include "servers/repositoryService/keloDeployLib/SessionList.h"
 
 namespace kelodeploy {

@@ -1,6 +1,6 @@
 #include "servers/repositoryService/keloDeployLib/SessionList.h"
 
-#include "interfaces/RepositoryServiceStub.h"
+#include "interfaces/repository/RepositoryServiceStub.h"
 
 namespace kelodeploy {
 

@@ -4,10 +4,10 @@
 #include "servers/repositoryService/keloDeployLib/kelodeploy.h"
 
 #include "servers/repositoryService/keloDeployLib/DeployError.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
 #include "common/logging/Logging.h"
-#include "interfaces/RepositoryServiceStub.h"
+#include "interfaces/repository/RepositoryServiceStub.h"
 #include "servers/repositoryService/keloDeployLib/RepositoryLocator.h"
 #include "servers/repositoryService/keloDeployLib/SessionList.h"
 #include "common/logging/VorTraceDebugger.h"

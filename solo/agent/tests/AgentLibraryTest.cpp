@@ -1,7 +1,7 @@
 // The agent's library build as the desktop tools use it: loaded by path, its
 // functions found by name, the agent run by startKelo on a thread of the host.
 #include "solo/agent/tests/AgentClient.h"
-#include "solo/agent/AgentEntryPoints.h"
+#include "solo/agent/support/AgentEntryPoints.h"
 #include "testing/ChildProcess.h"
 #include "testing/Eventually.h"
 #include "testing/FreePort.h"

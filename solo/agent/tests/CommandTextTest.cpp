@@ -1,6 +1,6 @@
-#include "solo/agent/CommandFactory.h"
-#include "solo/agent/CommandLine.h"
-#include "solo/agent/StartCommand.h"
+#include "solo/agent/commands/CommandFactory.h"
+#include "solo/agent/commands/CommandLine.h"
+#include "solo/agent/commands/StartCommand.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "solo/agent/PeerFilter.h"
-#include "solo/agent/ProcessInfoContainer.h"
+#include "solo/agent/listener/PeerFilter.h"
+#include "solo/agent/processes/ProcessInfoContainer.h"
 #include "testing/Eventually.h"
-#include "solo/agent/ProcessManager.h"
+#include "solo/agent/processes/ProcessManager.h"
 #include "testing/TempDir.h"
 
 #include <ace/INET_Addr.h>

@@ -1,5 +1,5 @@
-#include "solo/agent/RudResourceConf.h"
-#include "solo/agent/ServiceInfo.h"
+#include "solo/agent/support/RudResourceConf.h"
+#include "solo/agent/processes/ServiceInfo.h"
 #include "testing/TempDir.h"
 #include "base/VorUtil.h"
 

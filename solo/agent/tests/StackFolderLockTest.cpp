@@ -1,8 +1,8 @@
 // One stack per stack folder: the folder lock itself, and two agents started
 // on one folder, the second refused without touching the first's stack.
 #include "solo/agent/tests/AgentStack.h"
-#include "solo/agent/LeftoverDaemons.h"
-#include "solo/agent/StackFolderLock.h"
+#include "solo/agent/processes/LeftoverDaemons.h"
+#include "solo/agent/support/StackFolderLock.h"
 
 #include <gtest/gtest.h>
 

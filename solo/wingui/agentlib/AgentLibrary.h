@@ -10,7 +10,7 @@
  * gives the wrapper's default. Every call except startKelo holds the lock,
  * since startKelo(0) runs for the life of the agent. */
 
-#include "solo/agent/AgentEntryPoints.h"
+#include "solo/agent/support/AgentEntryPoints.h"
 
 #include <mutex>
 #include <string>

@@ -6,7 +6,7 @@
 // tests also use: "hosts" (one "name,type" line each, replacing the one
 // built-in host), "down" (getStatus and stopHost answer -1), "no_url" (no
 // console address) and "hold_status" (getStatus waits while it exists).
-#include "solo/agent/AgentEntryPoints.h"
+#include "solo/agent/support/AgentEntryPoints.h"
 
 #include <unistd.h>
 

@@ -4,7 +4,7 @@
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/connections/PhysicalConnection.h"
 
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>

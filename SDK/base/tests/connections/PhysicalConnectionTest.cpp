@@ -1,5 +1,5 @@
 #include "SDK/base/tests/support/ApiTestSupport.h"
-#include "messaging/ChannelConnector.h"
+#include "messaging/core/ChannelConnector.h"
 #include "SDK/base/connections/ConnectionRouter.h"
 #include "SDK/base/tests/support/ConnectionTestSupport.h"
 #include "SDK/base/core/InterfaceIds.h"
@@ -7,7 +7,7 @@
 
 #include "testing/Eventually.h"
 #include "testing/LogCollector.h"
-#include "messaging/MessagingLimits.h"
+#include "messaging/core/MessagingLimits.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/streams/StreamAllocation.h"
 
-#include "messaging/Channel.h"
+#include "messaging/core/Channel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "SDK/base/tests/support/ApiTestSupport.h"
 #include "SDK/base/connections/ConnectionManager.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/KeloAPI.h"
 #include "SDK/base/core/KeloConfigManager.h"

@@ -6,9 +6,9 @@
 #include "testing/RunInChild.h"
 #include "testing/ScopedEnv.h"
 #include "SDK/base/driver/ServiceDriver.h"
-#include "interfaces/SiOpCodes.h"
-#include "interfaces/SiRequests.h"
-#include "interfaces/SiResponses.h"
+#include "interfaces/instance/SiOpCodes.h"
+#include "interfaces/instance/SiRequests.h"
+#include "interfaces/instance/SiResponses.h"
 #include "SDK/base/driver/TepHandler.h"
 #include "testing/TestInstanceManager.h"
 

@@ -3,9 +3,9 @@
 
 #include "testing/ChildProcess.h"
 #include "testing/SampleServiceInput.h"
-#include "interfaces/SiOpCodes.h"
-#include "interfaces/SiRequests.h"
-#include "interfaces/SiResponses.h"
+#include "interfaces/instance/SiOpCodes.h"
+#include "interfaces/instance/SiRequests.h"
+#include "interfaces/instance/SiResponses.h"
 #include "testing/TempDir.h"
 #include "testing/TestInstanceManager.h"
 

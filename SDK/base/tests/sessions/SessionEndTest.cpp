@@ -2,7 +2,7 @@
 #include "SDK/base/tests/sessions/DeliveryTestSupport.h"
 #include "SDK/base/core/ExceptionMarshal.h"
 #include "SDK/base/public/ITaskHandles.h"
-#include "interfaces/IVorORK2APISession.h"
+#include "interfaces/client/IVorORK2APISession.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/KeloAPI.h"
 #include "SDK/base/core/KeloEntryPoints.h"

@@ -9,7 +9,7 @@
 #include "SDK/base/streams/StreamItemTypes.h"
 #include "SDK/base/tests/support/StreamTestSupport.h"
 #include "SDK/base/core/WaitHandle.h"
-#include "messaging/WireError.h"
+#include "messaging/wire/WireError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "SDK/tools/vorexec/service/ExecutionServiceContainer.h"
 
-#include "messaging/FullHostName.h"
+#include "messaging/core/FullHostName.h"
 #include "base/KeloI18n.h"
 #include "SDK/tools/vorexec/service/PathList.h"
 #include "SDK/cpp/TimeHelpers.h"

@@ -6,8 +6,8 @@
 #include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/support/LumErrors.h"
 #include "resource/ResLog.h"
-#include "messaging/TaskRecords.h"
-#include "interfaces/TaskTerminateResult.h"
+#include "messaging/wire/TaskRecords.h"
+#include "interfaces/director/TaskTerminateResult.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"
 

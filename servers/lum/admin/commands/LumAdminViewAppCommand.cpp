@@ -1,6 +1,6 @@
 #include "servers/lum/admin/commands/LumAdminViewAppCommand.h"
 
-#include "interfaces/AppOutput.h"
+#include "interfaces/director/AppOutput.h"
 #include "common/logging/ErrorLog.h"
 #include "servers/lum/contracts/IConfig.h"
 #include "servers/lum/contracts/IOrk.h"
@@ -8,7 +8,7 @@
 #include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/admin/commands/LumAdminResponseHandler.h"
 #include "servers/lum/support/LumErrors.h"
-#include "messaging/MessagingUrl.h"
+#include "messaging/core/MessagingUrl.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
 #include "base/VorLogger.h"

@@ -4,7 +4,7 @@
 #include "servers/lum/contracts/IOrkConnection.h"
 #include "servers/lum/contracts/ISdkConnectionContext.h"
 #include "resource/IXrmRes.h"
-#include "interfaces/VorStringVector.h"
+#include "interfaces/marshal/VorStringVector.h"
 
 #include <ace/SString.h>
 

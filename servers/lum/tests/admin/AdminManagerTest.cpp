@@ -1,7 +1,7 @@
 // The administration manager as the director drives it: its settings, the
 // port it binds and reports, its worker count, and its shut-down.
 #include "servers/lum/registry/ConfigManager.h"
-#include "messaging/FullHostName.h"
+#include "messaging/core/FullHostName.h"
 #include "base/KeloI18n.h"
 #include "servers/lum/admin/LumAdminManager.h"
 #include "servers/lum/support/LumErrors.h"

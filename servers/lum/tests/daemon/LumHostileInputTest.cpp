@@ -5,7 +5,7 @@
 #include "servers/lum/tests/AdminRequests.h"
 #include "messaging/tests/CoreTestSupport.h"
 #include "messaging/tests/LargeFrameProbe.h"
-#include "messaging/Protocol.h"
+#include "messaging/core/Protocol.h"
 #include "servers/lum/tests/LumStack.h"
 #include "testing/ProcessMemory.h"
 #include "testing/TestCertificates.h"

@@ -2,7 +2,7 @@
 // the settings it refuses (with their events and texts), a start with its
 // listeners, events and registrations, who may use its internal listener,
 // and a session manager it starts that never registers.
-#include "messaging/FullHostName.h"
+#include "messaging/core/FullHostName.h"
 #include "servers/lum/tests/LumStack.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "servers/lum/tests/orks/ConnectClient.h"
 
 #include "messaging/tests/CoreTestSupport.h"
-#include "messaging/Protocol.h"
+#include "messaging/core/Protocol.h"
 
 #include <ace/CDR_Base.h>
 

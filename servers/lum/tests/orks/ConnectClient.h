@@ -1,8 +1,8 @@
 #ifndef SERVERS_LUM_TESTS_CONNECTCLIENT_H
 #define SERVERS_LUM_TESTS_CONNECTCLIENT_H
 
-#include "interfaces/IVorAPIConnect.h"
-#include "interfaces/IVorAPIConnectResp.h"
+#include "interfaces/client/IVorAPIConnect.h"
+#include "interfaces/client/IVorAPIConnectResp.h"
 #include "common/memory/VorData.h"
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "platform/guard/tests/FakePluginScript.h"
 #include "testing/FakeRud.h"
 #include "testing/FreePort.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
 #include "servers/lum/support/LumErrors.h"

@@ -6,7 +6,7 @@
 #include "testing/fakerepository/FakeRepository.h"
 #include "testing/FakeRud.h"
 #include "testing/FreePort.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
 #include "servers/lum/support/LumErrors.h"

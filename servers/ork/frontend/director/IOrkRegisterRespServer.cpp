@@ -1,10 +1,10 @@
 #include "servers/ork/frontend/director/IOrkRegisterRespServer.h"
 
-#include "messaging/Channel.h"
+#include "messaging/core/Channel.h"
 #include "common/logging/ErrorLog.h"
 #include "servers/ork/frontend/director/OrkAdminTask.h"
 #include "servers/ork/frontend/director/OrkLumConnector.h"
-#include "messaging/Stub.h"
+#include "messaging/calls/Stub.h"
 #include "base/VorAssert.h"
 #include "base/VorLogger.h"
 

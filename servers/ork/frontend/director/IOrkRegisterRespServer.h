@@ -1,8 +1,8 @@
 #ifndef SERVERS_ORK_IORKREGISTERRESPSERVER_H
 #define SERVERS_ORK_IORKREGISTERRESPSERVER_H
 
-#include "interfaces/IOrkRegister.h"
-#include "interfaces/IOrkRegisterResp.h"
+#include "interfaces/director/IOrkRegister.h"
+#include "interfaces/director/IOrkRegisterResp.h"
 
 #include <ace/SString.h>
 

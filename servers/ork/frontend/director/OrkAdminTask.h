@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_ORKADMINTASK_H
 #define SERVERS_ORK_ORKADMINTASK_H
 
-#include "interfaces/IOrkCallBack.h"
+#include "interfaces/director/IOrkCallBack.h"
 
 #include <ace/SString.h>
 

@@ -2,8 +2,8 @@
 #define SERVERS_ORK_ORKLUMCONNECTOR_H
 
 #include "servers/ork/frontend/DirectorChannelTaker.h"
-#include "interfaces/IOrkCallBack.h"
-#include "interfaces/IOrkRegister.h"
+#include "interfaces/director/IOrkCallBack.h"
+#include "interfaces/director/IOrkRegister.h"
 
 #include <ace/Auto_Event.h>
 #include <ace/SString.h>

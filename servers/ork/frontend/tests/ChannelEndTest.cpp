@@ -1,7 +1,7 @@
 // A reconnect moves a connection onto a new channel while the old one may
 // still be closing. The end of reception names its channel, so only the end
 // of the channel the connection holds lets it go.
-#include "messaging/Channel.h"
+#include "messaging/core/Channel.h"
 #include "servers/ork/frontend/ChannelReceiver.h"
 #include "servers/ork/frontend/Connection.h"
 

@@ -7,10 +7,10 @@
 // client library uses them.
 
 #include "servers/ork/frontend/tests/ClientSide.h"
-#include "interfaces/IVorAPI2ORKConnection.h"
-#include "interfaces/IVorAPI2ORKSession.h"
-#include "interfaces/IVorORK2APIConnection.h"
-#include "interfaces/IVorORK2APISession.h"
+#include "interfaces/client/IVorAPI2ORKConnection.h"
+#include "interfaces/client/IVorAPI2ORKSession.h"
+#include "interfaces/client/IVorORK2APIConnection.h"
+#include "interfaces/client/IVorORK2APISession.h"
 
 #include <atomic>
 #include <chrono>

@@ -7,11 +7,11 @@
 // receiver that keeps every connectionEstablished and connectionFailed, and
 // the sender of connect and reconnect.
 
-#include "messaging/Channel.h"
-#include "messaging/ChannelConnector.h"
-#include "interfaces/IVorAPI2ORKConnectionManager.h"
-#include "interfaces/IVorORK2APIConnectionManager.h"
-#include "messaging/Stub.h"
+#include "messaging/core/Channel.h"
+#include "messaging/core/ChannelConnector.h"
+#include "interfaces/client/IVorAPI2ORKConnectionManager.h"
+#include "interfaces/client/IVorORK2APIConnectionManager.h"
+#include "messaging/calls/Stub.h"
 #include "testing/TempDir.h"
 #include "common/wire/VorVersion.h"
 

@@ -13,7 +13,7 @@
 #include "servers/ork/frontend/ConnectionMngr.h"
 #include "servers/ork/frontend/ConnectionTable.h"
 #include "testing/FreePort.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
 #include "servers/ork/frontend/OrkFrontEnd.h"
 #include "servers/ork/frontend/director/OrkLumConnector.h"

@@ -5,7 +5,7 @@
 #include "servers/ork/arm/ARM.h"
 #include "servers/ork/arm/ARMManager.h"
 #include "servers/ork/tests/RecordingResManager.h"
-#include "interfaces/AppOutput.h"
+#include "interfaces/director/AppOutput.h"
 #include "servers/ork/tests/ARMTestAccess.h"
 #include "testing/ErrorExpectations.h"
 #include "testing/GuardUsers.h"

@@ -2,7 +2,7 @@
 // request's filter chooses, the changes of priority and of tag metadata,
 // and the ending of tasks.
 #include "servers/ork/tests/ARMSessionFixture.h"
-#include "interfaces/AppOutput.h"
+#include "interfaces/director/AppOutput.h"
 #include "testing/LogCollector.h"
 #include "servers/ork/contracts/TaskKillResult.h"
 

@@ -2,7 +2,7 @@
 // summary, session records under a cap, task records of one session, and
 // one session's task summary.
 #include "servers/ork/tests/ARMSessionFixture.h"
-#include "interfaces/AppOutput.h"
+#include "interfaces/director/AppOutput.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // for a client, found, closed, ended when the client is gone for good,
 // forgotten after aborting themselves, and restored at start-up.
 #include "servers/ork/tests/ARMSessionFixture.h"
-#include "interfaces/AppOutput.h"
+#include "interfaces/director/AppOutput.h"
 #include "testing/EventFile.h"
 #include "testing/LogCollector.h"
 #include "base/VorUtil.h"

@@ -7,9 +7,9 @@
 #include "servers/ork/tests/ARMSessionFixture.h"
 #include "testing/Eventually.h"
 #include "servers/ork/tests/FakeInstanceManager.h"
-#include "messaging/TaskRecords.h"
+#include "messaging/wire/TaskRecords.h"
 #include "servers/ork/tepconn/TepConnectionManager.h"
-#include "messaging/VorActionsInfo.h"
+#include "messaging/wire/VorActionsInfo.h"
 #include "common/wire/VorVersion.h"
 
 #include <chrono>

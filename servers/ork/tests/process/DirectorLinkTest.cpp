@@ -2,7 +2,7 @@
 // a director on loopback, answers its heartbeat, serves its requests and
 // shuts down when the director asks, or ends its start when the director
 // refuses or never answers.
-#include "messaging/ChannelConnector.h"
+#include "messaging/core/ChannelConnector.h"
 #include "servers/ork/frontend/tests/ClientSessionSide.h"
 #include "servers/ork/tests/FakeDirector.h"
 #include "base/KeloI18n.h"

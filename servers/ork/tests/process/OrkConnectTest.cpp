@@ -3,7 +3,7 @@
 #include "servers/ork/frontend/tests/ClientSide.h"
 #include "testing/FreePort.h"
 #include "platform/guard/GuardChecks.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
 #include "servers/ork/tests/OrkProcess.h"
 #include "servers/ork/tests/OrkUsers.h"

@@ -5,7 +5,7 @@
 #include "servers/ork/frontend/tests/ClientSessionSide.h"
 #include "testing/Eventually.h"
 #include "testing/FreePort.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
 #include "servers/ork/tests/OrkProcess.h"
 #include "servers/ork/tests/OrkUsers.h"

@@ -5,7 +5,7 @@
 #include "testing/LogCollector.h"
 #include "servers/ork/tests/SessionFixture.h"
 #include "servers/ork/contracts/TaskKillResult.h"
-#include "messaging/WireError.h"
+#include "messaging/wire/WireError.h"
 
 #include <memory>
 

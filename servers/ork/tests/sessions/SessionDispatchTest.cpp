@@ -1,7 +1,7 @@
 #include "testing/ErrorExpectations.h"
 #include "testing/LogCollector.h"
 #include "servers/ork/tests/SessionFixture.h"
-#include "messaging/WireError.h"
+#include "messaging/wire/WireError.h"
 
 #include <memory>
 

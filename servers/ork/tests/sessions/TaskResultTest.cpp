@@ -3,7 +3,7 @@
 #include "servers/ork/tests/SessionFixture.h"
 #include "servers/ork/tests/TaskDoubles.h"
 #include "servers/ork/contracts/TaskKillResult.h"
-#include "messaging/WireError.h"
+#include "messaging/wire/WireError.h"
 
 #include <algorithm>
 #include <memory>

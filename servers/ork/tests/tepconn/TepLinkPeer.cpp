@@ -16,9 +16,9 @@
 // Ends when standard input closes.
 
 #include "testing/ByteText.h"
-#include "messaging/Channel.h"
-#include "messaging/ChannelConnector.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/Channel.h"
+#include "messaging/core/ChannelConnector.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
 #include "interfaces/tests/Recorders.h"
 

@@ -1,8 +1,8 @@
 // The IAppDeployment servant on a recording channel (no worker runs): the
 // requests it refuses before queuing, their failure audits, the version
 // exchange, and what a broken connection does to the host it reported.
-#include "servers/repositoryService/bax/AppDeploymentServer.h"
-#include "servers/repositoryService/bax/AuditLog.h"
+#include "servers/repositoryService/bax/deployment/AppDeploymentServer.h"
+#include "servers/repositoryService/bax/storage/AuditLog.h"
 #include "servers/repositoryService/bax/BaxErrors.h"
 #include "messaging/tests/CallTestSupport.h"
 #include "interfaces/tests/CallTestUtil.h"

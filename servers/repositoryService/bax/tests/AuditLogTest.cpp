@@ -1,5 +1,5 @@
 // The audit record's time stamp and argument rules.
-#include "servers/repositoryService/bax/AuditLog.h"
+#include "servers/repositoryService/bax/storage/AuditLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "servers/repositoryService/bax/baxmanagerutils.h"
-#include "servers/repositoryService/bax/ModuleNames.h"
+#include "servers/repositoryService/bax/storage/baxmanagerutils.h"
+#include "servers/repositoryService/bax/storage/ModuleNames.h"
 
 #include "testing/LogCollector.h"
 #include "common/memory/SyncVorMessageBlock.h"
 #include "testing/TempDir.h"
-#include "servers/repositoryService/bax/VorFileCache.h"
+#include "servers/repositoryService/bax/storage/VorFileCache.h"
 
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "messaging/tests/LargeFrameProbe.h"
 #include "testing/ProcessMemory.h"
 
-#include "messaging/FullHostName.h"
+#include "messaging/core/FullHostName.h"
 #include "base/VorUtil.h"
 #include "common/wire/VorVersion.h"
 

@@ -2,7 +2,7 @@
 // as the stack's own stop command does: bax_stop_client <url>. The version
 // exchange after it makes sure the request has gone out before the client
 // closes. Exit status 0 when the request went out, 3 without a connection.
-#include "interfaces/RepositoryServiceStub.h"
+#include "interfaces/repository/RepositoryServiceStub.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // Application packages through the deployment interface of a real bax:
 // upload, list, fetch and removal in the shared area, the owner rule, the
 // name rules, the log-on rule and the version exchange.
-#include "interfaces/AppDplList.h"
+#include "interfaces/repository/AppDplList.h"
 #include "servers/repositoryService/bax/BaxErrors.h"
 #include "servers/repositoryService/bax/tests/DeploymentStack.h"
 #include "platform/guard/GuardChecks.h"

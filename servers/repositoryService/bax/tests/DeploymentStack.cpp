@@ -1,6 +1,6 @@
 #include "servers/repositoryService/bax/tests/DeploymentStack.h"
 
-#include "interfaces/DplStatusList.h"
+#include "interfaces/repository/DplStatusList.h"
 #include "platform/guard/GuardChecks.h"
 #include "testing/GuardUsers.h"
 

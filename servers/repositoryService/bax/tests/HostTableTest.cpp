@@ -1,10 +1,10 @@
 // The core object's host table, its persisted copy and its installer
 // registry, on a service object of the test's own (no listener).
-#include "servers/repositoryService/bax/AuditLog.h"
+#include "servers/repositoryService/bax/storage/AuditLog.h"
 #include "servers/repositoryService/bax/BaxErrors.h"
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
-#include "servers/repositoryService/bax/PstIndexFile.h"
+#include "servers/repositoryService/bax/storage/PstIndexFile.h"
 #include "servers/repositoryService/bax/RepositoryDaemon.h"
 #include "servers/repositoryService/bax/RepositoryService.h"
 #include "testing/TempDir.h"

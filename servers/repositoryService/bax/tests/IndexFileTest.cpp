@@ -1,7 +1,7 @@
-#include "servers/repositoryService/bax/IndexFile.h"
+#include "servers/repositoryService/bax/storage/IndexFile.h"
 
 #include "servers/repositoryService/bax/BaxErrors.h"
-#include "servers/repositoryService/bax/ModuleNames.h"
+#include "servers/repositoryService/bax/storage/ModuleNames.h"
 #include "base/VorException.h"
 
 #include "testing/TempDir.h"

@@ -1,4 +1,4 @@
-#include "servers/repositoryService/bax/baxmanagerutils.h"
+#include "servers/repositoryService/bax/storage/baxmanagerutils.h"
 
 #include "testing/LogCollector.h"
 #include "testing/TempDir.h"

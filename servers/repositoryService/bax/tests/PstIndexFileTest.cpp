@@ -1,4 +1,4 @@
-#include "servers/repositoryService/bax/PstIndexFile.h"
+#include "servers/repositoryService/bax/storage/PstIndexFile.h"
 
 #include "testing/TempDir.h"
 

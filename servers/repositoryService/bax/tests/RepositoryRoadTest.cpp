@@ -9,7 +9,7 @@
 #include "testing/TempDir.h"
 #include "platform/guard/GuardChecks.h"
 #include "testing/GuardUsers.h"
-#include "interfaces/RepositoryServiceStub.h"
+#include "interfaces/repository/RepositoryServiceStub.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,13 +1,13 @@
 // The IRepository servant on a recording channel (no worker runs): what it
 // answers at once, the version exchange, the stop request's peer rule, and
 // the requests it refuses before queuing anything.
-#include "servers/repositoryService/bax/AuditLog.h"
+#include "servers/repositoryService/bax/storage/AuditLog.h"
 #include "servers/repositoryService/bax/BaxErrors.h"
 #include "messaging/tests/CallTestSupport.h"
 #include "interfaces/tests/CallTestUtil.h"
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
-#include "servers/repositoryService/bax/RepositoryServer.h"
+#include "servers/repositoryService/bax/modules/RepositoryServer.h"
 #include "servers/repositoryService/bax/RepositoryService.h"
 
 #include <ace/Auto_Event.h>

@@ -1,4 +1,4 @@
-#include "servers/repositoryService/bax/VorFileCache.h"
+#include "servers/repositoryService/bax/storage/VorFileCache.h"
 
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"

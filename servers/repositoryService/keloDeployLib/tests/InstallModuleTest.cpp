@@ -4,7 +4,7 @@
 #include "servers/repositoryService/keloDeployLib/DeployMessages.h"
 #include "servers/repositoryService/keloDeployLib/InstallModule.h"
 #include "servers/repositoryService/keloDeployLib/tests/InstallFixture.h"
-#include "interfaces/RepositoryAppList.h"
+#include "interfaces/repository/RepositoryAppList.h"
 #include "base/VorException.h"
 
 #include <dirent.h>

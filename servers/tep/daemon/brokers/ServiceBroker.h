@@ -8,7 +8,7 @@
 #include "common/sync/LightWakeQueue.h"
 #include "servers/tep/daemon/brokers/ServiceEvent.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
-#include "messaging/TaskRecords.h"
+#include "messaging/wire/TaskRecords.h"
 
 #include <ace/Manual_Event.h>
 #include <ace/Recursive_Thread_Mutex.h>

@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_ITEPRESPCLIENT_H
 #define SERVERS_TEP_DAEMON_ITEPRESPCLIENT_H
 
-#include "interfaces/ITepSessionResp.h"
+#include "interfaces/tepsession/ITepSessionResp.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #ifndef SERVERS_TEP_DAEMON_ITEPSESSIONSERVER_H
 #define SERVERS_TEP_DAEMON_ITEPSESSIONSERVER_H
 
-#include "interfaces/ITepSession.h"
-#include "interfaces/ITepSessionResp.h"
+#include "interfaces/tepsession/ITepSession.h"
+#include "interfaces/tepsession/ITepSessionResp.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,7 +3,7 @@
 
 #include "servers/tep/daemon/registry/GroupResult.h"
 #include "servers/tep/daemon/registry/IManagerLink.h"
-#include "messaging/VorActionsInfo.h"
+#include "messaging/wire/VorActionsInfo.h"
 
 #include <ace/Auto_Event.h>
 #include <ace/Recursive_Thread_Mutex.h>

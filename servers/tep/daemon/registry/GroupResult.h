@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_GROUPRESULT_H
 #define SERVERS_TEP_DAEMON_GROUPRESULT_H
 
-#include "messaging/TaskRecords.h"
+#include "messaging/wire/TaskRecords.h"
 
 // The result of one service of a group allocation as the service manager
 // collects it until the whole group has answered: the wire's allocation

@@ -3,7 +3,7 @@
 
 #include "servers/tep/daemon/registry/GroupResult.h"
 #include "base/VorErrorInfo.h"
-#include "messaging/VorActionsInfo.h"
+#include "messaging/wire/VorActionsInfo.h"
 
 #include <ace/SString.h>
 

@@ -6,7 +6,7 @@
 #include "servers/tep/daemon/registry/GroupResult.h"
 #include "servers/tep/daemon/registry/IManagerLink.h"
 #include "servers/tep/daemon/brokers/ServiceEvent.h"
-#include "messaging/VorActionsInfo.h"
+#include "messaging/wire/VorActionsInfo.h"
 
 #include <ace/Recursive_Thread_Mutex.h>
 #include <ace/SString.h>

@@ -1,7 +1,7 @@
 #include "servers/tep/daemon/registry/ServiceManager.h"
 
 #include "servers/tep/daemon/service/CommandResp.h"
-#include "interfaces/ReceiverNames.h"
+#include "interfaces/client/ReceiverNames.h"
 #include "servers/tep/daemon/brokers/ServiceBroker.h"
 #include "servers/tep/daemon/support/TepCatalogue.h"
 #include "servers/tep/daemon/support/TepErrors.h"

@@ -1,6 +1,6 @@
 #include "servers/tep/daemon/replay/SERLLogWriter.h"
 
-#include "interfaces/SERLRecordHeader.h"
+#include "interfaces/instance/SERLRecordHeader.h"
 #include "common/persist/SerlPme.h"
 #include "servers/tep/daemon/replay/SerlServiceEvent.h"
 #include "base/VorException.h"

@@ -7,7 +7,7 @@
 #include "servers/tep/daemon/replay/SERLLogWriter.h"
 #include "servers/tep/daemon/replay/SerlServiceEvent.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
-#include "interfaces/SiCdrHeader.h"
+#include "interfaces/instance/SiCdrHeader.h"
 #include "base/VorException.h"
 #include "common/logging/VorTraceDebugger.h"
 #include "base/VorLogger.h"

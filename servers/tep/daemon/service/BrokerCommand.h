@@ -2,7 +2,7 @@
 #define SERVERS_TEP_DAEMON_BROKERS_BROKERCOMMAND_H
 
 #include "common/memory/RecyclingAllocator.h"
-#include "messaging/TaskRecords.h"
+#include "messaging/wire/TaskRecords.h"
 
 #include <ace/Message_Block.h>
 #include <ace/SString.h>

@@ -2,7 +2,7 @@
 #define SERVERS_TEP_DAEMON_COMMANDRESP_H
 
 #include "servers/tep/daemon/settings/ActionsPair.h"
-#include "messaging/TaskRecords.h"
+#include "messaging/wire/TaskRecords.h"
 #include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>

@@ -2,7 +2,7 @@
 #define SERVERS_TEP_DAEMON_INETSIHANDLER_H
 
 #include "servers/tep/daemon/service/ISiHandler.h"
-#include "interfaces/SiSocket.h"
+#include "interfaces/instance/SiSocket.h"
 #include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>

@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_ACTIONSPAIR_H
 #define SERVERS_TEP_DAEMON_ACTIONSPAIR_H
 
-#include "messaging/FailureHandling.h"
+#include "messaging/wire/FailureHandling.h"
 
 #include <ace/SString.h>
 

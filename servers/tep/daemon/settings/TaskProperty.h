@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_TASKPROPERTY_H
 #define SERVERS_TEP_DAEMON_TASKPROPERTY_H
 
-#include "messaging/TaskRecords.h"
+#include "messaging/wire/TaskRecords.h"
 
 #include <ace/SString.h>
 

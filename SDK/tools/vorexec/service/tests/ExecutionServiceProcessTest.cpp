@@ -8,12 +8,12 @@
 #include "SDK/cpp/Allocation.h"
 #include "testing/ChildProcess.h"
 #include "testing/Eventually.h"
-#include "interfaces/SiOpCodes.h"
-#include "interfaces/SiRequests.h"
-#include "interfaces/SiResponses.h"
+#include "interfaces/instance/SiOpCodes.h"
+#include "interfaces/instance/SiRequests.h"
+#include "interfaces/instance/SiResponses.h"
 #include "testing/TempDir.h"
 #include "testing/TestInstanceManager.h"
-#include "interfaces/VorApplicationAttributes.h"
+#include "interfaces/instance/VorApplicationAttributes.h"
 #include "base/VorErrorInfo.h"
 
 #include <ace/Message_Block.h>

@@ -1,7 +1,7 @@
 #include "servers/tep/daemon/link/tests/LinkTestSupport.h"
 
 #include "testing/Eventually.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
 
 #include <ace/Message_Block.h>

@@ -11,7 +11,7 @@
 #include "testing/LogCollector.h"
 #include "testing/RunInChild.h"
 #include "servers/tep/daemon/link/OrkHandler.h"
-#include "messaging/Proxy.h"
+#include "messaging/calls/Proxy.h"
 #include "servers/tep/daemon/registry/ServiceManager.h"
 #include "servers/tep/daemon/support/TepErrors.h"
 #include "servers/tep/daemon/settings/TepEnvironment.h"

@@ -3,7 +3,7 @@
 // once, with which bytes, and what the brokers answer later.
 #include "servers/tep/daemon/link/tests/LinkTestSupport.h"
 
-#include "messaging/TaskRecords.h"
+#include "messaging/wire/TaskRecords.h"
 #include "servers/tep/daemon/support/TepErrors.h"
 
 #include <functional>

@@ -3,7 +3,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/FakeSessionManager.h"
 #include "testing/FreePort.h"
-#include "messaging/IODriver.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"

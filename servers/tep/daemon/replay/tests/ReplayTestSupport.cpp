@@ -1,11 +1,11 @@
 #include "servers/tep/daemon/replay/tests/ReplayTestSupport.h"
 
 #include "base/KeloI18n.h"
-#include "interfaces/SERLRecordHeader.h"
+#include "interfaces/instance/SERLRecordHeader.h"
 #include "servers/tep/daemon/replay/SerlMultiManager.h"
 #include "servers/tep/daemon/settings/TepEnvironment.h"
-#include "interfaces/SiCdrHeader.h"
-#include "interfaces/SiRequests.h"
+#include "interfaces/instance/SiCdrHeader.h"
+#include "interfaces/instance/SiRequests.h"
 #include "common/memory/ZeroFilledAllocator.h"
 
 #include <ace/CDR_Stream.h>

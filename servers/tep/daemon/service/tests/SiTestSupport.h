@@ -1,8 +1,8 @@
 #ifndef SERVERS_TEP_DAEMON_TESTS_SITESTSUPPORT_H
 #define SERVERS_TEP_DAEMON_TESTS_SITESTSUPPORT_H
 
-#include "interfaces/SiCdrAble.h"
-#include "interfaces/SiCdrHeader.h"
+#include "interfaces/instance/SiCdrAble.h"
+#include "interfaces/instance/SiCdrHeader.h"
 #include "common/wire/VorVersion.h"
 
 #include <cstdint>

@@ -1,0 +1,228 @@
+#include "interfaces/client/OrkFrontEndTypes.h"
+
+#include "common/wire/CdrInput.h"
+#include "messaging/wire/WireError.h"
+#include "messaging/wire/WireValues.h"
+
+#include <cerrno>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace {
+
+// Smallest wire size of one attribute pair and of one session entry: two
+// 4-byte fields (text lengths, or an id and a text length).
+const size_t ATTRIBUTE_PAIR_MIN_BYTES = 8;
+const size_t SESSION_ENTRY_MIN_BYTES = 8;
+
+template <class T>
+T* allocated(T* record) {
+    if (!record) errno = ENOMEM;
+    return record;
+}
+
+// A record a reader is filling: freed with its delete function unless the
+// reader hands it over whole.
+template <class T>
+using Reading = std::unique_ptr<T, corvCDRMarshal::Free<T>>;
+
+template <class T>
+Reading<T> newRecord() {
+    return Reading<T>(allocated(new (std::nothrow) T()));
+}
+
+template <class T>
+bool handOver(ACE_InputCDR& in, Reading<T>& record, T*& destination) {
+    if (!in.good_bit()) return false;
+    destination = record.release();
+    return true;
+}
+
+// A null block pointer travels as an empty block.
+bool writeBlock(ACE_OutputCDR& out, const ACE_Message_Block* block) {
+    if (block) return out << *block;
+    out.write_ulong(0);
+    return out.good_bit();
+}
+
+// The data block form read into a block the record holds by value: reserve
+// N bytes, read N octets, advance the write position by N.
+bool readBlockByValue(ACE_InputCDR& in, ACE_Message_Block& block) {
+    ACE_CDR::ULong length = 0;
+    if (!in.read_ulong(length)) return false;
+    if (length == 0) return true;
+    if (!vor::fitsInStream(in, length)) return false;
+    if (block.size(length) != 0 || block.space() < length) {
+        errno = ENOMEM;
+        return false;
+    }
+    if (!in.read_octet_array(reinterpret_cast<ACE_CDR::Octet*>(block.wr_ptr()), length)) return false;
+    block.wr_ptr(length);
+    return true;
+}
+
+bool readBoolean(ACE_InputCDR& in, bool& value) {
+    ACE_CDR::Boolean read = false;
+    if (!in.read_boolean(read)) return false;
+    value = read;
+    return true;
+}
+
+}  // namespace
+
+TaskSubmission::~TaskSubmission() {
+    if (input) input->release();
+}
+
+TaskOutput::~TaskOutput() {
+    if (output) output->release();
+}
+
+SessionUpdate::~SessionUpdate() {
+    if (commonData) commonData->release();
+}
+
+SessionUpdateResult::~SessionUpdateResult() { delete error; }
+
+void deleteSessionRequest(SessionRequest* request) { delete request; }
+void deleteTaskSubmission(TaskSubmission* submission) { delete submission; }
+void deleteTaskOutput(TaskOutput* output) { delete output; }
+void deleteSessionUpdate(SessionUpdate* update) { delete update; }
+void deleteSessionUpdateResult(SessionUpdateResult* result) { delete result; }
+void deleteSessionArray(SessionArray* sessions) { delete sessions; }
+
+bool operator<<(ACE_OutputCDR& out, const AttributeList& attributes) {
+    // The count is 16 bits: a longer list cannot be sent whole, and sending
+    // part of it would lose attributes without anyone knowing.
+    const size_t count = attributes.names.size();
+    if (count != attributes.values.size() || count > std::numeric_limits<ACE_CDR::UShort>::max()) return false;
+    if (!out.write_ushort(static_cast<ACE_CDR::UShort>(count))) return false;
+    for (size_t i = 0; i < count; ++i)
+        if (!out.write_string(attributes.names[i]) || !out.write_string(attributes.values[i])) return false;
+    return out.good_bit();
+}
+
+bool operator>>(ACE_InputCDR& in, AttributeList& attributes) {
+    ACE_CDR::UShort count = 0;
+    if (!in.read_ushort(count) || !vor::fitsInStream(in, count, ATTRIBUTE_PAIR_MIN_BYTES)) return false;
+    try {
+        for (ACE_CDR::UShort i = 0; i < count; ++i) {
+            ACE_CString name, value;
+            if (!vor::readText(in, name) || !vor::readText(in, value)) return false;
+            attributes.names.push_back(name);
+            attributes.values.push_back(value);
+        }
+    } catch (const std::bad_alloc&) {
+        // A name whose value could not be stored goes again: the lists stay parallel.
+        attributes.names.resize(attributes.values.size());
+        errno = ENOMEM;
+        return false;
+    }
+    return in.good_bit();
+}
+
+bool operator<<(ACE_OutputCDR& out, const SessionRequest* request) {
+    if (!request) return false;
+    out.write_string(request->name);
+    out.write_string(request->type);
+    out.write_boolean(request->sendAsap);
+    return out.good_bit() && (out << request->commonData) && (out << request->attributes);
+}
+
+bool operator>>(ACE_InputCDR& in, SessionRequest*& request) {
+    request = nullptr;
+    auto record = newRecord<SessionRequest>();
+    if (!record) return false;
+    if (!vor::readText(in, record->name) || !vor::readText(in, record->type) || !readBoolean(in, record->sendAsap) ||
+        !readBlockByValue(in, record->commonData) || !(in >> record->attributes))
+        return false;
+    return handOver(in, record, request);
+}
+
+bool operator<<(ACE_OutputCDR& out, const TaskSubmission* submission) {
+    return submission && writeBlock(out, submission->input) && (out << submission->attributes);
+}
+
+bool operator>>(ACE_InputCDR& in, TaskSubmission*& submission) {
+    submission = nullptr;
+    auto record = newRecord<TaskSubmission>();
+    if (!record) return false;
+    if (!readSyncBlock(in, record->input) || !(in >> record->attributes)) return false;
+    return handOver(in, record, submission);
+}
+
+bool operator<<(ACE_OutputCDR& out, const TaskOutput* output) {
+    if (!output) return false;
+    out.write_ulong(output->taskId);
+    out.write_boolean(output->failed);
+    return out.good_bit() && writeBlock(out, output->output) && (out << output->attributes);
+}
+
+bool operator>>(ACE_InputCDR& in, TaskOutput*& output) {
+    output = nullptr;
+    auto record = newRecord<TaskOutput>();
+    if (!record) return false;
+    ACE_CDR::ULong taskId = 0;
+    if (!in.read_ulong(taskId) || !readBoolean(in, record->failed)) return false;
+    record->taskId = taskId;
+    if (!readSyncBlock(in, record->output) || !(in >> record->attributes)) return false;
+    return handOver(in, record, output);
+}
+
+bool operator<<(ACE_OutputCDR& out, const SessionUpdate* update) {
+    return update && writeBlock(out, update->commonData) && (out << update->attributes);
+}
+
+bool operator>>(ACE_InputCDR& in, SessionUpdate*& update) {
+    update = nullptr;
+    auto record = newRecord<SessionUpdate>();
+    if (!record) return false;
+    if (!readSyncBlock(in, record->commonData) || !(in >> record->attributes)) return false;
+    return handOver(in, record, update);
+}
+
+bool operator<<(ACE_OutputCDR& out, const SessionUpdateResult* result) {
+    return result && (out << static_cast<const IVorErrorInfo*>(result->error)) && (out << result->attributes);
+}
+
+bool operator>>(ACE_InputCDR& in, SessionUpdateResult*& result) {
+    result = nullptr;
+    auto record = newRecord<SessionUpdateResult>();
+    if (!record) return false;
+    if (!(in >> record->error) || !(in >> record->attributes)) return false;
+    return handOver(in, record, result);
+}
+
+bool operator<<(ACE_OutputCDR& out, const SessionArray* sessions) {
+    if (!sessions) return false;
+    const size_t count = sessions->ids.size();
+    if (count != sessions->texts.size() || count > std::numeric_limits<ACE_CDR::ULong>::max()) return false;
+    if (!out.write_ulong(static_cast<ACE_CDR::ULong>(count))) return false;
+    for (size_t i = 0; i < count; ++i)
+        if (!out.write_ulong(sessions->ids[i]) || !out.write_string(sessions->texts[i])) return false;
+    return out.good_bit();
+}
+
+bool operator>>(ACE_InputCDR& in, SessionArray*& sessions) {
+    sessions = nullptr;
+    auto record = newRecord<SessionArray>();
+    if (!record) return false;
+    ACE_CDR::ULong count = 0;
+    if (!in.read_ulong(count) || !vor::fitsInStream(in, count, SESSION_ENTRY_MIN_BYTES)) return false;
+    try {
+        record->ids.reserve(count);
+        record->texts.reserve(count);
+        for (ACE_CDR::ULong i = 0; i < count; ++i) {
+            ACE_CDR::ULong id = 0;
+            ACE_CString text;
+            if (!in.read_ulong(id) || !vor::readText(in, text)) return false;
+            record->ids.push_back(id);
+            record->texts.push_back(text);
+        }
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return false;
+    }
+    return handOver(in, record, sessions);
+}

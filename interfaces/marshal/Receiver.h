@@ -1,0 +1,100 @@
+#ifndef INTERFACES_RECEIVER_H
+#define INTERFACES_RECEIVER_H
+
+#include "messaging/calls/Call.h"
+#include "messaging/calls/CallCompletion.h"
+#include "interfaces/marshal/Counted.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace corvCDRMarshal {
+
+class Dispatch;
+
+// Base of every generated receiver X::CallCompletionImp: a server derives
+// from the receiver and implements its typed methods. While a typed method
+// runs, getState() is 0 when every argument of the call arrived, otherwise
+// negative (minus the reads attempted): a typed method checks it before it
+// touches an argument. Counted; the constructor takes the first reference.
+class Receiver : public tranzo::CallCompletion, public virtual Counted {
+public:
+    // A receiver sends nothing.
+    void notify(tranzo::Call* call, int32_t error) override {}
+    tranzo::CallCompletion* reference() override {
+        addReference();
+        return this;
+    }
+    int release() override { return dropReference(); }
+    virtual int destroy() { return release(); }
+    // The state of the call this thread dispatches to this receiver; 0 on
+    // any other thread.
+    virtual int32_t getState() const { return current_ == this ? currentState_ : 0; }
+
+protected:
+    Receiver() = default;
+
+private:
+    friend class Dispatch;
+    // Kept per thread: a receiver serves the calls of several channels at
+    // once, each on its own thread, and one call's state is not another's.
+    static inline thread_local const Receiver* current_ = nullptr;
+    static inline thread_local int32_t currentState_ = 0;
+};
+
+// The dispatch of one call by a generated complete: the first method whose
+// name equals the call's runs with the call's members, and the call is
+// deleted afterwards (also when no method matched, when the completion
+// reported an error, and when the method throws).
+class Dispatch {
+public:
+    Dispatch(Receiver& receiver, int32_t error, tranzo::Call* call)
+        : receiver_(receiver), call_(call), done_(error != 0 || call == nullptr) {}
+    ~Dispatch() { delete call_; }
+    Dispatch(const Dispatch&) = delete;
+    Dispatch& operator=(const Dispatch&) = delete;
+
+    // True when the call is settled: it was this method's (and ran), or an
+    // earlier step settled it.
+    template <class MethodCallType, class Owner, class Method>
+    bool to(Owner& owner, Method method) {
+        if (done_) return true;
+        if (std::strcmp(call_->getName().c_str(), MethodCallType::methodName) != 0) return false;
+        done_ = true;
+        MethodCallType* typed = dynamic_cast<MethodCallType*>(call_);
+        if (typed == nullptr) return true;
+        const Current current(&receiver_, typed->getStatus());
+        typed->invoke(owner, method);
+        return true;
+    }
+
+private:
+    // The dispatched call while its method runs (also when it throws); a
+    // method that dispatches another call on its thread gets its own back.
+    class Current {
+    public:
+        Current(const Receiver* receiver, int32_t state)
+            : receiver_(Receiver::current_), state_(Receiver::currentState_) {
+            Receiver::current_ = receiver;
+            Receiver::currentState_ = state;
+        }
+        ~Current() {
+            Receiver::current_ = receiver_;
+            Receiver::currentState_ = state_;
+        }
+        Current(const Current&) = delete;
+        Current& operator=(const Current&) = delete;
+
+    private:
+        const Receiver* receiver_;
+        int32_t state_;
+    };
+
+    Receiver& receiver_;
+    tranzo::Call* call_;
+    bool done_;
+};
+
+}  // namespace corvCDRMarshal
+
+#endif

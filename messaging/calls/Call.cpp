@@ -1,0 +1,11 @@
+#include "messaging/calls/Call.h"
+
+namespace tranzo {
+
+Call::Call(const char* name) : name_(name ? name : ""), sendCompletion_(nullptr) {}
+
+Call::Call(const char* name, StaticName) : name_(name ? name : "", nullptr, false), sendCompletion_(nullptr) {}
+
+Call::~Call() = default;
+
+}  // namespace tranzo

@@ -1,0 +1,41 @@
+#include "messaging/wire/VorActionsInfo.h"
+
+#include <ace/CDR_Stream.h>
+
+#include <cerrno>
+#include <new>
+
+VorActionsInfo::VorActionsInfo()
+    : action_(SI_ACTION_UNKNOWN), result_(WORKLOAD_UNKNOWN), method_(METHOD_UNKNOWN), value_(0) {}
+
+VorActionsInfo::VorActionsInfo(const ActionOnSI& action, const ActionOnWorkload& result, const ServiceMethod& method,
+                               int32_t value)
+    : action_(action), result_(result), method_(method), value_(value) {}
+
+VorActionsInfo::~VorActionsInfo() = default;
+
+bool operator<<(ACE_OutputCDR& out, const VorActionsInfo* decision) {
+    VorActionsInfo none;
+    const VorActionsInfo& written = decision ? *decision : none;
+    out.write_ulong(static_cast<ACE_CDR::ULong>(written.getAction()));
+    out.write_ulong(static_cast<ACE_CDR::ULong>(written.getResult()));
+    out.write_ulong(static_cast<ACE_CDR::ULong>(written.getMethod()));
+    out.write_long(written.getValue());
+    return out.good_bit();
+}
+
+bool operator>>(ACE_InputCDR& in, VorActionsInfo*& decision) {
+    decision = nullptr;
+    ACE_CDR::ULong action = 0, result = 0, method = 0;
+    ACE_CDR::Long value = 0;
+    if (!in.read_ulong(action) || !in.read_ulong(result) || !in.read_ulong(method) || !in.read_long(value))
+        return false;
+    decision = new (std::nothrow)
+        VorActionsInfo(static_cast<ActionOnSI>(action), static_cast<ActionOnWorkload>(result),
+                       static_cast<ServiceMethod>(method), value);
+    if (!decision) {
+        errno = ENOMEM;
+        return false;
+    }
+    return in.good_bit();
+}

@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
     const int slots = quick ? QUICK_SLOTS : SLOTS;
     testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT, slots);
     std::string user, password;
-    if (!bench::startStack(stack, user, password)) return 1;
+    const auto prepare = [&] { return !options.chaos || bench::prepareChaosProfile(stack); };
+    if (!bench::startStack(stack, user, password, prepare)) return 1;
     if (options.chaos) {
         bench::ChaosPlan plan;
         plan.tasks = total;

@@ -2,6 +2,7 @@
 
 #include "bench/stack/SoakReadings.h"
 #include "bench/stack/StackClient.h"
+#include "testing/TempDir.h"
 #include "SDK/cpp/kelo.h"
 #include "SDK/tools/vorping/vorpingMessages.h"
 
@@ -217,6 +218,20 @@ bool fetchRound(kelo::Session& session, Results& results, Chaos& chaos, int from
 void setDefault(const char* name, const char* value) { ::setenv(name, value, 0); }
 
 }  // namespace
+
+bool prepareChaosProfile(const testing_util::LocalStack& stack) {
+    const std::string path = stack.file("profiles/enabled/vorping4.0.xml");
+    std::string text = testing_util::readFile(path);
+    const std::string blocking = "blockHostOnTimeout=\"true\"";
+    const size_t at = text.find(blocking);
+    if (at == std::string::npos) {
+        std::fprintf(stderr, "%s has no %s\n", path.c_str(), blocking.c_str());
+        return false;
+    }
+    text.replace(at, blocking.size(), "blockHostOnTimeout=\"false\"");
+    testing_util::writeFile(path, text);
+    return true;
+}
 
 int runChaos(testing_util::LocalStack& stack, const std::string& user, const std::string& password,
              const ChaosPlan& plan) {

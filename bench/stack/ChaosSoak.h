@@ -18,6 +18,11 @@ struct ChaosPlan {
     unsigned seed = 0;
 };
 
+// Before the stack starts: an instance manager killed before it registered
+// leaves its host open for the next start. By default such an end blocks the
+// host, and the stack has one: every later task would wait for good.
+bool prepareChaosProfile(const testing_util::LocalStack& stack);
+
 // Runs the plan on the started stack as the user: 0 when every task's result
 // came back and none twice beyond the redeliveries a session manager's kill
 // allows, and every count was kept after the warm-up; 1 otherwise.

@@ -48,7 +48,8 @@ const char* const USAGE =
     "                          3000) at points among its sends and fetches after the first interval;\n"
     "                          fails on a task lost, failed or back twice beyond the redeliveries\n"
     "                          that a session manager's kill allows (counted apart), or on a count\n"
-    "                          as above\n"
+    "                          as above; its profile does not block the host when an instance\n"
+    "                          manager ends before it registered (a kill would block the only one)\n"
     "  --seed <n>              the schedule's seed (default drawn, always printed)\n"
     "  BENCH_SOAK_TASKS=<n>    tasks in all (default 1000000)\n"
     "  BENCH_SOAK_EVERY=<n>    tasks between two reports (default 100000); the warm-up lasts at least one\n"
@@ -158,7 +159,8 @@ int main(int argc, char** argv) {
     const int slots = quick ? QUICK_SLOTS : SLOTS;
     testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT, slots);
     std::string user, password;
-    if (!bench::startStack(stack, user, password)) return 1;
+    const auto prepare = [&] { return !options.chaos || bench::prepareChaosProfile(stack); };
+    if (!bench::startStack(stack, user, password, prepare)) return 1;
     if (options.chaos) {
         bench::ChaosPlan plan;
         plan.tasks = total;

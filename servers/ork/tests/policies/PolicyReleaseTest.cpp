@@ -221,8 +221,13 @@ TEST_F(PolicyReleaseTest, APassAndTheRequestsForWorkRunASessionsTasks) {
 // seconds to a minute here).
 const int INSTANCE_MANAGERS = 50000;
 // The linear work takes about 0.4 s here on a busy machine; the walks took
-// 4 s (the proportional policy's walk over pointers) to a minute.
+// 4 s (the proportional policy's walk over pointers) to a minute. Sanitized
+// code runs about ten times slower, the walks with it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const long long BOUND_MS = 20000;
+#else
 const long long BOUND_MS = 2000;
+#endif
 
 struct PolicyCase {
     const char* name;

@@ -59,17 +59,16 @@ void HostRetry::run() {
         for (auto entry = pending_.begin(); entry != pending_.end(); ++entry)
             if (!entry->second.trying && (soonest == pending_.end() || entry->second.next < soonest->second.next))
                 soonest = entry;
-        if (soonest == pending_.end() || trying_ >= MOST_TRIES_AT_ONCE) {
+        if (soonest == pending_.end()) {
             wake_.wait(guard);
             continue;
         }
         if (wake_.wait_until(guard, soonest->second.next) != std::cv_status::timeout) continue;
         const auto now = std::chrono::steady_clock::now();
         for (auto& entry : pending_) {
-            if (entry.second.trying || entry.second.next > now || trying_ >= MOST_TRIES_AT_ONCE) continue;
+            if (entry.second.trying || entry.second.next > now) continue;
             entry.second.trying = true;
-            ++trying_;
-            std::thread([this, name = entry.first, pending = entry.second] { tryOnce(name, pending); }).detach();
+            tries_.queue([this, name = entry.first, pending = entry.second] { tryOnce(name, pending); });
         }
     }
 }
@@ -77,7 +76,6 @@ void HostRetry::run() {
 void HostRetry::tryOnce(const std::string& hostName, const Pending& pending) {
     const bool done = tryAgain(hostName, pending);
     std::lock_guard<std::mutex> guard(lock_);
-    --trying_;
     wake_.notify_all();
     auto found = pending_.find(hostName);
     // Marked out again meanwhile: that entry stands.

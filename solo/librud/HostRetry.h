@@ -4,6 +4,8 @@
 #include "solo/librud/Host.h"
 #include "solo/librud/HostRetrySetting.h"
 
+#include "base/WorkThreads.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -34,9 +36,9 @@ private:
         bool trying;  // a try runs now
     };
     // Tries under way at once; more hosts wait for one to end.
-    static constexpr int MOST_TRIES_AT_ONCE = 32;
+    static constexpr size_t MOST_TRIES_AT_ONCE = 32;
 
-    HostRetry() = default;
+    HostRetry() : tries_(MOST_TRIES_AT_ONCE) {}
     void run();
     // One try of the host on a thread of its own, and what follows from it.
     void tryOnce(const std::string& hostName, const Pending& pending);
@@ -47,7 +49,7 @@ private:
     std::condition_variable wake_;
     std::map<std::string, Pending> pending_;
     bool running_ = false;
-    int trying_ = 0;
+    WorkThreads tries_;
 };
 
 #endif

@@ -10,9 +10,11 @@
 #include "servers/ork/contracts/IVorTep.h"
 #include "resource/IXrmRes.h"
 #include "servers/ork/arm/ApplicationCounts.h"
+#include "servers/ork/arm/ApplicationQueries.h"
 #include "servers/ork/arm/SessionTable.h"
 #include "servers/ork/arm/StateLock.h"
 #include "servers/ork/arm/TaskDispatcher.h"
+#include "servers/ork/arm/TepLeases.h"
 #include "common/sync/ThreadInfo.h"
 #include "servers/ork/sessions/UID.h"
 
@@ -49,12 +51,11 @@ struct ARMControlTrace {
 // after construction.
 //
 // Locks: m_stateLock first (read for every operation, write for the two ways
-// out of service), then the session table's lock or m_resLock.
+// out of service), then the session table's lock or the leases' lock.
 //
-// State: an instance-manager id is in at most one of m_unprovisionedTeps
-// (started on a slot, not registered yet) and m_provisionedTeps
-// (registered); both, the recent failures and the blocked hosts change
-// under m_resLock. The session table (SessionTable.h) is a unit with its own lock. m_state is 0
+// State: the instance managers on leased slots (TepLeases.h: starting,
+// registered, the recent failures, the blocked hosts) and the session table
+// (SessionTable.h) are units with their own locks. m_state is 0
 // in service and 1 once out of service, never back; it changes under
 // m_stateLock held for writing, as m_policy does once the manager is in
 // service (the clean-up takes it away).
@@ -62,23 +63,24 @@ struct ARMControlTrace {
 // Where its code lives (all in this folder):
 //   OrkARM.cpp              construction, references, the way out of service, accessors
 //   OrkARMInit.cpp          init: policy, paging, journaling, history, boundary registration
+//                           and the boundary events
 //   OrkARMLeasing.cpp       slots: consumer registration, new slots, reclaim, giving back
-//   OrkARMTepStart.cpp      starting an instance manager on a slot and its start-up time-out
-//   ARMTepRegistration.cpp  instance managers registered, lost, cleaned up and reclaimed
-//   ARMStartFailures.cpp    a service that could not start: retries, blocked hosts
+//   OrkARMTepStart.cpp      starting an instance manager on a slot and its start-up time-out;
+//                           a service that could not start: retries, blocked hosts
+//   ARMTepRegistration.cpp  instance managers asking for their services, registered, lost,
+//                           cleaned up and reclaimed; service ids and versions
 //   SessionTable.h          the session table (a unit with its own state)
 //   ARMSessions.cpp         sessions made, recovered and closed; the client lost and back
 //   TaskDispatcher.h        tasks chosen by the policy sent to instance managers, room on
 //                           an instance manager, the idle linger and its thread (a unit
 //                           with its own state)
 //   ARMResults.cpp          results, cancel and suspend answers, an instance manager's failure
-//   ARMContexts.cpp         bind and unbind answers
-//   ARMSessionUpdates.cpp   session update answers
+//   ARMContexts.cpp         bind, unbind and session update answers
 //   ARMAdmin.cpp            administrative kill, suspend, resume and modify
-//   ARMQueries.cpp          application, session and task queries; instance-manager log levels
-//   OrkARMServiceInfo.cpp   service ids and versions
-//   OrkARMBoundary.cpp      boundary events
-//   OrkARMDump.cpp          dump
+//   ApplicationQueries.h    application, session and task queries, instance-manager log
+//                           levels and the dump (a unit reading the others)
+//   TepLeases.h             the instance managers starting and registered, recent failures,
+//                           blocked hosts, starts under way (a unit with its own state)
 class ARM : public IARM, public IARMRecoveryView, public virtual boundaryManager::defBoundaryEventHandler {
 public:
     ARM(const ARM&) = delete;
@@ -114,7 +116,7 @@ public:
     void init() override;
     int32_t applicationShutdown() override;
     int32_t applicationDisabled() override;
-    void dump(int32_t level) override;
+    void dump(int32_t level) override { m_queries.dump(level); }
     uint32_t getNumOpen() override { return static_cast<uint32_t>(m_counts.open.load()); }
     uint32_t getNumClosed() override { return static_cast<uint32_t>(m_counts.closed.load()); }
     uint32_t getNumTerminatedBySystem() override { return static_cast<uint32_t>(m_counts.terminatedBySystem.load()); }
@@ -154,10 +156,16 @@ public:
     int32_t suspendSession(IVorFilter* filter, const ACE_CString& reason) override;
     int32_t resumeSession(IVorFilter* filter, const ACE_CString& reason) override;
     int32_t modifySession(IVorFilter* filter, const ACE_CString& mode) override;
-    int32_t getAppInfo(AppOutput& info) override;
-    int32_t getSessionInfo(IVorFilter* filter, uint32_t cap, std::vector<SessionInfo>& records) override;
-    int32_t getTaskInfo(IVorFilter* filter, uint32_t cap, TaskInfoList& records) override;
-    int32_t setTepLogLevel(const ACE_CString& loggerName, int32_t level) override;
+    int32_t getAppInfo(AppOutput& info) override { return m_queries.getAppInfo(info); }
+    int32_t getSessionInfo(IVorFilter* filter, uint32_t cap, std::vector<SessionInfo>& records) override {
+        return m_queries.getSessionInfo(filter, cap, records);
+    }
+    int32_t getTaskInfo(IVorFilter* filter, uint32_t cap, TaskInfoList& records) override {
+        return m_queries.getTaskInfo(filter, cap, records);
+    }
+    int32_t setTepLogLevel(const ACE_CString& loggerName, int32_t level) override {
+        return m_queries.setTepLogLevel(loggerName, level);
+    }
     Ref<IApplicationProfile> getApplicationProfile() override;
     void onMoreWork(const Ref<ISSN>& session) override { m_dispatcher.onMoreWork(session); }
     bool lingersIdle() override { return m_dispatcher.lingersIdle(); }
@@ -197,15 +205,8 @@ public:
 private:
     friend class ARMTestAccess;
     friend class TaskDispatcher;
+    friend class ApplicationQueries;
 
-    struct UnprovisionedTep {
-        int32_t registered = 0;
-        Ref<IXrmRes> resource;
-    };
-    struct ProvisionedTep {
-        int32_t releaseOnReclaim = 0;
-        Ref<IVorTep> tep;
-    };
     // What an instance manager's start asks of the orchestration client.
     struct TepStartRequest {
         ACE_CString tepId;
@@ -247,9 +248,6 @@ private:
     // Instance-manager registration and loss. The failure recorded for the
     // application-information query: the last five (host, service pid) pairs.
     void recordTepFailure(const Ref<IVorTep>& tep, const ACE_CString& serviceName);
-    // Adds a host with what happened to it (a service's process id, or the
-    // state of its instance manager) to the recent failures keloview shows.
-    void recordHostFailure(const ACE_CString& host, const ACE_CString& what);
     // A lost connection with a negative code: event 75007, the instance
     // manager out of service, its tasks back to their sessions. Raises.
     void onTepCommLostInternal(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
@@ -269,10 +267,6 @@ private:
     void onErrorHelper1(const Ref<IVorTep>& tep, const ACE_CString& serviceName, const VorActionsInfo& decision);
     void takeTepOutOfService(const char* caller, const Ref<IVorTep>& tep, const ACE_CString& serviceName,
                              const VorActionsInfo& decision, bool onlyWhenKnown);
-    // Erase the id from the starting map, else from the registered one:
-    // true when found. removeProvisionedTep looks in the registered map only.
-    bool removeTepFromMaps(const ACE_CString& tepId);
-    bool removeProvisionedTep(const Ref<IVorTep>& tep);
 
     // The bind answer's outcomes, under onSetContext's m_stateLock hold.
     void executeOnSetContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
@@ -304,10 +298,6 @@ private:
     // says (a host the orchestration layer no longer knows keeps it); the
     // error stays the thread's last error.
     void giveBackUnstartedSlot(const ACE_CString& tepId, const Ref<IXrmRes>& resource, int32_t result);
-    // A start handed to the start queue has ended.
-    void endStart();
-    // Until every start handed to the start queue has ended.
-    void waitForStarts();
     void armStartUpTimer(const ACE_CString& tepId);
     void timerExpiredForTep(ACE_CString tepId);
     // While an instance manager has not registered: whether its container
@@ -380,27 +370,15 @@ private:
 
 public:
     // "'total=N;done=D;pending=P;error=E;cancelled=C'" of the session.
-    ACE_CString getTasksSummary(const Ref<ISSN>& session);
-    // Adds the sessions' running, pending (Open sessions only), done and
-    // error counts to the sums and raises the latest task-error time.
-    void sumSessionCounts(uint32_t& running, uint32_t& pending, uint32_t& done, uint32_t& error,
-                          time_t& lastErrorTime);
+    static ACE_CString getTasksSummary(const Ref<ISSN>& session) { return ApplicationQueries::tasksSummary(session); }
     // Boundary events of "AvailableMemory" and "AvailableVirtualAddressSpace"
     // move the element's level; a change of the larger one reaches every session.
     int32_t onEventTriggered(int32_t event, boundaryManager::IBoundaryElement* element) override;
 
 private:
-    std::map<ACE_CString, UnprovisionedTep> m_unprovisionedTeps;
-    // Starts handed to the start queue that have not ended.
-    std::mutex m_startLock;
-    std::condition_variable m_startsEnded;
-    uint32_t m_startsUnderWay = 0;
-    std::map<ACE_CString, ProvisionedTep> m_provisionedTeps;
-    std::recursive_mutex m_resLock;
+    // The instance managers on leased slots, starting and registered.
+    TepLeases m_leases;
     SessionTable m_sessionTable;
-    std::list<std::pair<ACE_CString, ACE_CString>> m_tepFailures;
-    // Hosts that a failed service start blocked for the application (under m_resLock).
-    std::set<ACE_CString> m_startBlockedHosts;
     StateLock m_stateLock;
     int32_t m_state = 0;
     IPolicy* m_policy = nullptr;
@@ -421,6 +399,8 @@ private:
     std::function<void()> m_cleanupPause;
     // Every task the policy chooses goes out through it.
     TaskDispatcher m_dispatcher{*this};
+    // The director's queries and the dump.
+    ApplicationQueries m_queries{*this, m_sessionTable, m_counts, m_leases};
 };
 
 #endif

@@ -93,13 +93,13 @@ void ARM::takeTepOutOfService(const char* caller, const Ref<IVorTep>& tep, const
     const ACE_CString tepId = tep->getTepId();
     bool known = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
         if (tep->isReclaimed()) {
             // The reclaim under way ends the entry, its slot and its count.
             LOG4CXX_DEBUG(armLogger(), caller << " tepId: <" << tepId.c_str() << "> is being reclaimed");
             return;
         }
-        known = removeTepFromMaps(tepId);
+        known = m_leases.remove(tepId);
     }
     // The count goes with the map entry: whoever erased the entry before
     // (start-up time-out, reclaim, release, an earlier failure) lowered it.
@@ -119,17 +119,6 @@ void ARM::takeTepOutOfService(const char* caller, const Ref<IVorTep>& tep, const
         catalogueText(EVENT_HOST_BLOCKED, {getApplicationName(), hostOf(tep), serviceName, pidText, errorText});
     replaceResource2Xrm(caller, tepId, resource, 1,
                         Ref<IResReleaseCallback>(new BlockEventSender(EVENT_HOST_BLOCKED, text)));
-}
-
-bool ARM::removeTepFromMaps(const ACE_CString& tepId) {
-    std::lock_guard<std::recursive_mutex> guard(m_resLock);
-    if (m_unprovisionedTeps.erase(tepId) != 0) return true;
-    return m_provisionedTeps.erase(tepId) != 0;
-}
-
-bool ARM::removeProvisionedTep(const Ref<IVorTep>& tep) {
-    std::lock_guard<std::recursive_mutex> guard(m_resLock);
-    return m_provisionedTeps.erase(tep->getTepId()) != 0;
 }
 
 int32_t ARM::OnCancelTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task) {

@@ -36,6 +36,19 @@ void ARM::dumpKeepingError() {
 
 uint32_t ARM::getBoundaryLevel() { return m_memoryLevel > m_addressSpaceLevel ? m_memoryLevel : m_addressSpaceLevel; }
 
+int32_t ARM::getAllSession(std::vector<Ref<ISSN>>& sessions) {
+    LOG4CXX_DEBUG(armLogger(), "ARM::getAllSession" << " Entered...");
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        StateReadHold state(m_stateLock);
+        checkAvailable();
+        const std::vector<Ref<ISSN>> all = m_sessionTable.all();
+        sessions.insert(sessions.end(), all.begin(), all.end());
+        return 0;
+    });
+    logFinished(armLogger(), "ARM::getAllSession", result);
+    return result;
+}
+
 int32_t ARM::createSession(SessionRequest* request, const Ref<IVorCore2FrontEndSession>& frontEnd,
                            Ref<ISSN>& session) {
     LOG4CXX_DEBUG(armLogger(), "ARM::createSession" << " Entered: ...");

@@ -1,13 +1,18 @@
-// What becomes of an instance manager after its start: it reports ready (or
-// that it failed to), its connection is lost, it has been cleaned up, its
-// slot is reclaimed, or the application goes out of service.
+// What becomes of an instance manager after its start: it asks for the
+// application's services and their versions (which marks it as come back),
+// it reports ready (or that it failed to), its service's process changes, its
+// connection is lost, it has been cleaned up, its slot is reclaimed, or the
+// application goes out of service.
 #include "servers/ork/arm/ARM.h"
 
 #include "common/events/EventNotification.h"
 #include "servers/ork/arm/OrkARMSupport.h"
+#include "resource/OrkRUDResManager.h"
 #include "servers/ork/tepconn/TepConnectionManager.h"
 #include "base/TextUtil.h"
 #include "messaging/wire/VorActionsInfo.h"
+#include "servers/ork/contracts/ITask.h"
+#include "messaging/wire/TaskRecords.h"
 
 #include <memory>
 
@@ -16,7 +21,6 @@ using namespace armsupport;
 namespace {
 
 const int32_t VERSION_MISMATCH = static_cast<int32_t>(0x890084e3);
-const size_t FAILURES_KEPT = 5;
 const int CLEANUP_CHECKS = 31;
 
 void registrationCheckTep(const Ref<IVorTep>& tep) {
@@ -78,12 +82,12 @@ void ARM::onReady(int32_t code, const Ref<IVorTep>& tep, const ACE_CString& serv
         bool starting = false;
         bool failedStart = false;
         {
-            std::lock_guard<std::recursive_mutex> guard(m_resLock);
-            auto found = m_unprovisionedTeps.find(tepId);
-            starting = found != m_unprovisionedTeps.end();
+            std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
+            auto found = m_leases.starting.find(tepId);
+            starting = found != m_leases.starting.end();
             if (starting && action == SI_KEEP_ALIVE && code >= 0) {
-                m_unprovisionedTeps.erase(found);
-                m_provisionedTeps[tepId] = ProvisionedTep{0, tep};
+                m_leases.starting.erase(found);
+                m_leases.registered[tepId] = TepLeases::Registered{0, tep};
                 m_policy->addResource(tep);
             } else if (starting && code < 0 && action != SI_RESTART_SERVICE && action != SI_BLOCK_HOST) {
                 // Never ready and no longer watched by its start-up timer:
@@ -112,16 +116,7 @@ void ARM::onReady(int32_t code, const Ref<IVorTep>& tep, const ACE_CString& serv
 
 void ARM::recordTepFailure(const Ref<IVorTep>& tep, const ACE_CString& serviceName) {
     const int32_t servicePid = tep->getServicePid(serviceName);
-    recordHostFailure(hostOf(tep), servicePid == 0 ? ACE_CString("none or not registered") : toString(servicePid));
-}
-
-void ARM::recordHostFailure(const ACE_CString& host, const ACE_CString& what) {
-    const std::pair<ACE_CString, ACE_CString> failure(host, what);
-    std::lock_guard<std::recursive_mutex> guard(m_resLock);
-    if (m_tepFailures.size() >= FAILURES_KEPT) m_tepFailures.pop_front();
-    for (const auto& known : m_tepFailures)
-        if (known == failure) return;
-    m_tepFailures.push_back(failure);
+    m_leases.recordFailure(hostOf(tep), servicePid == 0 ? ACE_CString("none or not registered") : toString(servicePid));
 }
 
 void ARM::OnTepCommLost(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
@@ -150,7 +145,7 @@ void ARM::onTepCommLostInternal(int32_t code, const Ref<ISSN>& session, const Re
             EVENT_TEP_LOST, tep->getTepId(), tep->getTepPid(), getApplicationName(), hostOf(tep), ""));
         vor::setLastError(reported);
     }
-    recordHostFailure(hostOf(tep), "instance manager lost");
+    m_leases.recordFailure(hostOf(tep), "instance manager lost");
     std::vector<Ref<ITask>> tasks;
     tep->dequeueTasks(tasks);
     onErrorHelper(tep, serviceName, VorActionsInfo());
@@ -168,7 +163,7 @@ void ARM::OnTepCleanup(int32_t, const Ref<IVorTep>& tep) {
             bool removed = false;
             m_policy->removeResource(tep, removed, false);
         }
-        removeTepFromMaps(tep->getTepId());
+        m_leases.remove(tep->getTepId());
         std::vector<Ref<ITask>> tasks;
         tep->dequeueTasks(tasks);
         if (!tasks.empty()) {
@@ -212,12 +207,12 @@ void ARM::onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>& session) {
         bool found = false;
         int32_t releaseOnReclaim = 0;
         {
-            std::lock_guard<std::recursive_mutex> guard(m_resLock);
-            auto entry = m_provisionedTeps.find(tep->getTepId());
-            if (entry != m_provisionedTeps.end()) {
+            std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
+            auto entry = m_leases.registered.find(tep->getTepId());
+            if (entry != m_leases.registered.end()) {
                 found = true;
                 releaseOnReclaim = entry->second.releaseOnReclaim;
-                m_provisionedTeps.erase(entry);
+                m_leases.registered.erase(entry);
             }
         }
         if (found) {
@@ -234,8 +229,8 @@ void ARM::onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>& session) {
 void ARM::deregisterStartingTeps() {
     std::vector<ACE_CString> starting;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_resLock);
-        for (const auto& entry : m_unprovisionedTeps) starting.push_back(entry.first);
+        std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
+        for (const auto& entry : m_leases.starting) starting.push_back(entry.first);
     }
     // Without its deregistration an instance manager would only find the
     // link gone as this process ends, and report that as a failure; one
@@ -249,10 +244,7 @@ void ARM::deregisterStartingTeps() {
 }
 
 bool ARM::forgetStartingTep(const ACE_CString& tepId) {
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_resLock);
-        if (m_unprovisionedTeps.erase(tepId) == 0) return false;
-    }
+    if (!m_leases.removeStarting(tepId)) return false;
     --m_internalRefs;
     // A connection object still waiting for its instance manager would hold this ARM.
     TepConnectionManager* connections = TepConnectionManager::instance();
@@ -263,8 +255,8 @@ bool ARM::forgetStartingTep(const ACE_CString& tepId) {
 void ARM::forgetEndedStartingTeps() {
     std::vector<std::pair<ACE_CString, Ref<IXrmRes>>> starting;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_resLock);
-        for (const auto& entry : m_unprovisionedTeps) starting.emplace_back(entry.first, entry.second.resource);
+        std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
+        for (const auto& entry : m_leases.starting) starting.emplace_back(entry.first, entry.second.resource);
     }
     for (const auto& entry : starting) {
         int32_t exitStatus = 0;
@@ -277,23 +269,93 @@ void ARM::waitForTepCleanup() {
         // One that ended before it connected will not connect any more.
         forgetEndedStartingTeps();
         {
-            std::lock_guard<std::recursive_mutex> guard(m_resLock);
-            if (m_provisionedTeps.empty() && m_unprovisionedTeps.empty()) break;
+            std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
+            if (m_leases.registered.empty() && m_leases.starting.empty()) break;
         }
         m_cleanupPause();
     }
     // The entries go with their unregistration: each holds its connection,
     // which holds this ARM, and would keep both until the process ends.
-    std::map<ACE_CString, ProvisionedTep> left;
+    std::map<ACE_CString, TepLeases::Registered> left;
     std::vector<ACE_CString> leftStarting;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_resLock);
-        left.swap(m_provisionedTeps);
-        for (const auto& entry : m_unprovisionedTeps) leftStarting.push_back(entry.first);
+        std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
+        left.swap(m_leases.registered);
+        for (const auto& entry : m_leases.starting) leftStarting.push_back(entry.first);
     }
     for (const auto& entry : left) {
         unregisterTepWithSCM("ARM::waitForTepCleanup", entry.second.tep);
         --m_internalRefs;
     }
     for (const ACE_CString& tepId : leftStarting) forgetStartingTep(tepId);
+}
+
+int32_t ARM::getServiceInfo(const ACE_CString& tepId, TextList& services) {
+    LOG4CXX_DEBUG(armLogger(), "ARM::getServiceInfo" << " Entered...");
+    if (!m_app) {
+        ARM_ASSERT_FAILED("m_app != 0");
+        vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);
+    }
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        StateReadHold hold(m_stateLock);
+        checkAvailable();
+        IApplicationProfile::TextList definitions;
+        m_app->getServiceDefinitions(definitions);
+        for (const ACE_CString& definition : definitions) services.push_back(new ACE_CString(definition));
+        // The instance manager has come back: its start-up time-out leaves it alone.
+        std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
+        auto found = m_leases.starting.find(tepId);
+        if (found != m_leases.starting.end()) found->second.registered = 1;
+        return 0;
+    });
+    logFinished(armLogger(), "ARM::getServiceInfo", result);
+    return result;
+}
+
+int32_t ARM::getServiceVersionList(TextPairVector& versions) {
+    LOG4CXX_DEBUG(armLogger(), "ARM::getServiceVersionList" << " Entered...");
+    if (!m_app) {
+        ARM_ASSERT_FAILED("m_app != 0");
+        vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);
+    }
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        StateReadHold hold(m_stateLock);
+        checkAvailable();
+        std::vector<IApplicationProfile::PackageVersion> packages;
+        m_app->getPackageVersions(packages);
+        for (const IApplicationProfile::PackageVersion& package : packages)
+            versions.push_back(new TextPair{package.first, package.second});
+        return 0;
+    });
+    logFinished(armLogger(), "ARM::getServiceVersionList", result);
+    return result;
+}
+
+int32_t ARM::OnServiceIdChange(int32_t, const Ref<IVorTep>& tep) {
+    if (!tep) {
+        ARM_ASSERT_FAILED("tep != 0");
+        vor::throwError(ARM_TEP_MISSING, "", ARM_LOCATION);
+    }
+    const Ref<IXrmRes> resource = tep->getXrmRes();
+    LOG4CXX_DEBUG(armLogger(), "ARM::OnServiceIdChange" << " Entered: hostName: <"
+                                                        << (resource ? resource->getName().c_str() : "")
+                                                        << "> tepId: <" << tep->getTepId().c_str() << ">");
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        StateReadHold hold(m_stateLock);
+        checkAvailable();
+        std::vector<Ref<ITask>> tasks;
+        tep->getTaskList(tasks);
+        for (const Ref<ITask>& task : tasks) {
+            const Ref<ISSN> session = task ? task->getSession() : Ref<ISSN>();
+            if (!session) {
+                ARM_ASSERT_FAILED("ssn != 0");
+                vor::throwError(ARM_TASK_NO_SESSION, "", ARM_LOCATION);
+            }
+            // The session's service runs in a new process now.
+            session->refreshTaskServicePid(tep, task);
+        }
+        return 0;
+    });
+    logFinished(armLogger(), "ARM::OnServiceIdChange", result);
+    return result;
 }

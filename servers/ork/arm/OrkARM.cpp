@@ -148,7 +148,7 @@ int32_t ARM::takeOutOfService(bool disabled) {
         waitForTepCleanup();
         // Starts still queued find the manager out of service and give their
         // slots back, before the consumer's registration goes.
-        waitForStarts();
+        m_leases.waitForStarts();
         unregisterAsConsumer();
         return 0;
     });
@@ -163,8 +163,8 @@ void ARM::cleanupInternal(bool removeAll) {
         vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);
     }
     {
-        std::lock_guard<std::recursive_mutex> guard(m_resLock);
-        for (const auto& entry : m_provisionedTeps) {
+        std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
+        for (const auto& entry : m_leases.registered) {
             if (!entry.second.tep) continue;
             if (entry.second.tep->cleanUp() < 0) {
                 vor::logLastError(armLogger(), log4cxx::Level::getWarn());

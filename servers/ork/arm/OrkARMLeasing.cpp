@@ -168,7 +168,7 @@ int32_t ARM::onReclaimResource(const std::vector<ACE_CString>& hosts, int graceP
         StateReadHold hold(m_stateLock);
         checkAvailable();
         std::vector<ACE_CString> remaining(hosts);
-        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
         reclaimUnprovisionedResource(remaining, releaseOnReclaim != 0);
         reclaimProvisionedResource(remaining, gracePeriod, releaseOnReclaim != 0);
         return 0;
@@ -184,13 +184,13 @@ void ARM::reclaimUnprovisionedResource(std::vector<ACE_CString>& hosts, bool rel
     LOG4CXX_DEBUG(armLogger(), "ARM::reclaimUnprovisionedResource" << " Entered... , numResources: '" << hosts.size()
                                                                    << "' releaseOnReclam='" << releaseOnReclaim
                                                                    << "'.");
-    std::lock_guard<std::recursive_mutex> guard(m_resLock);
+    std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
     for (auto host = hosts.begin(); host != hosts.end();) {
-        auto entry = std::find_if(m_unprovisionedTeps.begin(), m_unprovisionedTeps.end(),
-                                  [&](const std::pair<const ACE_CString, UnprovisionedTep>& candidate) {
+        auto entry = std::find_if(m_leases.starting.begin(), m_leases.starting.end(),
+                                  [&](const std::pair<const ACE_CString, TepLeases::Starting>& candidate) {
                                       return hostOf(candidate.second.resource) == *host;
                                   });
-        if (entry == m_unprovisionedTeps.end()) {
+        if (entry == m_leases.starting.end()) {
             ++host;
             continue;
         }
@@ -199,7 +199,7 @@ void ARM::reclaimUnprovisionedResource(std::vector<ACE_CString>& hosts, bool rel
         unregisterTepWithSCM("ARM::reclaimUnprovisionedResource", tepId, resource);
         if (releaseOnReclaim) releaseResource2Xrm("ARM::reclaimUnprovisionedResource", tepId, resource);
         --m_internalRefs;
-        m_unprovisionedTeps.erase(entry);
+        m_leases.starting.erase(entry);
         host = hosts.erase(host);
     }
 }
@@ -208,14 +208,14 @@ void ARM::reclaimProvisionedResource(std::vector<ACE_CString>& hosts, int32_t gr
     LOG4CXX_DEBUG(armLogger(), "ARM::reclaimProvisionedResource" << " Entered... , numResources: '" << hosts.size()
                                                                  << "' gracePeriod='" << gracePeriod
                                                                  << "' releaseOnReclam='" << releaseOnReclaim << "'.");
-    std::lock_guard<std::recursive_mutex> guard(m_resLock);
+    std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
     for (auto host = hosts.begin(); host != hosts.end();) {
-        auto entry = std::find_if(m_provisionedTeps.begin(), m_provisionedTeps.end(),
-                                  [&](const std::pair<const ACE_CString, ProvisionedTep>& candidate) {
+        auto entry = std::find_if(m_leases.registered.begin(), m_leases.registered.end(),
+                                  [&](const std::pair<const ACE_CString, TepLeases::Registered>& candidate) {
                                       const Ref<IVorTep>& tep = candidate.second.tep;
                                       return tep && hostOf(tep->getXrmRes()) == *host && !tep->isReclaimed();
                                   });
-        if (entry == m_provisionedTeps.end()) {
+        if (entry == m_leases.registered.end()) {
             ++host;
             continue;
         }
@@ -233,7 +233,7 @@ void ARM::reclaimProvisionedResource(std::vector<ACE_CString>& hosts, int32_t gr
         uint32_t seconds = grace / 1000 + (grace % 1000 >= 500 ? 1 : 0);
         bool busy = false;
         if (tep->setReclaim(static_cast<int32_t>(grace), &busy) >= 0 && !busy) seconds = 0;
-        entry->second = ProvisionedTep{releaseOnReclaim ? 1 : 0, tep};
+        entry->second = TepLeases::Registered{releaseOnReclaim ? 1 : 0, tep};
         LOG4CXX_DEBUG(armLogger(), "ARM::reclaimProvisionedResource" << " tepId: <" << entry->first.c_str()
                                                                      << "> reclaim timer: <" << seconds + 5
                                                                      << "> seconds");
@@ -252,8 +252,8 @@ void ARM::adjustResourceRequest(uint32_t current, int32_t extra) {
     checkAvailable();
     size_t starting = 0;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_resLock);
-        starting = m_unprovisionedTeps.size();
+        std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
+        starting = m_leases.starting.size();
     }
     if (current != 0 && starting >= current) return;
     const uint32_t wanted = current + static_cast<uint32_t>(extra);
@@ -283,8 +283,8 @@ void ARM::onReleaseResources(std::vector<Ref<IVorTep>>& teps) {
         unregisterTepWithSCM("ARM::onReleaseResources", tep);
         --m_internalRefs;
         {
-            std::lock_guard<std::recursive_mutex> guard(m_resLock);
-            m_provisionedTeps.erase(tep->getTepId());
+            std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
+            m_leases.registered.erase(tep->getTepId());
         }
         releaseResource2Xrm("ARM::onReleaseResources", tep);
     }

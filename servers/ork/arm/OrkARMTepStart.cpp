@@ -1,6 +1,15 @@
 // Starting an instance manager on a granted slot (on the start queue's
 // threads), its start-up time-out and the earlier end of a start whose
-// container has ended.
+// container has ended; and a service that cannot start (its program is
+// missing, its deployment failed, it exited before it registered) on any
+// instance manager: the sessions that wait for it are told, under the rules
+// that bind failures follow. A fail decision ends them at once; any other
+// decision counts one more retry for each, and a session whose count has
+// reached its type's session retry limit ends. A failure that blocks the
+// last host the application could still use ends them at once too: no
+// further start will come to count their retries. They end with the start
+// failure's text, so the client hears why instead of waiting for a service
+// that never comes.
 #include "servers/ork/arm/ARM.h"
 
 #include "servers/ork/arm/OrkARMSupport.h"
@@ -9,6 +18,7 @@
 #include "base/TextUtil.h"
 #include "messaging/wire/VorActionsInfo.h"
 #include "base/WorkThreads.h"
+#include "servers/ork/tepconn/TepConnectionSupport.h"
 
 #include <cctype>
 
@@ -37,6 +47,16 @@ bool hasWhiteSpace(const ACE_CString& text) {
     return false;
 }
 
+const char* const REASON_PREFIX = "ServiceStartFailed: ";
+
+// The session waits for instances of the service: it has none, and it runs
+// that service (an empty name on either side is the application's default).
+bool waitsFor(const Ref<ISSN>& session, const ACE_CString& serviceName) {
+    if (!session || session->getState() != SessionOpen || session->getNumTeps() != 0) return false;
+    const ACE_CString& own = session->getServiceName();
+    return serviceName.length() == 0 || own.length() == 0 || own == serviceName;
+}
+
 }  // namespace
 
 void ARM::makeTepCommandLine(const ACE_CString& startCmd, const ACE_CString& tepId, ACE_CString& commandLine) {
@@ -63,8 +83,8 @@ int32_t ARM::startTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource) {
     // need not be at this host's path.
 
     {
-        std::lock_guard<std::recursive_mutex> guard(m_resLock);
-        m_unprovisionedTeps[tepId] = UnprovisionedTep{0, resource};
+        std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
+        m_leases.starting[tepId] = TepLeases::Starting{0, resource};
     }
     if (TepConnectionManager::instance()->registerResource(Ref<IARM>(this), tepId, resource) < 0) {
         vor::logLastError(armLogger(), log4cxx::Level::getWarn());
@@ -74,10 +94,7 @@ int32_t ARM::startTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource) {
     // The start waits for the host's agent (the whole connect limit when the
     // host does not answer): off the caller's thread, so that a grant's
     // other slots do not wait behind it.
-    {
-        std::lock_guard<std::mutex> guard(m_startLock);
-        ++m_startsUnderWay;
-    }
+    m_leases.startBegun();
     Ref<ARM> self(this);
     tepStarts().queue([self, request] {
         // Nothing escapes onto the queue's thread, which has no caller to tell.
@@ -88,7 +105,7 @@ int32_t ARM::startTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource) {
             vor::logLastError(armLogger(), log4cxx::Level::getWarn());
             delete vor::takeLastError();
         }
-        self->endStart();
+        self->m_leases.startEnded();
     });
     return 0;
 }
@@ -100,10 +117,7 @@ void ARM::runTepStart(const TepStartRequest& request) {
     bool taken = false;
     {
         StateReadHold hold(m_stateLock);
-        {
-            std::lock_guard<std::recursive_mutex> guard(m_resLock);
-            taken = m_unprovisionedTeps.count(tepId) == 0;
-        }
+        taken = !m_leases.isStarting(tepId);
         if (!taken) {
             result = VOR_GUARDED([&]() -> int32_t {
                 checkAvailable();
@@ -134,30 +148,15 @@ void ARM::runTepStart(const TepStartRequest& request) {
                                                << (result & 0xFFFFFF) << ">");
 }
 
-void ARM::endStart() {
-    std::lock_guard<std::mutex> guard(m_startLock);
-    --m_startsUnderWay;
-    m_startsEnded.notify_all();
-}
-
 bool ARM::withdrawStart(const ACE_CString& tepId, const Ref<IXrmRes>& resource) {
     IVorErrorInfo* error = vor::takeLastError();
-    bool present = false;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_resLock);
-        present = m_unprovisionedTeps.erase(tepId) != 0;
-    }
+    const bool present = m_leases.removeStarting(tepId);
     if (present) {
         unregisterTepWithSCM("ARM::onResource", tepId, resource);
         --m_internalRefs;
     }
     vor::setLastError(error);
     return present;
-}
-
-void ARM::waitForStarts() {
-    std::unique_lock<std::mutex> guard(m_startLock);
-    m_startsEnded.wait(guard, [this] { return m_startsUnderWay == 0; });
 }
 
 void ARM::armStartUpTimer(const ACE_CString& tepId) {
@@ -177,9 +176,9 @@ void ARM::checkStartingTep(ACE_CString tepId) {
     }
     Ref<IXrmRes> resource;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_resLock);
-        auto found = m_unprovisionedTeps.find(tepId);
-        if (found == m_unprovisionedTeps.end() || found->second.registered != 0) return;
+        std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
+        auto found = m_leases.starting.find(tepId);
+        if (found == m_leases.starting.end() || found->second.registered != 0) return;
         resource = found->second.resource;
     }
     int32_t exitStatus = 0;
@@ -188,17 +187,17 @@ void ARM::checkStartingTep(ACE_CString tepId) {
         return;
     }
     {
-        std::lock_guard<std::recursive_mutex> guard(m_resLock);
-        auto found = m_unprovisionedTeps.find(tepId);
-        if (found == m_unprovisionedTeps.end() || found->second.registered != 0) return;
-        m_unprovisionedTeps.erase(found);
+        std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
+        auto found = m_leases.starting.find(tepId);
+        if (found == m_leases.starting.end() || found->second.registered != 0) return;
+        m_leases.starting.erase(found);
     }
     const ACE_CString host = resource ? resource->getName() : ACE_CString();
     const ACE_CString ended = "The instance manager " + tepId + " on host " + host + " of application " +
                               getApplicationName() + " ended before it registered, exit status " +
                               toString(exitStatus) + ".";
     LOG4CXX_WARN(armLogger(), ended.c_str());
-    recordHostFailure(host, "instance manager ended before it registered, exit status " + toString(exitStatus));
+    m_leases.recordFailure(host, "instance manager ended before it registered, exit status " + toString(exitStatus));
     giveUpStartingTep(tepId, resource, ended);
 }
 
@@ -208,9 +207,9 @@ void ARM::timerExpiredForTep(ACE_CString tepId) {
     checkAvailable();
     Ref<IXrmRes> resource;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_resLock);
-        auto found = m_unprovisionedTeps.find(tepId);
-        if (found == m_unprovisionedTeps.end() || found->second.registered != 0) {
+        std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
+        auto found = m_leases.starting.find(tepId);
+        if (found == m_leases.starting.end() || found->second.registered != 0) {
             VOR_LOG_ALL(armLogger(), "ARM::timerExpiredForTep" << " finished.. tepId: <" << tepId.c_str()
                                                                 << "> tep already provisioned");
             return;
@@ -218,7 +217,7 @@ void ARM::timerExpiredForTep(ACE_CString tepId) {
         VOR_LOG_ALL(armLogger(), "ARM::timerExpiredForTep" << " tepId: <" << tepId.c_str()
                                                             << "> did not return, return to RUD");
         resource = found->second.resource;
-        m_unprovisionedTeps.erase(found);
+        m_leases.starting.erase(found);
     }
     const ACE_CString host = resource ? resource->getName() : ACE_CString();
     const ACE_CString notReturned = catalogueText(MSG_TEP_DID_NOT_RETURN, {tepId, host, getApplicationName(),
@@ -247,4 +246,68 @@ void ARM::giveUpStartingTep(const ACE_CString& tepId, const Ref<IXrmRes>& resour
         replaceResource2Xrm("ARM::timerExpiredForTep", tepId, resource, 0, Ref<IResReleaseCallback>());
     }
     --m_internalRefs;
+}
+
+bool ARM::runsElsewhere(const ACE_CString& serviceName) {
+    std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
+    for (const auto& entry : m_leases.registered) {
+        const Ref<IVorTep>& tep = entry.second.tep;
+        if (tep && (serviceName.length() == 0 || tep->isServiceReady(serviceName))) return true;
+    }
+    return false;
+}
+
+bool ARM::noHostLeftToTry(const Ref<IVorTep>& failedTep) {
+    const ACE_CString failedId = failedTep->getTepId();
+    std::vector<ACE_CString> hosts;
+    if (resourceManager()->getHostGroupInfo(m_app->getResourceGroupName(), hosts) < 0) {
+        // A layer that cannot say leaves no host known to try.
+        vor::logLastError(armLogger(), log4cxx::Level::getWarn());
+        delete vor::takeLastError();
+        hosts.clear();
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
+    m_leases.blockedHosts.insert(hostOf(failedTep));
+    for (const auto& entry : m_leases.starting)
+        if (entry.first != failedId) return false;
+    for (const auto& entry : m_leases.registered)
+        if (entry.first != failedId) return false;
+    for (const ACE_CString& host : hosts)
+        if (m_leases.blockedHosts.count(host) == 0) return false;
+    return true;
+}
+
+ACE_CString ARM::startFailureText(const IVorErrorInfo* error) {
+    return error ? tepconn::errorText(error) : ACE_CString("the service could not be started");
+}
+
+void ARM::onServiceStartFailed(const ACE_CString& serviceName, const VorActionsInfo& decision,
+                               const ACE_CString& failure, const Ref<IVorTep>& blockingTep) {
+    const ACE_CString reason = REASON_PREFIX + failure;
+    LOG4CXX_DEBUG(armLogger(), "ARM::onServiceStartFailed Service: <" << serviceName.c_str() << "> "
+                                                                     << reason.c_str());
+    // What keloview shows as the application's last error.
+    const time_t now = time(nullptr);
+    raisePeak(now);
+    m_counts.serviceStartFailed(reason, now);
+    if (runsElsewhere(serviceName)) {
+        // One host's failure: the sessions wait for the instances that run.
+        LOG4CXX_DEBUG(armLogger(), "ARM::onServiceStartFailed the service runs on other instance managers");
+        return;
+    }
+    const bool lastHost = blockingTep && noHostLeftToTry(blockingTep);
+    if (lastHost)
+        LOG4CXX_DEBUG(armLogger(), "ARM::onServiceStartFailed the failure blocks the last host left to try");
+    const bool failAtOnce = decision.getResult() == WORKLOAD_FAIL || lastHost;
+    for (const Ref<ISSN>& session : m_sessionTable.all()) {
+        if (!waitsFor(session, serviceName)) continue;
+        if (!failAtOnce) {
+            const uint32_t count = static_cast<uint32_t>(session->getRetryCount());
+            if (count < m_app->getSessionRetryLimit(session->getType())) {
+                session->incrementRetryCount();
+                continue;
+            }
+        }
+        if (killOneOfSessions(session, reason, 1)) ++m_counts.terminatedBySystem;
+    }
 }

@@ -15,33 +15,32 @@ public:
     static int32_t internalRefs(ARM& arm) { return arm.m_internalRefs.load(); }
     static int32_t refCount(ARM& arm) { return arm.refCount(); }
     static std::vector<std::string> starting(ARM& arm) {
-        std::lock_guard<std::recursive_mutex> guard(arm.m_resLock);
+        std::lock_guard<std::recursive_mutex> guard(arm.m_leases.lock());
         std::vector<std::string> ids;
-        for (const auto& entry : arm.m_unprovisionedTeps) ids.push_back(entry.first.c_str());
+        for (const auto& entry : arm.m_leases.starting) ids.push_back(entry.first.c_str());
         return ids;
     }
     // Enters the instance manager as registered, as its registration will.
     static void provision(ARM& arm, const Ref<IVorTep>& tep) {
-        std::lock_guard<std::recursive_mutex> guard(arm.m_resLock);
-        arm.m_provisionedTeps[tep->getTepId()].tep = tep;
+        std::lock_guard<std::recursive_mutex> guard(arm.m_leases.lock());
+        arm.m_leases.registered[tep->getTepId()].tep = tep;
     }
     // Enters the instance manager as started on its slot, as a granted slot does.
     static void addStarting(ARM& arm, const Ref<IVorTep>& tep) {
-        std::lock_guard<std::recursive_mutex> guard(arm.m_resLock);
-        arm.m_unprovisionedTeps[tep->getTepId()] = ARM::UnprovisionedTep{0, tep->getXrmRes()};
+        std::lock_guard<std::recursive_mutex> guard(arm.m_leases.lock());
+        arm.m_leases.starting[tep->getTepId()] = TepLeases::Starting{0, tep->getXrmRes()};
         ++arm.m_internalRefs;
     }
     static std::vector<std::string> registered(ARM& arm) {
-        std::lock_guard<std::recursive_mutex> guard(arm.m_resLock);
+        std::lock_guard<std::recursive_mutex> guard(arm.m_leases.lock());
         std::vector<std::string> ids;
-        for (const auto& entry : arm.m_provisionedTeps) ids.push_back(entry.first.c_str());
+        for (const auto& entry : arm.m_leases.registered) ids.push_back(entry.first.c_str());
         return ids;
     }
     // "host pid" of each recorded instance-manager failure, oldest first.
     static std::vector<std::string> failures(ARM& arm) {
-        std::lock_guard<std::recursive_mutex> guard(arm.m_resLock);
         std::vector<std::string> pairs;
-        for (const auto& failure : arm.m_tepFailures)
+        for (const auto& failure : arm.m_leases.failures())
             pairs.push_back(std::string(failure.first.c_str()) + " " + failure.second.c_str());
         return pairs;
     }
@@ -77,7 +76,7 @@ public:
     }
     static void waitForTepCleanup(ARM& arm) { arm.waitForTepCleanup(); }
     // Until the starts handed to the start queue have ended.
-    static void waitForStarts(ARM& arm) { arm.waitForStarts(); }
+    static void waitForStarts(ARM& arm) { arm.m_leases.waitForStarts(); }
     // Enters the session in the manager's table, as its creation does.
     static void enter(ARM& arm, const Ref<ISSN>& session) { arm.m_sessionTable.add(session); }
     static StateLock& stateLock(ARM& arm) { return arm.m_stateLock; }
@@ -86,9 +85,9 @@ public:
     static uint32_t boundaryLevel(ARM& arm) { return arm.getBoundaryLevel(); }
     static uint64_t boundaryRegistration(ARM& arm) { return arm.m_boundaryRegistration; }
     static std::string hostOf(ARM& arm, const std::string& tepId) {
-        std::lock_guard<std::recursive_mutex> guard(arm.m_resLock);
-        auto found = arm.m_unprovisionedTeps.find(tepId.c_str());
-        return found == arm.m_unprovisionedTeps.end() ? "" : found->second.resource->getName().c_str();
+        std::lock_guard<std::recursive_mutex> guard(arm.m_leases.lock());
+        auto found = arm.m_leases.starting.find(tepId.c_str());
+        return found == arm.m_leases.starting.end() ? "" : found->second.resource->getName().c_str();
     }
 };
 

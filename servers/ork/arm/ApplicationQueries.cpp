@@ -1,6 +1,5 @@
-// The director's queries as the resource manager answers them: the
-// application summary, the records of chosen sessions and of one session's
-// tasks, and the instance managers' log levels.
+#include "servers/ork/arm/ApplicationQueries.h"
+
 #include "servers/ork/arm/ARM.h"
 
 #include "interfaces/director/AppOutput.h"
@@ -57,22 +56,9 @@ int32_t IARM::getTaskInfo(IVorFilter*, uint32_t, TaskInfoList&) {
 }
 int32_t IARM::setTepLogLevel(const ACE_CString&, int32_t) { return VOR_GUARDED([]() -> int32_t { refuseQueries(); }); }
 
-int32_t ARM::getAllSession(std::vector<Ref<ISSN>>& sessions) {
-    LOG4CXX_DEBUG(armLogger(), "ARM::getAllSession" << " Entered...");
-    const int32_t result = VOR_GUARDED([&]() -> int32_t {
-        StateReadHold state(m_stateLock);
-        checkAvailable();
-        const std::vector<Ref<ISSN>> all = m_sessionTable.all();
-        sessions.insert(sessions.end(), all.begin(), all.end());
-        return 0;
-    });
-    logFinished(armLogger(), "ARM::getAllSession", result);
-    return result;
-}
-
-void ARM::sumSessionCounts(uint32_t& running, uint32_t& pending, uint32_t& done, uint32_t& error,
+void ApplicationQueries::sumSessionCounts(uint32_t& running, uint32_t& pending, uint32_t& done, uint32_t& error,
                            time_t& lastErrorTime) {
-    for (const Ref<ISSN>& session : m_sessionTable.present()) {
+    for (const Ref<ISSN>& session : m_sessions.present()) {
         const time_t sessionError = session->getLastErrorTime();
         if (sessionError > lastErrorTime) lastErrorTime = sessionError;
         done += static_cast<uint32_t>(session->getNumDone());
@@ -83,12 +69,12 @@ void ARM::sumSessionCounts(uint32_t& running, uint32_t& pending, uint32_t& done,
     }
 }
 
-int32_t ARM::getAppInfo(AppOutput& info) {
+int32_t ApplicationQueries::getAppInfo(AppOutput& info) {
     int32_t result = 0;
-    QueryFrame frame("ARM::getAppInfo", " hr: <", getApplicationName(), result);
+    QueryFrame frame("ARM::getAppInfo", " hr: <", m_owner.getApplicationName(), result);
     result = VOR_GUARDED([&]() -> int32_t {
-        StateReadHold state(m_stateLock);
-        checkAvailable();
+        StateReadHold state(m_owner.m_stateLock);
+        m_owner.checkAvailable();
         info.counters[AppOutput::OPEN_SESSIONS] = static_cast<uint32_t>(m_counts.open.load());
         info.counters[AppOutput::CLOSED_SESSIONS] = static_cast<uint32_t>(m_counts.closed.load());
         info.counters[AppOutput::SUSPENDED_SESSIONS] = static_cast<uint32_t>(m_counts.suspended.load());
@@ -113,28 +99,27 @@ int32_t ARM::getAppInfo(AppOutput& info) {
         info.counters[AppOutput::DONE_TASKS] = static_cast<uint32_t>(m_counts.doneTasks.load()) + done;
         info.counters[AppOutput::ERROR_TASKS] = static_cast<uint32_t>(m_counts.errorTasks.load()) + error;
         info.pairs.clear();
-        std::lock_guard<std::recursive_mutex> guard(m_resLock);
-        for (const auto& failure : m_tepFailures) info.pairs.push_back({failure.first, failure.second});
+        for (const auto& failure : m_leases.failures()) info.pairs.push_back({failure.first, failure.second});
         return 0;
     });
-    dumpKeepingError();
+    m_owner.dumpKeepingError();
     return result;
 }
 
-int32_t ARM::getSessionInfo(IVorFilter* filter, uint32_t cap, std::vector<SessionInfo>& records) {
+int32_t ApplicationQueries::getSessionInfo(IVorFilter* filter, uint32_t cap, std::vector<SessionInfo>& records) {
     int32_t result = 0;
-    QueryFrame frame("ARM::getSessionInfo", "> hr: <", getApplicationName(), result);
+    QueryFrame frame("ARM::getSessionInfo", "> hr: <", m_owner.getApplicationName(), result);
     result = VOR_GUARDED([&]() -> int32_t {
-        StateReadHold state(m_stateLock);
-        checkAvailable();
+        StateReadHold state(m_owner.m_stateLock);
+        m_owner.checkAvailable();
         const ACE_CString idText = sessionIdOf(filter);
         if (idText.length() != 0) {
             // The named session, when the rest of the query holds for it too.
             SessionInfo record;
-            if (m_sessionTable.find(toUnsigned(idText))->getSessionInfo(filter, record)) records.push_back(record);
+            if (m_sessions.find(toUnsigned(idText))->getSessionInfo(filter, record)) records.push_back(record);
             return 0;
         }
-        const std::vector<Ref<ISSN>> sessions = m_sessionTable.present();
+        const std::vector<Ref<ISSN>> sessions = m_sessions.present();
         int32_t remaining = static_cast<int32_t>(cap);
         for (const Ref<ISSN>& session : sessions) {
             SessionInfo record;
@@ -148,34 +133,34 @@ int32_t ARM::getSessionInfo(IVorFilter* filter, uint32_t cap, std::vector<Sessio
     return result;
 }
 
-int32_t ARM::getTaskInfo(IVorFilter* filter, uint32_t cap, TaskInfoList& records) {
+int32_t ApplicationQueries::getTaskInfo(IVorFilter* filter, uint32_t cap, TaskInfoList& records) {
     int32_t result = 0;
-    QueryFrame frame("ARM::getTaskInfo", "> hr: <", getApplicationName(), result);
+    QueryFrame frame("ARM::getTaskInfo", "> hr: <", m_owner.getApplicationName(), result);
     result = VOR_GUARDED([&]() -> int32_t {
-        StateReadHold state(m_stateLock);
-        checkAvailable();
-        m_sessionTable.find(toUnsigned(sessionIdOf(filter)))->getTaskInfo(filter, static_cast<int32_t>(cap), records);
+        StateReadHold state(m_owner.m_stateLock);
+        m_owner.checkAvailable();
+        m_sessions.find(toUnsigned(sessionIdOf(filter)))->getTaskInfo(filter, static_cast<int32_t>(cap), records);
         return 0;
     });
     return result;
 }
 
-int32_t ARM::setTepLogLevel(const ACE_CString& loggerName, int32_t level) {
+int32_t ApplicationQueries::setTepLogLevel(const ACE_CString& loggerName, int32_t level) {
     int32_t result = 0;
-    QueryFrame frame("ARM::setTepLogLevel", ">  hr: <", getApplicationName(), result);
+    QueryFrame frame("ARM::setTepLogLevel", ">  hr: <", m_owner.getApplicationName(), result);
     result = VOR_GUARDED([&]() -> int32_t {
-        StateReadHold state(m_stateLock);
-        checkAvailable();
-        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        StateReadHold state(m_owner.m_stateLock);
+        m_owner.checkAvailable();
+        std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
         // Instance managers still starting are not told.
-        for (const auto& entry : m_provisionedTeps)
+        for (const auto& entry : m_leases.registered)
             if (entry.second.tep) entry.second.tep->setLogLevel(loggerName, level);
         return 0;
     });
     return result;
 }
 
-ACE_CString ARM::getTasksSummary(const Ref<ISSN>& session) {
+ACE_CString ApplicationQueries::tasksSummary(const Ref<ISSN>& session) {
     LOG4CXX_DEBUG(armLogger(), "ARM::getTasksSummary" << " Entered: Session Id: <" << session->getId() << ">");
     const uint32_t done = static_cast<uint32_t>(session->getNumDone());
     const uint32_t pending = static_cast<uint32_t>(session->getNumPending());
@@ -186,4 +171,45 @@ ACE_CString ARM::getTasksSummary(const Ref<ISSN>& session) {
                                 ";error=" + toString(error) + ";cancelled=" + toString(cancelled) + "'";
     LOG4CXX_DEBUG(armLogger(), "ARM::getTasksSummary" << " Finished: ");
     return summary;
+}
+
+void ApplicationQueries::dump(int32_t level) {
+    const log4cxx::LoggerPtr logger = armLogger();
+    const log4cxx::LevelPtr at = dumpLevel(level);
+    LOG4CXX_LOG(logger, at, "ARM::dump" << " Entered ..");
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        size_t provisioned = 0;
+        size_t unprovisioned = 0;
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
+            provisioned = m_leases.registered.size();
+            unprovisioned = m_leases.starting.size();
+        }
+        const size_t sessions = m_sessions.size();
+        LOG4CXX_LOG(logger, at, "");
+        LOG4CXX_LOG(logger, at,
+                    "ARM::dump" << " stats: App name: <" << m_owner.getApplicationName().c_str() << "> numOpen: <"
+                                << m_owner.getNumOpen() << "> numClosed: <" << m_owner.getNumClosed()
+                                << "> numTerminatedBySystem: <" << m_owner.getNumTerminatedBySystem()
+                                << "> numTerminatedByUser: <" << m_owner.getNumTerminatedByUser() << "> numTotal: <"
+                                << m_owner.getNumTotal() << "> totalSsnInList: <" << sessions << "> numUnprovisioned: <"
+                                << unprovisioned << "> numProvisioned: <" << provisioned << "> numTotalRes: <"
+                                << provisioned + unprovisioned << ">");
+        LOG4CXX_LOG(logger, at, "ARM::dump");
+        LOG4CXX_LOG(logger, at, "ARM::dump" << " Common Data PM dump");
+        if (m_owner.m_commonDataPM) m_owner.m_commonDataPM->dump();
+        LOG4CXX_LOG(logger, at, "ARM::dump" << " Task PM dump");
+        if (m_owner.m_taskPM) m_owner.m_taskPM->dump();
+        LOG4CXX_LOG(logger, at, "ARM::dump" << " Journaling Manager dump");
+        if (m_owner.m_journalingMgr) m_owner.m_journalingMgr->dump();
+        LOG4CXX_LOG(logger, at, "ARM::dump" << " History Manager dump");
+        if (m_owner.m_historyMgr) m_owner.m_historyMgr->dump();
+        return 0;
+    });
+    if (result < 0) {
+        IVorErrorInfo* error = vor::takeLastError();
+        if (error) vor::logError(logger, at, *error);
+        delete error;
+    }
+    LOG4CXX_LOG(logger, at, "ARM::dump" << " Finished ..");
 }

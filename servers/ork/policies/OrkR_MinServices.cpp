@@ -15,9 +15,6 @@
 namespace {
 
 const int32_t ORK_R_MIN_SERVICES_ARM_MISSING = static_cast<int32_t>(0x89007d19);      // 32025
-const int32_t ORK_R_MIN_SERVICES_SESSION_MISSING = static_cast<int32_t>(0x89007d18);  // 32024
-const int32_t ORK_R_MIN_SERVICES_LEASE_MISSING = static_cast<int32_t>(0x89007d1b);    // 32027
-const int32_t ORK_R_MIN_SERVICES_INSTANCE_MISSING = static_cast<int32_t>(0x890084d1); // 34001
 
 }  // namespace
 
@@ -31,17 +28,9 @@ bool warnAgain = true;
 
 }  // namespace minservices
 
-VOR_LOGGER(R_MinServices::logger, "ork.policy.R_MinimumServices")
+VOR_LOGGER(MinServicesTraits::logger, "ork.policy.R_MinimumServices")
 
-void R_MinServices::missingTep(const char* condition, long line) {
-    vor::assertFailed(condition, "OrkR_MinServices", line);
-    vor::throwError(ORK_R_MIN_SERVICES_INSTANCE_MISSING, "", vor::location("OrkR_MinServices", line));
-}
-
-void R_MinServices::missingSession(const char* condition, long line) {
-    vor::assertFailed(condition, "OrkR_MinServices", line);
-    vor::throwError(ORK_R_MIN_SERVICES_SESSION_MISSING, "", vor::location("OrkR_MinServices", line));
-}
+std::atomic<float>& MinServicesTraits::firstCpuFactor() { return minservices::firstCpuFactor; }
 
 void R_MinServices::resetProcessState() {
     minservices::firstCpuFactor = 0.0f;
@@ -72,131 +61,6 @@ void R_MinServices::init(Ref<IARM> arm) {
     LOG4CXX_DEBUG(logger(), "R_MinServices::init Finished:...");
 }
 
-void R_MinServices::startThread() {
-    LOG4CXX_DEBUG(logger(), "R_MinServices::startThread Entered:...");
-    m_scheduler.start([this] { schedulingThread(); });
-    LOG4CXX_DEBUG(logger(), "R_MinServices::startThread Finished:...");
-}
-
-void R_MinServices::stopThread() {
-    LOG4CXX_DEBUG(logger(), "R_MinServices::stopThread Entered:...");
-    m_scheduler.stop();
-    LOG4CXX_DEBUG(logger(), "R_MinServices::stopThread Finished:...");
-}
-
-bool R_MinServices::wake() {
-    m_scheduler.wake();
-    return true;
-}
-
-void R_MinServices::schedulingThread() {
-    try {
-        LOG4CXX_DEBUG(logger(), "R_MinServices::schedulingThread Min Services Scheduling ...");
-        for (;;) {
-            try {
-                // What a pass sends goes out at once and completes here when
-                // the pass ends, holding no lock, not on a messaging thread
-                // woken for each send (a second message to the same instance
-                // manager would wait for that thread).
-                aio::CallerCompletions sendCompletions;
-                pass();
-            } catch (...) {
-                LOG4CXX_DEBUG(logger(), "R_MinServices::schedulingThread catch exception ...");
-            }
-            if (m_scheduler.waitNext(m_sessionSchedulingInterval)) break;
-        }
-    } catch (VorException* exception) {
-        vor::storeCaught(exception);
-    } catch (const std::exception& exception) {
-        vor::storeCaught(exception, VOR_LOCATION);
-    } catch (...) {
-        vor::storeCaughtUnknown(VOR_LOCATION);
-    }
-    LOG4CXX_DEBUG(logger(), "R_MinServices::schedulingThread Min Services Scheduling Exit ...");
-}
-
-void R_MinServices::destory() {
-    LOG4CXX_DEBUG(logger(), "R_MinServices::destory Entered:...");
-    const bool onSchedulingThread = m_scheduler.isSchedulingThread();
-    VOR_ASSERT(!onSchedulingThread);
-    // The thread cannot wait for itself to end: the policy stays as it is.
-    if (onSchedulingThread) return;
-    stopThread();
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_sessionsLock);
-        m_sessions.clear();
-    }
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
-        m_freeTeps.clear();
-        m_numFreeTeps = 0;
-    }
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_boundTepsLock);
-        m_boundTeps.clear();
-    }
-    m_arm = Ref<IARM>();
-    LOG4CXX_DEBUG(logger(), "R_MinServices::destory Finished:...");
-    delete this;
-}
-
-void R_MinServices::addResource(Ref<IVorTep> tep) {
-    if (!tep) missingTep("tep != 0", __LINE__);
-    const ACE_CString tepId = tep->getTepId();
-    if (!tep->isAvailable()) {
-        LOG4CXX_DEBUG(logger(), "R_MinServices::addResource tepId: <" << tepId.c_str()
-                                                                      << "> not valid.  Not added to policy");
-        return;
-    }
-    Ref<IXrmRes> lease = tep->getXrmRes();
-    if (!lease) {
-        vor::assertFailed("xrmRes != 0", "OrkR_MinServices", __LINE__);
-        vor::throwError(ORK_R_MIN_SERVICES_LEASE_MISSING, "", VOR_LOCATION);
-    }
-    MinServicesTepScheduleInfo record;
-    record.m_tep = tep;
-    record.m_cpuFactor = lease->getCpuFactor();
-    recordCpuFactor(record.m_cpuFactor);
-
-    size_t held = 0;
-    {
-        // Both collections at once (bound before free): an instance manager
-        // the policy already holds must not get a second record, which a
-        // pass could hand to a second session.
-        std::lock_guard<std::recursive_mutex> boundGuard(m_boundTepsLock);
-        std::lock_guard<std::recursive_mutex> freeGuard(m_freeTepsLock);
-        if (m_boundTeps.count(tepId) != 0 || !m_freeTeps.add(record, m_lastFreedFirst)) {
-            LOG4CXX_DEBUG(logger(), "R_MinServices::addResource tep <" << tepId.c_str()
-                                                                       << "> is already in the policy, not added again.");
-            return;
-        }
-        ++m_numFreeTeps;
-        held = m_boundTeps.size() + static_cast<size_t>(m_numFreeTeps);
-    }
-    bool sessionsExist = false;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_sessionsLock);
-        sessionsExist = !m_sessions.empty();
-    }
-    if (sessionsExist && held == 1) {
-        LOG4CXX_DEBUG(logger(),
-                      "R_MinServices::addResource First tep to add in while sessions are pending, start scheduling .");
-        wake();
-    }
-    LOG4CXX_DEBUG(logger(), "R_MinServices::addResource Added tep <" << tepId.c_str() << "> with cpu factor <"
-                                                                     << record.m_cpuFactor << ">");
-}
-
-void R_MinServices::recordCpuFactor(float cpuFactor) {
-    float first = minservices::firstCpuFactor.load();
-    if (first == 0.0f) {
-        // Only the first caller to find it unset sets it.
-        minservices::firstCpuFactor.compare_exchange_strong(first, cpuFactor);
-        return;
-    }
-    if (cpuFactor != first) m_mixedCpuFactors = true;
-}
-
 void R_MinServices::sortFreeTepsByCpuFactor() {
     if (m_mixedCpuFactors) m_freeTeps.sort(policyorder::compareCpuFactor<MinServicesTepScheduleInfo>);
 }
@@ -213,17 +77,6 @@ void R_MinServices::addSession(Ref<ISSN> session) {
         m_sessions[id] = info;
     }
     LOG4CXX_DEBUG(logger(), "R_MinServices::addSession Added session <" << id << ">");
-}
-
-void R_MinServices::removeSession(Ref<ISSN> session) {
-    if (!session) missingSession("ssn != 0", __LINE__);
-    const uint32_t id = session->getId();
-    bool removed = false;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_sessionsLock);
-        removed = m_sessions.erase(id) != 0;
-    }
-    if (removed) LOG4CXX_DEBUG(logger(), "R_MinServices::removeSession Removed session <" << id << ">");
 }
 
 void R_MinServices::onMoreTask(Ref<ISSN> session) {
@@ -258,31 +111,6 @@ void R_MinServices::updateScheduledSsnInfo(const MinServicesSessionScheduleInfo&
     LOG4CXX_DEBUG(logger(), "R_MinServices::updateScheduledSsnInfo Session <"
                                 << id << "> owns tep <" << ssnInfo.m_ownedTeps << ">, deserves tep <"
                                 << ssnInfo.m_eligibleTeps << ">");
-}
-
-void R_MinServices::unassignTep(const MinServicesTepScheduleInfo& tepInfo, bool& suspendPending, bool mode) {
-    if (!tepInfo.m_tep) missingTep("tepInfo.m_tep != 0", __LINE__);
-    policybook::unassignTep(m_sessions, m_sessionsLock, tepInfo, suspendPending, mode, "R_MinServices", logger());
-}
-
-bool R_MinServices::removeBoundedResource(const Ref<IVorTep>& tep, bool& suspendPending, bool mode) {
-    const ACE_CString tepId = tep->getTepId();
-    MinServicesTepScheduleInfo record;
-    if (!policybook::takeBound(m_boundTeps, m_boundTepsLock, tepId, record)) return false;
-    LOG4CXX_DEBUG(logger(), "R_MinServices::removeBoundedResource Removed bounded tep <" << tepId.c_str() << ">");
-    unassignTep(record, suspendPending, mode);
-    return true;
-}
-
-bool R_MinServices::removeUnboundedResource(const Ref<IVorTep>& tep) {
-    const ACE_CString tepId = tep->getTepId();
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
-        if (!m_freeTeps.erase(tepId)) return false;
-        --m_numFreeTeps;
-    }
-    LOG4CXX_DEBUG(logger(), "R_MinServices::removeUnboundedResource Removed unbounded tep <" << tepId.c_str() << ">");
-    return true;
 }
 
 void R_MinServices::dumpSessionScheduleInfo(const MinServicesSessionScheduleInfo& ssnInfo) {

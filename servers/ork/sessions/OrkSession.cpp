@@ -100,9 +100,9 @@ SSN::~SSN() {
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::~SSN Entered ... m_id: <" << m_id << ">");
     m_arm = nullptr;
     m_core2FEPtr = nullptr;
-    m_resAssociation.m_activeTeps.clear();
-    m_resAssociation.m_idleTeps.clear();
-    m_resAssociation.m_waMap.clear();
+    m_teps.m_activeTeps.clear();
+    m_teps.m_idleTeps.clear();
+    m_teps.m_waMap.clear();
     m_contexts.clear();
     if (m_commonData) m_commonData->release();
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::~SSN Finished ....");
@@ -311,8 +311,7 @@ int32_t SSN::getNumQueued() {
 
 int32_t SSN::getNumTeps() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return static_cast<int32_t>(m_resAssociation.m_activeTeps.size() + m_resAssociation.m_idleTeps.size() +
-                                m_resAssociation.m_waMap.size());
+    return static_cast<int32_t>(m_teps.count());
 }
 
 time_t SSN::getCreateTime() {
@@ -403,7 +402,7 @@ bool SSN::getSessionInfo(IVorFilter* filter, SessionInfo& info) {
     // The running time counts the runs still going on.
     ACE_Time_Value runTime = m_runTime;
     const ACE_Time_Value now = ACE_OS::gettimeofday();
-    for (const auto& entry : m_resAssociation.m_activeTeps) {
+    for (const auto& entry : m_teps.m_activeTeps) {
         std::vector<Ref<ITask>> tasks;
         entry.second->getTaskList(tasks);
         for (const Ref<ITask>& task : tasks) {
@@ -496,7 +495,7 @@ bool SSN::walkTasks(Walk walk, IVorFilter* filter, int32_t& remaining, TaskInfoL
             task->getTaskInfo(filter, records);
         }
     } else if (walk == RunningWalk) {
-        for (const auto& entry : m_resAssociation.m_activeTeps) {
+        for (const auto& entry : m_teps.m_activeTeps) {
             std::vector<Ref<ITask>> tasks;
             entry.second->getTaskList(tasks);
             for (const Ref<ITask>& task : tasks) {
@@ -528,16 +527,16 @@ ACE_CString SSN::instanceHostsText() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     // Busy and idle instances by host, in host order.
     std::map<std::string, std::pair<uint32_t, uint32_t>> byHost;
-    const auto count = [&](const ResAssociation::TepMap& teps, bool busy) {
+    const auto count = [&](const SessionTeps::TepMap& teps, bool busy) {
         for (const auto& entry : teps) {
             Ref<IXrmRes> lease = entry.second ? entry.second->getXrmRes() : Ref<IXrmRes>();
             std::pair<uint32_t, uint32_t>& counts = byHost[lease ? lease->getName().c_str() : ""];
             ++(busy ? counts.first : counts.second);
         }
     };
-    count(m_resAssociation.m_activeTeps, true);
-    count(m_resAssociation.m_idleTeps, false);
-    count(m_resAssociation.m_waMap, false);
+    count(m_teps.m_activeTeps, true);
+    count(m_teps.m_idleTeps, false);
+    count(m_teps.m_waMap, false);
     ACE_CString text;
     for (const auto& [host, counts] : byHost)
         text += (host + "|" + std::to_string(counts.first) + "|" + std::to_string(counts.second) + ";").c_str();
@@ -546,9 +545,9 @@ ACE_CString SSN::instanceHostsText() {
 
 void SSN::dump() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const size_t idle = m_resAssociation.m_idleTeps.size();
-    const size_t active = m_resAssociation.m_activeTeps.size();
-    const size_t waiting = m_resAssociation.m_waMap.size();
+    const size_t idle = m_teps.m_idleTeps.size();
+    const size_t active = m_teps.m_activeTeps.size();
+    const size_t waiting = m_teps.m_waMap.size();
     LOG4CXX_DEBUG(ssn_support::logger(), "");
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::dump stats: SSN Id: <"
                                 << m_id << "> state: <" << sessionStateToString(m_state) << "> numPendig: <"
@@ -558,8 +557,8 @@ void SSN::dump() {
                                 << m_numError.load() << "> Idle: <" << idle << "> Active: <" << active
                                 << "> Waiting: <" << waiting << "> Total: <" << idle + active + waiting << ">");
     if (ssn_support::logger()->isEnabledFor(log4cxx::Level::getAll())) {
-        for (const ResAssociation::TepMap* teps :
-             {&m_resAssociation.m_activeTeps, &m_resAssociation.m_idleTeps, &m_resAssociation.m_waMap})
+        for (const SessionTeps::TepMap* teps :
+             {&m_teps.m_activeTeps, &m_teps.m_idleTeps, &m_teps.m_waMap})
             for (const auto& entry : *teps) entry.second->dump(DUMP_ALL);
     }
     LOG4CXX_DEBUG(ssn_support::logger(), "");
@@ -615,7 +614,7 @@ void SSN::onSuspendTask(const Ref<IVorTep>& tep, const Ref<ITask>& task) {
         LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onSuspendTask Finished:  Session id: <" << m_id << "> completed.");
         return;
     }
-    removeTepFromActiveMap(tep);
+    m_teps.removeActive(tep);
     if (!task) {
         LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onSuspendTask Finished:  Session id: <" << m_id << "> no task running");
         return;

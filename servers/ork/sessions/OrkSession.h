@@ -9,6 +9,7 @@
 #include "profile/JournalRecoveryViews.h"
 #include "profile/JournalRetryBackoff.h"
 #include "servers/ork/sessions/Queue.h"
+#include "servers/ork/sessions/SessionTeps.h"
 #include "servers/ork/sessions/StoreWriteHealth.h"
 #include "common/logging/WarningPace.h"
 
@@ -35,20 +36,6 @@ extern std::atomic<int32_t> commonDataPageFullWarnings;
 extern std::atomic<int32_t> journalFullWarnings;
 }  // namespace ssn_store
 
-// The instances bound to a session, by instance-manager id: working for it,
-// bound with nothing to do, and waiting for the acknowledgement of its
-// context or an update. An instance is in at most one map; the session moves
-// them under its lock.
-class ResAssociation {
-public:
-    typedef std::map<ACE_CString, Ref<IVorTep>> TepMap;
-    virtual ~ResAssociation() = default;
-
-    TepMap m_activeTeps;
-    TepMap m_idleTeps;
-    TepMap m_waMap;
-};
-
 // The session manager's record of one client session (see ISSN). Made by
 // the application resource manager from a client's request (then init) or
 // empty for a session the journal gives back (then deserialize).
@@ -58,9 +45,9 @@ public:
 // may call others of the same session; the front end is called under it.
 //
 // State: a task the session holds is in one place: waiting in m_pendQ,
-// submitted to an instance manager of m_resAssociation's active map, or
+// submitted to an instance manager of m_teps' active map, or
 // ended in m_doneTasks until the client has its result or it is cleaned up.
-// An instance manager is in at most one map of m_resAssociation. m_state
+// An instance manager is in at most one map of m_teps. m_state
 // and the maps change under m_lock; the task counters are interlocked.
 //
 // Where its code lives (all in this folder):
@@ -282,18 +269,10 @@ private:
     bool discardsResultsOnDelivery();
 
     // Instance binding and dispatch (OrkSessionDispatch.cpp).
-    void getAllTeps(std::vector<Ref<IVorTep>>& teps);
     bool findAndExecuteTask(const Ref<IVorTep>& tep, bool& tepRemoved, bool removeTepIfIdle);
     bool executeTask(const Ref<IVorTep>& tep, const Ref<ITask>& task, bool& tepRemoved, bool removeTepIfIdle);
     bool findAndUseIdleTep();
     bool moveActiveResourceToIdle(const Ref<IVorTep>& tep);
-    bool removeTepFromActiveMap(const Ref<IVorTep>& tep);
-    bool removeTepFromWAMap(const Ref<IVorTep>& tep);
-    bool removeTepFromIdleMap(const Ref<IVorTep>& tep);
-    void addTepToActiveMap(const Ref<IVorTep>& tep);
-    void addTepToWAMap(const Ref<IVorTep>& tep);
-    void addTepToIdleMap(const Ref<IVorTep>& tep);
-    bool takeIdleTep(Ref<IVorTep>& tep);
     // Reads paged-out common data back for a binding, with the lock released
     // during the wait (session paging); false when the read was not queued
     // or did not finish within the limit.
@@ -404,7 +383,8 @@ private:
     StoreWriteHealth storeWrites_;
     int32_t m_state = SessionOpen;
     std::atomic<int32_t> taskIdCounter{0};
-    ResAssociation m_resAssociation;
+    // The instance managers bound to the session (SessionTeps.h).
+    SessionTeps m_teps{m_lock, m_id};
     std::atomic<int32_t> m_numRunning{0};
     std::atomic<int32_t> m_numError{0};
     std::atomic<int32_t> m_numCanceled{0};

@@ -190,7 +190,7 @@ void SSN::suspend(const ACE_CString& reason) {
         vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
     if (m_state == SessionSuspended) vor::throwError(ALREADY_SUSPENDED, "", VOR_LOCATION, {toString(m_id)});
     m_reason = reason;
-    const ResAssociation::TepMap active = m_resAssociation.m_activeTeps;
+    const SessionTeps::TepMap active = m_teps.m_activeTeps;
     for (const auto& entry : active) {
         const Ref<IVorTep>& tep = entry.second;
         const SessionType* type = m_arm->getApplicationProfile()->getSessionType(m_type);
@@ -202,7 +202,7 @@ void SSN::suspend(const ACE_CString& reason) {
         if (vor::messageId(result) == INSTANCE_LEFT_SESSION) {
             // The instance is no longer the session's.
             logAndDropLastError(log4cxx::Level::getDebug());
-            removeTepFromActiveMap(tep);
+            m_teps.removeActive(tep);
             tep->setContextSeqNum(0);
         } else {
             logAndDropLastError(log4cxx::Level::getWarn());
@@ -211,7 +211,7 @@ void SSN::suspend(const ACE_CString& reason) {
     changeState(SessionSuspended);
     // Each instance is sent the session's updates again before it works for it.
     std::vector<Ref<IVorTep>> bound;
-    getAllTeps(bound);
+    m_teps.all(bound);
     for (const Ref<IVorTep>& tep : bound) tep->setContextSeqNum(0);
     raiseEvent(vor::EVENT_SOA_SESSION_SUSPENDED, getApplicationName(), toString(m_id), reason);
     if (m_recoverable) queueJournalWrite("SSN::suspend");
@@ -251,7 +251,7 @@ void SSN::cleanup(bool cleanupWanted) {
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::cleanup session Id: <" << m_id << "> numPendingTasks <" << m_pendQ.size()
                                                          << "> numDoneTasks <" << m_doneTasks.size()
                                                          << "> numActiveTeps <"
-                                                         << m_resAssociation.m_activeTeps.size() << ">");
+                                                         << m_teps.m_activeTeps.size() << ">");
     m_arm->addDoneTasks(m_numDone);
     m_arm->addErrorTasks(m_numError);
     m_arm->raisePeak(m_lastErrorTime);
@@ -269,7 +269,7 @@ void SSN::cleanup(bool cleanupWanted) {
         cleanupTask(entry.second, cleanupWanted);
     }
 
-    for (const auto& entry : m_resAssociation.m_activeTeps) {
+    for (const auto& entry : m_teps.m_activeTeps) {
         const Ref<IVorTep>& tep = entry.second;
         std::vector<Ref<ITask>> running;
         tep->getTaskList(running);

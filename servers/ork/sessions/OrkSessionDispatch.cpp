@@ -39,8 +39,8 @@ bool SSN::getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& tepRemove
         bool waitForAck = false;
         if (next < static_cast<int64_t>(m_contextSeqCounter) &&
             dispatchSessionUpdate(tep, static_cast<uint32_t>(next), waitForAck) && waitForAck) {
-            removeTepFromActiveMap(tep);
-            addTepToWAMap(tep);
+            m_teps.removeActive(tep);
+            m_teps.addWaiting(tep);
         }
         if (waitForAck) {
             LOG4CXX_DEBUG(ssn_support::logger(), "SSN::getNextTask Session id: <" << m_id << "> tepId: <" << tepId.c_str()
@@ -49,7 +49,7 @@ bool SSN::getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& tepRemove
         }
         if (m_pendQ.takeFront(task)) {
             if (!task) missingTask(__LINE__);
-            addTepToActiveMap(tep);
+            m_teps.addActive(tep);
             ++m_numRunning;
             LOG4CXX_DEBUG(ssn_support::logger(), "SSN::getNextTask Session id: <" << m_id << "> tepId: <" << tepId.c_str()
                                                                      << "> taskId: <" << task->getId()
@@ -58,7 +58,7 @@ bool SSN::getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& tepRemove
         }
     }
     if (removeTepIfIdle) {
-        tepRemoved = removeTepFromActiveMap(tep);
+        tepRemoved = m_teps.removeActive(tep);
         LOG4CXX_DEBUG(ssn_support::logger(), "SSN::getNextTask Session id: <" << m_id << "> tepId: <" << tepId.c_str()
                                                                  << "> with false removed from ssn");
     } else {
@@ -79,7 +79,7 @@ bool SSN::takeQueuedTask(const Ref<IVorTep>& tep, Ref<ITask>& task) {
         return false;
     if (!m_pendQ.takeFront(task)) return false;
     if (!task) missingTask(__LINE__);
-    addTepToActiveMap(tep);
+    m_teps.addActive(tep);
     ++m_numRunning;
     return true;
 }
@@ -89,7 +89,7 @@ bool SSN::parkIdleTep(const Ref<IVorTep>& tep) {
     // Under the lock that every submission queues its task under: a task
     // queued after this finds the instance manager idle.
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_state != SessionOpen || !m_pendQ.isEmpty() || m_resAssociation.m_activeTeps.count(tep->getTepId()) == 0)
+    if (m_state != SessionOpen || !m_pendQ.isEmpty() || m_teps.m_activeTeps.count(tep->getTepId()) == 0)
         return false;
     moveActiveResourceToIdle(tep);
     return true;
@@ -98,8 +98,8 @@ bool SSN::parkIdleTep(const Ref<IVorTep>& tep) {
 bool SSN::unparkIdleTep(const Ref<IVorTep>& tep) {
     if (!tep) missingTep(__LINE__);
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (!removeTepFromIdleMap(tep)) return false;
-    addTepToActiveMap(tep);
+    if (!m_teps.removeIdle(tep)) return false;
+    m_teps.addActive(tep);
     return true;
 }
 
@@ -136,7 +136,7 @@ bool SSN::executeTask(const Ref<IVorTep>& tep, const Ref<ITask>& task, bool& tep
         // The instance takes no more tasks: the task waits for another one.
         logAndDropLastError(orkerrors::leavesInstanceUnusable(result) ? log4cxx::Level::getDebug() : log4cxx::Level::getWarn());
         requeueTask(task);
-        removeTepFromActiveMap(tep);
+        m_teps.removeActive(tep);
         tepRemoved = true;
         LOG4CXX_DEBUG(ssn_support::logger(), "SSN::executeTask Finished, enqueue task failed, Session id: <"
                                     << m_id << "> taskId: <" << task->getId() << "> tepId: <" << tep->getTepId().c_str()
@@ -149,7 +149,7 @@ bool SSN::executeTask(const Ref<IVorTep>& tep, const Ref<ITask>& task, bool& tep
     VorActionsInfo decision(SI_KEEP_ALIVE, WORKLOAD_FAIL, METHOD_UNKNOWN, 0);
     onResult(result, tep, task, &output, &decision);
     if (removeTepIfIdle) {
-        removeTepFromActiveMap(tep);
+        m_teps.removeActive(tep);
         tepRemoved = true;
     } else {
         moveActiveResourceToIdle(tep);
@@ -209,7 +209,7 @@ bool SSN::addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) {
     bool result = true;
     if (withCommonData) {
         // The instance gets work once it acknowledged the context.
-        addTepToWAMap(tep);
+        m_teps.addWaiting(tep);
     } else {
         bool removed = false;
         const bool started = findAndExecuteTask(tep, removed, removeTepIfIdle);
@@ -222,7 +222,7 @@ bool SSN::addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) {
 
 bool SSN::findAndUseIdleTep() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_resAssociation.m_idleTeps.empty()) {
+    if (m_teps.m_idleTeps.empty()) {
         LOG4CXX_DEBUG(ssn_support::logger(),
                       "SSN::findAndUseIdleTep Finished, No idle tep: Session id: <" << m_id << "> no idle resource");
         return false;
@@ -232,7 +232,7 @@ bool SSN::findAndUseIdleTep() {
         return false;
     }
     Ref<IVorTep> tep;
-    while (takeIdleTep(tep)) {
+    while (m_teps.takeIdle(tep)) {
         bool removed = false;
         if (findAndExecuteTask(tep, removed, false)) {
             LOG4CXX_DEBUG(ssn_support::logger(), "SSN::findAndUseIdleTep Finished, findAndExecuteTask succeeded: Session id: <"
@@ -257,8 +257,8 @@ bool SSN::moveActiveResourceToIdle(const Ref<IVorTep>& tep) {
         vor::throwError(SESSION_NOT_ARM, "", VOR_LOCATION);
     }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const bool wasActive = m_resAssociation.m_activeTeps.erase(tep->getTepId()) != 0;
-    addTepToIdleMap(tep);
+    const bool wasActive = m_teps.m_activeTeps.erase(tep->getTepId()) != 0;
+    m_teps.addIdle(tep);
     return wasActive;
 }
 
@@ -288,9 +288,9 @@ bool SSN::removeResource(const Ref<IVorTep>& tep, bool& suspendPending, int32_t 
                       "SSN::removeResource Session id: <" << m_id << "> tepId: <" << tepId.c_str() << "> " << where);
         return true;
     };
-    if (removeTepFromWAMap(tep)) return found("found in waiting ack map");
-    if (removeTepFromIdleMap(tep)) return found("found in idle map");
-    if (m_resAssociation.m_activeTeps.count(tepId) == 0) {
+    if (m_teps.removeWaiting(tep)) return found("found in waiting ack map");
+    if (m_teps.removeIdle(tep)) return found("found in idle map");
+    if (m_teps.m_activeTeps.count(tepId) == 0) {
         LOG4CXX_DEBUG(ssn_support::logger(),
                       "SSN::removeResource Session id: <" << m_id << "> tepId: <" << tepId.c_str() << "> not found");
         return false;
@@ -298,7 +298,7 @@ bool SSN::removeResource(const Ref<IVorTep>& tep, bool& suspendPending, int32_t 
     std::vector<Ref<ITask>> tasks;
     tep->getTaskList(tasks);
     if (tasks.empty()) {
-        removeTepFromActiveMap(tep);
+        m_teps.removeActive(tep);
         return found("found in active map, no running task");
     }
     for (const Ref<ITask>& task : tasks) {
@@ -319,7 +319,7 @@ bool SSN::removeResource(const Ref<IVorTep>& tep, bool& suspendPending, int32_t 
             if (!owner) missingTaskSession(__LINE__);
             owner->requeueTask(*back);
         }
-        removeTepFromActiveMap(tep);
+        m_teps.removeActive(tep);
     }
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::removeResource Session id: <" << m_id << "> tepId: <" << tepId.c_str()
                                                                 << "> found in active map");
@@ -338,7 +338,7 @@ void SSN::onTepReclaim(const Ref<IVorTep>& tep) {
         owner->requeueTask(*back);
     }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    removeTepFromActiveMap(tep);
+    m_teps.removeActive(tep);
 }
 
 void SSN::onFailedTep(int32_t code, const Ref<IVorTep>& tep) {
@@ -356,83 +356,16 @@ void SSN::onFailedTep(int32_t code, const Ref<IVorTep>& tep) {
 }
 
 void SSN::returnIdleTeps(std::vector<Ref<IVorTep>>& teps, uint32_t wanted) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    ResAssociation::TepMap& idle = m_resAssociation.m_idleTeps;
-    while (teps.size() < wanted && !idle.empty()) {
-        teps.push_back(idle.begin()->second);
-        idle.erase(idle.begin());
-    }
+    m_teps.takeIdle(teps, wanted);
 }
 
 void SSN::returnWaitingAckTeps(std::vector<Ref<IVorTep>>& teps) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    for (const auto& entry : m_resAssociation.m_waMap) teps.push_back(entry.second);
-    m_resAssociation.m_waMap.clear();
+    m_teps.takeWaiting(teps);
 }
 
 void SSN::returnAllTeps(std::vector<Ref<IVorTep>>& teps) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    getAllTeps(teps);
-    m_resAssociation.m_waMap.clear();
-    m_resAssociation.m_idleTeps.clear();
-    m_resAssociation.m_activeTeps.clear();
+    m_teps.takeAll(teps);
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::returnAllTeps Session id: <" << m_id << "> numReturned: <" << teps.size() << ">");
 }
 
-void SSN::getAllTeps(std::vector<Ref<IVorTep>>& teps) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    for (const ResAssociation::TepMap* map :
-         {&m_resAssociation.m_waMap, &m_resAssociation.m_idleTeps, &m_resAssociation.m_activeTeps})
-        for (const auto& entry : *map) teps.push_back(entry.second);
-}
-
-bool SSN::removeTepFromActiveMap(const Ref<IVorTep>& tep) {
-    if (!tep) missingTep(__LINE__);
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_resAssociation.m_activeTeps.erase(tep->getTepId()) == 0) return false;
-    VOR_LOG_ALL(ssn_support::logger(), "SSN::removeTepFromActiveMap Session id: <" << m_id << "> tepId: <" << tep->getTepId().c_str()
-                                                                      << "> removed");
-    return true;
-}
-
-bool SSN::removeTepFromWAMap(const Ref<IVorTep>& tep) {
-    if (!tep) missingTep(__LINE__);
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_resAssociation.m_waMap.erase(tep->getTepId()) == 0) return false;
-    VOR_LOG_ALL(ssn_support::logger(), "SSN::removeTepFromWAMap Session id: <" << m_id << "> tepId: <" << tep->getTepId().c_str()
-                                                                  << "> removed");
-    return true;
-}
-
-bool SSN::removeTepFromIdleMap(const Ref<IVorTep>& tep) {
-    if (!tep) missingTep(__LINE__);
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_resAssociation.m_idleTeps.erase(tep->getTepId()) != 0;
-}
-
-void SSN::addTepToActiveMap(const Ref<IVorTep>& tep) {
-    if (!tep) missingTep(__LINE__);
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_resAssociation.m_activeTeps[tep->getTepId()] = tep;
-}
-
-void SSN::addTepToWAMap(const Ref<IVorTep>& tep) {
-    if (!tep) missingTep(__LINE__);
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_resAssociation.m_waMap[tep->getTepId()] = tep;
-}
-
-void SSN::addTepToIdleMap(const Ref<IVorTep>& tep) {
-    if (!tep) missingTep(__LINE__);
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_resAssociation.m_idleTeps[tep->getTepId()] = tep;
-}
-
-bool SSN::takeIdleTep(Ref<IVorTep>& tep) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    ResAssociation::TepMap& idle = m_resAssociation.m_idleTeps;
-    if (idle.empty()) return false;
-    tep = idle.begin()->second;
-    idle.erase(idle.begin());
-    return true;
-}

@@ -372,7 +372,7 @@ void SSN::findTask(VorTaskId taskId, Ref<ITask>& task, Ref<IVorTep>* tep) {
 
 bool SSN::findAtActiveTep(VorTaskId taskId, Ref<ITask>& task, Ref<IVorTep>& tep) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    for (const auto& entry : m_resAssociation.m_activeTeps) {
+    for (const auto& entry : m_teps.m_activeTeps) {
         Ref<ITask> submitted;
         if (entry.second->getTaskById(taskId, submitted) >= 0) {
             task = submitted;
@@ -398,7 +398,7 @@ int32_t SSN::getTaskList(std::vector<Ref<ITask>>& tasks) {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         m_pendQ.copyAll(tasks);
         for (const auto& entry : m_doneTasks) tasks.push_back(entry.second);
-        for (const auto& entry : m_resAssociation.m_activeTeps) {
+        for (const auto& entry : m_teps.m_activeTeps) {
             std::vector<Ref<ITask>> submitted;
             entry.second->getTaskList(submitted);
             for (const Ref<ITask>& task : submitted)

@@ -335,7 +335,7 @@ void SSN::changePagingMode(int32_t mode) {
         }
         m_pendQ.copyAll(tasks);
         for (const auto& entry : m_doneTasks) tasks.push_back(entry.second);
-        for (const auto& entry : m_resAssociation.m_activeTeps) {
+        for (const auto& entry : m_teps.m_activeTeps) {
             std::vector<Ref<ITask>> submitted;
             entry.second->getTaskList(submitted);
             for (const Ref<ITask>& task : submitted) {

@@ -71,7 +71,7 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
     const ACE_Time_Value started = task->getStartTime();
     if (started != ACE_Time_Value::zero) m_runTime += ACE_OS::gettimeofday() - started;
     if (m_state == SessionSuspended) {
-        removeTepFromActiveMap(tep);
+        m_teps.removeActive(tep);
         LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onResult Session id: <" << m_id << "> suspended taskId: <" << taskId
                                                               << "> tepId: <" << tepId.c_str() << ">");
     }
@@ -347,7 +347,7 @@ void SSN::sendTaskAcknowledgement() {
     std::vector<Ref<ITask>> tasks;
     for (const auto& entry : m_doneTasks) tasks.push_back(entry.second);
     m_pendQ.copyAll(tasks);
-    for (const auto& entry : m_resAssociation.m_activeTeps) {
+    for (const auto& entry : m_teps.m_activeTeps) {
         std::vector<Ref<ITask>> submitted;
         entry.second->getTaskList(submitted);
         for (const Ref<ITask>& task : submitted)
@@ -408,7 +408,7 @@ void SSN::onCancelTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& 
                                 << "> tepId: <" << (tep ? tep->getTepId().c_str() : "") << "> code: <" << code
                                 << "> numRunning: <" << m_numRunning.load() << ">");
     // The kill has already dealt with the task and the counts.
-    removeTepFromActiveMap(tep);
+    m_teps.removeActive(tep);
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onCancelTask Finished, Session id: <" << m_id << ">");
 }
 

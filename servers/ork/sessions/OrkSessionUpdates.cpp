@@ -39,13 +39,13 @@ int32_t SSN::update(const ACE_CString& contextId, SessionUpdate* update) {
         }
         if (m_state == SessionSuspended) return 0;
 
-        const ResAssociation::TepMap idle = m_resAssociation.m_idleTeps;
+        const SessionTeps::TepMap idle = m_teps.m_idleTeps;
         for (const auto& entry : idle) {
             const Ref<IVorTep>& tep = entry.second;
             const int32_t sent = tep->updateSession(Ref<ISSN>(this), context);
             if (sent >= 0) {
-                removeTepFromIdleMap(tep);
-                addTepToWAMap(tep);
+                m_teps.removeIdle(tep);
+                m_teps.addWaiting(tep);
                 continue;
             }
             // It stays idle and is brought up to date when it asks for work.
@@ -98,8 +98,8 @@ bool SSN::dispatchSessionUpdate(const Ref<IVorTep>& tep, uint32_t sequenceNumber
         return finished("update session succeeded", true);
     }
     // No such update: the instance is up to date.
-    if (!removeTepFromWAMap(tep)) return finished("return with false not found in WA map", false);
-    if (m_state != SessionSuspended) addTepToActiveMap(tep);
+    if (!m_teps.removeWaiting(tep)) return finished("return with false not found in WA map", false);
+    if (m_state != SessionSuspended) m_teps.addActive(tep);
     return finished("session update not available", true);
 }
 

@@ -390,13 +390,13 @@ public:
     static void queue(SSN& session, const Ref<ITask>& task) { session.m_pendQ.pushBack(task); }
     static size_t doneCount(SSN& session) { return session.m_doneTasks.size(); }
     static void bindActive(SSN& session, const Ref<IVorTep>& tep) {
-        session.m_resAssociation.m_activeTeps[tep->getTepId()] = tep;
+        session.m_teps.m_activeTeps[tep->getTepId()] = tep;
     }
     static void bindIdle(SSN& session, const Ref<IVorTep>& tep) {
-        session.m_resAssociation.m_idleTeps[tep->getTepId()] = tep;
+        session.m_teps.m_idleTeps[tep->getTepId()] = tep;
     }
     static void bindWaiting(SSN& session, const Ref<IVorTep>& tep) {
-        session.m_resAssociation.m_waMap[tep->getTepId()] = tep;
+        session.m_teps.m_waMap[tep->getTepId()] = tep;
     }
     static void setCounts(SSN& session, int32_t running, int32_t error, int32_t canceled, int32_t done) {
         session.m_numRunning = running;
@@ -429,10 +429,10 @@ public:
     }
     // The instance ids of the active, idle and waiting maps, each in map order.
     static std::vector<std::string> active(SSN& session) {
-        return idsOf(session, session.m_resAssociation.m_activeTeps);
+        return idsOf(session, session.m_teps.m_activeTeps);
     }
-    static std::vector<std::string> idle(SSN& session) { return idsOf(session, session.m_resAssociation.m_idleTeps); }
-    static std::vector<std::string> waiting(SSN& session) { return idsOf(session, session.m_resAssociation.m_waMap); }
+    static std::vector<std::string> idle(SSN& session) { return idsOf(session, session.m_teps.m_idleTeps); }
+    static std::vector<std::string> waiting(SSN& session) { return idsOf(session, session.m_teps.m_waMap); }
     static std::vector<std::pair<std::string, std::string>> failedTeps(SSN& session) {
         std::vector<std::pair<std::string, std::string>> pairs;
         for (const auto& failed : session.m_failedTeps) pairs.emplace_back(failed.first.c_str(), failed.second.c_str());
@@ -490,7 +490,7 @@ private:
         for (const Ref<ITask>& task : tasks) ids.push_back(task->getId());
         return ids;
     }
-    static std::vector<std::string> idsOf(SSN& session, const ResAssociation::TepMap& map) {
+    static std::vector<std::string> idsOf(SSN& session, const SessionTeps::TepMap& map) {
         std::lock_guard<std::recursive_mutex> guard(session.m_lock);
         std::vector<std::string> ids;
         for (const auto& entry : map) ids.push_back(entry.first.c_str());

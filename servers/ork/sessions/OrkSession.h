@@ -10,6 +10,7 @@
 #include "profile/JournalRetryBackoff.h"
 #include "servers/ork/sessions/Queue.h"
 #include "servers/ork/sessions/SessionTeps.h"
+#include "servers/ork/sessions/TaskAcceptance.h"
 #include "servers/ork/sessions/StoreWriteHealth.h"
 #include "common/logging/WarningPace.h"
 
@@ -212,15 +213,8 @@ private:
     // Tells the client side (when there is one) that the task was taken in;
     // a failed send is logged and dropped.
     void acceptTask(const Ref<IVorCore2FrontEndSession>& client, const ACE_CString& context, VorTaskId taskId);
-    // Tasks queued before their acceptance is written (m_accepting, under
-    // m_lock): a result that is to wait for it (true), and the end of the
-    // acceptance, which sends a result that waited.
-    bool holdResultForAcceptance(VorTaskId taskId);
+    // The end of a task's acceptance, which sends a result that waited (m_acceptance).
     void finishAcceptance(const Ref<ITask>& task);
-    // Whether the task's result waits until the client heard the task is
-    // kept (a recoverable session's task before its first journal record),
-    // under m_lock.
-    bool resultWaitsForKeeping(VorTaskId taskId);
     // The result to the client, when results go to it as they come.
     void sendResult(const Ref<ITask>& task, const Ref<IVorCore2FrontEndSession>& frontEnd);
     // Raises 0x89007d69 with the reason while the session's writes fail and
@@ -341,14 +335,9 @@ private:
     ACE_CString logPrefix(const char* operation);
 
     TaskMap m_doneTasks;
-    // The tasks whose acceptance is being written, each with whether its
-    // result waits for it; a few at most, so a vector that keeps its room.
-    std::vector<std::pair<VorTaskId, bool>> m_accepting;
-    // The tasks of a recoverable session that the client has not yet heard
-    // are kept. Their results wait here unsent: a withdrawn task's result
-    // is dropped, as a client told of it and then of the refusal would send
-    // the task again and get its result twice.
-    std::unordered_set<VorTaskId> m_unkept;
+    // The tasks whose acceptance or keeping the client has not heard yet,
+    // with the results that wait for it (TaskAcceptance.h), under m_lock.
+    TaskAcceptance m_acceptance;
     std::map<uint32_t, Ref<IVorContext>> m_contexts;
     uint32_t m_contextSeqCounter = 1;
     // (host name, process id text), oldest first, at most 5.

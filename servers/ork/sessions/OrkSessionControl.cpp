@@ -143,7 +143,7 @@ void SSN::reportKilledTask(const Ref<ITask>& task, const ACE_CString& reason, in
                                     << which.c_str() << " whose state is " << taskStateToString(stateBefore)
                                     << " is killed.");
         // A task not yet kept has its result sent by its keeping.
-        if (m_resultsAsync && !resultWaitsForKeeping(task->getId())) {
+        if (m_resultsAsync && !m_acceptance.waitsForKeeping(task->getId())) {
             TaskOutput output;
             output.taskId = task->getId();
             output.failed = true;
@@ -309,7 +309,7 @@ void SSN::cleanup(bool cleanupWanted) {
     }
     m_pendingAtCleanup = getNumPending();
     m_doneTasks.clear();
-    m_unkept.clear();
+    m_acceptance.forgetUnkept();
     if (m_commonData) {
         m_commonData->release();
         m_commonData = nullptr;

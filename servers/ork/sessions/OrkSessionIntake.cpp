@@ -68,12 +68,12 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
             if (m_recoverable) {
                 // Kept so that the task can be acknowledged again after a reconnection.
                 task->setSdkContext(context);
-                m_unkept.insert(newId);
+                m_acceptance.unkept(newId);
             }
             client = m_core2FEPtr;
             if (!pagesTaskData() && m_arm->lingersIdle()) {
                 checkAndAddTask(task, addFront);
-                m_accepting.emplace_back(newId, false);
+                m_acceptance.accepting(newId);
                 acceptance.task = task;
             }
         }
@@ -121,27 +121,11 @@ void SSN::finishAcceptance(const Ref<ITask>& task) {
     Ref<IVorCore2FrontEndSession> client;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        for (auto entry = m_accepting.begin(); entry != m_accepting.end(); ++entry) {
-            if (entry->first != task->getId()) continue;
-            resultWaits = entry->second;
-            m_accepting.erase(entry);
-            break;
-        }
+        resultWaits = m_acceptance.accepted(task->getId());
         client = m_core2FEPtr;
     }
     if (resultWaits) sendResult(task, client);
 }
-
-bool SSN::holdResultForAcceptance(VorTaskId taskId) {
-    for (auto& entry : m_accepting) {
-        if (entry.first != taskId) continue;
-        entry.second = true;
-        return true;
-    }
-    return false;
-}
-
-bool SSN::resultWaitsForKeeping(VorTaskId taskId) { return !m_unkept.empty() && m_unkept.count(taskId) != 0; }
 
 void SSN::refuseWhileStoreFails() {
     // A task that could not be written would be lost in a failure; the
@@ -163,7 +147,7 @@ bool SSN::withdrawUnkeptTask(const Ref<ITask>& task, const ACE_CString& reason) 
         if (isComplete() || task->isPersistNotified() || task->isJournaled()) return false;
         takeOutWithdrawnTask(task);
         // A result that waited for the keeping goes with the task.
-        m_unkept.erase(task->getId());
+        m_acceptance.kept(task->getId());
         task->setState(TaskCanceled);
         task->setComment(reason);
         task->discard();

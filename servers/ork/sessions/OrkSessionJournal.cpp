@@ -181,7 +181,7 @@ void SSN::onTaskJournaled(const ACE_CString& contextId, VorTaskId taskId) {
             logAndDropLastError(log4cxx::Level::getInfo());
         // The task is kept: a result that waited for it goes now, after the
         // client heard of the keeping.
-        if (m_unkept.erase(taskId) != 0 && !isComplete()) {
+        if (m_acceptance.kept(taskId) && !isComplete()) {
             const auto done = m_doneTasks.find(taskId);
             if (done != m_doneTasks.end()) waiting = done->second;
         }

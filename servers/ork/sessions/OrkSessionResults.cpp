@@ -127,7 +127,7 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
     const Ref<IVorCore2FrontEndSession> frontEnd = m_core2FEPtr;
     // Sent after the acceptance, by the submission, while that is written;
     // in a recoverable session, once the task is kept, by its keeping.
-    const bool held = holdResultForAcceptance(taskId) || resultWaitsForKeeping(taskId);
+    const bool held = m_acceptance.holdResult(taskId) || m_acceptance.waitsForKeeping(taskId);
     lock.unlock();
 
     if (!held) sendResult(task, frontEnd);
@@ -287,7 +287,7 @@ void SSN::collectDoneTasks(uint32_t maxCount, std::vector<Ref<ITask>>& tasks) {
     // yet kept wait for the keeping.
     uint32_t taken = 0;
     for (auto entry = m_doneTasks.begin(); entry != m_doneTasks.end() && taken < maxCount; ++entry) {
-        if (resultWaitsForKeeping(entry->first)) continue;
+        if (m_acceptance.waitsForKeeping(entry->first)) continue;
         tasks.push_back(entry->second);
         ++taken;
     }

@@ -6,6 +6,7 @@
 #include "interfaces/tepsession/ITepSession.h"
 #include "interfaces/tepsession/ITepSessionResp.h"
 #include "servers/ork/contracts/IVorTep.h"
+#include "servers/ork/tepconn/TepServiceBook.h"
 #include "servers/ork/tepconn/TepTaskBook.h"
 #include "resource/IXrmRes.h"
 
@@ -35,7 +36,8 @@ class Stub;
 // id is refused and the first stays bound.
 //
 // State, under m_lock: m_tasks (TepTaskBook.h) holds the tasks the instance
-// manager has and not answered yet; m_ssn is the bound session (null when unbound);
+// manager has and not answered yet, m_services (TepServiceBook.h) the services
+// allocated on it; m_ssn is the bound session (null when unbound);
 // m_channel, m_proxy and m_stub are set when the one channel binds, and
 // the channel is dropped when it is lost. m_commLost, once set, stays set.
 //
@@ -58,14 +60,6 @@ public:
     TepConnectionObject& operator=(const TepConnectionObject&) = delete;
     template <class T>
     using Owned = corvCDRMarshal::Owned<T>;
-
-    // A service allocated on the instance manager.
-    struct ServiceInfo {
-        ACE_CString serviceId;
-        // Decimal text; empty when the group answer carried none.
-        ACE_CString servicePid;
-        bool service_ready_or_not = false;
-    };
 
     // What a deferred loss report carries to the timer thread.
     struct TepCommLostInfo {
@@ -242,7 +236,8 @@ private:
     // The tasks sent and not yet answered.
     TepTaskBook m_tasks;
     std::recursive_mutex m_lock;
-    std::map<ACE_CString, ServiceInfo> m_serviceInfoMap;
+    // The services allocated on the instance manager (TepServiceBook.h).
+    TepServiceBook m_services;
     const ACE_CString m_tepToRepresent;
     Ref<IARM> m_arm;
     Ref<IXrmRes> m_xrmRes;

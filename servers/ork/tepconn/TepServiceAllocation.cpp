@@ -171,7 +171,7 @@ void TepConnectionObject::GroupAllocateServiceResult(Owned<IVorErrorInfo> error,
         for (size_t i = 0; i < allocResultList->size(); ++i) {
             const AllocResult* element = (*allocResultList)[i];
             if (element == nullptr) continue;
-            ServiceInfo record;
+            TepServiceBook::Service record;
             if (element->serviceId) record.serviceId = *element->serviceId;
             if (element->info) record.servicePid = *element->info;
             const ACE_CString name = element->serviceName ? *element->serviceName : ACE_CString();
@@ -188,7 +188,7 @@ void TepConnectionObject::GroupAllocateServiceResult(Owned<IVorErrorInfo> error,
             }
             {
                 Guard guard(m_lock);
-                m_serviceInfoMap[name] = record;
+                m_services.set(name, record);
             }
             VOR_LOG_ALL(logger(), scope << "Retrive allocResultList.");
             if (i + 1 == allocResultList->size()) lastName = name;
@@ -225,13 +225,11 @@ void TepConnectionObject::DeallocateServiceResult(Owned<IVorErrorInfo> error, Ow
 
 void TepConnectionObject::updateServicePid(const ACE_CString& serviceId, const ACE_CString* pid) {
     Guard guard(m_lock);
-    for (auto& entry : m_serviceInfoMap)
-        if (entry.second.serviceId == serviceId) {
-            entry.second.servicePid = pid ? *pid : ACE_CString("0");
-            LOG4CXX_DEBUG(logger(), "Exit " << "TepConnectionObject::updateServicePid(...) "
-                                            << "service PID updated successfully.");
-            return;
-        }
+    if (m_services.setPid(serviceId, pid ? *pid : ACE_CString("0"))) {
+        LOG4CXX_DEBUG(logger(), "Exit " << "TepConnectionObject::updateServicePid(...) "
+                                        << "service PID updated successfully.");
+        return;
+    }
     LOG4CXX_DEBUG(logger(), "TepConnectionObject::updateServicePid(...) "
                                 << "Can not find ServiceInfo object for serviceId='" << serviceId.c_str()
                                 << "', m_tepToRepresent='" << m_tepToRepresent.c_str() << "'.");
@@ -239,22 +237,19 @@ void TepConnectionObject::updateServicePid(const ACE_CString& serviceId, const A
 
 void TepConnectionObject::updateServiceReady(const ACE_CString& serviceName, bool ready) {
     Guard guard(m_lock);
-    const auto found = m_serviceInfoMap.find(serviceName);
-    if (found == m_serviceInfoMap.end()) {
+    if (!m_services.setReady(serviceName, ready)) {
         LOG4CXX_DEBUG(logger(), "TepConnectionObject::updateServiceReady(...) "
                                     << "Can not find ServiceInfo object for serviceName='" << serviceName.c_str()
                                     << "', m_tepToRepresent='" << m_tepToRepresent.c_str() << "'.");
         return;
     }
-    found->second.service_ready_or_not = ready;
     LOG4CXX_DEBUG(logger(), "Exit " << "TepConnectionObject::updateServiceReady(...) "
                                     << "service_ready_or_not updated successfully with the value: " << (ready ? 1 : 0));
 }
 
 ACE_CString TepConnectionObject::getServiceId(const ACE_CString& serviceName) {
     Guard guard(m_lock);
-    const auto found = m_serviceInfoMap.find(serviceName);
-    if (found != m_serviceInfoMap.end()) return found->second.serviceId;
+    if (const TepServiceBook::Service* service = m_services.find(serviceName)) return service->serviceId;
     LOG4CXX_DEBUG(logger(), "TepConnectionObject::getServiceId() : "
                                 << "Can not find ServiceInfo object for serviceName='" << serviceName.c_str()
                                 << "', m_tepToRepresent='" << m_tepToRepresent.c_str() << "'.");
@@ -263,8 +258,7 @@ ACE_CString TepConnectionObject::getServiceId(const ACE_CString& serviceName) {
 
 int32_t TepConnectionObject::getServicePid(const ACE_CString& serviceName) {
     Guard guard(m_lock);
-    const auto found = m_serviceInfoMap.find(serviceName);
-    if (found != m_serviceInfoMap.end()) return toLong(found->second.servicePid);
+    if (const TepServiceBook::Service* service = m_services.find(serviceName)) return toLong(service->servicePid);
     LOG4CXX_DEBUG(logger(), "TepConnectionObject::getServicePid()" << ": service name <" << serviceName.c_str()
                                                                     << "> not found.");
     return 0;
@@ -274,9 +268,8 @@ bool TepConnectionObject::isServiceReady(const ACE_CString& serviceName) {
     bool ready = false;
     {
         Guard guard(m_lock);
-        const auto found = m_serviceInfoMap.find(serviceName);
-        if (found != m_serviceInfoMap.end())
-            ready = found->second.service_ready_or_not;
+        if (const TepServiceBook::Service* service = m_services.find(serviceName))
+            ready = service->service_ready_or_not;
         else
             LOG4CXX_DEBUG(logger(), "TepConnectionObject::isServiceReady()" << ": service name <"
                                                                              << serviceName.c_str() << "> not found.");

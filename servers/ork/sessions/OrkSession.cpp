@@ -66,7 +66,7 @@ SSN::SSN(uint32_t id, const Ref<IARM>& arm, const Ref<IVorCore2FrontEndSession>&
     if (request.commonData.size() != 0) {
         m_commonData = const_cast<ACE_Message_Block&>(request.commonData).duplicate();
         m_hasCommonData = true;
-        m_commonDataSize = request.commonData.total_length();
+        m_statistics.commonDataSize = request.commonData.total_length();
     }
     applyAttributes(request.attributes);
 
@@ -169,7 +169,7 @@ void SSN::init() {
         int32_t result = -1;
         if (pager) {
             bool fits = true;
-            const uint32_t size = static_cast<uint32_t>(m_commonDataSize);
+            const uint32_t size = static_cast<uint32_t>(m_statistics.commonDataSize);
             if (pager->preValidatePagingRequest(ORK_SESSION_COMMON_DATA_STORE, size, fits) >= 0 && !fits)
                 vor::throwError(COMMON_DATA_TOO_LARGE, "", VOR_LOCATION, {getApplicationName(), toString(m_id)});
             delete vor::takeLastError();
@@ -373,7 +373,7 @@ void SSN::requeueTask(const Ref<ITask>& task) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     // Not a failure: no rerun mark, and the time it ran is run time.
     const ACE_Time_Value started = task->getStartTime();
-    if (started != ACE_Time_Value::zero) m_runTime += ACE_OS::gettimeofday() - started;
+    if (started != ACE_Time_Value::zero) m_statistics.runTime += ACE_OS::gettimeofday() - started;
     task->resetForRerun();
     --m_numRunning;
     enqueuePendingTask(task, true);
@@ -400,7 +400,7 @@ bool SSN::getSessionInfo(IVorFilter* filter, SessionInfo& info) {
     }
     Ref<IApplicationProfile> profile = m_arm->getApplicationProfile();
     // The running time counts the runs still going on.
-    ACE_Time_Value runTime = m_runTime;
+    ACE_Time_Value runTime = m_statistics.runTime;
     const ACE_Time_Value now = ACE_OS::gettimeofday();
     for (const auto& entry : m_teps.m_activeTeps) {
         std::vector<Ref<ITask>> tasks;
@@ -436,13 +436,13 @@ bool SSN::getSessionInfo(IVorFilter* filter, SessionInfo& info) {
     info.lastTaskErrorTime = orkSessionSeconds32(m_lastErrorTime);
     info.sessionTag = m_tag;
     info.sessionRetryLimit = static_cast<int32_t>(profile->getSessionRetryLimit(m_type));
-    info.totNumRerunTask = m_numReruns;
-    info.totTaskRerunTime = static_cast<int64_t>(m_rerunTime.sec());
+    info.totNumRerunTask = m_statistics.reruns;
+    info.totTaskRerunTime = static_cast<int64_t>(m_statistics.rerunTime.sec());
     info.totRunTime = static_cast<int64_t>(runTime.sec());
-    info.totInputMsgSize = m_inputBytes;
-    info.totOutputMsgSize = m_outputBytes;
-    info.commonDataSize = m_commonDataSize;
-    info.totTaskWaitTime = static_cast<int64_t>(m_pendingTime.sec());
+    info.totInputMsgSize = m_statistics.inputBytes;
+    info.totOutputMsgSize = m_statistics.outputBytes;
+    info.commonDataSize = m_statistics.commonDataSize;
+    info.totTaskWaitTime = static_cast<int64_t>(m_statistics.pendingTime.sec());
     info.hostPidPairs = hostPidPairsText();
     info.instanceHosts = instanceHostsText();
     dump();
@@ -578,7 +578,7 @@ void SSN::onTaskDispatched(const Ref<ITask>& task, const Ref<IVorTep>& tep) {
     const ACE_CString host = lease ? lease->getName() : ACE_CString();
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (task->hasStarted() && task->isRerunPending()) {
-        ++m_numReruns;
+        ++m_statistics.reruns;
         task->incrementRerunCount();
     }
     task->setRerunPending(false);
@@ -587,7 +587,7 @@ void SSN::onTaskDispatched(const Ref<ITask>& task, const Ref<IVorTep>& tep) {
     task->addRunHost(host);
     const ACE_Time_Value now = ACE_OS::gettimeofday();
     // A task waits only until its first start.
-    if (!task->hasStarted()) m_pendingTime += now - task->getSubmitTime();
+    if (!task->hasStarted()) m_statistics.pendingTime += now - task->getSubmitTime();
     task->setStartTime(now);
     task->setState(TaskRunning);
     audit(AUDIT_TASK_STARTED, [&] { return vor::ArgList{toString(task->getId()), host, getApplicationName(), toString(m_id)}; });
@@ -625,7 +625,7 @@ void SSN::onSuspendTask(const Ref<IVorTep>& tep, const Ref<ITask>& task) {
     }
     // Not a failure: no rerun mark, and the time it ran is run time.
     const ACE_Time_Value started = task->getStartTime();
-    if (started != ACE_Time_Value::zero) m_runTime += ACE_OS::gettimeofday() - started;
+    if (started != ACE_Time_Value::zero) m_statistics.runTime += ACE_OS::gettimeofday() - started;
     task->resetForRerun();
     enqueuePendingTask(task, true);
     --m_numRunning;

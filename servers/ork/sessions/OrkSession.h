@@ -9,6 +9,7 @@
 #include "profile/JournalRecoveryViews.h"
 #include "profile/JournalRetryBackoff.h"
 #include "servers/ork/sessions/Queue.h"
+#include "servers/ork/sessions/SessionStatistics.h"
 #include "servers/ork/sessions/SessionTeps.h"
 #include "servers/ork/sessions/TaskAcceptance.h"
 #include "servers/ork/sessions/StoreWriteHealth.h"
@@ -378,13 +379,8 @@ private:
     std::atomic<int32_t> m_numError{0};
     std::atomic<int32_t> m_numCanceled{0};
     std::atomic<int32_t> m_numDone{0};
-    int64_t m_numReruns = 0;
-    ACE_Time_Value m_rerunTime = ACE_Time_Value::zero;
-    ACE_Time_Value m_runTime = ACE_Time_Value::zero;
-    uint64_t m_inputBytes = 0;
-    uint64_t m_outputBytes = 0;
-    uint64_t m_commonDataSize = 0;
-    ACE_Time_Value m_pendingTime = ACE_Time_Value::zero;
+    // What its tasks have cost (SessionStatistics.h).
+    SessionStatistics m_statistics;
     uint32_t numJournaledTasks = 0;
     uint32_t numJournaledConfirmedDoneTasks = 0;
     uint32_t numJournaledConfirmedErrorTasks = 0;

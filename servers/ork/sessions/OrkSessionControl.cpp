@@ -102,8 +102,8 @@ int32_t SSN::killTaskHelper(const Ref<ITask>& task, const Ref<IVorTep>& tep, con
             task->setEndTime(now);
             const ACE_Time_Value started = task->getStartTime();
             if (started != ACE_Time_Value::zero) {
-                m_runTime += now - started;
-                if (task->getRerunCount() > 0) m_rerunTime += now - started;
+                m_statistics.runTime += now - started;
+                if (task->getRerunCount() > 0) m_statistics.rerunTime += now - started;
             }
             ++m_numCanceled;
             --m_numRunning;
@@ -113,7 +113,7 @@ int32_t SSN::killTaskHelper(const Ref<ITask>& task, const Ref<IVorTep>& tep, con
             audit(AUDIT_PENDING_TASK_KILLED, [&] { return vor::ArgList{toString(task->getId()), getApplicationName(), toString(m_id)}; });
             m_pendQ.removeById(task->getId());
             task->setEndTime(now);
-            if (!task->hasStarted()) m_pendingTime += now - task->getSubmitTime();
+            if (!task->hasStarted()) m_statistics.pendingTime += now - task->getSubmitTime();
             ++m_numCanceled;
         } else {
             refuse();
@@ -133,7 +133,7 @@ void SSN::reportKilledTask(const Ref<ITask>& task, const ACE_CString& reason, in
     VorErrorInfo killed(TASK_KILLED, VOR_LOCATION, "", "", {getApplicationName(), toString(m_id), taskId, reason});
     ACE_Message_Block* block = writeErrorBlock(&killed);
     if (!block) throw std::bad_alloc();
-    m_outputBytes += block->total_length();
+    m_statistics.outputBytes += block->total_length();
     task->setOutput(block);
     m_doneTasks[task->getId()] = task;
 
@@ -283,7 +283,7 @@ void SSN::cleanup(bool cleanupWanted) {
             const ACE_Time_Value now = ACE_OS::gettimeofday();
             task->setEndTime(now);
             const ACE_Time_Value started = task->getStartTime();
-            if (started != ACE_Time_Value::zero) m_runTime += now - started;
+            if (started != ACE_Time_Value::zero) m_statistics.runTime += now - started;
             ++m_numCanceled;
             --m_numRunning;
             cleanupTask(task, cleanupWanted);

@@ -46,13 +46,13 @@ int32_t SSN::onLogHistory(const Ref<IHistoryLogger>& logger) {
             row["service"] = m_serviceName;
             row["sessionTag"] = m_tag;
             row["sessionRetryLimit"] = toString(profile->getSessionRetryLimit(m_type));
-            row["totNumRerunTask"] = signedText(m_numReruns);
-            row["totTaskRerunTime"] = signedText(m_rerunTime.sec());
-            row["totRunTime"] = signedText(m_runTime.sec());
-            row["totInputMsgSize"] = toString(static_cast<unsigned long long>(m_inputBytes));
-            row["totOutputMsgSize"] = toString(static_cast<unsigned long long>(m_outputBytes));
-            row["commonDataSize"] = toString(static_cast<unsigned long long>(m_commonDataSize));
-            row["totTaskWaitTime"] = signedText(m_pendingTime.sec());
+            row["totNumRerunTask"] = signedText(m_statistics.reruns);
+            row["totTaskRerunTime"] = signedText(m_statistics.rerunTime.sec());
+            row["totRunTime"] = signedText(m_statistics.runTime.sec());
+            row["totInputMsgSize"] = toString(static_cast<unsigned long long>(m_statistics.inputBytes));
+            row["totOutputMsgSize"] = toString(static_cast<unsigned long long>(m_statistics.outputBytes));
+            row["commonDataSize"] = toString(static_cast<unsigned long long>(m_statistics.commonDataSize));
+            row["totTaskWaitTime"] = signedText(m_statistics.pendingTime.sec());
             row["hostPidPairs"] = hostPidPairsText();
         }
         return logger ? logger->log(row) : 0;

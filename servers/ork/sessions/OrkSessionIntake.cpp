@@ -207,7 +207,7 @@ void SSN::takeOutWithdrawnTask(const Ref<ITask>& task) {
 void SSN::createTask(TaskSubmission* input, Ref<ITask>& task) {
     if (!input || !input->input) vor::throwError(TASK_INPUT_MISSING, "", VOR_LOCATION, {toString(m_id)});
     const size_t length = input->input->total_length();
-    m_inputBytes += length;
+    m_statistics.inputBytes += length;
     task = new Task(input, Ref<ISSN>(this), m_pagingMode, 1);
     const VorTaskId id = static_cast<VorTaskId>(++taskIdCounter);
     task->setId(id);

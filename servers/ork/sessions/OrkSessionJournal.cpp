@@ -28,11 +28,6 @@ constexpr ACE_CDR::ULong RECORD_VERSION = 4;
 // Records keep these times as 32-bit seconds (they wrap in 2038).
 ACE_CDR::ULong orkSessionJournalSeconds32(time_t seconds) { return static_cast<ACE_CDR::ULong>(seconds); }
 
-void writeTime(ACE_OutputCDR& out, const ACE_Time_Value& value) {
-    out.write_long(static_cast<ACE_CDR::Long>(value.sec()));
-    out.write_long(static_cast<ACE_CDR::Long>(value.usec()));
-}
-
 }  // namespace
 
 int32_t SSN::onJournal(ISwimLookupService* lookup, IJERequestAcceptor* manager) {
@@ -59,13 +54,7 @@ void SSN::writeRecord(ACE_OutputCDR& out) {
     out.write_ulong(static_cast<ACE_CDR::ULong>(m_priority.load()));
     out.write_ulong(orkSessionJournalSeconds32(m_lastErrorTime));
     out.write_ulong(orkSessionJournalSeconds32(m_lastActivityTime));
-    out.write_longlong(m_numReruns);
-    writeTime(out, m_rerunTime);
-    writeTime(out, m_runTime);
-    out.write_ulonglong(m_inputBytes);
-    out.write_ulonglong(m_outputBytes);
-    out.write_ulonglong(m_commonDataSize);
-    writeTime(out, m_pendingTime);
+    m_statistics.write(out);
     out.write_ulong(numJournaledTasks);
     out.write_ulong(numJournaledConfirmedDoneTasks);
     out.write_ulong(numJournaledConfirmedErrorTasks);
@@ -282,13 +271,13 @@ void SSN::readRecord(ACE_InputCDR& in) {
     if (ok() && in.read_ulong(number)) m_lastActivityTime = static_cast<time_t>(number);
     if (version >= 3) {
         ACE_CDR::LongLong reruns = 0;
-        if (ok() && in.read_longlong(reruns)) m_numReruns = reruns;
-        if (ok()) readTime(m_rerunTime);
-        if (ok()) readTime(m_runTime);
-        if (ok() && in.read_ulonglong(wide)) m_inputBytes = wide;
-        if (ok() && in.read_ulonglong(wide)) m_outputBytes = wide;
-        if (ok() && in.read_ulonglong(wide)) m_commonDataSize = wide;
-        if (ok()) readTime(m_pendingTime);
+        if (ok() && in.read_longlong(reruns)) m_statistics.reruns = reruns;
+        if (ok()) readTime(m_statistics.rerunTime);
+        if (ok()) readTime(m_statistics.runTime);
+        if (ok() && in.read_ulonglong(wide)) m_statistics.inputBytes = wide;
+        if (ok() && in.read_ulonglong(wide)) m_statistics.outputBytes = wide;
+        if (ok() && in.read_ulonglong(wide)) m_statistics.commonDataSize = wide;
+        if (ok()) readTime(m_statistics.pendingTime);
     }
     if (ok()) in.read_ulong(numJournaledTasks);
     if (ok()) in.read_ulong(numJournaledConfirmedDoneTasks);

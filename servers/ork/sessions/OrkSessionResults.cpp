@@ -69,7 +69,7 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
     }
     --m_numRunning;
     const ACE_Time_Value started = task->getStartTime();
-    if (started != ACE_Time_Value::zero) m_runTime += ACE_OS::gettimeofday() - started;
+    if (started != ACE_Time_Value::zero) m_statistics.runTime += ACE_OS::gettimeofday() - started;
     if (m_state == SessionSuspended) {
         m_teps.removeActive(tep);
         LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onResult Session id: <" << m_id << "> suspended taskId: <" << taskId
@@ -157,7 +157,7 @@ void SSN::completeTask(const Ref<ITask>& task, IOutput* output) {
     task->setState(TaskDone);
     ACE_Message_Block* block = output ? output->getOutputMessage() : nullptr;
     const size_t size = block ? block->total_length() : 0;
-    m_outputBytes += size;
+    m_statistics.outputBytes += size;
     task->setOutput(block);
     task->setEndTime(ACE_OS::gettimeofday());
     ++m_numDone;
@@ -181,7 +181,7 @@ void SSN::failTask(const Ref<ITask>& task, VorActionsInfo* decision) {
     task->setEndTime(ACE_OS::gettimeofday());
     ACE_Message_Block* block = error ? writeErrorBlock(error.get()) : nullptr;
     if (!block) block = new SyncVorMessageBlock();
-    m_outputBytes += block->total_length();
+    m_statistics.outputBytes += block->total_length();
     task->setOutput(block);
     ++m_numError;
     m_lastErrorTime = ACE_OS::time();
@@ -194,7 +194,7 @@ void SSN::failTask(const Ref<ITask>& task, VorActionsInfo* decision) {
 void SSN::retryTask(const Ref<ITask>& task) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     const ACE_Time_Value started = task->getStartTime();
-    if (started != ACE_Time_Value::zero) m_rerunTime += ACE_OS::gettimeofday() - started;
+    if (started != ACE_Time_Value::zero) m_statistics.rerunTime += ACE_OS::gettimeofday() - started;
     task->resetForRerun();
     task->setRerunPending(true);
     enqueuePendingTask(task, true);

@@ -407,7 +407,7 @@ public:
     static void addFailedTep(SSN& session, const char* host, const char* pid) {
         session.m_failedTeps.emplace_back(host, pid);
     }
-    static ACE_Time_Value pendingTime(SSN& session) { return session.m_pendingTime; }
+    static ACE_Time_Value pendingTime(SSN& session) { return session.m_statistics.pendingTime; }
     static void setCommonDataCookie(SSN& session, int64_t cookie) { session.m_commonDataCookie = cookie; }
     // As if the client had been told of the session: a failed write is then retried, not refused.
     static void markAnnounced(SSN& session) { session.m_sessionCreatedSent = true; }

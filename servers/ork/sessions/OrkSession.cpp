@@ -103,7 +103,7 @@ SSN::~SSN() {
     m_teps.m_activeTeps.clear();
     m_teps.m_idleTeps.clear();
     m_teps.m_waMap.clear();
-    m_contexts.clear();
+    m_updates.clear();
     if (m_commonData) m_commonData->release();
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::~SSN Finished ....");
 }

@@ -11,6 +11,7 @@
 #include "servers/ork/sessions/Queue.h"
 #include "servers/ork/sessions/SessionStatistics.h"
 #include "servers/ork/sessions/SessionTeps.h"
+#include "servers/ork/sessions/SessionUpdateBook.h"
 #include "servers/ork/sessions/TaskAcceptance.h"
 #include "servers/ork/sessions/StoreWriteHealth.h"
 #include "common/logging/WarningPace.h"
@@ -339,8 +340,8 @@ private:
     // The tasks whose acceptance or keeping the client has not heard yet,
     // with the results that wait for it (TaskAcceptance.h), under m_lock.
     TaskAcceptance m_acceptance;
-    std::map<uint32_t, Ref<IVorContext>> m_contexts;
-    uint32_t m_contextSeqCounter = 1;
+    // The client's updates, numbered (SessionUpdateBook.h).
+    SessionUpdateBook m_updates;
     // (host name, process id text), oldest first, at most 5.
     std::list<std::pair<ACE_CString, ACE_CString>> m_failedTeps;
     Queue m_pendQ;

@@ -37,7 +37,7 @@ bool SSN::getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& tepRemove
         // An instance two or more updates behind is sent the next one first.
         const int64_t next = static_cast<int64_t>(tep->getContextSeqNum()) + 1;
         bool waitForAck = false;
-        if (next < static_cast<int64_t>(m_contextSeqCounter) &&
+        if (next < static_cast<int64_t>(m_updates.nextNumber()) &&
             dispatchSessionUpdate(tep, static_cast<uint32_t>(next), waitForAck) && waitForAck) {
             m_teps.removeActive(tep);
             m_teps.addWaiting(tep);
@@ -75,7 +75,7 @@ bool SSN::takeQueuedTask(const Ref<IVorTep>& tep, Ref<ITask>& task) {
     // One behind on the session's updates is sent them by getNextTask, once
     // it has run what it holds.
     if (m_state != SessionOpen || static_cast<int64_t>(tep->getContextSeqNum()) + 1 <
-                                      static_cast<int64_t>(m_contextSeqCounter))
+                                      static_cast<int64_t>(m_updates.nextNumber()))
         return false;
     if (!m_pendQ.takeFront(task)) return false;
     if (!task) missingTask(__LINE__);

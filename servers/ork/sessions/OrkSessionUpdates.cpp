@@ -20,14 +20,14 @@ ACE_CString hostOf(const Ref<IVorTep>& tep) {
 
 int32_t SSN::update(const ACE_CString& contextId, SessionUpdate* update) {
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::update Entered, Session id: <" << m_id << "> sdkContext <" << &contextId
-                                                                 << "> m_contextSeqCounter: <" << m_contextSeqCounter
+                                                                 << "> m_contextSeqCounter: <" << m_updates.nextNumber()
                                                                  << ">");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        const uint32_t sequenceNumber = m_contextSeqCounter++;
+        const uint32_t sequenceNumber = m_updates.nextNumber();
         Ref<IVorContext> context(new Context(update ? &update->commonData : nullptr, Ref<ISSN>(this), sequenceNumber,
                                                  m_pagingMode, 1));
-        m_contexts[sequenceNumber] = context;
+        m_updates.add(context);
 
         // The client hears at once; the instances follow at their own pace.
         if (m_core2FEPtr) {
@@ -63,10 +63,7 @@ int32_t SSN::update(const ACE_CString& contextId, SessionUpdate* update) {
 bool SSN::hasUpdate(uint32_t sequenceNumber, Ref<IVorContext>& context) {
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::hasUpdate Entered, updateSeqNum: <" << sequenceNumber << ">");
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    auto found = m_contexts.find(sequenceNumber);
-    if (found == m_contexts.end()) return false;
-    context = found->second;
-    return true;
+    return m_updates.find(sequenceNumber, context);
 }
 
 bool SSN::dispatchSessionUpdate(const Ref<IVorTep>& tep, uint32_t sequenceNumber, bool& waitForAck) {

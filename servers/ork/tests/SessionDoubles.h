@@ -442,7 +442,7 @@ public:
         std::lock_guard<std::recursive_mutex> guard(session.m_lock);
         return session.m_binding != 0;
     }
-    static void setContextSeqCounter(SSN& session, uint32_t counter) { session.m_contextSeqCounter = counter; }
+    static void setContextSeqCounter(SSN& session, uint32_t counter) { session.m_updates.m_next = counter; }
     static void setBinding(SSN& session, bool binding) {
         std::lock_guard<std::recursive_mutex> guard(session.m_lock);
         session.m_binding = binding ? 1 : 0;

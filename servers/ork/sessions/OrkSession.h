@@ -52,6 +52,9 @@ extern std::atomic<int32_t> journalFullWarnings;
 // ended in m_doneTasks until the client has its result or it is cleaned up.
 // An instance manager is in at most one map of m_teps. m_state
 // and the maps change under m_lock; the task counters are interlocked.
+// Its units (each its state in its header, under m_lock): m_teps
+// (SessionTeps.h), m_acceptance (TaskAcceptance.h), m_statistics
+// (SessionStatistics.h), m_updates (SessionUpdateBook.h).
 //
 // Where its code lives (all in this folder):
 //   OrkSession.cpp          construction, init, state changes, attributes, queries, dump

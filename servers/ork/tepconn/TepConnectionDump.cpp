@@ -44,11 +44,11 @@ void TepConnectionObject::dump(int32_t selector) {
             LOG4CXX_LOG(logger(), level, scope << " STATE: isReclaimed: <" << m_reclaimed << ">, isSuspended: <"
                                                << m_suspended << ">, isCleanUp: <" << m_cleanUp
                                                << ">, isCommLost: <" << m_commLost << ">, isCommLostPending: <"
-                                               << m_commLostPending << ">, isContextSet: <" << m_contextSet
+                                               << m_commLostPending << ">, isContextSet: <" << m_bond.contextSet
                                                << ">, isReady: <" << m_ready << ">.");
-            if (m_ssn) {
-                const ACE_CString name = m_ssn->getServiceName();
-                LOG4CXX_LOG(logger(), level, scope << " SESSION DETAILS: Bound to Session: <" << m_ssn->getId()
+            if (m_bond.session) {
+                const ACE_CString name = m_bond.session->getServiceName();
+                LOG4CXX_LOG(logger(), level, scope << " SESSION DETAILS: Bound to Session: <" << m_bond.session->getId()
                                                    << ">, Service: <" << getServiceId(name).c_str() << ">, SiPid: <"
                                                    << getServicePid(name) << ">, TasksSubmitted: <"
                                                    << m_tasks.size() << ">.");

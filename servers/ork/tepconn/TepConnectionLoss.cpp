@@ -90,7 +90,7 @@ void TepConnectionObject::notifyOnTepCommLost(IVorErrorInfo* error) {
     ACE_CString serviceId, serviceName;
     {
         Guard guard(m_lock);
-        session = m_ssn;
+        session = m_bond.session;
         if (session) {
             serviceName = session->getServiceName();
             serviceId = getServiceId(serviceName);
@@ -160,7 +160,7 @@ void TepConnectionObject::commLost(TepCommLostInfo info) {
         Ref<IARM> arm;
         {
             Guard guard(m_lock);
-            bound = m_ssn;
+            bound = m_bond.session;
             arm = m_arm;
         }
         const ACE_CString serviceName = bound ? bound->getServiceName() : ACE_CString();

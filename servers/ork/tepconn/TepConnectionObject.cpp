@@ -78,7 +78,7 @@ TepConnectionObject::~TepConnectionObject() {
         Guard guard(m_lock);
         m_arm = nullptr;
         m_xrmRes = nullptr;
-        m_ssn = nullptr;
+        m_bond.session = nullptr;
     }
     if (m_stub) m_stub->destroy();
     m_stub = nullptr;
@@ -309,12 +309,12 @@ void TepConnectionObject::notifyArmIfReclaimed(const Ref<ISSN>& session) {
 
 int32_t TepConnectionObject::getContextSeqNum() {
     Guard guard(m_lock);
-    return m_contextSeqNum;
+    return m_bond.contextSeqNum;
 }
 
 void TepConnectionObject::setContextSeqNum(const int32_t& sequenceNumber) {
     Guard guard(m_lock);
-    m_contextSeqNum = sequenceNumber;
+    m_bond.contextSeqNum = sequenceNumber;
 }
 
 // Written once at registration on a messaging thread, read on any: the lock
@@ -336,5 +336,5 @@ bool TepConnectionObject::isAvailable() {
 
 Ref<ISSN> TepConnectionObject::getSsn() {
     Guard guard(m_lock);
-    return m_ssn;
+    return m_bond.session;
 }

@@ -7,6 +7,7 @@
 #include "interfaces/tepsession/ITepSessionResp.h"
 #include "servers/ork/contracts/IVorTep.h"
 #include "servers/ork/tepconn/TepServiceBook.h"
+#include "servers/ork/tepconn/TepSessionBond.h"
 #include "servers/ork/tepconn/TepTaskBook.h"
 #include "resource/IXrmRes.h"
 
@@ -37,7 +38,7 @@ class Stub;
 //
 // State, under m_lock: m_tasks (TepTaskBook.h) holds the tasks the instance
 // manager has and not answered yet, m_services (TepServiceBook.h) the services
-// allocated on it; m_ssn is the bound session (null when unbound);
+// allocated on it, m_bond (TepSessionBond.h) the bound session;
 // m_channel, m_proxy and m_stub are set when the one channel binds, and
 // the channel is dropped when it is lost. m_commLost, once set, stays set.
 //
@@ -241,9 +242,8 @@ private:
     const ACE_CString m_tepToRepresent;
     Ref<IARM> m_arm;
     Ref<IXrmRes> m_xrmRes;
-    Ref<ISSN> m_ssn;
-    bool m_contextSet = false;
-    int32_t m_contextSeqNum = 0;
+    // The session it serves (TepSessionBond.h).
+    TepSessionBond m_bond;
     ACE_CString m_tepPid;
     bool m_cleanUp = false;
     // Its Register arrived: from then on the instance manager receives.

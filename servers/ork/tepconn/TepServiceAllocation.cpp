@@ -55,7 +55,7 @@ int32_t TepConnectionObject::allocateService() {
         {
             Guard guard(m_lock);
             boundService(serviceId, servicePid);
-            if (m_ssn) sessionId = m_ssn->getId();
+            if (m_bond.session) sessionId = m_bond.session->getId();
         }
         vor::throwError(tepconn::ALLOCATION_NOT_SENT, "", TEP_LOCATION,
                         vor::ArgList{m_tepToRepresent, getTepPid(), serviceId, toString(servicePid),
@@ -109,7 +109,7 @@ void TepConnectionObject::notifyOnReady(IVorErrorInfo* error, const ACE_CString*
             first = true;
             if (!failed && actionOf(actions) == SI_KEEP_ALIVE) m_ready = true;
         }
-        session = m_ssn;
+        session = m_bond.session;
         arm = m_arm;
     }
     ACE_CString serviceName;
@@ -283,8 +283,8 @@ void TepConnectionObject::boundService(ACE_CString& serviceId, int32_t& serviceP
     Guard guard(m_lock);
     serviceId = ACE_CString();
     servicePid = 0;
-    if (!m_ssn) return;
-    const ACE_CString name = m_ssn->getServiceName();
+    if (!m_bond.session) return;
+    const ACE_CString name = m_bond.session->getServiceName();
     serviceId = getServiceId(name);
     servicePid = getServicePid(name);
 }

@@ -45,9 +45,9 @@ int32_t TepConnectionObject::setContext(const Ref<ISSN>& session, ACE_Message_Bl
                                          << m_tepToRepresent.c_str() << "'.");
         {
             Guard guard(m_lock);
-            m_ssn = session;
+            m_bond.session = session;
             m_suspended = false;
-            m_contextSeqNum = 0;
+            m_bond.contextSeqNum = 0;
         }
         // Without common data the binding is only recorded.
         if (!data) return 0;
@@ -55,7 +55,7 @@ int32_t TepConnectionObject::setContext(const Ref<ISSN>& session, ACE_Message_Bl
         {
             Guard guard(m_lock);
             // Seen as sent by a removeContext running meanwhile.
-            m_contextSet = true;
+            m_bond.contextSet = true;
         }
         const int32_t sent = BindService(&serviceId, sessionId, data.get());
         data.reset();
@@ -65,8 +65,8 @@ int32_t TepConnectionObject::setContext(const Ref<ISSN>& session, ACE_Message_Bl
                                       << m_tepToRepresent.c_str() << "'.");
         {
             Guard guard(m_lock);
-            m_contextSet = false;
-            m_ssn = nullptr;
+            m_bond.contextSet = false;
+            m_bond.session = nullptr;
         }
         vor::ArgList arguments = tepArguments(serviceId, servicePid);
         arguments.push_back(toString(sessionId));
@@ -86,9 +86,9 @@ int32_t TepConnectionObject::removeContext() {
     int32_t servicePid = 0;
     {
         Guard guard(m_lock);
-        if (m_ssn) {
-            session = m_ssn;
-            sessionId = m_ssn->getId();
+        if (m_bond.session) {
+            session = m_bond.session;
+            sessionId = m_bond.session->getId();
             boundService(serviceId, servicePid);
         }
     }
@@ -102,9 +102,9 @@ int32_t TepConnectionObject::removeContext() {
         }
         {
             Guard guard(m_lock);
-            if (!m_contextSet) {
+            if (!m_bond.contextSet) {
                 // No bind was sent: a binding without common data is simply dropped.
-                if (m_ssn && !m_ssn->hasCommonData()) m_ssn = nullptr;
+                if (m_bond.session && !m_bond.session->hasCommonData()) m_bond.session = nullptr;
                 return 0;
             }
         }
@@ -206,7 +206,7 @@ void TepConnectionObject::notifyOnSetContext(IVorErrorInfo* error, const ACE_CSt
     Ref<IARM> arm;
     {
         Guard guard(m_lock);
-        session = m_ssn;
+        session = m_bond.session;
         arm = m_arm;
     }
     // The binding stays as it is whatever the answer: the resource manager decides.
@@ -236,9 +236,9 @@ void TepConnectionObject::notifyOnRemoveContext(IVorErrorInfo* error, const ACE_
     ACE_CString serviceName;
     {
         Guard guard(m_lock);
-        if (m_ssn) {
-            currentId = m_ssn->getId();
-            serviceName = m_ssn->getServiceName();
+        if (m_bond.session) {
+            currentId = m_bond.session->getId();
+            serviceName = m_bond.session->getServiceName();
         }
     }
     if (sessionId == currentId) {
@@ -247,10 +247,10 @@ void TepConnectionObject::notifyOnRemoveContext(IVorErrorInfo* error, const ACE_
         bool tell = false;
         {
             Guard guard(m_lock);
-            if (m_contextSet) {
-                session = m_ssn;
-                m_ssn = nullptr;
-                m_contextSet = false;
+            if (m_bond.contextSet) {
+                session = m_bond.session;
+                m_bond.session = nullptr;
+                m_bond.contextSet = false;
                 arm = m_arm;
                 tell = true;
             }

@@ -53,16 +53,16 @@ int32_t TepConnectionObject::updateSession(const Ref<ISSN>& session, const Ref<I
         // Held across the check and the send, so two updates for this
         // instance manager cannot pass with one number and go out in order.
         Guard guard(m_lock);
-        if (static_cast<int64_t>(m_contextSeqNum) != static_cast<int64_t>(updateSeqNum) - 1) {
-            LOG4CXX_ERROR(logger(), scope << "contextSeqNum mis-match, m_contextSeqNum = <" << m_contextSeqNum
+        if (static_cast<int64_t>(m_bond.contextSeqNum) != static_cast<int64_t>(updateSeqNum) - 1) {
+            LOG4CXX_ERROR(logger(), scope << "contextSeqNum mis-match, m_contextSeqNum = <" << m_bond.contextSeqNum
                                           << "> update.updateSeqNum = <" << updateSeqNum << ">.");
             // Refused, not taken as sent: no answer follows, and the caller
             // leaves the instance manager idle to catch up later.
             vor::throwError(tepconn::UPDATE_OUT_OF_SEQUENCE, "", TEP_LOCATION,
-                            vor::ArgList{m_tepToRepresent, toString(m_contextSeqNum), toString(updateSeqNum)});
+                            vor::ArgList{m_tepToRepresent, toString(m_bond.contextSeqNum), toString(updateSeqNum)});
         }
         // Advanced before the send and not put back: a failed update is not sent again.
-        m_contextSeqNum = static_cast<int32_t>(updateSeqNum);
+        m_bond.contextSeqNum = static_cast<int32_t>(updateSeqNum);
         const uint32_t number = updateSeqNum;
         const int32_t sent = UpdateSession(&serviceId, sessionId, data.get(), &number);
         data.reset();
@@ -102,7 +102,7 @@ void TepConnectionObject::UpdateSessionResult(Owned<IVorErrorInfo> error, Owned<
         Ref<IARM> arm;
         {
             Guard guard(m_lock);
-            session = m_ssn;
+            session = m_bond.session;
             arm = m_arm;
         }
         if (arm) arm->onSessionUpdate(code, Ref<IVorTep>(this), session, updateSeqNum);

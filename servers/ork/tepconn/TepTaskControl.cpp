@@ -28,7 +28,7 @@ Missing missingPart(const ACE_CString* serviceId, uint32_t sessionId, const Task
 
 uint32_t TepConnectionObject::boundSessionId() {
     Guard guard(m_lock);
-    return m_ssn ? m_ssn->getId() : 0;
+    return m_bond.sessionId();
 }
 
 Ref<ITask> TepConnectionObject::firstTaskOf(uint32_t sessionId, ACE_CString& serviceId, int32_t& servicePid) {
@@ -240,7 +240,7 @@ void TepConnectionObject::notifyOnCancelTask(IVorErrorInfo* error, const ACE_CSt
         {
             Guard guard(m_lock);
             arm = m_arm;
-            bound = m_ssn;
+            bound = m_bond.session;
         }
         if (!arm) return 0;
         if (!cancelled.empty()) {
@@ -288,7 +288,7 @@ void TepConnectionObject::notifyOnSuspendTask(IVorErrorInfo* error, const ACE_CS
         {
             Guard guard(m_lock);
             arm = m_arm;
-            bound = m_ssn;
+            bound = m_bond.session;
         }
         if (!arm) return 0;
         if (!suspended.empty()) {

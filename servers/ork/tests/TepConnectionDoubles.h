@@ -270,7 +270,7 @@ public:
     static void bind(const Ref<IVorTep>& tep, const Ref<ISSN>& session) {
         TepConnectionObject& object = of(tep);
         std::lock_guard<std::recursive_mutex> guard(object.m_lock);
-        object.m_ssn = session;
+        object.m_bond.session = session;
     }
     static bool isReady(const Ref<IVorTep>& tep) {
         TepConnectionObject& object = of(tep);

@@ -97,7 +97,7 @@ void TepConnectionObject::init(tranzo::Channel* channel) {
     {
         Guard guard(m_lock);
         if (m_stub == nullptr) {
-            m_lastHeard = std::chrono::steady_clock::now();
+            m_keepAlive.heard();
             m_channel = channel->reference();
             m_proxy = new ITepSessionProxy(ITepSession::InterfaceNameTable[0], channel);
             setProxy(m_proxy);

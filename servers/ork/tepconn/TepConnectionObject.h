@@ -6,6 +6,7 @@
 #include "interfaces/tepsession/ITepSession.h"
 #include "interfaces/tepsession/ITepSessionResp.h"
 #include "servers/ork/contracts/IVorTep.h"
+#include "servers/ork/tepconn/TepKeepAlive.h"
 #include "servers/ork/tepconn/TepServiceBook.h"
 #include "servers/ork/tepconn/TepSessionBond.h"
 #include "servers/ork/tepconn/TepTaskBook.h"
@@ -256,9 +257,8 @@ private:
     bool m_commLost = false;
     bool m_commLostPending = false;
     int32_t m_linkError = 0;  // the first failure the channel reported
-    // When the instance manager was last heard from (its channel bound, or a call received).
-    std::chrono::steady_clock::time_point m_lastHeard;
-    uint32_t m_keepAliveNumber = 0;
+    // When the instance manager was last heard from, and its keep-alives (TepKeepAlive.h).
+    tepconn::KeepAliveWatch m_keepAlive;
     tranzo::Channel* m_channel = nullptr;
     ITepSessionProxy* m_proxy = nullptr;
     tranzo::Stub* m_stub = nullptr;

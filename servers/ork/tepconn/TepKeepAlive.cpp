@@ -41,7 +41,7 @@ void TepConnectionObject::KeepAliveResult(uint32_t number) {
 
 void TepConnectionObject::heard() {
     Guard guard(m_lock);
-    m_lastHeard = std::chrono::steady_clock::now();
+    m_keepAlive.heard();
 }
 
 void TepConnectionObject::keepAlive(int seconds) {
@@ -51,11 +51,8 @@ void TepConnectionObject::keepAlive(int seconds) {
         // Only a registered instance manager on a live channel is asked: the
         // start-up time-out covers one that never registers.
         if (m_channel == nullptr || m_tepPid.length() == 0 || m_commLost || m_commLostPending || m_cleanUp) return;
-        if (std::chrono::steady_clock::now() - m_lastHeard < std::chrono::seconds(seconds)) {
-            number = ++m_keepAliveNumber;
-        } else if (m_linkError == 0) {
-            m_linkError = tepconn::KEEPALIVE_UNANSWERED;
-        }
+        number = m_keepAlive.nextKeepAlive(seconds);
+        if (number == 0 && m_linkError == 0) m_linkError = tepconn::KEEPALIVE_UNANSWERED;
     }
     if (number != 0) {
         // A send that fails reports the loss by itself.

@@ -187,6 +187,8 @@ public:
 
     // Raises 0x89007d28 (the application name) once the manager is out of service.
     void checkAvailable();
+    // Raises 0x89007d04 once the profile is gone (a failed start-up takes it away).
+    void requireProfile();
     // The wrappers every path uses to give a slot back or drop an instance
     // manager from the connection manager: true on success, else the
     // thread's last error is logged and false.

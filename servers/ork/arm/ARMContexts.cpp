@@ -55,10 +55,7 @@ bool abortOnUpdateFailure() {
 int32_t ARM::onSetContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
                           VorActionsInfo* decision) {
     checkArguments(tep, session);
-    if (!m_app) {
-        ARM_ASSERT_FAILED("m_app != 0");
-        vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);
-    }
+    requireProfile();
     LOG4CXX_DEBUG(armLogger(), "ARM::onSetContext" << " Entered: Session Id: <" << session->getId() << "> tep Id: <"
                                                    << tep->getTepId().c_str() << ">");
     const VorActionsInfo none;

@@ -59,10 +59,7 @@ int32_t ARM::createSession(SessionRequest* request, const Ref<IVorCore2FrontEndS
         LOG4CXX_DEBUG(armLogger(), "ARM::createSession" << " Entered: name: <" << request->name.c_str()
                                                         << "> type: <" << request->type.c_str() << "> sendAsap: <"
                                                         << request->sendAsap << ">");
-        if (!m_app) {
-            ARM_ASSERT_FAILED("m_app != 0");
-            vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);
-        }
+        requireProfile();
         if (!m_policy) {
             ARM_ASSERT_FAILED("m_policy != 0");
             vor::throwError(ARM_NO_POLICY, "", ARM_LOCATION);
@@ -267,10 +264,7 @@ int32_t ARM::connectionReestablished(uint32_t sessionId, const Ref<IVorCore2Fron
 void ARM::onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState) {
     LOG4CXX_DEBUG(armLogger(), "ARM::onSessionReadyToAbort" << " Entered: app name: <" << getApplicationName().c_str()
                                                             << ">");
-    if (!m_app) {
-        ARM_ASSERT_FAILED("m_app != 0");
-        vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);
-    }
+    requireProfile();
     if (!session) {
         ARM_ASSERT_FAILED("ssn != 0");
         vor::throwError(ARM_TASK_NO_SESSION, "", ARM_LOCATION);

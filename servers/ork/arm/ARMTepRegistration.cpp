@@ -292,10 +292,7 @@ void ARM::waitForTepCleanup() {
 
 int32_t ARM::getServiceInfo(const ACE_CString& tepId, TextList& services) {
     LOG4CXX_DEBUG(armLogger(), "ARM::getServiceInfo" << " Entered...");
-    if (!m_app) {
-        ARM_ASSERT_FAILED("m_app != 0");
-        vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);
-    }
+    requireProfile();
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         StateReadHold hold(m_stateLock);
         checkAvailable();
@@ -314,10 +311,7 @@ int32_t ARM::getServiceInfo(const ACE_CString& tepId, TextList& services) {
 
 int32_t ARM::getServiceVersionList(TextPairVector& versions) {
     LOG4CXX_DEBUG(armLogger(), "ARM::getServiceVersionList" << " Entered...");
-    if (!m_app) {
-        ARM_ASSERT_FAILED("m_app != 0");
-        vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);
-    }
+    requireProfile();
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         StateReadHold hold(m_stateLock);
         checkAvailable();

@@ -98,10 +98,7 @@ const ACE_CString& ARM::getApplicationName() {
 }
 
 Ref<IApplicationProfile> ARM::getApplicationProfile() {
-    if (!m_app) {
-        ARM_ASSERT_FAILED("m_app != 0");
-        vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);
-    }
+    requireProfile();
     return m_app;
 }
 
@@ -116,6 +113,12 @@ Ref<IPERequestAcceptor> ARM::getPagingManager(const ACE_CString& storeName) {
 }
 
 Ref<IJERequestAcceptor> ARM::getJournalingManager() { return m_journalingMgr; }
+
+void ARM::requireProfile() {
+    if (m_app) return;
+    ARM_ASSERT_FAILED("m_app != 0");
+    vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);
+}
 
 void ARM::checkAvailable() {
     if (m_state == 1) vor::throwError(ARM_NOT_AVAILABLE, "", ARM_LOCATION, {getApplicationName()});
@@ -158,10 +161,7 @@ int32_t ARM::takeOutOfService(bool disabled) {
 
 void ARM::cleanupInternal(bool removeAll) {
     LOG4CXX_DEBUG(armLogger(), "ARM::cleanupInternal" << " Entered:...");
-    if (!m_app) {
-        ARM_ASSERT_FAILED("m_app != 0");
-        vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);
-    }
+    requireProfile();
     {
         std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
         for (const auto& entry : m_leases.registered) {

@@ -38,10 +38,7 @@ void applyEvent(int32_t event, uint32_t& level) {
 
 void ARM::init() {
     LOG4CXX_DEBUG(armLogger(), "ARM::init" << " Entered:...");
-    if (!m_app) {
-        ARM_ASSERT_FAILED("m_app != 0");
-        vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);
-    }
+    requireProfile();
     const ACE_CString appName = m_app->getApplicationName();
 
     m_policy = createPolicy(m_app->getPolicy());

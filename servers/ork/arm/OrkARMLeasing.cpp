@@ -244,10 +244,7 @@ void ARM::reclaimProvisionedResource(std::vector<ACE_CString>& hosts, int32_t gr
 }
 
 void ARM::adjustResourceRequest(uint32_t current, int32_t extra) {
-    if (!m_app) {
-        ARM_ASSERT_FAILED("m_app != 0");
-        vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);
-    }
+    requireProfile();
     StateReadHold hold(m_stateLock);
     checkAvailable();
     size_t starting = 0;
@@ -293,10 +290,7 @@ void ARM::onReleaseResources(std::vector<Ref<IVorTep>>& teps) {
 bool ARM::isReadyToExpire() {
     StateReadHold hold(m_stateLock);
     checkAvailable();
-    if (!m_app) {
-        ARM_ASSERT_FAILED("m_app != 0");
-        vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);
-    }
+    requireProfile();
     LOG4CXX_DEBUG(armLogger(), "ARM::isReadyToExpire" << " Entered: app name: <" << getApplicationName().c_str()
                                                       << ">");
     const int32_t count = refCount();

@@ -41,10 +41,7 @@ TaskDispatcher::TaskDispatcher(ARM& owner)
 void TaskDispatcher::onMoreWork(const Ref<ISSN>& session) {
     StateReadHold hold(m_arm.m_stateLock);
     m_arm.checkAvailable();
-    if (!m_arm.m_app) {
-        ARM_ASSERT_FAILED("m_app != 0");
-        vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);
-    }
+    m_arm.requireProfile();
     VOR_LOG_ALL(armLogger(), "ARM::onMoreWork" << " Entered: app name: <" << m_arm.getApplicationName().c_str() << ">");
     if (!session) {
         ARM_ASSERT_FAILED("ssn != 0");

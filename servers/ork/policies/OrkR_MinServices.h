@@ -36,13 +36,7 @@ public:
 // One instance manager as the minimum-services policy schedules it.
 typedef TepScheduleInfo MinServicesTepScheduleInfo;
 
-// The minimum-services policy: each session is first granted the minServices
-// of its session type, and only the instance managers beyond their sum are
-// shared by priority, with the sessions' remaining tasks as a ceiling; free
-// instance managers go out round robin, one per session per turn in
-// priority order. Idle instance managers stay with their session until a
-// pass finds it holding more than it deserves. One scheduling thread runs
-// the passes; each container has its own mutex, held only for the access.
+// Its instance-manager id identifies a free record.
 inline ACE_CString tepIdOf(const MinServicesTepScheduleInfo& record) { return record.m_tep->getTepId(); }
 
 // What the minimum-services policy shares with the proportional-share one.
@@ -60,6 +54,13 @@ struct MinServicesTraits {
     static FreeKey keyOf(const Ref<IVorTep>& tep) { return tep->getTepId(); }
 };
 
+// The minimum-services policy: each session is first granted the minServices
+// of its session type, and only the instance managers beyond their sum are
+// shared by priority, with the sessions' remaining tasks as a ceiling; free
+// instance managers go out round robin, one per session per turn in
+// priority order. Idle instance managers stay with their session until a
+// pass finds it holding more than it deserves. One scheduling thread runs
+// the passes; each container has its own mutex, held only for the access.
 class R_MinServices : public SharePolicy<MinServicesTraits> {
 public:
     typedef std::list<MinServicesSessionScheduleInfo> SessionList;

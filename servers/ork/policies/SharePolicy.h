@@ -3,17 +3,18 @@
 
 // What the two share-based policies (proportional share and minimum services)
 // hold and do alike: their containers and settings, their scheduling thread,
-// and how they take in, bind, unbind, free and forget instance managers and
-// sessions. Only the passes, the choice of an instance manager's next session
-// and the sessions' records differ; those stay with each policy. Log lines
-// start with the policy's own class name and go to its logger, as the
-// policy's traits give them.
+// the choice of a bound instance manager's next session, and how they take
+// in, unbind, free and forget instance managers and sessions. Their passes,
+// whether a session may keep a bound instance manager (keepsBoundTep) and
+// the sessions' records differ; those stay with each policy. Log lines start
+// with the policy's own class name and go to its logger, as its traits give.
 //
 // Traits: Name ("R_Proportion"), Unit (the name errors are located with),
 // SchedulingName ("Proportional Share Scheduling") and LogsThreadSteps (the
-// thread's entry and end lines), logger(), firstCpuFactor() (the process-wide first cpu factor),
-// SessionInfo, TepInfo, and FreeKey with freeKeyOf(record) and keyOf(tep):
-// what identifies an instance manager in the free list.
+// thread's entry and end lines), logger(), firstCpuFactor() (the
+// process-wide first cpu factor), SessionInfo, TepInfo, and FreeKey with
+// freeKeyOf(record) and keyOf(tep): what identifies an instance manager in
+// the free list.
 #include "servers/ork/contracts/IPolicy.h"
 #include "servers/ork/policies/FreeTepList.h"
 #include "servers/ork/policies/PolicyBook.h"

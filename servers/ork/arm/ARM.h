@@ -35,6 +35,7 @@
 #include <vector>
 
 class RUDResManager;
+class TepConnectionManager;
 
 // The trace texts of one administrative control: its name and what it logs
 // for the single, tagged and all forms.
@@ -85,8 +86,11 @@ class ARM : public IARM, public IARMRecoveryView, public virtual boundaryManager
 public:
     ARM(const ARM&) = delete;
     ARM& operator=(const ARM&) = delete;
-    // Raises 0x89007d04 for a null profile.
-    explicit ARM(Ref<IApplicationProfile> profile, const ACE_CString& tepListenUrl = ACE_CString());
+    // Raises 0x89007d04 for a null profile. The instance managers it starts
+    // connect back to the listen URL and are entered with the connections
+    // (null: the process's).
+    explicit ARM(Ref<IApplicationProfile> profile, const ACE_CString& tepListenUrl = ACE_CString(),
+                 TepConnectionManager* connections = nullptr);
     ~ARM() override;
 
     // Release callback of a slot given back with its host blocked: raises the
@@ -386,6 +390,8 @@ private:
     IPolicy* m_policy = nullptr;
     Ref<IApplicationProfile> m_app;
     ACE_CString m_tepListenUrl;
+    // The instance-manager connections its starts are entered with.
+    TepConnectionManager& m_connections;
     // What the application-information query reports beyond the live sessions.
     ApplicationCounts m_counts;
     std::atomic<int32_t> m_internalRefs{1};

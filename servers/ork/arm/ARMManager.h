@@ -16,6 +16,8 @@ const int32_t ARM_NOT_FOUND = static_cast<int32_t>(0x89007d02);      // 32002
 const int32_t ARM_NO_APP_PROFILE = static_cast<int32_t>(0x89007d04); // 32004
 const int32_t ARM_SHUTTING_DOWN = static_cast<int32_t>(0x89007d2c);  // 32044
 
+class TepConnectionManager;
+
 // The process-wide registry of application resource managers, one per
 // application, by application name. Results are 0, or a negative code with
 // the error as the thread's last error. One recursive lock guards the table
@@ -72,8 +74,10 @@ public:
     // Every resource manager's state at INFO.
     void dump();
 
-    // The instance-manager listener's address, for the instance managers' command lines.
-    void setTepListenUrl(const ACE_CString& address);
+    // The instance-manager connections, which the resource managers made
+    // from now on enter their instance managers with, and their listener's
+    // address, for the instance managers' command lines.
+    void setTepListener(TepConnectionManager& connections);
     const ACE_CString& getTepListenUrl() const { return tepListenUrl_; }
 
 private:
@@ -87,6 +91,8 @@ private:
     std::map<ACE_CString, Ref<IARM>> arms_;
     std::recursive_mutex lock_;
     ACE_CString tepListenUrl_;
+    // Null until set: the process's.
+    TepConnectionManager* tepConnections_ = nullptr;
     bool shuttingDown_ = false;
     bool standalone_ = false;
     ACE_CString servedApplication_;

@@ -236,7 +236,7 @@ void ARM::deregisterStartingTeps() {
     // link gone as this process ends, and report that as a failure; one
     // still connecting would find its connection closed unanswered.
     for (const ACE_CString& tepId : starting) {
-        const Ref<IVorTep> tep = TepConnectionManager::instance()->find(tepId);
+        const Ref<IVorTep> tep = m_connections.find(tepId);
         if (tep && tep->cleanUpOnceRegistered() >= 0) continue;
         delete vor::takeLastError();
         forgetStartingTep(tepId);
@@ -247,7 +247,7 @@ bool ARM::forgetStartingTep(const ACE_CString& tepId) {
     if (!m_leases.removeStarting(tepId)) return false;
     --m_internalRefs;
     // A connection object still waiting for its instance manager would hold this ARM.
-    TepConnectionManager* connections = TepConnectionManager::instance();
+    TepConnectionManager* connections = &m_connections;
     if (const Ref<IVorTep> tep = connections->find(tepId)) connections->removeResource(tep);
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "base/KeloI18n.h"
 #include "servers/ork/arm/OrkARMSupport.h"
+#include "servers/ork/tepconn/TepConnectionManager.h"
 #include "resource/OrkRUDResManager.h"
 
 #include <atomic>
@@ -52,10 +53,11 @@ RUDResManager* ARM::resourceManager() {
     return chosen ? chosen : RUDResManager::instance();
 }
 
-ARM::ARM(Ref<IApplicationProfile> profile, const ACE_CString& tepListenUrl)
+ARM::ARM(Ref<IApplicationProfile> profile, const ACE_CString& tepListenUrl, TepConnectionManager* connections)
     : m_sessionTable(profile ? profile->getApplicationName() : ACE_CString()),
       m_app(profile),
       m_tepListenUrl(tepListenUrl),
+      m_connections(connections ? *connections : *TepConnectionManager::instance()),
       m_cleanupPause([] { std::this_thread::sleep_for(std::chrono::seconds(1)); }) {
     if (!profile) {
         vor::assertFailed("applicationProfile != 0", "OrkARM", __LINE__);

@@ -334,7 +334,7 @@ bool ARM::replaceResource2Xrm(const char* caller, const ACE_CString& tepId, cons
 bool ARM::unregisterTepWithSCM(const char* caller, const ACE_CString& tepId, const Ref<IXrmRes>& resource) {
     const ACE_CString host = hostOf(resource);
     traceWrapper("ARM::unregisterTepWithSCM", " Entered: called From <", caller, host, tepId);
-    if (TepConnectionManager::instance()->unRegisterResource(tepId) >= 0) {
+    if (m_connections.unRegisterResource(tepId) >= 0) {
         traceWrapper("ARM::unregisterTepWithSCM", " Finished: called From <", caller, host, tepId);
         return true;
     }
@@ -347,7 +347,7 @@ bool ARM::unregisterTepWithSCM(const char* caller, const Ref<IVorTep>& tep) {
     const ACE_CString tepId = tep ? tep->getTepId() : ACE_CString();
     const ACE_CString host = tep ? hostOf(tep->getXrmRes()) : ACE_CString();
     traceWrapper("ARM::unregisterTepWithSCM", " Entered: called From <", caller, host, tepId);
-    const int32_t result = VOR_GUARDED([&]() -> int32_t { return TepConnectionManager::instance()->unRegisterResource(tep); });
+    const int32_t result = VOR_GUARDED([&]() -> int32_t { return m_connections.unRegisterResource(tep); });
     if (result >= 0) {
         traceWrapper("ARM::unregisterTepWithSCM", " Finished: called From <", caller, host, tepId);
         return true;

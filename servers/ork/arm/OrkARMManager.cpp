@@ -1,5 +1,7 @@
 #include "servers/ork/arm/ARMManager.h"
 
+#include "servers/ork/tepconn/TepConnectionManager.h"
+
 #include "servers/ork/arm/ARM.h"
 #include "servers/ork/boundary/BoundaryManager.h"
 #include "profile/BoundaryManagerConfigurator.h"
@@ -132,7 +134,7 @@ void ARMManager::findOrCreate(const Ref<IApplicationProfile>& profile, Ref<IARM>
         vor::logLastError(orkARMManagerLogger(), log4cxx::Level::getError());
         vor::rethrowError(vor::takeLastError());
     }
-    Ref<ARM> made(new ARM(profile, tepListenUrl_));
+    Ref<ARM> made(new ARM(profile, tepListenUrl_, tepConnections_));
     arm = made.get();
     made->init();
     arms_[name] = arm;
@@ -248,7 +250,8 @@ void ARMManager::dump() {
     LOG4CXX_DEBUG(orkARMManagerLogger(), "ARMManager::dump" << " Finished:...");
 }
 
-void ARMManager::setTepListenUrl(const ACE_CString& address) {
+void ARMManager::setTepListener(TepConnectionManager& connections) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    tepListenUrl_ = address;
+    tepListenUrl_ = connections.getListenUrl();
+    tepConnections_ = &connections;
 }

@@ -86,7 +86,7 @@ int32_t ARM::startTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource) {
         std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
         m_leases.starting[tepId] = TepLeases::Starting{0, resource};
     }
-    if (TepConnectionManager::instance()->registerResource(Ref<IARM>(this), tepId, resource) < 0) {
+    if (m_connections.registerResource(Ref<IARM>(this), tepId, resource) < 0) {
         vor::logLastError(armLogger(), log4cxx::Level::getWarn());
         delete vor::takeLastError();
     }

@@ -240,8 +240,9 @@ void OrkDaemon::startup() {
         LOG4CXX_INFO(orkDaemonLogger(), STARTUP << vor::formatMessage(MSG_LISTENING, m_orkId,
                                                              frontend::OrkFrontEnd::instance()->getListenAddr())
                                               .c_str());
-        TepConnectionManager::instance()->startup();
-        ARMManager::instance()->setTepListenUrl(TepConnectionManager::instance()->getListenUrl());
+        TepConnectionManager* connections = TepConnectionManager::instance();
+        connections->startup();
+        ARMManager::instance()->setTepListener(*connections);
         ARMManager::instance()->startup();
         RUDResManager::instance()->start();
         // Known once registered with the orchestration layer; before that no

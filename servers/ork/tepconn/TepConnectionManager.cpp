@@ -117,7 +117,7 @@ int32_t TepConnectionManager::registerResource(const Ref<IARM>& arm, const ACE_C
             vor::assertFailed("res != 0", __FILE__, __LINE__);
             vor::throwError(tepconn::NO_RESOURCE, "", VOR_LOCATION);
         }
-        Ref<IVorTep> tep = TepConnectionObject::create(arm, resource, tepId);
+        Ref<IVorTep> tep = TepConnectionObject::create(arm, resource, tepId, this);
         WriteGuard guard(m_mapLock);
         Ref<IVorTep>& entry = m_registeredSResMap[tepId];
         replaced = entry;

@@ -32,16 +32,17 @@ ACE_CString shortVersion(const VorVersion& version) {
 }  // namespace
 
 Ref<IVorTep> TepConnectionObject::create(const Ref<IARM>& arm, const Ref<IXrmRes>& resource,
-                                         const ACE_CString& tepId) {
-    Ref<IVorTep> made(new TepConnectionObject(arm, resource, tepId));
+                                         const ACE_CString& tepId, TepConnectionManager* manager) {
+    TepConnectionManager& owner = manager ? *manager : *TepConnectionManager::instance();
+    Ref<IVorTep> made(new TepConnectionObject(arm, resource, tepId, owner));
     // The count starts at one for the creator: the holder above keeps it.
     static_cast<TepConnectionObject*>(made.get())->dropReference();
     return made;
 }
 
 TepConnectionObject::TepConnectionObject(const Ref<IARM>& arm, const Ref<IXrmRes>& resource,
-                                         const ACE_CString& tepId)
-    : ITepSessionClient(nullptr), m_tepToRepresent(tepId), m_arm(arm), m_xrmRes(resource) {
+                                         const ACE_CString& tepId, TepConnectionManager& manager)
+    : ITepSessionClient(nullptr), m_tepToRepresent(tepId), m_manager(manager), m_arm(arm), m_xrmRes(resource) {
     LOG4CXX_DEBUG(logger(), "Enter TepConnectionObject::TepConnectionObject() : m_tepToRepresent='" << tepId.c_str()
                                                                                                   << "'.");
     if (!arm) vor::throwError(tepconn::NO_ARM, "", TEP_LOCATION);
@@ -237,7 +238,7 @@ void TepConnectionObject::sendDeregister(const char* scope) {
 void TepConnectionObject::removeObject() {
     LOG4CXX_DEBUG(logger(), "Enter " << "TepConnectionObject::removeObject() :" << " m_tepToRepresent='"
                                      << m_tepToRepresent.c_str() << "'.");
-    TepConnectionManager::instance()->removeResource(Ref<IVorTep>(this));
+    m_manager.removeResource(Ref<IVorTep>(this));
 }
 
 void TepConnectionObject::notify(tranzo::Call* call, int32_t) {

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+class TepConnectionManager;
 class VorActionsInfo;
 namespace tranzo {
 class Stub;
@@ -74,7 +75,9 @@ public:
     // after another while answers of the earlier one may still arrive.
     // A new object held by the returned reference only. Raises 0x89007d19
     // without an application resource manager, 0x89007d1b without a slot.
-    static Ref<IVorTep> create(const Ref<IARM>& arm, const Ref<IXrmRes>& resource, const ACE_CString& tepId);
+    // The manager is the one it is registered with (null: the process's).
+    static Ref<IVorTep> create(const Ref<IARM>& arm, const Ref<IXrmRes>& resource, const ACE_CString& tepId,
+                               TepConnectionManager* manager = nullptr);
 
     // IVorTep, in its order.
     int32_t enqueueTaskRequest(uint32_t sessionId, const Ref<ITask>& task) override;
@@ -200,7 +203,8 @@ public:
     void setLogLevel();
 
 protected:
-    TepConnectionObject(const Ref<IARM>& arm, const Ref<IXrmRes>& resource, const ACE_CString& tepId);
+    TepConnectionObject(const Ref<IARM>& arm, const Ref<IXrmRes>& resource, const ACE_CString& tepId,
+                        TepConnectionManager& manager);
     // Hands the tasks still submitted back to their sessions.
     ~TepConnectionObject() override;
 
@@ -241,6 +245,8 @@ private:
     // The services allocated on the instance manager (TepServiceBook.h).
     TepServiceBook m_services;
     const ACE_CString m_tepToRepresent;
+    // The manager it is registered with: it leaves it, and reads the log levels remembered there.
+    TepConnectionManager& m_manager;
     Ref<IARM> m_arm;
     Ref<IXrmRes> m_xrmRes;
     // The session it serves (TepSessionBond.h).

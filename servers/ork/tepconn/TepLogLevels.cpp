@@ -29,7 +29,7 @@ void TepConnectionObject::setLogLevel() {
     const int32_t hr = TEP_GUARDED([&] {
         const ACE_CString application = m_arm->getApplicationName();
         TepLogLevelBook::Levels levels;
-        TepConnectionManager::instance()->logLevels().levelsOf(application, levels);
+        m_manager.logLevels().levelsOf(application, levels);
         IVorTep& tep = *this;
         for (const auto& setting : levels) tep.setLogLevel(setting.first, setting.second);
         return 0;

@@ -344,9 +344,6 @@ private:
     bool noHostLeftToTry(const Ref<IVorTep>& failedTep);
     // The failure's catalogue text, else its own message or name.
     static ACE_CString startFailureText(const IVorErrorInfo* error);
-    // A registered instance manager has the service ready (any one, for an
-    // unnamed service): a failed start elsewhere leaves the sessions waiting.
-    bool runsElsewhere(const ACE_CString& serviceName);
     // Ends one session: killed, its instance managers back to the policy,
     // counters lowered, out of the table. Raises when the kill is refused.
     void killSessionHelper(const Ref<ISSN>& session, const ACE_CString& reason, int32_t cleanupFlag,

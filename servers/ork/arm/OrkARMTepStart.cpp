@@ -248,15 +248,6 @@ void ARM::giveUpStartingTep(const ACE_CString& tepId, const Ref<IXrmRes>& resour
     --m_internalRefs;
 }
 
-bool ARM::runsElsewhere(const ACE_CString& serviceName) {
-    std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
-    for (const auto& entry : m_leases.registered) {
-        const Ref<IVorTep>& tep = entry.second.tep;
-        if (tep && (serviceName.length() == 0 || tep->isServiceReady(serviceName))) return true;
-    }
-    return false;
-}
-
 bool ARM::noHostLeftToTry(const Ref<IVorTep>& failedTep) {
     const ACE_CString failedId = failedTep->getTepId();
     std::vector<ACE_CString> hosts;
@@ -266,15 +257,7 @@ bool ARM::noHostLeftToTry(const Ref<IVorTep>& failedTep) {
         delete vor::takeLastError();
         hosts.clear();
     }
-    std::lock_guard<std::recursive_mutex> guard(m_leases.lock());
-    m_leases.blockedHosts.insert(hostOf(failedTep));
-    for (const auto& entry : m_leases.starting)
-        if (entry.first != failedId) return false;
-    for (const auto& entry : m_leases.registered)
-        if (entry.first != failedId) return false;
-    for (const ACE_CString& host : hosts)
-        if (m_leases.blockedHosts.count(host) == 0) return false;
-    return true;
+    return m_leases.blockLeavesNoHost(hostOf(failedTep), failedId, hosts);
 }
 
 ACE_CString ARM::startFailureText(const IVorErrorInfo* error) {
@@ -290,7 +273,7 @@ void ARM::onServiceStartFailed(const ACE_CString& serviceName, const VorActionsI
     const time_t now = time(nullptr);
     raisePeak(now);
     m_counts.serviceStartFailed(reason, now);
-    if (runsElsewhere(serviceName)) {
+    if (m_leases.anyReady(serviceName)) {
         // One host's failure: the sessions wait for the instances that run.
         LOG4CXX_DEBUG(armLogger(), "ARM::onServiceStartFailed the service runs on other instance managers");
         return;

@@ -28,6 +28,28 @@ bool TepLeases::isStarting(const ACE_CString& tepId) {
     return starting.count(tepId) != 0;
 }
 
+bool TepLeases::anyReady(const ACE_CString& serviceName) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    for (const auto& entry : registered) {
+        const Ref<IVorTep>& tep = entry.second.tep;
+        if (tep && (serviceName.length() == 0 || tep->isServiceReady(serviceName))) return true;
+    }
+    return false;
+}
+
+bool TepLeases::blockLeavesNoHost(const ACE_CString& host, const ACE_CString& failedId,
+                                  const std::vector<ACE_CString>& groupHosts) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    blockedHosts.insert(host);
+    for (const auto& entry : starting)
+        if (entry.first != failedId) return false;
+    for (const auto& entry : registered)
+        if (entry.first != failedId) return false;
+    for (const ACE_CString& candidate : groupHosts)
+        if (blockedHosts.count(candidate) == 0) return false;
+    return true;
+}
+
 void TepLeases::recordFailure(const ACE_CString& host, const ACE_CString& what) {
     const Failure failure(host, what);
     std::lock_guard<std::recursive_mutex> guard(m_lock);

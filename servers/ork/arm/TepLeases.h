@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <utility>
+#include <vector>
 
 // The resource manager's instance managers on leased slots: those started on
 // a slot that have not registered yet and those registered, the recent
@@ -54,6 +55,15 @@ public:
     bool removeRegistered(const ACE_CString& tepId);
     // Whether the id is among the starting ones.
     bool isStarting(const ACE_CString& tepId);
+
+    // A registered instance manager has the service ready (any one, for an
+    // unnamed service): a failed start elsewhere leaves the sessions waiting.
+    bool anyReady(const ACE_CString& serviceName);
+    // Notes the host of a failed start as blocked; then whether no instance
+    // manager but the failed one is starting or registered and every host of
+    // the application's group is blocked.
+    bool blockLeavesNoHost(const ACE_CString& host, const ACE_CString& failedId,
+                           const std::vector<ACE_CString>& groupHosts);
 
     // Keeps the last five distinct failures, oldest first.
     void recordFailure(const ACE_CString& host, const ACE_CString& what);

@@ -3,7 +3,7 @@
 #include "servers/ork/tests/MinServicesAccess.h"
 #include "servers/ork/tests/PolicyFixture.h"
 
-#include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -220,9 +220,11 @@ TEST_F(PolicyReleaseTest, APassAndTheRequestsForWorkRunASessionsTasks) {
 // list for each, as a duplicate check or a removal once made it, costs
 // seconds to a minute here).
 const int INSTANCE_MANAGERS = 50000;
-// The linear work takes about 0.4 s here on a busy machine; the walks took
-// 4 s (the proportional policy's walk over pointers) to a minute. Sanitized
-// code runs about ten times slower, the walks with it.
+// The linear work takes about 0.4 s of this thread's processor time; the
+// walks took 4 s (the proportional policy's walk over pointers) to a minute.
+// Processor time, not elapsed time: a busy machine stretches the latter
+// threefold and more. Sanitized code runs about ten times slower, the walks
+// with it.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 const long long BOUND_MS = 20000;
 #else
@@ -263,8 +265,10 @@ struct End {
     void operator()(IPolicy* policy) const { policy->destory(); }
 };
 
-long long msSince(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from).count();
+long long threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
 TEST(PolicyScaleTest, ThousandsOfInstanceManagersAreAddedAndTakenOutInLinearTimeInTheirOrder) {
@@ -287,23 +291,23 @@ TEST(PolicyScaleTest, ThousandsOfInstanceManagersAreAddedAndTakenOutInLinearTime
     for (const PolicyCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<IPolicy, End> policy(c.make(arm.get(), c.lastFreedFirst));
-        const auto start = std::chrono::steady_clock::now();
+        const long long start = threadCpuMs();
         for (const Ref<PolicyTep>& tep : teps) policy->addResource(tep.get());
         // Each once only.
         for (const Ref<PolicyTep>& tep : teps) policy->addResource(tep.get());
-        const long long added = msSince(start);
+        const long long added = threadCpuMs() - start;
         Ids expected;
         for (const Ref<PolicyTep>& tep : teps) expected.push_back(tep->getTepId().c_str());
         if (c.lastFreedFirst) std::reverse(expected.begin(), expected.end());
         EXPECT_EQ(expected, c.freeIds(*policy));
 
         // Every other one out (t1, t3, ...); the rest keep their order.
-        const auto removing = std::chrono::steady_clock::now();
+        const long long removing = threadCpuMs();
         for (size_t i = 0; i < teps.size(); i += 2) {
             bool suspendPending = false;
             EXPECT_TRUE(policy->removeResource(teps[i].get(), suspendPending, false));
         }
-        const long long removed = msSince(removing);
+        const long long removed = threadCpuMs() - removing;
         Ids left;
         for (size_t i = 0; i < expected.size(); ++i)
             if ((std::stoi(expected[i].substr(1)) - 1) % 2 == 1) left.push_back(expected[i]);

@@ -63,8 +63,13 @@ void LumAdminExec::init(IConfig* config, ISecurity* security, IOrkManager* orkMa
             makeThreadInfo(this, &LumAdminExec::expireWaiting), EXPIRY_PASS);
 }
 
-LumAdminConnectionLoop* LumAdminExec::getConnectionLoop() const {
-    return workers_ ? workers_->connectionLoop() : nullptr;
+AdminManagers LumAdminExec::managers() const {
+    AdminManagers managers;
+    managers.config = config_;
+    managers.security = security_;
+    managers.orkManager = orkManager_;
+    managers.connectionLoop = workers_ ? workers_->connectionLoop() : nullptr;
+    return managers;
 }
 
 int LumAdminExec::executeCommand(Ref<IAdminCommand> command, struct soap* context) {

@@ -1,6 +1,7 @@
 #ifndef SERVERS_LUM_LUMADMINEXEC_H
 #define SERVERS_LUM_LUMADMINEXEC_H
 
+#include "servers/lum/admin/AdminManagers.h"
 #include "servers/lum/admin/IAdminCommand.h"
 #include "base/VorErrorInfo.h"
 
@@ -11,6 +12,7 @@
 #include <ace/Singleton.h>
 
 #include <cstdint>
+#include <utility>
 
 struct soap;
 class IConfig;
@@ -37,15 +39,20 @@ public:
     // waiting `requestTimeout` seconds after it started is given up (0: never).
     void init(IConfig* config, ISecurity* security, IOrkManager* orkManager, LumAdminTaskHandler* workers,
               int32_t requestTimeout = 0);
-    IConfig* getConfig() const { return config_; }
-    ISecurity* getSecurity() const { return security_; }
-    // The connection loop that writes the answers (none: the worker writes them).
-    LumAdminConnectionLoop* getConnectionLoop() const;
-    IOrkManager* getOrkManager() const { return orkManager_; }
+    // The managers handed to every command made here; the connection loop
+    // is the workers' (none: the worker writes the answers).
+    AdminManagers managers() const;
 
     // Runs a new command on the request's context: SOAP_OK, or SOAP_FAULT
     // with the command's fault put on the context for the serve loop.
     int executeCommand(Ref<IAdminCommand> command, struct soap* context);
+    // Makes the request's command, handing it the managers, and runs it as
+    // executeCommand does.
+    template <class Command, class... Arguments>
+    int runCommand(struct soap* context, Arguments&&... arguments) {
+        Ref<IAdminCommand> command(new Command(context, managers(), std::forward<Arguments>(arguments)...));
+        return executeCommand(command, context);
+    }
     // Enters the item under its client id (an id already present keeps its
     // entry); 0, -1 when the map's lock is not available; raises 0xc8006298.
     int32_t addTaskDataToWaitQueue(LumAdminTaskData* item);

@@ -6,7 +6,6 @@
 #include "servers/lum/admin/commands/AdminAppControlCommand.h"
 #include "servers/lum/admin/LumAdminConnectionGate.h"
 #include "servers/lum/admin/LumAdminExec.h"
-#include "servers/lum/admin/commands/LumAdminResponseHandler.h"
 #include "servers/lum/orks/LumOrkManager.h"
 #include "base/TextUtil.h"
 #include "base/VorException.h"
@@ -80,7 +79,6 @@ int32_t LumAdminManager::init(ConfigManager* config, ISecurity* security, OrkMan
         AdminAppControlCommand::setRegLockWait(
             optionalPositive(config, "LUM_ADMIN_REGLOCK_WAIT", DEFAULT_REGLOCK_WAIT));
         LumAdminExec::instance()->init(config, security, orkManager, &workers_, requestTimeout);
-        LumAdminResponseHandler::instance()->init(config, orkManager);
         adminPort_ = listener_.init(adminPort_, &workers_);
         return 0;
     });

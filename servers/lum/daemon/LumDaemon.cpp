@@ -226,8 +226,9 @@ void LumDaemon::serveUntilStopped() {
         stopAsked = true;
         LOG4CXX_INFO(lumDaemonLogger(), "Signal " << signal.number << " from process " << signal.sender
                                          << ": the director shuts its applications down and ends.");
-        Ref<IAdminCommand> stop(new LumLocalCloseCommand());
-        LumAdminExec::instance()->executeCommand(stop, nullptr);
+        LumAdminExec* exec = LumAdminExec::instance();
+        Ref<IAdminCommand> stop(new LumLocalCloseCommand(exec->managers()));
+        exec->executeCommand(stop, nullptr);
     }
 }
 

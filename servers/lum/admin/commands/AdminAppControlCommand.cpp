@@ -35,8 +35,9 @@ bool acquireRegistrationLock(int32_t seconds) {
 }
 }  // namespace
 
-AdminAppControlCommand::AdminAppControlCommand(struct soap* context, const ACE_CString& appName)
-    : LumAdminCommand(context, appName) {}
+AdminAppControlCommand::AdminAppControlCommand(struct soap* context, const AdminManagers& managers,
+                                               const ACE_CString& appName)
+    : LumAdminCommand(context, managers, appName) {}
 
 AdminAppControlCommand::~AdminAppControlCommand() = default;
 

@@ -13,7 +13,7 @@
 // application lock back first.
 class AdminAppControlCommand : public LumAdminCommand {
 public:
-    AdminAppControlCommand(struct soap* context, const ACE_CString& appName);
+    AdminAppControlCommand(struct soap* context, const AdminManagers& managers, const ACE_CString& appName);
     ~AdminAppControlCommand() override;
 
     // releaseApplications, then the base's sendError.

@@ -4,7 +4,6 @@
 #include "servers/lum/contracts/IConfig.h"
 #include "servers/lum/contracts/IOrk.h"
 #include "base/KeloI18n.h"
-#include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/support/LumErrors.h"
 #include "servers/lum/admin/commands/LumSessionQuery.h"
 #include "resource/ResLog.h"
@@ -22,10 +21,10 @@ VOR_LOGGER(adminSessionControlCommandLogger, "lum.adminManager.LumAdminSessionCo
 const int32_t KIND_CONTROL_SESSION = 10;
 }  // namespace
 
-AdminSessionControlCommand::AdminSessionControlCommand(struct soap* context, const ACE_CString& appName,
-                                                       uint32_t sessionId, const ACE_CString& comment,
-                                                       const ACE_CString& filter)
-    : LumAdminCommand(context, appName), m_comment(comment), m_filter(filter), m_sessionId(sessionId) {}
+AdminSessionControlCommand::AdminSessionControlCommand(struct soap* context, const AdminManagers& managers,
+                                                       const ACE_CString& appName, uint32_t sessionId,
+                                                       const ACE_CString& comment, const ACE_CString& filter)
+    : LumAdminCommand(context, managers, appName), m_comment(comment), m_filter(filter), m_sessionId(sessionId) {}
 
 int32_t AdminSessionControlCommand::checkPermission() {
     return VOR_GUARDED([&]() -> int32_t {

@@ -15,8 +15,8 @@
 // when the session manager has.
 class AdminSessionControlCommand : public LumAdminCommand {
 public:
-    AdminSessionControlCommand(struct soap* context, const ACE_CString& appName, uint32_t sessionId,
-                               const ACE_CString& comment, const ACE_CString& filter);
+    AdminSessionControlCommand(struct soap* context, const AdminManagers& managers, const ACE_CString& appName,
+                               uint32_t sessionId, const ACE_CString& comment, const ACE_CString& filter);
 
     // A filter that does not compile on its own is refused (0x8d00ea69);
     // then the application's consumer (25003 when it is not registered)

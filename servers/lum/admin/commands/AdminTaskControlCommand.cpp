@@ -12,10 +12,11 @@ VOR_LOGGER(adminTaskControlCommandLogger, "lum.adminManager.LumAdminTaskControlC
 const int32_t KIND_CONTROL_TASK = 12;
 }  // namespace
 
-AdminTaskControlCommand::AdminTaskControlCommand(struct soap* context, const ACE_CString& appName,
-                                                 uint32_t sessionId, const struct kelo__TaskIDVector* taskIds,
-                                                 const ACE_CString& comment, const ACE_CString& filter)
-    : LumAdminCommand(context, appName), m_comment(comment), m_filter(filter), m_sessionId(sessionId) {
+AdminTaskControlCommand::AdminTaskControlCommand(struct soap* context, const AdminManagers& managers,
+                                                 const ACE_CString& appName, uint32_t sessionId,
+                                                 const struct kelo__TaskIDVector* taskIds, const ACE_CString& comment,
+                                                 const ACE_CString& filter)
+    : LumAdminCommand(context, managers, appName), m_comment(comment), m_filter(filter), m_sessionId(sessionId) {
     copyAppList(taskIds);
 }
 

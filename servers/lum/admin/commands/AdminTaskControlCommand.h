@@ -14,8 +14,8 @@ struct kelo__TaskIDVector;
 // application's consumer) and the checks of execute.
 class AdminTaskControlCommand : public LumAdminCommand {
 public:
-    AdminTaskControlCommand(struct soap* context, const ACE_CString& appName, uint32_t sessionId,
-                            const struct kelo__TaskIDVector* taskIds, const ACE_CString& comment,
+    AdminTaskControlCommand(struct soap* context, const AdminManagers& managers, const ACE_CString& appName,
+                            uint32_t sessionId, const struct kelo__TaskIDVector* taskIds, const ACE_CString& comment,
                             const ACE_CString& filter);
 
     // The application's consumer (25003 when it is not registered), then

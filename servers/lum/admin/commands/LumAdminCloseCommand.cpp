@@ -4,7 +4,6 @@
 #include "servers/lum/contracts/IConfig.h"
 #include "servers/lum/contracts/IOrkManager.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
-#include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/admin/LumDirectorEnd.h"
 #include "servers/lum/support/LumErrors.h"
 #include "resource/ResLog.h"
@@ -23,9 +22,9 @@ const int32_t KIND_SHUT_DOWN = 1;
 const int EXIT_RELEASE_FAILED = 1;
 }  // namespace
 
-LumAdminCloseCommand::LumAdminCloseCommand(struct soap* context, const ACE_CString& consumer,
-                                           const ACE_CString& filter, bool force)
-    : AdminAppControlCommand(context, ""), m_consumer(consumer), m_filter(filter), m_force(force ? 1 : 0) {}
+LumAdminCloseCommand::LumAdminCloseCommand(struct soap* context, const AdminManagers& managers,
+                                           const ACE_CString& consumer, const ACE_CString& filter, bool force)
+    : AdminAppControlCommand(context, managers, ""), m_consumer(consumer), m_filter(filter), m_force(force ? 1 : 0) {}
 
 int32_t LumAdminCloseCommand::checkPermission() { return checkUserPermission("", KIND_SHUT_DOWN); }
 
@@ -40,7 +39,7 @@ int32_t LumAdminCloseCommand::callOrk(const ACE_CString& clientId) {
     ACE_CString orkId;
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         IConfig::ApplicationMap applications;
-        if (LumAdminExec::instance()->getConfig()->queryApplications("", vor::TextList(), "", applications) < 0)
+        if (registry()->queryApplications("", vor::TextList(), "", applications) < 0)
             vor::rethrowError(vor::takeLastError());
         for (const auto& entry : applications) {
             if (lockApplication(entry.second, lum::MSG_REASON_SHUTDOWN)) continue;
@@ -67,7 +66,7 @@ int32_t LumAdminCloseCommand::resp(const ACE_CString& clientId) {
                                                            << clientId.c_str());
     struct soap* context = answersCaller() ? newResponseContext() : nullptr;
     const int32_t released = VOR_GUARDED([&]() -> int32_t {
-        IOrkManager* manager = LumAdminExec::instance()->getOrkManager();
+        IOrkManager* manager = orkManager();
         return manager ? manager->shutDown() : 0;
     });
     releaseApplications();
@@ -97,7 +96,8 @@ int32_t LumAdminCloseCommand::getCmdFailedString(ACE_CString& text) {
     return 0;
 }
 
-LumLocalCloseCommand::LumLocalCloseCommand() : LumAdminCloseCommand(nullptr, "", "", false) {}
+LumLocalCloseCommand::LumLocalCloseCommand(const AdminManagers& managers)
+    : LumAdminCloseCommand(nullptr, managers, "", "", false) {}
 
 int32_t LumLocalCloseCommand::authenticate(ACE_CString& userName) {
     userName = m_userName = "(stack owner)";

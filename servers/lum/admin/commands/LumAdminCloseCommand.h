@@ -13,7 +13,8 @@
 // consumer, filter and force change nothing. Writes no audit record.
 class LumAdminCloseCommand : public AdminAppControlCommand {
 public:
-    LumAdminCloseCommand(struct soap* context, const ACE_CString& consumer, const ACE_CString& filter, bool force);
+    LumAdminCloseCommand(struct soap* context, const AdminManagers& managers, const ACE_CString& consumer,
+                         const ACE_CString& filter, bool force);
 
     // Kind 1: a cluster administrator only.
     int32_t checkPermission() override;
@@ -39,7 +40,7 @@ private:
 // credential, no answer. A failure is logged and leaves the director serving.
 class LumLocalCloseCommand : public LumAdminCloseCommand {
 public:
-    LumLocalCloseCommand();
+    explicit LumLocalCloseCommand(const AdminManagers& managers);
 
     int32_t authenticate(ACE_CString& userName) override;
     int32_t checkPermission() override { return 0; }

@@ -9,7 +9,6 @@
 #include "servers/lum/security/KeloSecurityManager.h"
 #include "servers/lum/admin/commands/LumAdminAuditText.h"
 #include "servers/lum/admin/AnswerSoapVersion.h"
-#include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/admin/LumAdminSocketIo.h"
 #include "servers/lum/support/LumErrors.h"
 #include "servers/lum/admin/commands/LumMsgConvertorFactory.h"
@@ -37,17 +36,6 @@ bool isEnvelopeBinding(const char* prefix) {
     return std::strcmp(prefix, "SOAP-ENV") == 0 || std::strcmp(prefix, "SOAP-ENC") == 0;
 }
 
-ISecurity* security() {
-    ISecurity* manager = LumAdminExec::instance()->getSecurity();
-    return manager ? manager : KeloSecurityManager::instance();
-}
-
-IConfig* registry() {
-    IConfig* config = LumAdminExec::instance()->getConfig();
-    if (!config) vor::throwError(lum::CONFIG_KEY_MISSING, "", VOR_LOCATION, {"registry"});
-    return config;
-}
-
 // "<port>@<dotted address>" of the connection's peer (across the TLS
 // bridge when the port speaks TLS); "" when unknown.
 ACE_CString peerOf(int socket) {
@@ -59,12 +47,22 @@ ACE_CString peerOf(int socket) {
 }
 }  // namespace
 
-LumAdminCommand::LumAdminCommand(struct soap* context, const ACE_CString& appName) : m_appName(appName) {
+LumAdminCommand::LumAdminCommand(struct soap* context, const AdminManagers& managers, const ACE_CString& appName)
+    : m_managers(managers), m_appName(appName) {
     m_namespaces.reserve(32);
     if (LumAdminCommand::readRequest(context) < 0) delete vor::takeLastError();
 }
 
 LumAdminCommand::~LumAdminCommand() = default;
+
+ISecurity* LumAdminCommand::security() const {
+    return m_managers.security ? m_managers.security : KeloSecurityManager::instance();
+}
+
+IConfig* LumAdminCommand::registry() const {
+    if (!m_managers.config) vor::throwError(lum::CONFIG_KEY_MISSING, "", VOR_LOCATION, {"registry"});
+    return m_managers.config;
+}
 
 int getRequestSchemaVersion(struct soap* context, int32_t& version, ACE_CString& uri) {
     const std::string base = adminsoap::NAMESPACE_BASE;
@@ -165,8 +163,7 @@ void LumAdminCommand::addPending(const ACE_CString& orkId) {
 
 Ref<IOrkConnection> LumAdminCommand::orkConnectionOf(const ACE_CString& appName, ACE_CString& orkId) {
     Ref<IApplication> application;
-    if (LumAdminExec::instance()->getConfig()->getApplication(appName, application) < 0)
-        vor::rethrowError(vor::takeLastError());
+    if (registry()->getApplication(appName, application) < 0) vor::rethrowError(vor::takeLastError());
     if (!application) vor::throwError(lum::APPLICATION_NOT_FOUND, "", VOR_LOCATION, {appName});
     Ref<IOrk> ork = application->getOrk();
     if (!ork) return Ref<IOrkConnection>();
@@ -226,7 +223,7 @@ struct soap* LumAdminCommand::newResponseContext() {
     context->socket = m_socket;
     // The answer goes out through the connection loop: a peer that stops
     // reading cannot hold the worker that answers.
-    new LumAdminSocketIo(context, nullptr, LumAdminExec::instance()->getConnectionLoop());
+    new LumAdminSocketIo(context, nullptr, m_managers.connectionLoop);
     soap_set_namespaces(context, adminsoap::namespaceTable());
     soap_set_local_namespaces(context);
     for (const auto& binding : m_namespaces) {

@@ -1,6 +1,7 @@
 #ifndef SERVERS_LUM_LUMADMINCOMMAND_H
 #define SERVERS_LUM_LUMADMINCOMMAND_H
 
+#include "servers/lum/admin/AdminManagers.h"
 #include "servers/lum/admin/IAdminCommand.h"
 #include "servers/lum/contracts/IApplication.h"
 #include "servers/lum/contracts/IOrk.h"
@@ -27,9 +28,10 @@ class SecurityAction;
 // Commands supply execute, resp, checkPermission and getCmdFailedString.
 class LumAdminCommand : public IAdminCommand {
 public:
-    // Takes the application name and reads the request (readRequest; its
-    // result is not looked at here, the executor reads the request again).
-    LumAdminCommand(struct soap* context, const ACE_CString& appName);
+    // Keeps the managers, takes the application name and reads the request
+    // (readRequest; its result is not looked at here, the executor reads the
+    // request again).
+    LumAdminCommand(struct soap* context, const AdminManagers& managers, const ACE_CString& appName);
     ~LumAdminCommand() override;
     LumAdminCommand(const LumAdminCommand&) = delete;
     LumAdminCommand& operator=(const LumAdminCommand&) = delete;
@@ -61,6 +63,12 @@ public:
     virtual int32_t convertResponse(ACE_CString& text);
 
 protected:
+    // The registry; raises 25013 when there is none.
+    IConfig* registry() const;
+    // The security manager handed in, else the process's own.
+    ISecurity* security() const;
+    IOrkManager* orkManager() const { return m_managers.orkManager; }
+
     void addPending(const ACE_CString& orkId);
     // The link to the session manager of the registered application (null
     // while none is connected) and that manager's id; raises 25003 for an
@@ -145,6 +153,7 @@ protected:
     // One audit record of that message with the user, the target and the text.
     void writeAuditRecordOf(int32_t messageId, const ACE_CString& target, const ACE_CString& text);
 
+    const AdminManagers m_managers;
     uint32_t m_errorCode = 0;
     ACE_CString m_errorText;
     ACE_CString m_appName;

@@ -3,7 +3,6 @@
 #include "common/logging/ErrorLog.h"
 #include "servers/lum/contracts/IConfig.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
-#include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/support/LumErrors.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
@@ -19,9 +18,9 @@ VOR_LOGGER(lumAdminDisableAppCommandLogger, "lum.adminManager.LumAdminDisableApp
 const int32_t KIND_DISABLE = 3;
 }  // namespace
 
-LumAdminDisableAppCommand::LumAdminDisableAppCommand(struct soap* context, const ACE_CString& appName,
-                                                     bool saveWorkload)
-    : AdminAppControlCommand(context, appName), m_saveWorkload(saveWorkload) {}
+LumAdminDisableAppCommand::LumAdminDisableAppCommand(struct soap* context, const AdminManagers& managers,
+                                                     const ACE_CString& appName, bool saveWorkload)
+    : AdminAppControlCommand(context, managers, appName), m_saveWorkload(saveWorkload) {}
 
 int32_t LumAdminDisableAppCommand::checkPermission() {
     return VOR_GUARDED([&]() -> int32_t {
@@ -47,7 +46,7 @@ int32_t LumAdminDisableAppCommand::execute(const ACE_CString&) {
     return VOR_GUARDED([&]() -> int32_t {
         LOG4CXX_DEBUG(lumAdminDisableAppCommandLogger(), scope << ": " << " Entered: appName = " << m_appName.c_str());
         delete vor::takeLastError();
-        IConfig* config = LumAdminExec::instance()->getConfig();
+        IConfig* config = registry();
         if (m_appName.length() > 0) {
             m_check = true;
             Ref<IApplication> application;
@@ -129,7 +128,7 @@ int32_t LumAdminDisableAppCommand::resp(const ACE_CString& clientId) {
     const char* scope = "LumAdminDisableAppCommand::sendResp()";
     LOG4CXX_DEBUG(lumAdminDisableAppCommandLogger(), scope << ": " << " Entered:..." << " for clientId " << clientId.c_str());
     struct soap* context = newResponseContext();
-    IConfig* config = LumAdminExec::instance()->getConfig();
+    IConfig* config = registry();
     const int32_t rc = VOR_GUARDED([&]() -> int32_t {
         for (auto& entry : m_applications) {
             // Without a session-manager handle there is no workload to keep.

@@ -13,7 +13,8 @@
 // the status.
 class LumAdminDisableAppCommand : public AdminAppControlCommand {
 public:
-    LumAdminDisableAppCommand(struct soap* context, const ACE_CString& appName, bool saveWorkload);
+    LumAdminDisableAppCommand(struct soap* context, const AdminManagers& managers, const ACE_CString& appName,
+                              bool saveWorkload);
 
     // The named application's consumer, or every permitted consumer (33014
     // when there is none), kind 3.

@@ -3,7 +3,6 @@
 #include "servers/lum/contracts/IConfig.h"
 #include "servers/lum/contracts/IOrkManager.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
-#include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/support/LumErrors.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
@@ -19,8 +18,9 @@ VOR_LOGGER(lumAdminEnableAppCommandLogger, "lum.adminManager.LumAdminEnableAppCo
 const int32_t KIND_ENABLE = 2;
 }  // namespace
 
-LumAdminEnableAppCommand::LumAdminEnableAppCommand(struct soap* context, const ACE_CString& appName)
-    : AdminAppControlCommand(context, appName) {}
+LumAdminEnableAppCommand::LumAdminEnableAppCommand(struct soap* context, const AdminManagers& managers,
+                                                   const ACE_CString& appName)
+    : AdminAppControlCommand(context, managers, appName) {}
 
 int32_t LumAdminEnableAppCommand::checkPermission() {
     return VOR_GUARDED([&]() -> int32_t {
@@ -42,9 +42,7 @@ int32_t LumAdminEnableAppCommand::resp(const ACE_CString& clientId) {
     LOG4CXX_DEBUG(lumAdminEnableAppCommandLogger(), scope << ": " << " Entered:..." << " for clientId " << clientId.c_str());
     struct soap* context = newResponseContext();
     Ref<IApplication> application;
-    const int32_t rc = VOR_GUARDED([&]() -> int32_t {
-        return LumAdminExec::instance()->getConfig()->enableApp(m_appName, application);
-    });
+    const int32_t rc = VOR_GUARDED([&]() -> int32_t { return registry()->enableApp(m_appName, application); });
     std::unique_ptr<IVorErrorInfo> failure(rc < 0 ? vor::takeLastError() : nullptr);
     releaseApplications();
     if (rc < 0) {
@@ -54,7 +52,7 @@ int32_t LumAdminEnableAppCommand::resp(const ACE_CString& clientId) {
     }
     const int32_t started = VOR_GUARDED([&]() -> int32_t {
         if (application && application->isPreStartApplication() && application->isEnabled())
-            return LumAdminExec::instance()->getOrkManager()->requestOrk(application, Ref<ISdkConnectionContext>());
+            return orkManager()->requestOrk(application, Ref<ISdkConnectionContext>());
         return 0;
     });
     if (started < 0) delete vor::takeLastError();

@@ -8,7 +8,7 @@
 // requested at once. No application lock, no session manager asked.
 class LumAdminEnableAppCommand : public AdminAppControlCommand {
 public:
-    LumAdminEnableAppCommand(struct soap* context, const ACE_CString& appName);
+    LumAdminEnableAppCommand(struct soap* context, const AdminManagers& managers, const ACE_CString& appName);
 
     // 25238 without a name; the registered application's consumer, kind 2.
     int32_t checkPermission() override;

@@ -5,7 +5,6 @@
 #include "servers/lum/admin/commands/LumAdminCommand.h"
 #include "servers/lum/admin/AnswerSoapVersion.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
-#include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/support/LumErrors.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
@@ -57,8 +56,7 @@ void checkLocalLocations(const ACE_CString& pairs) {
 
 // The document (already parsed once for the query) is validated against the
 // schema it names too.
-void validateQueriedProfile(const ACE_CString& profile, const xercesc::DOMDocument* document) {
-    IConfig* config = LumAdminExec::instance()->getConfig();
+void validateQueriedProfile(IConfig* config, const ACE_CString& profile, const xercesc::DOMDocument* document) {
     if (config && config->validateAppProfile(profile) < 0) vor::rethrowError(vor::takeLastError());
     const ACE_CString named = namedSchemaLocation(document);
     if (named.length() == 0) return;
@@ -119,7 +117,7 @@ ACE_CString namedSchemaLocation(const xercesc::DOMDocument* document) {
     return "";
 }
 
-int queryProfile(struct soap* soap, const struct xsd__base64Binary* profile, const char* path) {
+int queryProfile(struct soap* soap, IConfig* config, const struct xsd__base64Binary* profile, const char* path) {
     const ACE_CString text = textOf(profile);
     return serveProfileOperation<kelo__lumQueryAppResponse>(
         soap, "kelo__lumQueryApp()",
@@ -128,7 +126,7 @@ int queryProfile(struct soap* soap, const struct xsd__base64Binary* profile, con
             // a profile that does not parse fails the validation first.
             vor::SafeDomParser parser;
             xercesc::DOMDocument* document = VorXmlUtil::parse(parser, *vor::memorySource(text));
-            validateQueriedProfile(text, document);
+            validateQueriedProfile(config, text, document);
             ACE_CString value;
             VorXmlQuery query;
             if (!query.getParsedValue(document, path ? path : "", value))

@@ -10,6 +10,7 @@ class DOMDocument;
 XERCES_CPP_NAMESPACE_END
 
 struct soap;
+class IConfig;
 struct xsd__base64Binary;
 
 // kelo:lumQueryApp and kelo:lumUpdateApp: one value read out of, or set in,
@@ -21,9 +22,9 @@ namespace lumadmin {
 
 // The profile is validated first: against the director's profile schema
 // when one is installed, and against the schema the profile names
-// (xsi:schemaLocation) when it names one. 25256 when the path leads to no
-// value.
-int queryProfile(struct soap* soap, const struct xsd__base64Binary* profile, const char* path);
+// (xsi:schemaLocation) when it names one; the registry (none: no profile
+// schema) does the first. 25256 when the path leads to no value.
+int queryProfile(struct soap* soap, IConfig* config, const struct xsd__base64Binary* profile, const char* path);
 // Not validated; 25257 when the value cannot be set. The answer is the
 // whole changed document.
 int updateProfile(struct soap* soap, const struct xsd__base64Binary* profile, const char* path,

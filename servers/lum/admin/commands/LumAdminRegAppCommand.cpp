@@ -3,7 +3,6 @@
 #include "servers/lum/contracts/IConfig.h"
 #include "servers/lum/contracts/IOrkManager.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
-#include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/support/LumErrors.h"
 #include "common/logging/ErrorLog.h"
 #include "resource/ResLog.h"
@@ -23,8 +22,9 @@ const char* const EXECUTE = "LumAdminRegAppCommand::execute()";
 const char* const RESP = "LumAdminRegAppCommand::resp()";
 }  // namespace
 
-LumAdminRegAppCommand::LumAdminRegAppCommand(struct soap* context, const ACE_CString& profile, bool force)
-    : AdminAppControlCommand(context, ""), m_profile(profile), m_force(force) {}
+LumAdminRegAppCommand::LumAdminRegAppCommand(struct soap* context, const AdminManagers& managers,
+                                             const ACE_CString& profile, bool force)
+    : AdminAppControlCommand(context, managers, ""), m_profile(profile), m_force(force) {}
 
 LumAdminRegAppCommand::~LumAdminRegAppCommand() { releaseRegLock(); }
 
@@ -56,7 +56,7 @@ int32_t LumAdminRegAppCommand::execute(const ACE_CString& clientId) {
         LOG4CXX_DEBUG(lumAdminRegAppCommandLogger(), EXECUTE << ": " << " LumAdminRegAppCommand::execute: acquried reg mutex for clientId "
                                         << clientId.c_str());
         if (name.length() == 0) return 0;
-        IConfig* config = LumAdminExec::instance()->getConfig();
+        IConfig* config = registry();
         if (config->getApplication(name, m_application) < 0) vor::rethrowError(vor::takeLastError());
         if (!m_application) return 0;
         // A profile of another consumer must not reach the registered
@@ -94,7 +94,7 @@ int32_t LumAdminRegAppCommand::resp(const ACE_CString& clientId) {
     ACE_CString name;
     ACE_CString state;
     bool updated = false;
-    IConfig* config = LumAdminExec::instance()->getConfig();
+    IConfig* config = registry();
     const int32_t rc = VOR_GUARDED([&]() -> int32_t {
         ACE_CString profile = m_profile;
         if (m_update) {
@@ -131,7 +131,7 @@ int32_t LumAdminRegAppCommand::resp(const ACE_CString& clientId) {
         if (!application) return 0;
         application->getConsumerId(consumer);
         if (application->isPreStartApplication() && application->isEnabled())
-            return LumAdminExec::instance()->getOrkManager()->requestOrk(application, Ref<ISdkConnectionContext>());
+            return orkManager()->requestOrk(application, Ref<ISdkConnectionContext>());
         return 0;
     });
     if (started < 0) delete vor::takeLastError();

@@ -10,7 +10,7 @@
 // application, its state and orkPid 0 (new) or -1 (updated).
 class LumAdminRegAppCommand : public AdminAppControlCommand {
 public:
-    LumAdminRegAppCommand(struct soap* context, const ACE_CString& profile, bool force);
+    LumAdminRegAppCommand(struct soap* context, const AdminManagers& managers, const ACE_CString& profile, bool force);
     // Gives back a registration lock still held.
     ~LumAdminRegAppCommand() override;
 

@@ -5,7 +5,6 @@
 #include "servers/lum/contracts/IConfig.h"
 #include "servers/lum/contracts/IOrkManager.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
-#include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/support/LumErrors.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
@@ -21,17 +20,16 @@ VOR_LOGGER(lumAdminReregAppCommandLogger, "lum.adminManager.LumAdminReregAppComm
 const char* const REREG_EXECUTE = "LumAdminReregAppCommand::execute()";
 const int32_t REREG_KIND_REGISTER = 4;
 
-IConfig* reregRegistry() { return LumAdminExec::instance()->getConfig(); }
-
-Ref<IApplication> applicationOf(const ACE_CString& name) {
+Ref<IApplication> applicationOf(IConfig* registry, const ACE_CString& name) {
     Ref<IApplication> application;
-    if (reregRegistry()->getApplication(name, application) < 0) vor::rethrowError(vor::takeLastError());
+    if (registry->getApplication(name, application) < 0) vor::rethrowError(vor::takeLastError());
     return application;
 }
 }  // namespace
 
-LumAdminReregAppCommand::LumAdminReregAppCommand(struct soap* context, const struct kelo__AppNameVector* names)
-    : AdminAppControlCommand(context, "") {
+LumAdminReregAppCommand::LumAdminReregAppCommand(struct soap* context, const AdminManagers& managers,
+                                                 const struct kelo__AppNameVector* names)
+    : AdminAppControlCommand(context, managers, "") {
     copyAppList(names);
 }
 
@@ -47,7 +45,7 @@ void LumAdminReregAppCommand::copyAppList(const struct kelo__AppNameVector* name
 int32_t LumAdminReregAppCommand::checkPermission() {
     return VOR_GUARDED([&]() -> int32_t {
         for (const ACE_CString& name : m_appNames) {
-            Ref<IApplication> application = applicationOf(name);
+            Ref<IApplication> application = applicationOf(registry(), name);
             if (!application) continue;
             const int32_t result = checkUserPermission(application->consumerId(), REREG_KIND_REGISTER);
             if (result < 0) return result;
@@ -57,7 +55,7 @@ int32_t LumAdminReregAppCommand::checkPermission() {
 }
 
 int32_t LumAdminReregAppCommand::getGlobalAppLock(const ACE_CString& name) {
-    Ref<IApplication> application = applicationOf(name);
+    Ref<IApplication> application = applicationOf(registry(), name);
     if (!application) return 0;
     if (lockApplication(application, lum::MSG_REASON_REGISTER)) return 0;
     LOG4CXX_DEBUG(lumAdminReregAppCommandLogger(), REREG_EXECUTE << ": " << " LumAdminRegAppCommand::execute: failed to get app mutex ");
@@ -99,7 +97,7 @@ int32_t LumAdminReregAppCommand::callOrk(const ACE_CString& clientId) {
     ACE_CString orkId;
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         for (const ACE_CString& name : m_appNames) {
-            Ref<IApplication> application = applicationOf(name);
+            Ref<IApplication> application = applicationOf(registry(), name);
             if (!application) continue;
             Ref<IOrk> ork = application->getOrk();
             if (!ork) continue;
@@ -124,7 +122,7 @@ int32_t LumAdminReregAppCommand::resp(const ACE_CString& clientId) {
         for (const ACE_CString& name : m_appNames) {
             ACE_CString profile;
             Ref<IApplication> application;
-            if (reregRegistry()->updateAppProfile(name, profile, application, m_token) < 0)
+            if (registry()->updateAppProfile(name, profile, application, m_token) < 0)
                 vor::rethrowError(vor::takeLastError());
         }
         return 0;
@@ -140,9 +138,9 @@ int32_t LumAdminReregAppCommand::resp(const ACE_CString& clientId) {
     }
     const int32_t started = VOR_GUARDED([&]() -> int32_t {
         for (const ACE_CString& name : m_appNames) {
-            Ref<IApplication> application = applicationOf(name);
+            Ref<IApplication> application = applicationOf(registry(), name);
             if (!application || !application->isPreStartApplication() || !application->isEnabled()) continue;
-            if (LumAdminExec::instance()->getOrkManager()->requestOrk(application, Ref<ISdkConnectionContext>()) < 0)
+            if (orkManager()->requestOrk(application, Ref<ISdkConnectionContext>()) < 0)
                 vor::rethrowError(vor::takeLastError());
         }
         return 0;

@@ -16,7 +16,8 @@ struct kelo__AppNameVector;
 // record.
 class LumAdminReregAppCommand : public AdminAppControlCommand {
 public:
-    LumAdminReregAppCommand(struct soap* context, const struct kelo__AppNameVector* names);
+    LumAdminReregAppCommand(struct soap* context, const AdminManagers& managers,
+                            const struct kelo__AppNameVector* names);
     // Gives back a registration lock still held.
     ~LumAdminReregAppCommand() override;
 

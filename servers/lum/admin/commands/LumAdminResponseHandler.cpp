@@ -1,7 +1,6 @@
 #include "servers/lum/admin/commands/LumAdminResponseHandler.h"
 
 #include "common/logging/ErrorLog.h"
-#include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/admin/commands/LumAdminViewAppCommand.h"
 #include "servers/lum/support/LumErrors.h"
 #include "base/VorException.h"
@@ -14,8 +13,6 @@ namespace {
 VOR_LOGGER(lumAdminResponseHandlerLogger, "lum.adminManager.LumAdminResponseHandler")
 }  // namespace
 
-LumAdminResponseHandler* LumAdminResponseHandler::instance() { return LumAdminResponseHandlerSingleton::instance(); }
-
 void LumAdminResponseHandler::queryApps(const LumAdminViewAppCommand& command,
                                         IConfig::ApplicationMap& applications) {
     const char* scope = "LumAdminResponseHandler::queryApps()";
@@ -24,9 +21,8 @@ void LumAdminResponseHandler::queryApps(const LumAdminViewAppCommand& command,
     bool everyConsumer = false;
     for (const ACE_CString& consumer : consumers) everyConsumer = everyConsumer || consumer.length() == 0;
     if (!command.consumersFromRoles() || !consumers.empty()) {
-        IConfig* config = config_ ? config_ : LumAdminExec::instance()->getConfig();
         const vor::TextList filters = everyConsumer && command.consumersFromRoles() ? vor::TextList() : consumers;
-        if (config->queryApplications(command.appName(), filters, command.filter(), applications) < 0) {
+        if (config_.queryApplications(command.appName(), filters, command.filter(), applications) < 0) {
             vor::logLastError(lumAdminResponseHandlerLogger(), log4cxx::Level::getWarn());
             vor::rethrowError(vor::takeLastError());
         }

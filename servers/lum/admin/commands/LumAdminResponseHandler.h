@@ -3,23 +3,12 @@
 
 #include "servers/lum/contracts/IConfig.h"
 
-#include <ace/Null_Mutex.h>
-#include <ace/Singleton.h>
-
-class IOrkManager;
 class LumAdminViewAppCommand;
 
-// What the view commands ask of the registry and the session-manager
-// registry.
+// What the view commands ask of the registry.
 class LumAdminResponseHandler {
 public:
-    static LumAdminResponseHandler* instance();
-    void init(IConfig* config, IOrkManager* orkManager) {
-        config_ = config;
-        orkManager_ = orkManager;
-    }
-    IConfig* getConfig() const { return config_; }
-    IOrkManager* getOrkManager() const { return orkManager_; }
+    explicit LumAdminResponseHandler(IConfig& config) : config_(config) {}
 
     // The applications the view command lists: its name (all when empty),
     // its consumers and its state filter. Permitted consumers that came out
@@ -29,10 +18,7 @@ public:
     void queryApps(const LumAdminViewAppCommand& command, IConfig::ApplicationMap& applications);
 
 private:
-    IConfig* config_ = nullptr;
-    IOrkManager* orkManager_ = nullptr;
+    IConfig& config_;
 };
-
-typedef ACE_Singleton<LumAdminResponseHandler, ACE_Null_Mutex> LumAdminResponseHandlerSingleton;
 
 #endif

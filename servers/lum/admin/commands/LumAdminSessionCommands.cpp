@@ -3,10 +3,10 @@
 #include "servers/lum/admin/LumAdminDispatch.h"
 #include "servers/lum/support/LumErrors.h"
 
-LumAdminModSessionCommand::LumAdminModSessionCommand(struct soap* context, const ACE_CString& appName,
-                                                     uint32_t sessionId, const ACE_CString& filter,
-                                                     const ACE_CString& modStr)
-    : AdminSessionControlCommand(context, appName, sessionId, "", filter), m_modStr(modStr) {}
+LumAdminModSessionCommand::LumAdminModSessionCommand(struct soap* context, const AdminManagers& managers,
+                                                     const ACE_CString& appName, uint32_t sessionId,
+                                                     const ACE_CString& filter, const ACE_CString& modStr)
+    : AdminSessionControlCommand(context, managers, appName, sessionId, "", filter), m_modStr(modStr) {}
 
 int32_t LumAdminModSessionCommand::callOrk(const ACE_CString& clientId) {
     return sendControl(clientId, [&](IOrkConnection& connection, const ACE_CString& query) {

@@ -11,8 +11,8 @@
 
 class LumAdminModSessionCommand : public AdminSessionControlCommand {
 public:
-    LumAdminModSessionCommand(struct soap* context, const ACE_CString& appName, uint32_t sessionId,
-                              const ACE_CString& filter, const ACE_CString& modStr);
+    LumAdminModSessionCommand(struct soap* context, const AdminManagers& managers, const ACE_CString& appName,
+                              uint32_t sessionId, const ACE_CString& filter, const ACE_CString& modStr);
     int32_t callOrk(const ACE_CString& clientId) override;
     int32_t resp(const ACE_CString& clientId) override;
     int32_t getCmdFailedString(ACE_CString& text) override;

@@ -20,9 +20,10 @@ const int32_t KIND_LOG_DIRECTOR = 11;
 const int32_t KIND_LOG_APPLICATION = 7;
 }  // namespace
 
-LumAdminSetLogLevelCommand::LumAdminSetLogLevelCommand(struct soap* context, const ACE_CString& appName,
-                                                       const ACE_CString& loggerName, int32_t level)
-    : LumAdminCommand(context, appName), m_loggerName(loggerName), m_level(level) {
+LumAdminSetLogLevelCommand::LumAdminSetLogLevelCommand(struct soap* context, const AdminManagers& managers,
+                                                       const ACE_CString& appName, const ACE_CString& loggerName,
+                                                       int32_t level)
+    : LumAdminCommand(context, managers, appName), m_loggerName(loggerName), m_level(level) {
     vor::toLowerCase(m_loggerName);
 }
 

@@ -12,8 +12,8 @@
 class LumAdminSetLogLevelCommand : public LumAdminCommand {
 public:
     // The logger name is taken in lower case.
-    LumAdminSetLogLevelCommand(struct soap* context, const ACE_CString& appName, const ACE_CString& loggerName,
-                               int32_t level);
+    LumAdminSetLogLevelCommand(struct soap* context, const AdminManagers& managers, const ACE_CString& appName,
+                               const ACE_CString& loggerName, int32_t level);
 
     // Kind 11 for a director logger; otherwise 25238 without an application
     // name, then kind 7 on the application's consumer.

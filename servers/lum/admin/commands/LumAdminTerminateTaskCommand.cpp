@@ -3,7 +3,6 @@
 #include "common/logging/ErrorLog.h"
 #include "servers/lum/contracts/IConfig.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
-#include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/support/LumErrors.h"
 #include "resource/ResLog.h"
 #include "messaging/wire/TaskRecords.h"
@@ -53,8 +52,7 @@ int32_t LumAdminTerminateTaskCommand::callOrk(const ACE_CString& clientId) {
     ACE_CString orkId;
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         Ref<IApplication> application;
-        if (LumAdminExec::instance()->getConfig()->getApplication(m_appName, application) < 0)
-            vor::rethrowError(vor::takeLastError());
+        if (registry()->getApplication(m_appName, application) < 0) vor::rethrowError(vor::takeLastError());
         if (!application) vor::throwError(lum::APPLICATION_NOT_FOUND, "", VOR_LOCATION, {m_appName});
         Ref<IOrk> ork = application->getOrk();
         if (!ork) return 0;

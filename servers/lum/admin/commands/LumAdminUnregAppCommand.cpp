@@ -3,7 +3,6 @@
 #include "common/logging/ErrorLog.h"
 #include "servers/lum/contracts/IOrkManager.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
-#include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/support/LumErrors.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
@@ -19,8 +18,9 @@ VOR_LOGGER(lumAdminUnregAppCommandLogger, "lum.adminManager.LumAdminUnregAppComm
 const int32_t KIND_UNREGISTER = 5;
 }  // namespace
 
-LumAdminUnregAppCommand::LumAdminUnregAppCommand(struct soap* context, const ACE_CString& appName, bool saveHist)
-    : AdminAppControlCommand(context, appName), m_saveHist(saveHist) {}
+LumAdminUnregAppCommand::LumAdminUnregAppCommand(struct soap* context, const AdminManagers& managers,
+                                                 const ACE_CString& appName, bool saveHist)
+    : AdminAppControlCommand(context, managers, appName), m_saveHist(saveHist) {}
 
 int32_t LumAdminUnregAppCommand::checkPermission() {
     return VOR_GUARDED([&]() -> int32_t {
@@ -59,9 +59,8 @@ int32_t LumAdminUnregAppCommand::resp(const ACE_CString& clientId) {
     const char* scope = "LumAdminUnregAppCommand::resp()";
     LOG4CXX_DEBUG(lumAdminUnregAppCommandLogger(), scope << ": " << " Entered:..." << " for clientId " << clientId.c_str());
     struct soap* context = newResponseContext();
-    const int32_t rc = VOR_GUARDED([&]() -> int32_t {
-        return LumAdminExec::instance()->getOrkManager()->unregisterApp(m_appName, m_token, m_saveHist);
-    });
+    const int32_t rc =
+        VOR_GUARDED([&]() -> int32_t { return orkManager()->unregisterApp(m_appName, m_token, m_saveHist); });
     std::unique_ptr<IVorErrorInfo> failure(rc < 0 ? vor::takeLastError() : nullptr);
     releaseApplications();
     if (rc < 0) {

@@ -8,7 +8,8 @@
 // history unless saveHist).
 class LumAdminUnregAppCommand : public AdminAppControlCommand {
 public:
-    LumAdminUnregAppCommand(struct soap* context, const ACE_CString& appName, bool saveHist);
+    LumAdminUnregAppCommand(struct soap* context, const AdminManagers& managers, const ACE_CString& appName,
+                            bool saveHist);
 
     // The registered application's consumer, kind 5.
     int32_t checkPermission() override;

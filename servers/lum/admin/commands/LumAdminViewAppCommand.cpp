@@ -5,7 +5,6 @@
 #include "servers/lum/contracts/IConfig.h"
 #include "servers/lum/contracts/IOrk.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
-#include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/admin/commands/LumAdminResponseHandler.h"
 #include "servers/lum/support/LumErrors.h"
 #include "messaging/core/MessagingUrl.h"
@@ -27,9 +26,10 @@ const int32_t PROTOCOL_VERSION = 3;
 enum AppInfo { OPEN, CLOSED, SUSPENDED, ABORTED, RUNNING, PENDING, DONE, FAILED, LAST_ABORT, LAST_ERROR };
 }  // namespace
 
-LumAdminViewAppCommand::LumAdminViewAppCommand(struct soap* context, const ACE_CString& appName,
-                                               const ACE_CString& consumerId, const ACE_CString& filter, bool detail)
-    : LumAdminCommand(context, appName), m_filter(filter), m_detail(detail) {
+LumAdminViewAppCommand::LumAdminViewAppCommand(struct soap* context, const AdminManagers& managers,
+                                               const ACE_CString& appName, const ACE_CString& consumerId,
+                                               const ACE_CString& filter, bool detail)
+    : LumAdminCommand(context, managers, appName), m_filter(filter), m_detail(detail) {
     if (consumerId.length() > 0) m_consumers.push_back(consumerId);
 }
 
@@ -56,7 +56,7 @@ int32_t LumAdminViewAppCommand::execute(const ACE_CString&) {
         // outside it is not shown, and its session manager is not asked.
         if (m_appName.length() > 0 && !m_consumers.empty() && !m_consumersFromRoles) {
             IConfig::ApplicationMap named;
-            if (LumAdminExec::instance()->getConfig()->queryApplications(m_appName, m_consumers, "", named) < 0)
+            if (registry()->queryApplications(m_appName, m_consumers, "", named) < 0)
                 vor::rethrowError(vor::takeLastError());
             if (named.empty()) {
                 recordError(lum::MSG_APP_NOT_FOUND, {m_appName});
@@ -120,7 +120,7 @@ int32_t LumAdminViewAppCommand::resp(const ACE_CString& clientId) {
     struct soap* context = newResponseContext();
     IConfig::ApplicationMap table;
     const int32_t rc = VOR_GUARDED([&]() -> int32_t {
-        LumAdminResponseHandler::instance()->queryApps(*this, table);
+        LumAdminResponseHandler(*registry()).queryApps(*this, table);
         return 0;
     });
     if (rc < 0) {

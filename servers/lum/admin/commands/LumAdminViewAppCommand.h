@@ -15,8 +15,8 @@ class LumAdminViewAppCommand : public LumAdminCommand {
 public:
     static const int APP_INFO_COUNT = 10;
 
-    LumAdminViewAppCommand(struct soap* context, const ACE_CString& appName, const ACE_CString& consumerId,
-                           const ACE_CString& filter, bool detail);
+    LumAdminViewAppCommand(struct soap* context, const AdminManagers& managers, const ACE_CString& appName,
+                           const ACE_CString& consumerId, const ACE_CString& filter, bool detail);
 
     // Kind 6 on the given consumer, else on the named application's;
     // neither given: the consumers on which the caller holds such a role.

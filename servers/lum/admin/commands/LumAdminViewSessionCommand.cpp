@@ -4,7 +4,6 @@
 #include "servers/lum/contracts/IConfig.h"
 #include "servers/lum/contracts/IOrk.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
-#include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/support/LumErrors.h"
 #include "servers/lum/admin/commands/LumSessionQuery.h"
 #include "servers/ork/history/Querier.h"
@@ -36,10 +35,10 @@ FilterWords wordsOf(const ACE_CString& filter) {
 }
 }  // namespace
 
-LumAdminViewSessionCommand::LumAdminViewSessionCommand(struct soap* context, const ACE_CString& appName,
-                                                       uint32_t sessionId, const ACE_CString& filter,
-                                                       int32_t maxCap)
-    : LumAdminCommand(context, appName),
+LumAdminViewSessionCommand::LumAdminViewSessionCommand(struct soap* context, const AdminManagers& managers,
+                                                       const ACE_CString& appName, uint32_t sessionId,
+                                                       const ACE_CString& filter, int32_t maxCap)
+    : LumAdminCommand(context, managers, appName),
       m_sessionId(sessionId),
       m_filter(filter),
       m_maxCount(sessionId != 0 ? 1 : (maxCap < 1 ? DEFAULT_MAX_COUNT : maxCap)) {
@@ -81,8 +80,7 @@ int32_t LumAdminViewSessionCommand::execute(const ACE_CString&) {
         m_activeOnly = isActiveOnly(m_filter);
         m_historyOnly = isHistoryOnly(m_filter);
         if (m_historyOnly) {
-            if (LumAdminExec::instance()->getConfig()->getApplication(m_appName, m_application) < 0)
-                vor::rethrowError(vor::takeLastError());
+            if (registry()->getApplication(m_appName, m_application) < 0) vor::rethrowError(vor::takeLastError());
         } else {
             bool check = true;
             checkApplication(m_appName, check, m_application, false);

@@ -13,8 +13,8 @@ class LumAdminViewSessionCommand : public LumAdminCommand {
 public:
     static const int32_t DEFAULT_MAX_COUNT = 2000;
 
-    LumAdminViewSessionCommand(struct soap* context, const ACE_CString& appName, uint32_t sessionId,
-                               const ACE_CString& filter, int32_t maxCap);
+    LumAdminViewSessionCommand(struct soap* context, const AdminManagers& managers, const ACE_CString& appName,
+                               uint32_t sessionId, const ACE_CString& filter, int32_t maxCap);
 
     // A filter that does not compile is refused (0x8d00ea69); kind 9 on the
     // application's consumer, with the owner the filter compares userName

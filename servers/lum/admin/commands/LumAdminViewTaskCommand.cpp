@@ -35,10 +35,10 @@ bool onlyWord(const ACE_CString& filter, const char* word) {
 }
 }  // namespace
 
-LumAdminViewTaskCommand::LumAdminViewTaskCommand(struct soap* context, const ACE_CString& appName,
-                                                 uint32_t sessionId, uint32_t taskId, const ACE_CString& filter,
-                                                 int32_t maxCap)
-    : LumAdminCommand(context, appName),
+LumAdminViewTaskCommand::LumAdminViewTaskCommand(struct soap* context, const AdminManagers& managers,
+                                                 const ACE_CString& appName, uint32_t sessionId, uint32_t taskId,
+                                                 const ACE_CString& filter, int32_t maxCap)
+    : LumAdminCommand(context, managers, appName),
       m_sessionId(sessionId),
       m_taskId(taskId),
       m_filter(filter),

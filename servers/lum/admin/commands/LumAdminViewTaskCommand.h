@@ -14,8 +14,8 @@ class LumAdminViewTaskCommand : public LumAdminCommand {
 public:
     static const int32_t DEFAULT_MAX_COUNT = 2000;
 
-    LumAdminViewTaskCommand(struct soap* context, const ACE_CString& appName, uint32_t sessionId, uint32_t taskId,
-                            const ACE_CString& filter, int32_t maxCap);
+    LumAdminViewTaskCommand(struct soap* context, const AdminManagers& managers, const ACE_CString& appName,
+                            uint32_t sessionId, uint32_t taskId, const ACE_CString& filter, int32_t maxCap);
 
     // A filter that does not compile is refused (0x8d00ea69); then kind 9 on
     // the application's consumer.

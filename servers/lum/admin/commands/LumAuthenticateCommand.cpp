@@ -3,7 +3,8 @@
 #include "servers/lum/support/LumErrors.h"
 #include "resource/ResLog.h"
 
-LumAuthenticateCommand::LumAuthenticateCommand(struct soap* context) : LumAdminCommand(context, "") {}
+LumAuthenticateCommand::LumAuthenticateCommand(struct soap* context, const AdminManagers& managers)
+    : LumAdminCommand(context, managers, "") {}
 
 int32_t LumAuthenticateCommand::audit() {
     writeAuditRecord(lum::MSG_AUDIT_AUTHENTICATE, lum::MSG_AUDIT_AUTHENTICATE_FAILED, "-");

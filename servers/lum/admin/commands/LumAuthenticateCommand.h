@@ -8,7 +8,7 @@
 // empty answer and the worker writes the audit record.
 class LumAuthenticateCommand : public LumAdminCommand {
 public:
-    explicit LumAuthenticateCommand(struct soap* context);
+    LumAuthenticateCommand(struct soap* context, const AdminManagers& managers);
 
     int32_t execute(const ACE_CString&) override { return 0; }
     int32_t resp(const ACE_CString&) override { return 0; }

@@ -4,6 +4,5 @@
 #include "servers/lum/admin/commands/LumAuthenticateCommand.h"
 
 int kelo__lumAuthenticate(struct soap* soap, struct kelo__lumAuthenticateResponse*) {
-    Ref<IAdminCommand> command(new LumAuthenticateCommand(soap));
-    return LumAdminExec::instance()->executeCommand(command, soap);
+    return LumAdminExec::instance()->runCommand<LumAuthenticateCommand>(soap);
 }

@@ -8,6 +8,5 @@
 int kelo__lumDisableApp(struct soap* soap, char* appName, bool saveWorkload, struct kelo__lumDisableAppResponse*) {
     LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(),
                   "kelo__lumDisableApp()" << " Entered: appName = " << (appName ? appName : "null"));
-    Ref<IAdminCommand> command(new LumAdminDisableAppCommand(soap, appName ? appName : "", saveWorkload));
-    return LumAdminExec::instance()->executeCommand(command, soap);
+    return LumAdminExec::instance()->runCommand<LumAdminDisableAppCommand>(soap, appName ? appName : "", saveWorkload);
 }

@@ -8,6 +8,5 @@
 int kelo__lumEnableApp(struct soap* soap, char* appName, struct kelo__lumEnableAppResponse*) {
     LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(),
                   "kelo__lumEnableApp()" << " Entered: appName = " << (appName ? appName : "null"));
-    Ref<IAdminCommand> command(new LumAdminEnableAppCommand(soap, appName ? appName : ""));
-    return LumAdminExec::instance()->executeCommand(command, soap);
+    return LumAdminExec::instance()->runCommand<LumAdminEnableAppCommand>(soap, appName ? appName : "");
 }

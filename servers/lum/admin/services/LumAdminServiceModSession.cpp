@@ -9,7 +9,6 @@ int kelo__lumModSession(struct soap* soap, char* appName, unsigned int sessionId
                         struct kelo__lumModSessionResponse*) {
     LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(),
                   "kelo__lumModSession()" << " Entered: appName = " << (appName ? appName : "null"));
-    Ref<IAdminCommand> command(new LumAdminModSessionCommand(soap, appName ? appName : "", sessionId,
-                                                             filter ? filter : "", modStr ? modStr : ""));
-    return LumAdminExec::instance()->executeCommand(command, soap);
+    return LumAdminExec::instance()->runCommand<LumAdminModSessionCommand>(soap, appName ? appName : "", sessionId,
+                                                                           filter ? filter : "", modStr ? modStr : "");
 }

@@ -13,6 +13,5 @@ int kelo__lumRegisterApp(struct soap* soap, bool force, struct xsd__base64Binary
     if (appProfile && appProfile->__ptr && appProfile->__size > 0)
         profile = ACE_CString(reinterpret_cast<const char*>(appProfile->__ptr),
                               static_cast<ACE_CString::size_type>(appProfile->__size));
-    Ref<IAdminCommand> command(new LumAdminRegAppCommand(soap, profile, force));
-    return LumAdminExec::instance()->executeCommand(command, soap);
+    return LumAdminExec::instance()->runCommand<LumAdminRegAppCommand>(soap, profile, force);
 }

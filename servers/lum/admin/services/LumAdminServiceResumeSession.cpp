@@ -9,7 +9,6 @@ int kelo__lumResumeSession(struct soap* soap, char* appName, unsigned int sessio
                         struct kelo__lumResumeSessionResponse*) {
     LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(),
                   "kelo__lumResumeSession()" << " Entered: appName = " << (appName ? appName : "null"));
-    Ref<IAdminCommand> command(new LumAdminResumeSessionCommand(soap, appName ? appName : "", sessionId,
-                                                                comment ? comment : "", filter ? filter : ""));
-    return LumAdminExec::instance()->executeCommand(command, soap);
+    return LumAdminExec::instance()->runCommand<LumAdminResumeSessionCommand>(
+        soap, appName ? appName : "", sessionId, comment ? comment : "", filter ? filter : "");
 }

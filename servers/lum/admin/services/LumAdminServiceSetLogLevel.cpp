@@ -12,7 +12,6 @@ int kelo__lumSetLogLevel(struct soap* soap, char* appName, char* loggerName, int
                   "kelo__lumSetLogLevel()" << " Entered: logger ='" << (loggerName ? loggerName : "null")
                                            << "' appName = '" << (appName ? appName : "null") << "' log level ='"
                                            << vor::levelFromNumber(logLevel)->toString() << "'");
-    Ref<IAdminCommand> command(
-        new LumAdminSetLogLevelCommand(soap, appName ? appName : "", loggerName ? loggerName : "", logLevel));
-    return LumAdminExec::instance()->executeCommand(command, soap);
+    return LumAdminExec::instance()->runCommand<LumAdminSetLogLevelCommand>(soap, appName ? appName : "",
+                                                                            loggerName ? loggerName : "", logLevel);
 }

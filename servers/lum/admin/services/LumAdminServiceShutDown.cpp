@@ -9,7 +9,6 @@ int kelo__lumShutDown(struct soap* soap, bool force, char* consumer, char* filte
                       struct kelo__lumShutDownResponse*) {
     LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(),
                   "kelo__lumShutDown()" << " Entered: consumerName = " << (consumer ? consumer : "null"));
-    Ref<IAdminCommand> command(
-        new LumAdminCloseCommand(soap, consumer ? consumer : "", filter ? filter : "", force));
-    return LumAdminExec::instance()->executeCommand(command, soap);
+    return LumAdminExec::instance()->runCommand<LumAdminCloseCommand>(soap, consumer ? consumer : "",
+                                                                      filter ? filter : "", force);
 }

@@ -9,7 +9,6 @@ int kelo__lumStopSession(struct soap* soap, char* appName, unsigned int sessionI
                         struct kelo__lumStopSessionResponse*) {
     LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(),
                   "kelo__lumStopSession()" << " Entered: appName = " << (appName ? appName : "null"));
-    Ref<IAdminCommand> command(new LumAdminStopSessionCommand(soap, appName ? appName : "", sessionId,
-                                                                comment ? comment : "", filter ? filter : ""));
-    return LumAdminExec::instance()->executeCommand(command, soap);
+    return LumAdminExec::instance()->runCommand<LumAdminStopSessionCommand>(
+        soap, appName ? appName : "", sessionId, comment ? comment : "", filter ? filter : "");
 }

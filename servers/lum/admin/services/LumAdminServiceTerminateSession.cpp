@@ -9,7 +9,6 @@ int kelo__lumTerminateSession(struct soap* soap, char* appName, unsigned int ses
                         struct kelo__lumTerminateSessionResponse*) {
     LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(),
                   "kelo__lumTerminateSession()" << " Entered: appName = " << (appName ? appName : "null"));
-    Ref<IAdminCommand> command(new LumAdminTerminateSessionCommand(soap, appName ? appName : "", sessionId,
-                                                                comment ? comment : "", filter ? filter : ""));
-    return LumAdminExec::instance()->executeCommand(command, soap);
+    return LumAdminExec::instance()->runCommand<LumAdminTerminateSessionCommand>(
+        soap, appName ? appName : "", sessionId, comment ? comment : "", filter ? filter : "");
 }

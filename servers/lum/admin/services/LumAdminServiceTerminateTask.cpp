@@ -10,7 +10,6 @@ int kelo__lumTerminateTask(struct soap* soap, char* appName, unsigned int sessio
                            struct kelo__lumTerminateTaskResponse*) {
     LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(),
                   "kelo__lumTerminateTask()" << " Entered: appName = " << (appName ? appName : "null"));
-    Ref<IAdminCommand> command(new LumAdminTerminateTaskCommand(soap, appName ? appName : "", sessionId, taskIdList,
-                                                                comment ? comment : "", filter ? filter : ""));
-    return LumAdminExec::instance()->executeCommand(command, soap);
+    return LumAdminExec::instance()->runCommand<LumAdminTerminateTaskCommand>(
+        soap, appName ? appName : "", sessionId, taskIdList, comment ? comment : "", filter ? filter : "");
 }

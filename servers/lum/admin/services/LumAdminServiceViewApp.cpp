@@ -9,7 +9,6 @@ int kelo__lumViewApp(struct soap* soap, char* appName, char* consumerId, char* f
                      struct kelo__lumViewAppResponse*) {
     LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(),
                   "kelo__lumViewApp()" << " Entered: appName = " << (appName ? appName : "null"));
-    Ref<IAdminCommand> command(new LumAdminViewAppCommand(soap, appName ? appName : "", consumerId ? consumerId : "",
-                                                          filter ? filter : "", detail));
-    return LumAdminExec::instance()->executeCommand(command, soap);
+    return LumAdminExec::instance()->runCommand<LumAdminViewAppCommand>(
+        soap, appName ? appName : "", consumerId ? consumerId : "", filter ? filter : "", detail);
 }

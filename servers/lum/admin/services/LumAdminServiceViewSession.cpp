@@ -10,7 +10,6 @@ int kelo__lumViewSession(struct soap* soap, char* appName, unsigned int sessionI
     LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(), "kelo__lumViewSession()"
                                                         << " Entered: appName = " << (appName ? appName : "null")
                                                         << ", filter = " << (filter ? filter : "null"));
-    Ref<IAdminCommand> command(
-        new LumAdminViewSessionCommand(soap, appName ? appName : "", sessionId, filter ? filter : "", maxCap));
-    return LumAdminExec::instance()->executeCommand(command, soap);
+    return LumAdminExec::instance()->runCommand<LumAdminViewSessionCommand>(soap, appName ? appName : "", sessionId,
+                                                                            filter ? filter : "", maxCap);
 }

@@ -9,7 +9,6 @@ int kelo__lumViewTask(struct soap* soap, char* appName, unsigned int sessionId, 
                       int maxCap, struct kelo__lumViewTaskResponse*) {
     LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(),
                   "kelo__lumViewTask()" << " Entered: appName = " << (appName ? appName : "null"));
-    Ref<IAdminCommand> command(new LumAdminViewTaskCommand(soap, appName ? appName : "", sessionId, taskId,
-                                                           filter ? filter : "", maxCap));
-    return LumAdminExec::instance()->executeCommand(command, soap);
+    return LumAdminExec::instance()->runCommand<LumAdminViewTaskCommand>(soap, appName ? appName : "", sessionId,
+                                                                         taskId, filter ? filter : "", maxCap);
 }

@@ -142,7 +142,8 @@ Probe probe;
 // record text a session manager gave it.
 class ProbeCommand : public LumAdminCommand {
 public:
-    ProbeCommand(struct soap* context, const ACE_CString& appName) : LumAdminCommand(context, appName) {}
+    ProbeCommand(struct soap* context, const AdminManagers& managers, const ACE_CString& appName)
+        : LumAdminCommand(context, managers, appName) {}
 
     int32_t execute(const ACE_CString& clientId) override {
         {
@@ -200,8 +201,7 @@ private:
 
 int kelo__lumViewTask(struct soap* soap, char* appName, unsigned int, unsigned int, char*, int,
                       struct kelo__lumViewTaskResponse*) {
-    Ref<IAdminCommand> command(new ProbeCommand(soap, appName ? appName : ""));
-    return LumAdminExec::instance()->executeCommand(command, soap);
+    return LumAdminExec::instance()->runCommand<ProbeCommand>(soap, appName ? appName : "");
 }
 
 namespace {
@@ -526,7 +526,7 @@ TEST_F(AdminCommandBaseTest, AuditRecordIsStampedAndEndsInErrorWithoutACatalogue
 // shut-down command does, and exposes the lock rules.
 class LockingCommand : public AdminAppControlCommand {
 public:
-    LockingCommand() : AdminAppControlCommand(nullptr, "") {}
+    LockingCommand() : AdminAppControlCommand(nullptr, LumAdminExec::instance()->managers(), "") {}
     int32_t execute(const ACE_CString&) override { return 0; }
     int32_t resp(const ACE_CString&) override { return 0; }
     int32_t checkPermission() override { return 0; }
@@ -618,7 +618,7 @@ TEST_F(AdminCommandBaseTest, RegistrationLockIsOnePermitAnyThreadMayGiveBack) {
 class TaskControl : public AdminTaskControlCommand {
 public:
     TaskControl(const char* appName, const struct kelo__TaskIDVector* ids)
-        : AdminTaskControlCommand(nullptr, appName, 4, ids, "why", "") {}
+        : AdminTaskControlCommand(nullptr, LumAdminExec::instance()->managers(), appName, 4, ids, "why", "") {}
     int32_t resp(const ACE_CString&) override { return 0; }
     int32_t getCmdFailedString(ACE_CString& text) override {
         text = "task control failed";

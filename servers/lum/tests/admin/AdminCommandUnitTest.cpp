@@ -11,6 +11,13 @@ using namespace lum_test;
 
 class DisableCommandTest : public RegistryFixture {
 protected:
+    AdminManagers managers() {
+        AdminManagers managers;
+        managers.config = &config;
+        managers.security = &security;
+        managers.orkManager = manager.get();
+        return managers;
+    }
     void writeProfiles(const std::string& profiles) override {
         writeProfile(profiles, "disablednotsaveworkload", "off", "/Off");
     }
@@ -24,7 +31,7 @@ TEST_F(DisableCommandTest, ARequestThatFailedTheRecheckTellsNoHandle) {
     ASSERT_TRUE(off);
     Ref<RecordingOrk> ork(new RecordingOrk("ork-off", "/Off"));
     ASSERT_EQ(0, off->setOrk(Ref<IOrk>(ork.get())));
-    Ref<LumAdminDisableAppCommand> command(new LumAdminDisableAppCommand(nullptr, "off", false));
+    Ref<LumAdminDisableAppCommand> command(new LumAdminDisableAppCommand(nullptr, managers(), "off", false));
     EXPECT_EQ(0, command->execute("client-1"));
     EXPECT_FALSE(command->hasError());
     EXPECT_EQ(0, command->callOrk("client-1"));

@@ -103,7 +103,8 @@ TEST(CloseCommandDeathTest, AFailedReleaseEndsTheDirectorWithStatus1) {
         {
             FailingRelease release;
             LumAdminExec::instance()->init(nullptr, nullptr, &release, nullptr);
-            Ref<LumAdminCloseCommand> command(new LumAdminCloseCommand(nullptr, "", "", false));
+            Ref<LumAdminCloseCommand> command(
+                new LumAdminCloseCommand(nullptr, LumAdminExec::instance()->managers(), "", "", false));
             command->resp("client-1");
         },
         ::testing::ExitedWithCode(1), "");

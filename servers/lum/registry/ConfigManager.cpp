@@ -1,6 +1,10 @@
-// The registry proper: its entries, look-ups, queries, keys, the start-up
-// load and the clean-up list of removed profiles.
+// The registry's owner: its start with the start-up load, the making of an
+// entry from a profile, the look-ups over the table and the keys, and the
+// clean-up list of removed profiles.
 #include "servers/lum/registry/ConfigManager.h"
+
+#include "servers/lum/registry/FileConfigStorage.h"
+#include "servers/lum/registry/ProfileChecks.h"
 
 #include "common/logging/ErrorLog.h"
 #include "servers/ork/history/HistoryConfig.h"
@@ -24,19 +28,6 @@ namespace {
 
 VOR_LOGGER(configManagerLogger, "lum.configManager.LumConfigManager")
 
-const char* const FORBIDDEN_CHARACTERS = "\\/:*?\"<>|'";
-
-bool isWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// c begins with f and either ends there, or f ends with "/", or a "/"
-// follows f in c. An empty filter matches only an empty consumer id.
-bool consumerMatches(const ACE_CString& consumerId, const ACE_CString& filter) {
-    if (filter.length() == 0) return consumerId.length() == 0;
-    if (consumerId.length() < filter.length() || consumerId.substring(0, filter.length()) != filter) return false;
-    if (consumerId.length() == filter.length()) return true;
-    return filter[filter.length() - 1] == '/' || consumerId[filter.length()] == '/';
-}
-
 // 8-4-4-4-12 hexadecimal digits.
 bool isUuidText(const ACE_CString& text) {
     if (text.length() != 36) return false;
@@ -54,7 +45,6 @@ void configManagerLogAndDropLastError(const log4cxx::LevelPtr& level) {
 
 }  // namespace
 
-const char* const ConfigManager::PROFILE_NAMESPACE = "urn:kelo:application-profile";
 const char* const ConfigManager::STATUSES[4] = {"enabled", "enabledsaveworkload", "disabledsaveworkload",
                                                 "disablednotsaveworkload"};
 
@@ -67,6 +57,29 @@ ConfigManager::~ConfigManager() = default;
 int32_t ConfigManager::init() {
     ACE_Utils::UUID_GENERATOR::instance()->init();
     return init("ApplicationProfiles", "ApplicationProfile.xsd");
+}
+
+int32_t ConfigManager::init(const ACE_CString& profileDirectory, const ACE_CString& schemaFile) {
+    const char* scope = "ConfigManager::init()";
+    profileDirectory_ = profileDirectory;
+    return VOR_GUARDED([&]() -> int32_t {
+        ACE_CString schema = schemaFile;
+        if (schema.length() == 0) ProfileChecks::getDefaultAppProfileSchema(schema);
+        ACE_CString location;
+        if (schema.length() > 0) {
+            location = ProfileChecks::schemaLocationOf(schema);
+            LOG4CXX_DEBUG(configManagerLogger(), scope << ": "
+                                                       << "Using: " << location.c_str()
+                                                       << " for application profile validation.");
+        } else {
+            LOG4CXX_DEBUG(configManagerLogger(), scope << ": "
+                                                       << "Schema validation not enabled. ");
+        }
+        storage_.reset(new FileConfigStorage(profileDirectory, location));
+        storage_->init();
+        loadStoredApplications();
+        return 0;
+    });
 }
 
 int32_t ConfigManager::startUp() {
@@ -121,20 +134,15 @@ void ConfigManager::addApplication(Ref<IApplication>& application, const ACE_CSt
     created->setStatus(status);
     created->setCorrupted(profile.length() == 0);
     created->setProfileGuid(guid);
-    {
-        std::lock_guard<std::recursive_mutex> guard(applicationsLock_);
-        if (applications_.count(name)) {
-            LOG4CXX_WARN(configManagerLogger(), scope << ": " << "An application with the name: " << name.c_str()
-                                         << " already exists.");
-            vor::throwError(lum::APPLICATION_EXISTS, "", VOR_LOCATION, {name, ""});
-        }
-        if (!applications_.emplace(name, created).second) {
-            LOG4CXX_WARN(configManagerLogger(), scope << ": " << "Failed to add application: " << name.c_str());
-            vor::throwError(lum::APPLICATION_ADD_FAILED, "", VOR_LOCATION, {name});
-        }
-        LOG4CXX_DEBUG(configManagerLogger(), scope << ": " << "Add new application: " << name.c_str() << "(" << status.c_str()
-                                      << ")");
+    if (!applications_.add(name, created)) {
+        LOG4CXX_WARN(configManagerLogger(), scope << ": "
+                                                  << "An application with the name: " << name.c_str()
+                                                  << " already exists.");
+        vor::throwError(lum::APPLICATION_EXISTS, "", VOR_LOCATION, {name, ""});
     }
+    LOG4CXX_DEBUG(configManagerLogger(), scope << ": "
+                                               << "Add new application: " << name.c_str() << "(" << status.c_str()
+                                               << ")");
     applyPreStart(created, profile);
     applyHistorySettings(created, profile);
     // Reported before the history step, so a registration that fails there
@@ -181,69 +189,31 @@ void ConfigManager::applyProfileVersion(const ACE_CString& profile, Ref<IApplica
 }
 
 void ConfigManager::removeApplication(Ref<IApplication>& application, const ACE_CString& name) {
-    std::lock_guard<std::recursive_mutex> guard(applicationsLock_);
-    auto found = applications_.find(name);
-    if (found == applications_.end()) {
+    application = applications_.remove(name);
+    if (!application) {
         LOG4CXX_WARN(configManagerLogger(), "ConfigManager::removeApplication()" << ": " << "Failed to remove application: "
                                                                     << name.c_str());
         vor::throwError(lum::APPLICATION_REMOVE_FAILED, "", VOR_LOCATION, {name});
     }
-    application = found->second;
-    applications_.erase(found);
     ACE_CString status;
     application->getStatus(status);
     LOG4CXX_DEBUG(configManagerLogger(), "ConfigManager::removeApplication()" << ": " << "remove application: " << name.c_str()
                                                                  << "(" << status.c_str() << ")");
 }
 
-void ConfigManager::checkAppNameReserved(const ACE_CString& name) {
-    const char* scope = "ConfigManager::checkAppNameReserved()";
-    ACE_CString lower = name;
-    for (size_t i = 0; i < lower.length(); ++i) lower[i] = static_cast<char>(std::tolower(lower[i]));
-    if (lower == "all") {
-        LOG4CXX_WARN(configManagerLogger(), scope << ": " << "An application can not be named with the name " << name.c_str());
-        vor::throwError(lum::APP_NAME_RESERVED, "", VOR_LOCATION, {name});
-    }
-    ACE_CString found;
-    for (const char* c = FORBIDDEN_CHARACTERS; *c; ++c)
-        if (name.find(*c) != ACE_CString::npos) found += *c;
-    if (found.length() > 0) {
-        LOG4CXX_ERROR(configManagerLogger(), scope << ": "
-                                      << "An application name cannot contain any of the following characters:");
-        vor::throwError(lum::APP_NAME_FORBIDDEN, "", VOR_LOCATION, {name, found, FORBIDDEN_CHARACTERS});
-    }
-    if (name.length() > 0 && (isWhiteSpace(name[0]) || isWhiteSpace(name[name.length() - 1]))) {
-        LOG4CXX_WARN(configManagerLogger(), scope << ": " << "Application name contains leading or trailing spaces.");
-        vor::throwError(lum::APP_NAME_SPACES, "", VOR_LOCATION, {name});
-    }
-}
-
 int32_t ConfigManager::getApplication(const ACE_CString& name, Ref<IApplication>& application) {
-    std::lock_guard<std::recursive_mutex> guard(applicationsLock_);
-    auto found = applications_.find(name);
-    application = found == applications_.end() ? Ref<IApplication>() : found->second;
-    return 0;
-}
-
-int32_t ConfigManager::findByConsumer(const ACE_CString& consumerId, bool enabledOnly,
-                                      Ref<IApplication>& application) {
-    application = Ref<IApplication>();
-    std::lock_guard<std::recursive_mutex> guard(applicationsLock_);
-    for (const auto& entry : applications_) {
-        if (entry.second->consumerId() != consumerId) continue;
-        if (enabledOnly && !entry.second->isEnabled()) continue;
-        application = entry.second;
-        break;
-    }
+    application = applications_.find(name);
     return 0;
 }
 
 int32_t ConfigManager::getEnabledAppByConsumer(const ACE_CString& consumerId, Ref<IApplication>& application) {
-    return findByConsumer(consumerId, true, application);
+    application = applications_.findByConsumer(consumerId, true);
+    return 0;
 }
 
 int32_t ConfigManager::getAppByConsumer(const ACE_CString& consumerId, Ref<IApplication>& application) {
-    return findByConsumer(consumerId, false, application);
+    application = applications_.findByConsumer(consumerId, false);
+    return 0;
 }
 
 int32_t ConfigManager::validateAppProfile(const ACE_CString& profile) {
@@ -263,56 +233,29 @@ int32_t ConfigManager::getAppProfile(const ACE_CString& name, ACE_CString& profi
 }
 
 int32_t ConfigManager::set(const ACE_CString& key, const ACE_CString& value) {
-    std::lock_guard<std::recursive_mutex> guard(keysLock_);
-    auto found = keys_.find(key);
-    if (found != keys_.end() && found->second == value) return 0;
-    keys_[key] = value;
-    LOG4CXX_DEBUG(configManagerLogger(), "ConfigManager::set()" << ": " << key.c_str() << " = " << value.c_str());
+    keys_.set(key, value);
     return 0;
 }
 
 int32_t ConfigManager::set(const ACE_CString& key, int32_t value) { return set(key, toString(value)); }
 
 int32_t ConfigManager::get(const ACE_CString& key, ACE_CString& value) {
-    std::lock_guard<std::recursive_mutex> guard(keysLock_);
-    auto found = keys_.find(key);
-    if (found == keys_.end()) {
-        LOG4CXX_WARN(configManagerLogger(), "ConfigManager::get()" << ": " << "Internal error. Configuration key <" << key.c_str()
-                                                      << "> not found");
-        vor::throwError(lum::CONFIG_KEY_MISSING, "", VOR_LOCATION, {key});
-    }
-    value = found->second;
+    keys_.get(key, value);
     return 0;
 }
 
 int32_t ConfigManager::get(const ACE_CString& key, int32_t& value) {
     ACE_CString text;
-    get(key, text);
+    keys_.get(key, text);
     value = std::atoi(text.c_str());
     return 0;
 }
 
-IConfig::ApplicationMap ConfigManager::getApplicationMap() {
-    std::lock_guard<std::recursive_mutex> guard(applicationsLock_);
-    return applications_;
-}
+IConfig::ApplicationMap ConfigManager::getApplicationMap() { return applications_.copy(); }
 
 int32_t ConfigManager::queryApplications(const ACE_CString& nameFilter, const vor::TextList& consumerFilters,
                                          const ACE_CString& statusFilter, ApplicationMap& applications) {
-    std::lock_guard<std::recursive_mutex> guard(applicationsLock_);
-    for (const auto& [name, application] : applications_) {
-        if (nameFilter.length() > 0 && name != nameFilter) continue;
-        if (!consumerFilters.empty()) {
-            const ACE_CString consumerId = application->consumerId();
-            bool matched = false;
-            for (const ACE_CString& filter : consumerFilters) matched = matched || consumerMatches(consumerId, filter);
-            if (!matched) continue;
-        }
-        const ACE_CString reported =
-            application->isEnabled() ? application->getEnabledStatus() : application->getDisabledStatus();
-        if (statusFilter.length() > 0 && statusFilter.find(reported) == ACE_CString::npos) continue;
-        applications[name] = application;
-    }
+    applications_.query(nameFilter, consumerFilters, statusFilter, applications);
     return 0;
 }
 
@@ -341,7 +284,7 @@ void ConfigManager::markAppCleaned(const ACE_Message_Block* block) {
     VorXmlUtil::getElementTextFromText(profile, "ApplicationProfileGuid", guid);
     // Name and GUID come from a peer and become a file name: nothing may
     // lead outside the clean-up area.
-    checkAppNameReserved(name);
+    ProfileChecks::checkAppNameReserved(name);
     if (!isUuidText(guid)) {
         LOG4CXX_DEBUG(configManagerLogger(), scope << ": " << "App profile corrupted: " << profile.c_str());
         vor::throwError(lum::CLEANUP_PROFILE_CORRUPTED, "", VOR_LOCATION);

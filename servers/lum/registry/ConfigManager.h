@@ -1,42 +1,36 @@
 #ifndef SERVERS_LUM_CONFIGMANAGER_H
 #define SERVERS_LUM_CONFIGMANAGER_H
 
+#include "servers/lum/registry/ApplicationTable.h"
+#include "servers/lum/registry/ConfigKeys.h"
 #include "servers/lum/registry/ConfigStorage.h"
 #include "servers/lum/contracts/IConfig.h"
 
 #include <ace/Null_Mutex.h>
 #include <ace/Singleton.h>
 
-#include <map>
 #include <memory>
 #include <mutex>
 
 class IOrkManager;
 
-XERCES_CPP_NAMESPACE_BEGIN
-class DOMDocument;
-XERCES_CPP_NAMESPACE_END
-
-// The director's application registry: one Application per registered
-// application, keyed by its exact name; the profile store under the profile
-// directory, loaded back at start; the director's configuration keys; the
-// profile checks; enabling and disabling. Any member may run on any thread.
-// Lock order: the registry map's mutex, then an application's mutexes.
+// The director's application registry, the owner of its units: the table
+// of registered applications (`ApplicationTable`, one entry per exact name),
+// the profile store under the profile directory (`ConfigStorage`, loaded back
+// at start), the configuration keys (`ConfigKeys`) and the profile checks
+// (`ProfileChecks`); it makes an entry from a profile, registers, updates,
+// removes, enables and disables applications over them. Any member may run
+// on any thread. Lock order: the table's mutex, then an application's.
 //
-// Where each topic lives:
-//   ConfigManager.cpp              the map, loading at start, look-ups, keys,
-//                                  the history clean-up list
-//   ConfigManagerValidation.cpp    init with the schema, the profile checks
+// Where each road lives:
+//   ConfigManager.cpp              start and start-up load, the entry made from
+//                                  a profile, look-ups, keys, the clean-up list
 //   ConfigManagerRegistration.cpp  registration, profile update, removal
 //   ConfigManagerEnable.cpp        enabling and disabling
-// The state: `applications_` (under `applicationsLock_`) holds one entry per
-// exact name; `keys_` (under `keysLock_`) the configuration keys;
 // `storage_` exists from init on; `consumerLock_` is held from the check that
 // no other application of the consumer is enabled to the status change.
 class ConfigManager : public IConfig {
 public:
-    // The namespace of the application-profile schema.
-    static const char* const PROFILE_NAMESPACE;
     // The four stored statuses, in the order the start-up load reads them.
     static const char* const STATUSES[4];
 
@@ -88,24 +82,12 @@ public:
     std::mutex& consumerLock() { return consumerLock_; }
     ConfigStorage* getStorage() { return storage_.get(); }
 
-    // An empty path becomes the default schema's location when that file
-    // exists: true; a path already set: true at once.
-    bool getDefaultAppProfileSchema(ACE_CString& schemaPath);
-    // The model's checks, the orchestration checks and the format rules; raises.
-    void checkAppProfile(const ACE_CString& profile);
-    void validateVersion(const ACE_CString& profile);
-    void checkFormatVersion(xercesc::DOMDocument* document);
-    void checkVersionNumEnv(xercesc::DOMDocument* document);
-
     // One registry entry from a profile; raises (see the failure table). The
     // out reference holds the new entry from the moment it is in the map,
     // also when the history registration after that raises.
     void addApplication(Ref<IApplication>& application, const ACE_CString& name, const ACE_CString& profile,
                         ACE_CString status);
     void removeApplication(Ref<IApplication>& application, const ACE_CString& name);
-    // "all" in any case, any of \ / : * ? " < > | ', or surrounding white
-    // space raises.
-    void checkAppNameReserved(const ACE_CString& name);
     void applyPreStart(Ref<IApplication> application, const ACE_CString& profile);
     void applyHistorySettings(Ref<IApplication> application, const ACE_CString& profile);
     void applyProfileVersion(const ACE_CString& profile, Ref<IApplication> application);
@@ -113,7 +95,6 @@ public:
 private:
     void loadStoredApplications();
     void markAppCleaned(const ACE_Message_Block* block);
-    int32_t findByConsumer(const ACE_CString& consumerId, bool enabledOnly, Ref<IApplication>& application);
     IOrkManager* orkManager() const { return orkManager_; }
     // Takes a registration's own entry out again (not one another made under
     // the same name since) and ends its periodic history clean-up.
@@ -121,10 +102,8 @@ private:
 
     ACE_CString profileDirectory_;
     std::unique_ptr<ConfigStorage> storage_;
-    ApplicationMap applications_;
-    std::recursive_mutex applicationsLock_;
-    std::map<ACE_CString, ACE_CString> keys_;
-    std::recursive_mutex keysLock_;
+    ApplicationTable applications_;
+    ConfigKeys keys_;
     IOrkManager* orkManager_ = nullptr;
     std::mutex consumerLock_;
 };

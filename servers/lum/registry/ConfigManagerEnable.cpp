@@ -2,6 +2,7 @@
 // profile file moves to the new status's directory first, and the status
 // changes only when the move succeeded.
 #include "servers/lum/registry/ConfigManager.h"
+#include "servers/lum/registry/ProfileChecks.h"
 #include "common/logging/ErrorLog.h"
 #include "servers/lum/contracts/IOrkManager.h"
 #include "servers/lum/support/LumErrors.h"
@@ -39,7 +40,7 @@ int32_t ConfigManager::enableApp(const ACE_CString& name, Ref<IApplication>& app
     }
     ACE_CString profile;
     application->getAppProfile(profile);
-    checkAppProfile(profile);
+    ProfileChecks::checkAppProfile(profile);
     // Held from the check that no other application of the consumer is
     // enabled to the status change, so two enables cannot both pass.
     std::lock_guard<std::mutex> consumerGuard(consumerLock_);

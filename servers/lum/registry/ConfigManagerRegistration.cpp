@@ -3,6 +3,7 @@
 // the history files in step.
 #include "servers/lum/registry/BaxPackageSync.h"
 #include "servers/lum/registry/ConfigManager.h"
+#include "servers/lum/registry/ProfileChecks.h"
 #include "common/logging/ErrorLog.h"
 #include "servers/lum/registry/HistoryController.h"
 #include "servers/lum/contracts/IOrkManager.h"
@@ -63,11 +64,7 @@ void synchronisePackages(BaxPackageSync& packages, const ACE_CString& consumerId
 }  // namespace
 
 void ConfigManager::withdrawApplication(Ref<IApplication> application, const ACE_CString& name) {
-    {
-        std::lock_guard<std::recursive_mutex> guard(applicationsLock_);
-        auto found = applications_.find(name);
-        if (found != applications_.end() && found->second == application) applications_.erase(found);
-    }
+    applications_.withdraw(name, application);
     Ref<IHistoryConfig> history;
     application->getHistoryConfig(history);
     if (history && HistoryController::instance()->unregisterFromPeriodicCleanup(history) < 0)
@@ -81,14 +78,14 @@ int32_t ConfigManager::addAppProfile(ACE_CString& profile, ACE_CString& name, AC
     Ref<IApplication> application;
     int32_t rc = VOR_GUARDED([&]() -> int32_t {
         storage_->validateApplicationProfile(profile);
-        checkAppProfile(profile);
+        ProfileChecks::checkAppProfile(profile);
         name = ACE_CString();
         if (!VorXmlUtil::getAttributeFromText(profile, "Consumer", "applicationName", name) || name.length() == 0) {
             LOG4CXX_DEBUG(configManagerRegistrationLogger(), scope << ": " << "No app name defined in app profile. " << profile.c_str());
             LOG4CXX_WARN(configManagerRegistrationLogger(), scope << ": " << "Application name not defined in the application profile.");
             vor::throwError(lum::APPLICATION_NAME_MISSING, "", VOR_LOCATION);
         }
-        checkAppNameReserved(name);
+        ProfileChecks::checkAppNameReserved(name);
         const ACE_CString consumerId = consumerIdOf(scope, profile, name);
         Ref<IApplication> existing;
         getApplication(name, existing);
@@ -152,7 +149,7 @@ int32_t ConfigManager::updateAppProfile(const ACE_CString& name, ACE_CString& pr
         LOG4CXX_WARN(configManagerRegistrationLogger(), scope << ": " << "An application with the name: " << name.c_str() << " not exist.");
         vor::throwError(lum::APPLICATION_NOT_FOUND, "", VOR_LOCATION, {name});
     }
-    checkAppNameReserved(name);
+    ProfileChecks::checkAppNameReserved(name);
     if (profile.length() == 0) {
         LOG4CXX_WARN(configManagerRegistrationLogger(), scope << ": " << "An application with the name: " << name.c_str() << " corrupted.");
         vor::throwError(lum::APPLICATION_CORRUPTED, "", VOR_LOCATION, {name});
@@ -165,7 +162,7 @@ int32_t ConfigManager::updateAppProfile(const ACE_CString& name, ACE_CString& pr
         vor::throwError(lum::CONSUMER_CHANGED, "", VOR_LOCATION, {name, registered, consumerId});
     }
     storage_->validateApplicationProfile(profile);
-    checkAppProfile(profile);
+    ProfileChecks::checkAppProfile(profile);
     ACE_CString status;
     application->getStatus(status);
     if (storage_->addAppProfileToCleanupDir(application) < 0) vor::rethrowError(vor::takeLastError());

@@ -1,6 +1,7 @@
 // The profile checks: the format-version rules and the schema the registry
 // chooses at start.
 #include "servers/lum/registry/ConfigManager.h"
+#include "servers/lum/registry/ProfileChecks.h"
 #include "testing/ErrorExpectations.h"
 #include "testing/FakeRud.h"
 #include "servers/lum/registry/FileConfigStorage.h"
@@ -60,7 +61,7 @@ TEST_F(ProfileValidationTest, FormatRules) {
         {"3.10", "<Profile version=\"3.10\"><Control><X/></Control></Profile>", 0, {}},
     };
     for (const Case& c : cases) {
-        RaisedError raised = raisedBy([&] { config.validateVersion(c.profile.c_str()); });
+        RaisedError raised = raisedBy([&] { ProfileChecks::validateVersion(c.profile.c_str()); });
         EXPECT_EQ(c.code, raised.code) << c.name;
         EXPECT_EQ(c.arguments, raised.arguments) << c.name;
     }
@@ -70,7 +71,7 @@ TEST_F(ProfileValidationTest, TheProfileCheckAsksTheOrchestrationLayer) {
     const std::string profile =
         "<Profile><Consumer applicationName=\"a\" consumerId=\"/c\" resourceGroupName=\"g\" resReq=\"select[x]\"/>"
         "<KELO version=\"4.0\"><ORK resourceGroupName=\"m\"/></KELO><Service name=\"S\" default=\"true\"><osTypes/></Service></Profile>";
-    EXPECT_EQ(0, raisedBy([&] { config.checkAppProfile(profile.c_str()); }).code);
+    EXPECT_EQ(0, raisedBy([&] { ProfileChecks::checkAppProfile(profile.c_str()); }).code);
     std::vector<std::string> asked;
     for (const auto& call : rud.calls()) {
         if (call.function == "rud_verifyconsumerpath") asked.push_back(call.get("consumerPath") + " " + call.get("resourceGroup"));
@@ -78,7 +79,8 @@ TEST_F(ProfileValidationTest, TheProfileCheckAsksTheOrchestrationLayer) {
     }
     EXPECT_EQ((std::vector<std::string>{"/c g", "/c m", "select[x]"}), asked);
     rud.script("answer rud_verifyconsumerpath -1 3");
-    EXPECT_EQ(static_cast<int32_t>(0x890080f9), raisedBy([&] { config.checkAppProfile(profile.c_str()); }).code);
+    EXPECT_EQ(static_cast<int32_t>(0x890080f9),
+              raisedBy([&] { ProfileChecks::checkAppProfile(profile.c_str()); }).code);
 }
 
 class SchemaChoiceTest : public ProfileValidationTest {
@@ -87,21 +89,21 @@ protected:
     void writeSchema(const std::string& path) {
         testing_util::writeFile(
             path, std::string("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"") +
-                      ConfigManager::PROFILE_NAMESPACE +
+                      ProfileChecks::PROFILE_NAMESPACE +
                       "\" elementFormDefault=\"qualified\"><xs:element name=\"Profile\"><xs:complexType>"
                       "<xs:sequence><xs:element name=\"X\" minOccurs=\"0\" maxOccurs=\"unbounded\"/></xs:sequence>"
                       "</xs:complexType></xs:element></xs:schema>");
     }
     std::string location() { return static_cast<FileConfigStorage*>(config.getStorage())->getSchemaLocation().c_str(); }
     std::string inNamespace(const std::string& body) {
-        return std::string("<Profile xmlns=\"") + ConfigManager::PROFILE_NAMESPACE + "\">" + body + "</Profile>";
+        return std::string("<Profile xmlns=\"") + ProfileChecks::PROFILE_NAMESPACE + "\">" + body + "</Profile>";
     }
 };
 
 TEST_F(SchemaChoiceTest, ANamedSchemaIsUsedUnchanged) {
     ScopedEnv home("KELO_HOME", dir.path().c_str());
     ASSERT_EQ(0, config.init(dir.file("profiles").c_str(), "/no/such file.xsd"));
-    EXPECT_EQ(std::string(ConfigManager::PROFILE_NAMESPACE) + " /no/such file.xsd", location());
+    EXPECT_EQ(std::string(ProfileChecks::PROFILE_NAMESPACE) + " /no/such file.xsd", location());
 }
 
 TEST_F(SchemaChoiceTest, TheDefaultSchemaUnderAHomeWithABlankIsFoundAndUsed) {
@@ -111,8 +113,8 @@ TEST_F(SchemaChoiceTest, TheDefaultSchemaUnderAHomeWithABlankIsFoundAndUsed) {
     ScopedEnv keloHome("KELO_HOME", home.c_str());
     testing_util::LogCollector log("lum.configManager.LumConfigManager", log4cxx::Level::getDebug());
     ASSERT_EQ(0, config.init(dir.file("profiles").c_str(), ""));
-    const std::string expected =
-        std::string(ConfigManager::PROFILE_NAMESPACE) + " " + dir.file("kelo%20home") + "/4.0/schema/ApplicationProfile.xsd";
+    const std::string expected = std::string(ProfileChecks::PROFILE_NAMESPACE) + " " + dir.file("kelo%20home") +
+                                 "/4.0/schema/ApplicationProfile.xsd";
     EXPECT_EQ(expected, location());
     EXPECT_TRUE(log.contains("DEBUG", "ConfigManager::init(): Using: " + expected + " for application profile validation."));
     EXPECT_EQ(0, config.validateAppProfile(inNamespace("<X/><X/>").c_str()));
@@ -145,7 +147,7 @@ TEST_F(SchemaChoiceTest, TheShippedSchemaValidatesTheSamplesAndRefusesAMisspeltE
     ScopedEnv keloHome("KELO_HOME", home.c_str());
     ScopedEnv noSchema("LUM_APP_PROFILE_SCHEMA", nullptr);
     ASSERT_EQ(0, config.init(dir.file("profiles").c_str(), ""));
-    EXPECT_EQ(std::string(ConfigManager::PROFILE_NAMESPACE) + " " + home + "/4.0/schema/ApplicationProfile.xsd\n" +
+    EXPECT_EQ(std::string(ProfileChecks::PROFILE_NAMESPACE) + " " + home + "/4.0/schema/ApplicationProfile.xsd\n" +
                   home + "/4.0/schema/ApplicationProfileElements.xsd",
               location());
 
@@ -156,7 +158,7 @@ TEST_F(SchemaChoiceTest, TheShippedSchemaValidatesTheSamplesAndRefusesAMisspeltE
         std::string namespaced = profile;
         const size_t open = namespaced.find("<Profile ");
         ASSERT_NE(std::string::npos, open);
-        namespaced.insert(open + 9, std::string("xmlns=\"") + ConfigManager::PROFILE_NAMESPACE + "\" ");
+        namespaced.insert(open + 9, std::string("xmlns=\"") + ProfileChecks::PROFILE_NAMESPACE + "\" ");
         EXPECT_EQ(0, config.validateAppProfile(namespaced.c_str()));
     }
 

@@ -1,6 +1,7 @@
 // The registry: application-name rules, consumer and status filters, the
 // configuration keys, the start-up load and the clean-up list.
 #include "servers/lum/registry/ConfigManager.h"
+#include "servers/lum/registry/ProfileChecks.h"
 #include "testing/ErrorExpectations.h"
 #include "testing/FakeRud.h"
 #include "base/KeloI18n.h"
@@ -70,7 +71,7 @@ TEST_F(RegistryTest, ApplicationNameRules) {
         {"a\t", lum::APP_NAME_SPACES, {"a\t"}},
     };
     for (const Case& c : cases) {
-        RaisedError raised = raisedBy([&] { config.checkAppNameReserved(c.name); });
+        RaisedError raised = raisedBy([&] { ProfileChecks::checkAppNameReserved(c.name); });
         EXPECT_EQ(c.code, raised.code) << "[" << c.name << "]";
         EXPECT_EQ(c.arguments, raised.arguments) << "[" << c.name << "]";
     }

@@ -1,9 +1,7 @@
-// The registry's start: the schema choice and the store; and the checks a
-// profile passes before the registry accepts it.
+#include "servers/lum/registry/ProfileChecks.h"
+
 #include "profile/ApplicationProfile.h"
-#include "servers/lum/registry/ConfigManager.h"
 #include "common/logging/ErrorLog.h"
-#include "servers/lum/registry/FileConfigStorage.h"
 #include "servers/lum/support/LumErrors.h"
 #include "resource/OrkRUDResManager.h"
 #include "base/VorException.h"
@@ -17,6 +15,7 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -26,6 +25,9 @@ namespace {
 VOR_LOGGER(configManagerValidationLogger, "lum.configManager.LumConfigManager")
 
 const char* const PRODUCT_VERSION = "4.0";
+const char* const FORBIDDEN_CHARACTERS = "\\/:*?\"<>|'";
+
+bool isWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 const char* const SCHEMA_FILE_NAME = "ApplicationProfile.xsd";
 // Beside it, the same declarations for profiles written without a namespace.
 const char* const NO_NAMESPACE_SCHEMA_FILE_NAME = "ApplicationProfileElements.xsd";
@@ -86,40 +88,28 @@ vor::NodeList childElements(xercesc::DOMNode* parent) {
 
 }  // namespace
 
-int32_t ConfigManager::init(const ACE_CString& profileDirectory, const ACE_CString& schemaFile) {
-    const char* scope = "ConfigManager::init()";
-    profileDirectory_ = profileDirectory;
-    return VOR_GUARDED([&]() -> int32_t {
-        ACE_CString schema = schemaFile;
-        if (schema.length() == 0) getDefaultAppProfileSchema(schema);
-        ACE_CString location;
-        if (schema.length() > 0) {
-            location = ACE_CString(PROFILE_NAMESPACE) + " " + schema + noNamespaceSchemaBeside(schema);
-            LOG4CXX_DEBUG(configManagerValidationLogger(), scope << ": " << "Using: " << location.c_str()
-                                          << " for application profile validation.");
-        } else {
-            LOG4CXX_DEBUG(configManagerValidationLogger(), scope << ": " << "Schema validation not enabled. ");
-        }
-        storage_.reset(new FileConfigStorage(profileDirectory, location));
-        storage_->init();
-        loadStoredApplications();
-        return 0;
-    });
+const char* const ProfileChecks::PROFILE_NAMESPACE = "urn:kelo:application-profile";
+
+ACE_CString ProfileChecks::schemaLocationOf(const ACE_CString& schema) {
+    return ACE_CString(PROFILE_NAMESPACE) + " " + schema + noNamespaceSchemaBeside(schema);
 }
 
-bool ConfigManager::getDefaultAppProfileSchema(ACE_CString& schemaPath) {
+bool ProfileChecks::getDefaultAppProfileSchema(ACE_CString& schemaPath) {
     const char* scope = "ConfigManager::getDefaultAppProfileSchema()";
     if (schemaPath.length() > 0) return true;
     const char* home = std::getenv("KELO_HOME");
     if (!home || !*home) {
-        LOG4CXX_DEBUG(configManagerValidationLogger(), scope << ": " << "KELO_HOME is not set. ");
+        LOG4CXX_DEBUG(configManagerValidationLogger(), scope << ": "
+                                                             << "KELO_HOME is not set. ");
         return false;
     }
     const ACE_CString tail = ACE_CString("/") + PRODUCT_VERSION + "/schema/" + SCHEMA_FILE_NAME;
     const ACE_CString path = ACE_CString(home) + tail;
     struct stat status;
     if (::stat(path.c_str(), &status) != 0) {
-        LOG4CXX_DEBUG(configManagerValidationLogger(), scope << ": " << "Cannot find the default schema file: " << path.c_str());
+        LOG4CXX_DEBUG(configManagerValidationLogger(), scope
+                                                           << ": "
+                                                           << "Cannot find the default schema file: " << path.c_str());
         return false;
     }
     // The location is one half of a "namespace location" pair, which a
@@ -128,22 +118,21 @@ bool ConfigManager::getDefaultAppProfileSchema(ACE_CString& schemaPath) {
     return true;
 }
 
-void ConfigManager::checkAppProfile(const ACE_CString& profile) {
+void ProfileChecks::checkAppProfile(const ACE_CString& profile) {
     ACE_Message_Block block(profile.length() + 1);
     block.copy(profile.c_str(), profile.length() + 1);
     Ref<ApplicationProfile> model(new ApplicationProfile());
     if (model->init(&block) < 0) raiseLoggedLastError();
     model->checkSessionTypes();
     RUDResManager* orchestration = RUDResManager::instance();
-    if (orchestration->checkConsumer(model->getConsumerId(), model->getResourceGroupName()) < 0)
-        raiseLoggedLastError();
+    if (orchestration->checkConsumer(model->getConsumerId(), model->getResourceGroupName()) < 0) raiseLoggedLastError();
     validateVersion(profile);
     if (orchestration->checkConsumer(model->getConsumerId(), model->getOrkResourceGroupName()) < 0)
         raiseLoggedLastError();
     if (orchestration->checkResReq(model->getResReq()) < 0) raiseLoggedLastError();
 }
 
-void ConfigManager::validateVersion(const ACE_CString& profile) {
+void ProfileChecks::validateVersion(const ACE_CString& profile) {
     vor::SafeDomParser parser;
     reraising(
         [&] {
@@ -154,7 +143,7 @@ void ConfigManager::validateVersion(const ACE_CString& profile) {
         false);
 }
 
-void ConfigManager::checkFormatVersion(xercesc::DOMDocument* document) {
+void ProfileChecks::checkFormatVersion(xercesc::DOMDocument* document) {
     reraising(
         [&] {
             ACE_CString version = "3.1";
@@ -180,8 +169,7 @@ void ConfigManager::checkFormatVersion(xercesc::DOMDocument* document) {
                 if (xercesc::DOMNode* tep = VorXmlUtil::findElement(document, "TEP")) {
                     ACE_CString value;
                     for (const char* attribute : {"blockHostOnTimeout", "blockHostOnVersionMismatch"})
-                        if (VorXmlUtil::findAttribute(tep, attribute, value))
-                            broken(ACE_CString("TEP/@") + attribute);
+                        if (VorXmlUtil::findAttribute(tep, attribute, value)) broken(ACE_CString("TEP/@") + attribute);
                 }
             } else if (version == "3.2") {
                 checkVersionNumEnv(document);
@@ -191,7 +179,7 @@ void ConfigManager::checkFormatVersion(xercesc::DOMDocument* document) {
         true);
 }
 
-void ConfigManager::checkVersionNumEnv(xercesc::DOMDocument* document) {
+void ProfileChecks::checkVersionNumEnv(xercesc::DOMDocument* document) {
     reraising(
         [&] {
             vor::NodeList osTypes;
@@ -210,4 +198,30 @@ void ConfigManager::checkVersionNumEnv(xercesc::DOMDocument* document) {
             }
         },
         false);
+}
+
+void ProfileChecks::checkAppNameReserved(const ACE_CString& name) {
+    const char* scope = "ConfigManager::checkAppNameReserved()";
+    ACE_CString lower = name;
+    for (size_t i = 0; i < lower.length(); ++i) lower[i] = static_cast<char>(std::tolower(lower[i]));
+    if (lower == "all") {
+        LOG4CXX_WARN(configManagerValidationLogger(), scope << ": "
+                                                            << "An application can not be named with the name "
+                                                            << name.c_str());
+        vor::throwError(lum::APP_NAME_RESERVED, "", VOR_LOCATION, {name});
+    }
+    ACE_CString found;
+    for (const char* c = FORBIDDEN_CHARACTERS; *c; ++c)
+        if (name.find(*c) != ACE_CString::npos) found += *c;
+    if (found.length() > 0) {
+        LOG4CXX_ERROR(configManagerValidationLogger(),
+                      scope << ": "
+                            << "An application name cannot contain any of the following characters:");
+        vor::throwError(lum::APP_NAME_FORBIDDEN, "", VOR_LOCATION, {name, found, FORBIDDEN_CHARACTERS});
+    }
+    if (name.length() > 0 && (isWhiteSpace(name[0]) || isWhiteSpace(name[name.length() - 1]))) {
+        LOG4CXX_WARN(configManagerValidationLogger(), scope << ": "
+                                                            << "Application name contains leading or trailing spaces.");
+        vor::throwError(lum::APP_NAME_SPACES, "", VOR_LOCATION, {name});
+    }
 }

@@ -1,15 +1,12 @@
-// The registry's owner: its start with the start-up load, the making of an
-// entry from a profile, the look-ups over the table and the keys, and the
-// clean-up list of removed profiles.
+// The registry's owner: its start with the start-up load, the roads handed
+// to its units, the look-ups over the table and the keys, and the clean-up
+// list of removed profiles.
 #include "servers/lum/registry/ConfigManager.h"
 
 #include "servers/lum/registry/FileConfigStorage.h"
 #include "servers/lum/registry/ProfileChecks.h"
 
 #include "common/logging/ErrorLog.h"
-#include "servers/ork/history/HistoryConfig.h"
-#include "servers/lum/registry/HistoryController.h"
-#include "base/KeloI18n.h"
 #include "servers/lum/registry/LumApplication.h"
 #include "servers/lum/support/LumErrors.h"
 #include "base/TextUtil.h"
@@ -20,7 +17,6 @@
 #include <ace/UUID.h>
 #include <log4cxx/logger.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <memory>
 
@@ -75,8 +71,8 @@ int32_t ConfigManager::init(const ACE_CString& profileDirectory, const ACE_CStri
             LOG4CXX_DEBUG(configManagerLogger(), scope << ": "
                                                        << "Schema validation not enabled. ");
         }
-        storage_.reset(new FileConfigStorage(profileDirectory, location));
-        storage_->init();
+        parts_.storage.reset(new FileConfigStorage(profileDirectory, location));
+        parts_.storage->init();
         loadStoredApplications();
         return 0;
     });
@@ -91,133 +87,57 @@ int32_t ConfigManager::startUp() {
 void ConfigManager::loadStoredApplications() {
     for (const char* status : STATUSES) {
         ConfigStorage::ProfileMap profiles;
-        storage_->loadAllApplications(status, profiles);
+        parts_.storage->loadAllApplications(status, profiles);
         for (const auto& [name, profile] : profiles) {
             // A failure costs only this profile; it stays the thread's last error.
             VOR_GUARDED([&]() -> int32_t {
                 Ref<IApplication> application;
-                addApplication(application, name, profile, status);
+                entries_.addApplication(application, name, profile, status);
                 return 0;
             });
         }
     }
 }
 
-void ConfigManager::addApplication(Ref<IApplication>& application, const ACE_CString& name,
-                                   const ACE_CString& profile, ACE_CString status) {
-    const char* scope = "ConfigManager::addApplication()";
-    LOG4CXX_DEBUG(configManagerLogger(), scope << " Entered: Application Name: <" << name.c_str() << ">");
-    application = Ref<IApplication>();
-    ACE_CString consumerId;
-    ACE_CString guid;
-    if (profile.length() > 0) {
-        if (!VorXmlUtil::getAttributeFromText(profile, "Consumer", "consumerId", consumerId) ||
-            consumerId.length() == 0) {
-            LOG4CXX_DEBUG(configManagerLogger(), scope << ": " << "App profile corrupted: " << profile.c_str());
-            LOG4CXX_WARN(configManagerLogger(), scope << ": " << "Consumer id cannot be empty in the application profile.");
-            vor::throwError(lum::CONSUMER_ID_MISSING, "", VOR_LOCATION, {consumerId, name});
-        }
-        VorXmlUtil::getElementTextFromText(profile, "ApplicationProfileGuid", guid);
-        if (status.length() == 0) {
-            Ref<IApplication> holder;
-            getEnabledAppByConsumer(consumerId, holder);
-            status = holder ? "disabled" : "enabled";
-        }
-    }
-    Ref<IApplication> created(new (std::nothrow) Application());
-    if (!created) return;
-    created->setName(name);
-    created->setAppProfile(profile);
-    created->setConsumerId(consumerId);
-    applyProfileVersion(profile, created);
-    if (status == "disabledsaveworkload" || status == "enabledsaveworkload") created->setSaveWorkload(true);
-    created->setStatus(status);
-    created->setCorrupted(profile.length() == 0);
-    created->setProfileGuid(guid);
-    if (!applications_.add(name, created)) {
-        LOG4CXX_WARN(configManagerLogger(), scope << ": "
-                                                  << "An application with the name: " << name.c_str()
-                                                  << " already exists.");
-        vor::throwError(lum::APPLICATION_EXISTS, "", VOR_LOCATION, {name, ""});
-    }
-    LOG4CXX_DEBUG(configManagerLogger(), scope << ": "
-                                               << "Add new application: " << name.c_str() << "(" << status.c_str()
-                                               << ")");
-    applyPreStart(created, profile);
-    applyHistorySettings(created, profile);
-    // Reported before the history step, so a registration that fails there
-    // can take its entry out again.
-    application = created;
-    Ref<IHistoryConfig> history;
-    if (created->getHistoryConfig(history) < 0 ||
-        HistoryController::instance()->registerForPeriodicCleanup(history) < 0)
-        vor::rethrowError(vor::takeLastError());
+int32_t ConfigManager::addAppProfile(ACE_CString& profile, ACE_CString& name, ACE_CString& status,
+                                     const VorData& credential) {
+    return registration_.addAppProfile(profile, name, status, credential);
 }
 
-void ConfigManager::applyPreStart(Ref<IApplication> application, const ACE_CString& profile) {
-    application->setPreStartApplication(false);
-    ACE_CString value;
-    if (VorXmlUtil::getAttributeFromText(profile, "Consumer", "preStartApplication", value)) {
-        application->setPreStartApplication(value == "true");
-    } else if (VorXmlUtil::getAttributeFromText(profile, "Consumer", "numOfPreloadedServices", value)) {
-        ACE_CString name;
-        application->getName(name);
-        LOG4CXX_WARN(configManagerLogger(), "ConfigManager::addApplication() "
-                                   << vor::formatMessage(lum::MSG_PRELOADED_SERVICES, name).c_str());
-    }
+int32_t ConfigManager::updateAppProfile(const ACE_CString& name, ACE_CString& profile, Ref<IApplication>& application,
+                                        const VorData& credential) {
+    return registration_.updateAppProfile(name, profile, application, credential);
 }
 
-void ConfigManager::applyHistorySettings(Ref<IApplication> application, const ACE_CString& profile) {
-    Ref<IHistoryConfig> history(new HistoryConfig());
-    const char* const attributes[] = {"pollFrequency",          "fileSwitchTime", "fileSwitchSize", "path",
-                                      "lastingPeriodInSeconds", "lastingPeriod",  "delimiter"};
-    for (const char* attribute : attributes) {
-        ACE_CString value;
-        if (VorXmlUtil::getAttributeFromText(profile, "DataHistory", attribute, value))
-            history->setAttribute(attribute, value);
-    }
-    ACE_CString name;
-    application->getName(name);
-    history->setApplicationName(name);
-    application->setHistoryConfig(history);
+int32_t ConfigManager::deleteAppProfile(const ACE_CString& name, const VorData& credential, bool keepHistory) {
+    return registration_.deleteAppProfile(name, credential, keepHistory);
 }
 
-void ConfigManager::applyProfileVersion(const ACE_CString& profile, Ref<IApplication> application) {
-    ACE_CString version;
-    if (!VorXmlUtil::getAttributeFromText(profile, "KELO", "version", version)) version = "3.1";
-    application->setProfileVersion(version);
+int32_t ConfigManager::enableApp(const ACE_CString& name, Ref<IApplication>& application) {
+    return enabling_.enableApp(name, application);
 }
 
-void ConfigManager::removeApplication(Ref<IApplication>& application, const ACE_CString& name) {
-    application = applications_.remove(name);
-    if (!application) {
-        LOG4CXX_WARN(configManagerLogger(), "ConfigManager::removeApplication()" << ": " << "Failed to remove application: "
-                                                                    << name.c_str());
-        vor::throwError(lum::APPLICATION_REMOVE_FAILED, "", VOR_LOCATION, {name});
-    }
-    ACE_CString status;
-    application->getStatus(status);
-    LOG4CXX_DEBUG(configManagerLogger(), "ConfigManager::removeApplication()" << ": " << "remove application: " << name.c_str()
-                                                                 << "(" << status.c_str() << ")");
+int32_t ConfigManager::disableApp(const ACE_CString& name, Ref<IApplication>& application, bool saveWorkload) {
+    return enabling_.disableApp(name, application, saveWorkload);
 }
 
 int32_t ConfigManager::getApplication(const ACE_CString& name, Ref<IApplication>& application) {
-    application = applications_.find(name);
+    application = parts_.applications.find(name);
     return 0;
 }
 
 int32_t ConfigManager::getEnabledAppByConsumer(const ACE_CString& consumerId, Ref<IApplication>& application) {
-    application = applications_.findByConsumer(consumerId, true);
+    application = parts_.applications.findByConsumer(consumerId, true);
     return 0;
 }
 
 int32_t ConfigManager::getAppByConsumer(const ACE_CString& consumerId, Ref<IApplication>& application) {
-    application = applications_.findByConsumer(consumerId, false);
+    application = parts_.applications.findByConsumer(consumerId, false);
     return 0;
 }
 
 int32_t ConfigManager::validateAppProfile(const ACE_CString& profile) {
-    storage_->validateApplicationProfile(profile);
+    parts_.storage->validateApplicationProfile(profile);
     return 0;
 }
 
@@ -251,11 +171,11 @@ int32_t ConfigManager::get(const ACE_CString& key, int32_t& value) {
     return 0;
 }
 
-IConfig::ApplicationMap ConfigManager::getApplicationMap() { return applications_.copy(); }
+IConfig::ApplicationMap ConfigManager::getApplicationMap() { return parts_.applications.copy(); }
 
 int32_t ConfigManager::queryApplications(const ACE_CString& nameFilter, const vor::TextList& consumerFilters,
                                          const ACE_CString& statusFilter, ApplicationMap& applications) {
-    applications_.query(nameFilter, consumerFilters, statusFilter, applications);
+    parts_.applications.query(nameFilter, consumerFilters, statusFilter, applications);
     return 0;
 }
 
@@ -263,7 +183,7 @@ int32_t ConfigManager::getAppProfileCleanupList(const ACE_CString& unused, VorMe
     const char* scope = "ConfigManager::getAppProfileCleanupList";
     LOG4CXX_DEBUG(configManagerLogger(), scope << ": " << " enter");
     const int32_t result =
-        VOR_GUARDED([&]() -> int32_t { return storage_->retrieveAppCleanupList(unused, profiles); });
+        VOR_GUARDED([&]() -> int32_t { return parts_.storage->retrieveAppCleanupList(unused, profiles); });
     if (result < 0) vor::logLastError(configManagerLogger(), log4cxx::Level::getWarn());
     LOG4CXX_DEBUG(configManagerLogger(), scope << ": " << " exit");
     return result;
@@ -292,7 +212,7 @@ void ConfigManager::markAppCleaned(const ACE_Message_Block* block) {
     Ref<IApplication> cleaned(new Application());
     cleaned->setName(name);
     cleaned->setProfileGuid(guid);
-    if (storage_->removeAppProfileFromCleanupDir(cleaned) < 0) vor::rethrowError(vor::takeLastError());
+    if (parts_.storage->removeAppProfileFromCleanupDir(cleaned) < 0) vor::rethrowError(vor::takeLastError());
 }
 
 int32_t ConfigManager::markAppsCleaned(const VorMessageBlockVector& profiles) {

@@ -1,34 +1,26 @@
 #ifndef SERVERS_LUM_CONFIGMANAGER_H
 #define SERVERS_LUM_CONFIGMANAGER_H
 
-#include "servers/lum/registry/ApplicationTable.h"
+#include "servers/lum/registry/ApplicationEnabling.h"
+#include "servers/lum/registry/ApplicationEntries.h"
+#include "servers/lum/registry/ApplicationRegistration.h"
 #include "servers/lum/registry/ConfigKeys.h"
-#include "servers/lum/registry/ConfigStorage.h"
+#include "servers/lum/registry/RegistryParts.h"
 #include "servers/lum/contracts/IConfig.h"
 
 #include <ace/Null_Mutex.h>
 #include <ace/Singleton.h>
 
-#include <memory>
-#include <mutex>
-
 class IOrkManager;
 
-// The director's application registry, the owner of its units: the table
-// of registered applications (`ApplicationTable`, one entry per exact name),
-// the profile store under the profile directory (`ConfigStorage`, loaded back
-// at start), the configuration keys (`ConfigKeys`) and the profile checks
-// (`ProfileChecks`); it makes an entry from a profile, registers, updates,
-// removes, enables and disables applications over them. Any member may run
+// The director's application registry, the owner of its units: what they
+// share (`RegistryParts`: the table of applications, one entry per exact
+// name; the profile store under the profile directory, loaded back at start;
+// the consumer lock), the entries made from profiles (`ApplicationEntries`),
+// registration, profile update and removal (`ApplicationRegistration`),
+// enabling and disabling (`ApplicationEnabling`), the configuration keys
+// (`ConfigKeys`) and the profile checks (`ProfileChecks`). Any member may run
 // on any thread. Lock order: the table's mutex, then an application's.
-//
-// Where each road lives:
-//   ConfigManager.cpp              start and start-up load, the entry made from
-//                                  a profile, look-ups, keys, the clean-up list
-//   ConfigManagerRegistration.cpp  registration, profile update, removal
-//   ConfigManagerEnable.cpp        enabling and disabling
-// `storage_` exists from init on; `consumerLock_` is held from the check that
-// no other application of the consumer is enabled to the status change.
 class ConfigManager : public IConfig {
 public:
     // The four stored statuses, in the order the start-up load reads them.
@@ -50,14 +42,13 @@ public:
     int32_t getEnabledAppByConsumer(const ACE_CString& consumerId, Ref<IApplication>& application) override;
     int32_t validateAppProfile(const ACE_CString& profile) override;
     int32_t getAppProfile(const ACE_CString& name, ACE_CString& profile) override;
-    // Registration, profile update and removal keep the entry, the stored
-    // profile, the repository's package links and (removal) the history
-    // files in step; ConfigManagerRegistration.cpp.
+    // Registration, profile update and removal: ApplicationRegistration.
     int32_t addAppProfile(ACE_CString& profile, ACE_CString& name, ACE_CString& status,
                           const VorData& credential) override;
     int32_t updateAppProfile(const ACE_CString& name, ACE_CString& profile, Ref<IApplication>& application,
                              const VorData& credential) override;
     int32_t deleteAppProfile(const ACE_CString& name, const VorData& credential, bool keepHistory) override;
+    // Enabling and disabling: ApplicationEnabling.
     int32_t enableApp(const ACE_CString& name, Ref<IApplication>& application) override;
     int32_t disableApp(const ACE_CString& name, Ref<IApplication>& application, bool saveWorkload) override;
     int32_t markAppsCleaned(const VorMessageBlockVector& profiles) override;
@@ -76,36 +67,19 @@ public:
     int32_t init(const ACE_CString& profileDirectory, const ACE_CString& schemaFile);
     // The session-manager registry enabling asks to register consumers and
     // start managers (not owned).
-    void setOrkManager(IOrkManager* orkManager) { orkManager_ = orkManager; }
-    // Held by whoever decides that an application of a consumer becomes
-    // enabled, from the check that no other is to the status change.
-    std::mutex& consumerLock() { return consumerLock_; }
-    ConfigStorage* getStorage() { return storage_.get(); }
-
-    // One registry entry from a profile; raises (see the failure table). The
-    // out reference holds the new entry from the moment it is in the map,
-    // also when the history registration after that raises.
-    void addApplication(Ref<IApplication>& application, const ACE_CString& name, const ACE_CString& profile,
-                        ACE_CString status);
-    void removeApplication(Ref<IApplication>& application, const ACE_CString& name);
-    void applyPreStart(Ref<IApplication> application, const ACE_CString& profile);
-    void applyHistorySettings(Ref<IApplication> application, const ACE_CString& profile);
-    void applyProfileVersion(const ACE_CString& profile, Ref<IApplication> application);
+    void setOrkManager(IOrkManager* orkManager) { parts_.orkManager = orkManager; }
+    ConfigStorage* getStorage() { return parts_.storage.get(); }
 
 private:
     void loadStoredApplications();
     void markAppCleaned(const ACE_Message_Block* block);
-    IOrkManager* orkManager() const { return orkManager_; }
-    // Takes a registration's own entry out again (not one another made under
-    // the same name since) and ends its periodic history clean-up.
-    void withdrawApplication(Ref<IApplication> application, const ACE_CString& name);
 
     ACE_CString profileDirectory_;
-    std::unique_ptr<ConfigStorage> storage_;
-    ApplicationTable applications_;
+    RegistryParts parts_;
     ConfigKeys keys_;
-    IOrkManager* orkManager_ = nullptr;
-    std::mutex consumerLock_;
+    ApplicationEntries entries_{parts_};
+    ApplicationRegistration registration_{parts_, entries_};
+    ApplicationEnabling enabling_{parts_};
 };
 
 typedef ACE_Singleton<ConfigManager, ACE_Null_Mutex> ConfigManagerSingleton;

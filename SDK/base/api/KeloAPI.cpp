@@ -1,5 +1,7 @@
 #include "SDK/base/core/KeloAPI.h"
 
+#include "SDK/base/api/ApiManagers.h"
+
 #include "SDK/base/core/ApiLogging.h"
 #include "SDK/base/core/ApiRaise.h"
 #include "SDK/base/connections/ConnectionManager.h"
@@ -49,9 +51,10 @@ KeloAPI* published = nullptr;
 KeloAPI* settingUp = nullptr;
 
 // Makes the component, keeps its IApiComponent in the holder and initialises it.
-template <class T>
-T* makeComponent(InterfaceSmartPtr<IApiComponent>& holder, const char* createText, const char* queryText) {
-    T* made = new (std::nothrow) T();
+template <class T, class... Arguments>
+T* makeComponent(InterfaceSmartPtr<IApiComponent>& holder, const char* createText, const char* queryText,
+                 Arguments&... arguments) {
+    T* made = new (std::nothrow) T(arguments...);
     if (!made) raise(KELO_E_ALLOCATION, createText, KELO_API_UNIT, __LINE__);
     int32_t queried = made->QueryInterface(IID_IApiComponent, reinterpret_cast<void**>(&holder));
     if (queried < 0) {
@@ -292,9 +295,9 @@ ConnectionManager* KeloAPI::getConnectionManager() {
     if (!api->connectionHolder_) {
         // Its result is not examined: a router reports a missing IO driver itself.
         tranzo::init(0, nullptr, nullptr, nullptr);
-        api->connectionManager_ =
-            makeComponent<ConnectionManager>(api->connectionHolder_, "API.getConnectionManager.create connection manager",
-                                             "ConnectionManager.QI.IApiComponent");
+        api->connectionManager_ = makeComponent<ConnectionManager>(
+            api->connectionHolder_, "API.getConnectionManager.create connection manager",
+            "ConnectionManager.QI.IApiComponent", ApiManagers::process());
     }
     return api->connectionManager_;
 }

@@ -1,5 +1,6 @@
 #include "SDK/base/core/KeloEntryPoints.h"
 
+#include "SDK/base/api/ApiManagers.h"
 #include "SDK/base/core/ApiTraceScope.h"
 #include "SDK/base/connections/BaseConnection.h"
 #include "SDK/base/connections/ConnectionManager.h"
@@ -31,8 +32,9 @@ int32_t keloConnectToCluster(const char* clusterUrl, const char* applicationName
         if (created < 0) raiseLastOr(created, "Create.Instance.Connection", KELO_CONNECT_UNIT, __LINE__);
         BaseConnection* object = dynamic_cast<BaseConnection*>(made.get());
         KeloAPI::checkInitialized();
-        object->initialize(clusterUrl, applicationName ? applicationName : "", securityCallback);
-        KeloAPI::getConnectionManager()->refreshLogicalConnection(object);
+        object->initialize(ApiManagers::process(), clusterUrl, applicationName ? applicationName : "",
+                           securityCallback);
+        ApiManagers::process().connectionManager()->refreshLogicalConnection(object);
         *connection = made.detach();
         return 0;
     });

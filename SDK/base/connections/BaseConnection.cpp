@@ -160,16 +160,17 @@ int32_t BaseConnection::close(int32_t, int32_t) {
 
 // ------------------------------------------------------------------ binding
 
-void BaseConnection::initialize(const std::string& clusterUrl, const std::string& applicationName,
-                                IConnectionSecurityCallback* callback) {
+void BaseConnection::initialize(IApiManagers& managers, const std::string& clusterUrl,
+                                const std::string& applicationName, IConnectionSecurityCallback* callback) {
     ApiTraceScope trace("BaseConnection::initialize", baseConnectionLogger(), this);
     InterfaceSmartPtr<IClientSecurityContext> context;
     {
         ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
         if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "ConnectionObject.Already Init", BASE_CONNECTION_UNIT, __LINE__);
+        managers_ = &managers;
         applicationName_ = applicationName;
         clusterUrl_ = clusterUrl;
-        ClientSecurityContext* made = new (std::nothrow) ClientSecurityContext(callback, applicationName_);
+        ClientSecurityContext* made = new (std::nothrow) ClientSecurityContext(callback, applicationName_, managers);
         if (!made)
             raise(KELO_E_ALLOCATION, "BaseConnection::initialize.create ClientSecurityContext", BASE_CONNECTION_UNIT, __LINE__);
         securityContext_ =

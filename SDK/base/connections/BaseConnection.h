@@ -106,6 +106,7 @@ public:
     std::string internalAttachSession(uint32_t sessionId, bool userRequest);
     // Erases the id's entry when it holds that session.
     void removeSession(uint32_t sessionId, ISession* session) override;
+    IApiManagers& getApiManagers() override { return *managers_; }
     // Empties the table and closes each session outside the lock, in
     // ascending id order.
     void closeAllSessions();
@@ -116,7 +117,9 @@ public:
     // Keeps the names, makes and binds the security context for the
     // callback (null for none), registers as shutdown client. 0x86004E3C
     // "ConnectionObject.Already Init" the second time.
-    void initialize(const std::string& clusterUrl, const std::string& applicationName,
+    // The managers (not owned) are the entry points' and reach the sessions
+    // and the security context.
+    void initialize(IApiManagers& managers, const std::string& clusterUrl, const std::string& applicationName,
                     IConnectionSecurityCallback* callback);
     // Binds the transport: the proxy named as the manager's connection, the
     // stub under the same name (a name taken on the channel is replaced by
@@ -299,6 +302,8 @@ private:
     tranzo::Stub* stub_ = nullptr;
     InterfaceSmartPtr<IPhysicalConnection> physicalConnection_;
     InterfaceSmartPtr<IClientSecurityContext> securityContext_;
+    // Set once in initialize; read without a lock.
+    IApiManagers* managers_ = nullptr;
     int32_t shutdownClientId_ = 0;
     bool isConnected_ = false;
     // The losses of the channel so far, and the last one that outlasted the

@@ -31,7 +31,9 @@ const char SESSION_INSTANCE[] = "SINST";
 
 VOR_LOGGER_REF(baseConnectionReconnectLogger, "api.base.BaseConnection")
 
-std::string parameter(const char* name) { return KeloAPI::getConfigManager()->getParamAsString(name); }
+std::string parameter(IApiManagers& managers, const char* name) {
+    return managers.configManager()->getParamAsString(name);
+}
 
 std::string sessionKey(uint32_t sessionId) {
     char text[16];
@@ -74,7 +76,7 @@ void BaseConnection::beginReconnect() {
     }
     try {
         InterfaceSmartPtr<IReconnectHost> host =
-            queried<IReconnectHost>(KeloAPI::getConnectionManager(), IID_IReconnectHost,
+            queried<IReconnectHost>(managers_->connectionManager(), IID_IReconnectHost,
                                     "BaseConnection::beginReconnect.ConnectionManager.QI.IReconnectHost", __LINE__);
         InterfaceSmartPtr<IReconnectSync> sync = queried<IReconnectSync>(
             static_cast<IConnection*>(this), IID_IReconnectSync,
@@ -88,9 +90,9 @@ void BaseConnection::beginReconnect() {
                                             "IReconnectDescriptor",
                                             BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
         descriptor->AddContext(CONNECTION_INSTANCE, connectionId);
-        descriptor->AddContext(CONTEXT_LIMIT, parameter("KELO_RECONNECTION_RETRY_LIMIT"));
+        descriptor->AddContext(CONTEXT_LIMIT, parameter(*managers_, "KELO_RECONNECTION_RETRY_LIMIT"));
         descriptor->AddContext(CONTEXT_ATTEMPTS, "0");
-        descriptor->AddContext(CONTEXT_INTERVAL, parameter("KELO_RECONNECTION_RETRY_INTERVAL"));
+        descriptor->AddContext(CONTEXT_INTERVAL, parameter(*managers_, "KELO_RECONNECTION_RETRY_INTERVAL"));
         descriptor->AddContext(CONTEXT_KIND, KIND_SAME_MANAGER);
         host->registerForReconnect(descriptor.get());
     } catch (...) {
@@ -319,8 +321,8 @@ void BaseConnection::reconnectFailed(IReconnectHost* host, IReconnectDescriptor*
     // A connection closed meanwhile is not looked for again.
     if (descriptor && !getIsClosed() && descriptor->getContext(CONTEXT_KIND) == KIND_SAME_MANAGER) {
         descriptor->AddContext(CONTEXT_KIND, KIND_THROUGH_DIRECTOR);
-        descriptor->AddContext(CONTEXT_LIMIT, parameter("KELO_RELOCATED_RECONNECTION_RETRY_LIMIT"));
-        descriptor->AddContext(CONTEXT_INTERVAL, parameter("KELO_RELOCATED_RECONNECTION_RETRY_INTERVAL"));
+        descriptor->AddContext(CONTEXT_LIMIT, parameter(*managers_, "KELO_RELOCATED_RECONNECTION_RETRY_LIMIT"));
+        descriptor->AddContext(CONTEXT_INTERVAL, parameter(*managers_, "KELO_RELOCATED_RECONNECTION_RETRY_INTERVAL"));
         descriptor->AddContext(CONTEXT_ATTEMPTS, "0");
         {
             // The second run answers registering sessions by attaching them;
@@ -330,7 +332,7 @@ void BaseConnection::reconnectFailed(IReconnectHost* host, IReconnectDescriptor*
             sessionsResolved_ = true;
         }
         try {
-            IReconnectHost* target = host ? host : KeloAPI::getConnectionManager();
+            IReconnectHost* target = host ? host : managers_->connectionManager();
             target->registerForReconnect(descriptor);
             return;
         } catch (...) {

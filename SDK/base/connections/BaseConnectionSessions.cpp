@@ -127,7 +127,7 @@ int32_t BaseConnection::createSession(const char* sessionName, const char* sessi
         requireArgument(session, "BaseConnection::CreateSession.param.session", __LINE__);
         *session = nullptr;
         flags = validateSessionFlags(flags, callback);
-        KeloConfigManager* config = KeloAPI::getConfigManager();
+        KeloConfigManager* config = managers_->configManager();
         if (characterCount(sessionName) > config->getParamAsULong("API_LIMIT_SESSION_NAME"))
             refuse(KELO_E_NAME_TOO_LONG,
                    vor::ArgList{ACE_CString("createSession(...)"), ACE_CString("sessionName"),

@@ -17,8 +17,9 @@ const int32_t KELO_E_CALLBACK_THREW = static_cast<int32_t>(0x86004E81);
 VOR_LOGGER_REF(clientSecurityContextLogger, "api.base.ClientSecurityContext")
 }  // namespace
 
-ClientSecurityContext::ClientSecurityContext(IConnectionSecurityCallback* callback, const std::string& applicationName)
-    : applicationName_(applicationName), securityCallback_(callback) {
+ClientSecurityContext::ClientSecurityContext(IConnectionSecurityCallback* callback, const std::string& applicationName,
+                                             IApiManagers& managers)
+    : applicationName_(applicationName), securityCallback_(callback), managers_(managers) {
     ApiTraceScope trace("ClientSecurityContext::ClientSecurityContext", clientSecurityContextLogger(), this);
 }
 
@@ -44,7 +45,7 @@ SecurityManager* ClientSecurityContext::securityManagerIf(bool needed) {
     // Asked for outside the context's lock: the library's components are
     // made under the API's lock, under which an ending connection unbinds
     // its context. Without a user callback the library is never asked.
-    return needed ? KeloAPI::getSecurityManager() : nullptr;
+    return needed ? managers_.securityManager() : nullptr;
 }
 
 void ClientSecurityContext::bind() {
@@ -84,7 +85,7 @@ void ClientSecurityContext::getToken(void** token, int32_t* length) {
 
 void ClientSecurityContext::freeToken(void** token, int32_t length) {
     ApiTraceScope trace("ClientSecurityContext::freeToken", clientSecurityContextLogger(), this);
-    if (token) KeloAPI::getSecurityManager()->freeToken(*token, length);
+    if (token) managers_.securityManager()->freeToken(*token, length);
 }
 
 void ClientSecurityContext::delegateSecurityCallback(int32_t kind, void** buffer, int32_t* length) {

@@ -2,6 +2,7 @@
 #define SDK_BASE_CLIENTSECURITYCONTEXT_H
 
 #include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/contracts/IApiManagers.h"
 #include "SDK/base/contracts/IClientSecurityContext.h"
 #include "SDK/base/public/IConnectionSecurityCallback.h"
 
@@ -21,7 +22,10 @@ class ClientSecurityContext : public BaseObjectRoot, public IClientSecurityConte
 public:
     static constexpr const char* SOURCE_NAME = "KeloClientSecurityContext";
 
-    ClientSecurityContext(IConnectionSecurityCallback* callback, const std::string& applicationName);
+    // The security manager is asked of the managers only when the callback
+    // needs it (not owned).
+    ClientSecurityContext(IConnectionSecurityCallback* callback, const std::string& applicationName,
+                          IApiManagers& managers);
 
     int32_t QueryInterface(const char* iid, void** out) override;
 
@@ -42,12 +46,13 @@ protected:
 
 private:
     // The process's security manager when needed, else null.
-    static SecurityManager* securityManagerIf(bool needed);
+    SecurityManager* securityManagerIf(bool needed);
     bool hasCallback();
 
     uint32_t internalContext_ = 0;
     const std::string applicationName_;
     IConnectionSecurityCallback* securityCallback_;
+    IApiManagers& managers_;
 };
 
 }  // namespace kelo

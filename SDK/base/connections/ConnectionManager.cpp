@@ -74,7 +74,8 @@ struct ConnectionManager::DirectorAnswer {
     }
 };
 
-ConnectionManager::ConnectionManager() : directorAnswers_(*this), managerAnswers_(*this) {
+ConnectionManager::ConnectionManager(IApiManagers& managers)
+    : managers_(managers), directorAnswers_(*this), managerAnswers_(*this) {
     ApiTraceScope trace("ConnectionManager::ConnectionManager", connectionManagerLogger(), this);
 }
 
@@ -202,7 +203,7 @@ bool ConnectionManager::bindIfManagerMoved(BaseConnection* connection) {
 }
 
 void ConnectionManager::askForManager(BaseConnection* connection, DirectorAnswer& answer) {
-    KeloConfigManager* config = KeloAPI::getConfigManager();
+    KeloConfigManager* config = managers_.configManager();
     if (config->getParamAsBool("APIDEBUG_BYPASS_LUM")) {
         bypassDirector(answer);
         return;
@@ -235,7 +236,7 @@ void ConnectionManager::bindToManager(BaseConnection* connection, DirectorAnswer
 }
 
 void ConnectionManager::bypassDirector(DirectorAnswer& answer) {
-    KeloConfigManager* config = KeloAPI::getConfigManager();
+    KeloConfigManager* config = managers_.configManager();
     config->getORK(answer.orkUrl);
     const ACE_CString id = corvCDRMarshal::newReceiverName();
     answer.connectionId.assign(id.c_str(), id.length());

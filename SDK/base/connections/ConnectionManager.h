@@ -25,6 +25,8 @@
 
 namespace kelo {
 
+class IApiManagers;
+
 class BaseConnection;
 
 // The API component that binds a client's logical connection, first to the
@@ -49,7 +51,8 @@ class ConnectionManager : public BaseObjectRoot,
                           public IReconnectHost,
                           public IReconnectSync {
 public:
-    ConnectionManager();
+    // The managers reached through the entry points' floor (not owned).
+    explicit ConnectionManager(IApiManagers& managers);
 
     int32_t QueryInterface(const char* iid, void** out) override;
 
@@ -193,6 +196,7 @@ private:
     std::list<InterfaceSmartPtr<IReconnectDescriptor>> pendingReconnections_;
     bool shutdownStarted_ = false;
     InterfaceSmartPtr<IPhysicalConnection> connectionInProgress_;
+    IApiManagers& managers_;
     ACE_Recursive_Thread_Mutex connectionMapLock_;
     ACE_Recursive_Thread_Mutex inProgressLock_;
     ACE_Recursive_Thread_Mutex connectLock_;

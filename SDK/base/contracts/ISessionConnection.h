@@ -1,6 +1,7 @@
 #ifndef SDK_BASE_ISESSIONCONNECTION_H
 #define SDK_BASE_ISESSIONCONNECTION_H
 
+#include "SDK/base/contracts/IApiManagers.h"
 #include "SDK/base/public/IObjectUnknown.h"
 
 #include <cstdint>
@@ -33,6 +34,8 @@ public:
     virtual IPhysicalConnection* getPhysicalConnection() = 0;
     // The session of the id leaves the connection's table.
     virtual void removeSession(uint32_t sessionId, ISession* session) = 0;
+    // The API's managers the connection was handed (not owned).
+    virtual IApiManagers& getApiManagers() = 0;
 
 protected:
     ~ISessionConnection() = default;

@@ -188,6 +188,7 @@ void BaseSession::initialize(ISessionConnection* connection, const std::string& 
         if (!stream) raise(KELO_E_NULL_ARGUMENT, "BaseSession::Initialize.commonData", BASE_SESSION_UNIT, __LINE__);
         m_connectionInterface = connectionInterface;
         m_connection = connection;
+        m_managers = &connection->getApiManagers();
         m_sessionName = sessionName;
         m_sessionType = sessionType;
         m_flags = flags;

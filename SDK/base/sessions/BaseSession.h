@@ -418,6 +418,8 @@ private:
     std::string m_sessionType;
     std::string m_sessionName;
     uint32_t m_flags = 0;
+    // The managers of the connection, set once in initialize (not owned).
+    IApiManagers* m_managers = nullptr;
     ACE_Message_Block* m_commonData = nullptr;
     InterfaceSmartPtr<ISessionConnection> m_connection;
     InterfaceSmartPtr<IConnection> m_connectionInterface;

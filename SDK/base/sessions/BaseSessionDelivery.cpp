@@ -89,7 +89,7 @@ void BaseSession::deliverResult(corvCDRMarshal::Owned<TaskOutput>& record) {
         record.release();
         InterfaceSmartPtr<IOperation> operation =
             queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", BASE_SESSION_DELIVERY_UNIT, __LINE__);
-        KeloAPI::getOperationManager()->addOperation(operation.get(), false);
+        m_managers->operationManager()->addOperation(operation.get(), false);
         const int32_t queued = __counters_incrementTasksQueuedForDelivery();
         LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "(ASYNCHRONOUS) #tasks queued for delivery: " << queued);
         return;
@@ -164,7 +164,7 @@ void BaseSession::scheduleFetchDelivery(const char* createText) {
         if (!made) raise(KELO_E_ALLOCATION, createText, BASE_SESSION_DELIVERY_UNIT, __LINE__);
         InterfaceSmartPtr<IOperation> operation =
             queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", BASE_SESSION_DELIVERY_UNIT, __LINE__);
-        KeloAPI::getOperationManager()->addOperation(operation.get(), false);
+        m_managers->operationManager()->addOperation(operation.get(), false);
     } catch (...) {
         m_fetchDeliveryQueued = false;
         throw;

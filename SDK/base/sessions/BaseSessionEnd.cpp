@@ -79,7 +79,7 @@ void BaseSession::terminateWithReason(IException* reason, bool queueSessionExcep
         InterfaceSmartPtr<IOperation> operation =
             queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", BASE_SESSION_END_UNIT, __LINE__);
         // At the head: the end is told before results queued earlier.
-        KeloAPI::getOperationManager()->addOperation(operation.get(), true);
+        m_managers->operationManager()->addOperation(operation.get(), true);
     } catch (...) {
     }
 }
@@ -281,7 +281,7 @@ void BaseSession::lossLastedTooLong(uint32_t loss) {
         if (!made) raise(KELO_E_ALLOCATION, "BaseSession::lossLastedTooLong.create.OperationSessionException", BASE_SESSION_END_UNIT, __LINE__);
         InterfaceSmartPtr<IOperation> operation =
             queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", BASE_SESSION_END_UNIT, __LINE__);
-        KeloAPI::getOperationManager()->addOperation(operation.get(), false);
+        m_managers->operationManager()->addOperation(operation.get(), false);
     } catch (...) {
         LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "the waits on the lost connection could not all be ended");
     }
@@ -380,7 +380,7 @@ void BaseSession::reconnectFailed(IReconnectHost*, IReconnectDescriptor* descrip
             raise(KELO_E_ALLOCATION, "BaseSession::reconnectFailed.create.OperationSessionException", BASE_SESSION_END_UNIT, __LINE__);
         InterfaceSmartPtr<IOperation> operation =
             queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", BASE_SESSION_END_UNIT, __LINE__);
-        KeloAPI::getOperationManager()->addOperation(operation.get(), true);
+        m_managers->operationManager()->addOperation(operation.get(), true);
     }
 }
 

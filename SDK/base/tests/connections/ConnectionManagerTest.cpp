@@ -1,3 +1,4 @@
+#include "SDK/base/api/ApiManagers.h"
 #include "SDK/base/tests/support/ApiTestSupport.h"
 #include "SDK/base/connections/BaseConnection.h"
 #include "SDK/base/tests/support/ConnectionTestSupport.h"
@@ -30,7 +31,7 @@ InterfaceSmartPtr<kelo::IObjectUnknown> newConnection(const std::string& applica
     InterfaceSmartPtr<kelo::IObjectUnknown> made;
     EXPECT_EQ(0, kelo::CreateInstance<BaseConnection>(kelo::IID_IObjectUnknown, reinterpret_cast<void**>(&made)));
     object = dynamic_cast<BaseConnection*>(made.get());
-    object->initialize("", application, nullptr);
+    object->initialize(kelo::ApiManagers::process(), "", application, nullptr);
     return made;
 }
 

@@ -1,3 +1,4 @@
+#include "SDK/base/api/ApiManagers.h"
 #include "SDK/base/tests/support/ApiTestSupport.h"
 #include "SDK/base/connections/BaseConnection.h"
 #include "SDK/base/actions/ConnectionAction.h"
@@ -166,7 +167,7 @@ TEST_F(ClusterFixture, ATakenStubNameIsReplaced) {
     InterfaceSmartPtr<kelo::IObjectUnknown> made;
     ASSERT_EQ(0, kelo::CreateInstance<BaseConnection>(kelo::IID_IObjectUnknown, reinterpret_cast<void**>(&made)));
     BaseConnection* second = connectionOf(made.get());
-    second->initialize("", "app1", nullptr);
+    second->initialize(kelo::ApiManagers::process(), "", "app1", nullptr);
     second->setRemoteConnectionName(first->getStubName());
     LogCollector log("api.base.BaseConnection", log4cxx::Level::getDebug());
     second->enable(first->getPhysicalConnection(), false);
@@ -204,7 +205,7 @@ protected:
     RoutingTest() {
         EXPECT_EQ(0, kelo::CreateInstance<BaseConnection>(kelo::IID_IObjectUnknown, reinterpret_cast<void**>(&held_)));
         connection = connectionOf(held_.get());
-        connection->initialize("", "app1", nullptr);
+        connection->initialize(kelo::ApiManagers::process(), "", "app1", nullptr);
         connection->setIsConnected(true);
         connection->setIsValid(true);
     }

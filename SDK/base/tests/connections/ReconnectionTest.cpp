@@ -1,3 +1,4 @@
+#include "SDK/base/api/ApiManagers.h"
 #include "SDK/base/tests/support/ApiTestSupport.h"
 #include "SDK/base/connections/BaseConnection.h"
 #include "SDK/base/tests/support/ConnectionTestSupport.h"
@@ -59,7 +60,7 @@ public:
     BoundConnection(IPhysicalConnection* physical, const std::string& id) {
         EXPECT_EQ(0, kelo::CreateInstance<BaseConnection>(kelo::IID_IObjectUnknown, reinterpret_cast<void**>(&held_)));
         object_ = dynamic_cast<BaseConnection*>(held_.get());
-        object_->initialize("", "app1", nullptr);
+        object_->initialize(kelo::ApiManagers::process(), "", "app1", nullptr);
         object_->setConnectionId(id);
         object_->setRemoteConnectionName("connection-" + id);
         const kelo_test::ErrorView enabled = kelo_test::raisedBy([&] { object_->enable(physical, false); });
@@ -172,7 +173,7 @@ TEST(ReconnectionTest, ARegistrationThatCannotRunIsRefusedAtOnce) {
         bool initialized;
     } cases[] = {{"limit 0", "0", "0", true}, {"limit reached", "3", "3", true}, {"not initialised", "3", "0", false}};
     for (const auto& c : cases) {
-        kelo::ConnectionManager* manager = new kelo::ConnectionManager();
+        kelo::ConnectionManager* manager = new kelo::ConnectionManager(kelo::ApiManagers::process());
         if (c.initialized) manager->initializeComponent(0);
         InterfaceSmartPtr<IPhysicalConnection> physical =
             kelo_test::makePhysicalConnection("127.0.0.1:1", PhysicalConnection::PEER_SESSION_MANAGER);

@@ -1,3 +1,4 @@
+#include "SDK/base/api/ApiManagers.h"
 #include "SDK/base/tests/support/ApiTestSupport.h"
 #include "SDK/base/connections/ClientSecurityContext.h"
 #include "SDK/base/tests/support/ConnectionTestSupport.h"
@@ -18,7 +19,7 @@ const int32_t CLIENT_START_FAILED = static_cast<int32_t>(0x91015F9F);
 // A bound context of the callback (null for none), released when it goes.
 struct Context {
     explicit Context(kelo::IConnectionSecurityCallback* callback)
-        : object(new ClientSecurityContext(callback, "app1")) {}
+        : object(new ClientSecurityContext(callback, "app1", kelo::ApiManagers::process())) {}
     ~Context() {
         object->unbind();
         object->Release();

@@ -1,3 +1,4 @@
+#include "SDK/base/api/ApiManagers.h"
 #include "SDK/base/tests/support/ApiTestSupport.h"
 #include "SDK/base/connections/BaseConnection.h"
 #include "SDK/base/core/BaseObjectRoot.h"
@@ -63,7 +64,7 @@ InterfaceSmartPtr<kelo::BaseConnection> initializedConnection() {
     InterfaceSmartPtr<kelo::IObjectUnknown> made;
     EXPECT_EQ(0, kelo::CreateInstance<kelo::BaseConnection>(kelo::IID_IObjectUnknown, reinterpret_cast<void**>(&made)));
     InterfaceSmartPtr<kelo::BaseConnection> connection(dynamic_cast<kelo::BaseConnection*>(made.get()));
-    connection->initialize("", "app1", nullptr);
+    connection->initialize(kelo::ApiManagers::process(), "", "app1", nullptr);
     connection->setRemoteConnectionName("connection-1");
     return connection;
 }

@@ -1,3 +1,4 @@
+#include "SDK/base/api/ApiManagers.h"
 #include "SDK/base/core/Ank.h"
 #include "SDK/base/core/AnkLibParamsArrayIPV4.h"
 #include "SDK/base/tests/support/ApiTestSupport.h"
@@ -96,7 +97,7 @@ TEST_F(FallbackTextTest, AssertionReport) {
 // A physical connection whose reconnection failed for good: its actions
 // fail with the fallback text, after a warning that names the code.
 TEST_F(FallbackTextTest, ActionsOfAPhysicalConnectionLostForGood) {
-    kelo::ConnectionManager* manager = new kelo::ConnectionManager();
+    kelo::ConnectionManager* manager = new kelo::ConnectionManager(kelo::ApiManagers::process());
     ASSERT_EQ(0, manager->initializeComponent(0));
     {
         kelo::InterfaceSmartPtr<kelo::IPhysicalConnection> physical =

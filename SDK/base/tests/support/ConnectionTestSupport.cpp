@@ -1,3 +1,4 @@
+#include "SDK/base/api/ApiManagers.h"
 #include "SDK/base/tests/support/ConnectionTestSupport.h"
 
 #include "SDK/base/core/KeloEntryPoints.h"
@@ -76,7 +77,9 @@ SilentListener::~SilentListener() {
     ::close(socket_);
 }
 
-OwnManager::OwnManager() : manager_(new kelo::ConnectionManager()) { EXPECT_EQ(0, manager_->initializeComponent(0)); }
+OwnManager::OwnManager() : manager_(new kelo::ConnectionManager(kelo::ApiManagers::process())) {
+    EXPECT_EQ(0, manager_->initializeComponent(0));
+}
 
 OwnManager::~OwnManager() {
     manager_->shutdownComponent();

@@ -14,6 +14,8 @@
 #include "interfaces/client/IVorORK2APISession.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
 #include "SDK/base/core/ReceiverObjectRoot.h"
+#include "SDK/base/sessions/SessionCallbackSlot.h"
+#include "SDK/base/sessions/SessionCounters.h"
 #include "SDK/base/sessions/TaskIdRanges.h"
 #include "common/sync/BriefSpinMutex.h"
 
@@ -92,7 +94,9 @@ class IConnection;
 //   BaseSessionAnswers.cpp   the receiving side of IVorORK2APISession
 //   BaseSessionDelivery.cpp  result receipt, the fetch queue and waiting
 //                            fetches, direct fetch, confirmation
-//   BaseSessionCallback.cpp  the user callback, the counters, the task-id sets
+//   BaseSessionCallback.cpp  the steps over the user callback and the
+//                            counters (SessionCallbackSlot, SessionCounters,
+//                            each with its state), the task-id sets
 //   BaseSessionBinding.cpp   proxy and stub, moves to a new physical
 //                            connection, leaving the connection
 //   BaseSessionEnd.cpp       the ways a session ends, loss of the channel,
@@ -444,13 +448,8 @@ private:
     // Read by a messaging thread per answer without the lock.
     std::atomic<bool> m_isRecoverable{false};
 
-    // User callback (CallbackLock); the callback is not counted.
-    std::recursive_mutex m_callbackLock;
-    std::condition_variable_any m_callbackReleased;
-    ISessionCallback* m_callback = nullptr;
-    bool m_isCallbackSet = false;
-    bool m_isCallbackInUse = false;
-    std::thread::id m_callbackHolder;
+    // The user callback (CallbackLock).
+    SessionCallbackSlot m_callback;
 
     // The action table and the received task ids (table lock).
     tranzo::BriefSpinMutex m_tableLock;
@@ -479,13 +478,8 @@ private:
     // A fetch delivery is queued on the operation thread and has not begun.
     std::atomic<bool> m_fetchDeliveryQueued{false};
 
-    // Counters (CountersLock).
-    std::recursive_mutex m_countersLock;
-    int32_t m_tasksReceived = 0;
-    int32_t m_tasksConfirmed = 0;
-    int32_t m_tasksDelivered = 0;
-    int32_t m_tasksDeliveryFailed = 0;
-    int32_t m_tasksQueuedForDelivery = 0;
+    // The task counts (CountersLock).
+    SessionCounters m_counters;
 
     // The end of the API count runs once.
     std::atomic<bool> m_destroyed{false};

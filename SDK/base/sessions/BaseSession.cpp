@@ -250,10 +250,7 @@ IWaitHandle* BaseSession::submit(IAction* action, bool keepHandler) {
         // Sent under the lock: an answer cannot find the action missing.
         ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
         checkInitialized();
-        {
-            std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
-            m_pendingActions.emplace(context, held);
-        }
+        m_table.enter(context, held);
         action->execute();
         if (!m_isConnected) action->disconnectSensed();
     }
@@ -281,44 +278,22 @@ void BaseSession::cancel(IAction* action) {
     if (!action) return;
     InterfaceSmartPtr<IAction> removed;
     checkInitialized();
-    std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
-    removed = takePendingAction(m_pendingActions, action);
+    removed = m_table.take(action);
 }
 
 InterfaceSmartPtr<IAction> BaseSession::getAction(const std::string& context, bool requireActive) {
     ApiTraceScope trace("BaseSession::getAction", sessionLogger(), this);
     checkInitialized();
-    std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
-    auto found = m_pendingActions.find(context);
-    if (found == m_pendingActions.end()) throw InterfaceSmartPtr<IException>();
+    InterfaceSmartPtr<IAction> found = m_table.find(context);
+    if (!found) throw InterfaceSmartPtr<IException>();
     if (requireActive) {
-        const int32_t state = found->second->getState();
+        const int32_t state = found->getState();
         if (state == ACTION_SUCCEEDED || state == ACTION_FAILED) throw InterfaceSmartPtr<IException>();
     }
-    return found->second;
+    return found;
 }
 
-std::vector<std::string> BaseSession::pendingContexts() {
-    std::vector<std::string> contexts;
-    std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
-    for (const auto& entry : m_pendingActions) contexts.push_back(entry.first);
-    return contexts;
-}
-
-std::vector<InterfaceSmartPtr<IAction>> BaseSession::pendingActionsCopy() {
-    std::vector<InterfaceSmartPtr<IAction>> actions;
-    std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
-    actions.reserve(m_pendingActions.size());
-    for (const auto& entry : m_pendingActions) actions.push_back(entry.second);
-    return actions;
-}
-
-std::map<std::string, InterfaceSmartPtr<IAction>> BaseSession::takeAllPendingActions() {
-    std::map<std::string, InterfaceSmartPtr<IAction>> taken;
-    std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
-    taken.swap(m_pendingActions);
-    return taken;
-}
+std::vector<std::string> BaseSession::pendingContexts() { return m_table.contexts(); }
 
 // ------------------------------------------------------------------ accessors
 

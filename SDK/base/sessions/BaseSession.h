@@ -14,10 +14,10 @@
 #include "interfaces/client/IVorORK2APISession.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
 #include "SDK/base/core/ReceiverObjectRoot.h"
+#include "SDK/base/sessions/SessionActionTable.h"
 #include "SDK/base/sessions/SessionCallbackSlot.h"
 #include "SDK/base/sessions/SessionCounters.h"
 #include "SDK/base/sessions/TaskIdRanges.h"
-#include "common/sync/BriefSpinMutex.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -54,13 +54,12 @@ class IConnection;
 // the task-id sets but the received one; held while an action is sent, so
 // that a loss of the channel, a reconnection or the session's end sees a
 // request sent or not yet sent, never half), then ResultsLock (the queued
-// results), then CountersLock (the five counters). The table lock guards
-// the action table and the received task ids alone, for a few pointer
-// moves: a messaging thread routing an answer takes it and not the object
-// lock, so it does not wait for a send in progress; nothing is called under
-// it. CallbackLock guards the user callback alone and is never held around
-// another lock or the callback. No session lock is held while the session
-// calls its connection or waits for an action.
+// results), then CountersLock (the five counters, `SessionCounters`). The
+// table lock (`SessionActionTable`) guards the action table and the received
+// task ids alone, for a few pointer moves. CallbackLock
+// (`SessionCallbackSlot`) guards the user callback alone and is never held
+// around another lock or the callback. No session lock is held while the
+// session calls its connection or waits for an action.
 //
 // Two counts, as for the connection: the API's (AddRef, Release) and the
 // messaging layer's (its stub holds the receiving side while bound). The
@@ -71,13 +70,14 @@ class IConnection;
 // Internal operations raise their failures; the user-facing ones return
 // codes.
 //
-// The state below is the session's only state; its invariants:
+// The state below and in its three units is the session's only state; its
+// invariants:
 // - made valid by its connection once the manager has created or opened it;
 //   an ended session is invalid for good and m_exception holds why.
-// - m_pendingActions holds at most one action per context; an entry leaves
-//   on cancel, or all at once when the session's actions fail.
-// - m_receivedTaskIds holds every task id received and not rolled back, so a
-//   repeat is refused; m_deliveredTaskIds every one handed to the user;
+// - m_table holds at most one action per context; an entry leaves on
+//   cancel, or all at once when the session's actions fail. It holds every
+//   task id received and not rolled back, so a repeat is refused;
+//   m_deliveredTaskIds every one handed to the user;
 //   m_tasksToConfirm the delivered ones the manager has not yet been told of
 //   (a repeat of a delivered one joins them again); m_unpersistedTasks (recoverable sessions only) the
 //   submission context of each task taken but not yet persisted.
@@ -88,7 +88,8 @@ class IConnection;
 //
 // Where each topic's code lives:
 //   BaseSession.cpp          the user's operations, the connection's steps,
-//                            the action table (IActionHandler), accessors
+//                            the actions (IActionHandler, over m_table),
+//                            accessors
 //   BaseSessionRequests.cpp  attributes, common-data updates, the close at
 //                            the manager
 //   BaseSessionAnswers.cpp   the receiving side of IVorORK2APISession
@@ -307,8 +308,6 @@ public:
     // ---- task-id sets (object lock)
     // Without a lock of their own: the callers hold the object lock.
     void confirmDelivery(uint32_t taskId);
-    bool taskAlreadyArrived(uint32_t taskId);
-    bool lockedTaskAlreadyArrived(uint32_t taskId);
     // The ids to confirm in ascending order; the set keeps them.
     void populateConfirmationList(std::vector<uint32_t>& list);
     // The ids still to confirm, ascending (a copy).
@@ -451,15 +450,8 @@ private:
     // The user callback (CallbackLock).
     SessionCallbackSlot m_callback;
 
-    // The action table and the received task ids (table lock).
-    tranzo::BriefSpinMutex m_tableLock;
-    std::map<std::string, InterfaceSmartPtr<IAction>> m_pendingActions;
-    TaskIdRanges m_receivedTaskIds;
-    // The pending actions at this moment, for a walk that calls them (an
-    // action that completes leaves the table meanwhile).
-    std::vector<InterfaceSmartPtr<IAction>> pendingActionsCopy();
-    // The table emptied: its actions, for the caller to fail.
-    std::map<std::string, InterfaceSmartPtr<IAction>> takeAllPendingActions();
+    // The pending actions and the received task ids (table lock).
+    SessionActionTable m_table;
 
     // Requests and task bookkeeping (object lock).
     std::map<uint32_t, ACE_Message_Block*> m_pendingUpdates;

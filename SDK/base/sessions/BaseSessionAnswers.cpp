@@ -273,7 +273,7 @@ void BaseSession::resume() {
 
 void BaseSession::signalSuspendResume(bool suspend) {
     ApiTraceScope trace("BaseSession::signalSuspendResume", sessionLogger(), this);
-    for (const InterfaceSmartPtr<IAction>& action : pendingActionsCopy()) {
+    for (const InterfaceSmartPtr<IAction>& action : m_table.copy()) {
         auto* answers = dynamic_cast<IVorORK2APISession::CallCompletionImp*>(action.get());
         if (!answers) continue;
         if (suspend)

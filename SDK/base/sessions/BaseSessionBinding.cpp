@@ -81,7 +81,7 @@ void BaseSession::reconnectSuccessful(IReconnectHost*, IReconnectDescriptor* des
     {
         ObjectLock lock(objectLock(), BASE_SESSION_BINDING_UNIT, __LINE__);
         // A copy: an action sent again may complete and leave the table.
-        for (const InterfaceSmartPtr<IAction>& pending : pendingActionsCopy()) {
+        for (const InterfaceSmartPtr<IAction>& pending : m_table.copy()) {
             IAction* action = pending.get();
             action->setProxy(m_proxy);
             InterfaceSmartPtr<IReconnectSync> sync;

@@ -101,16 +101,6 @@ void BaseSession::confirmDelivery(uint32_t taskId) {
     m_deliveredTaskIds.insert(taskId);
 }
 
-bool BaseSession::taskAlreadyArrived(uint32_t taskId) {
-    ApiTraceScope trace("BaseSession::taskAlreadyArrived", sessionLogger(), this);
-    return !m_receivedTaskIds.insert(taskId);
-}
-
-bool BaseSession::lockedTaskAlreadyArrived(uint32_t taskId) {
-    std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
-    return taskAlreadyArrived(taskId);
-}
-
 void BaseSession::populateConfirmationList(std::vector<uint32_t>& list) {
     ApiTraceScope trace("BaseSession::populateConfirmationList", sessionLogger(), this);
     ObjectLock lock(objectLock(), BASE_SESSION_CALLBACK_UNIT, __LINE__);
@@ -121,7 +111,7 @@ void BaseSession::preProcessResult(TaskOutput*& record) {
     ApiTraceScope trace("BaseSession::preProcessResult()", sessionLogger(), this);
     if (!record) raise(KELO_E_NULL_ARGUMENT, "BaseSession::preProcessResult.record", BASE_SESSION_CALLBACK_UNIT, __LINE__);
     const uint32_t taskId = record->taskId;
-    if (!lockedTaskAlreadyArrived(taskId)) return;
+    if (m_table.receive(taskId)) return;
     try {
         deleteTaskOutput(record);
     } catch (...) {

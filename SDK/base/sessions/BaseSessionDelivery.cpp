@@ -61,11 +61,9 @@ void BaseSession::confirmRedelivered(uint32_t taskId) {
 
 void BaseSession::rollbackTaskReceipt(uint32_t taskId) {
     ApiTraceScope trace("BaseSession::rollbackTaskReceipt", sessionLogger(), this);
-    {
-        std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
-        const size_t removed = m_receivedTaskIds.erase(taskId);
-        reportAssertion(removed != 0, "BaseSession::rollbackTaskReceipt[0 != removed]", BASE_SESSION_DELIVERY_UNIT, __LINE__);
-    }
+    const size_t removed = m_table.forget(taskId);
+    reportAssertion(removed != 0, "BaseSession::rollbackTaskReceipt[0 != removed]", BASE_SESSION_DELIVERY_UNIT,
+                    __LINE__);
     const int32_t received = __counters_decrementTasksReceived();
     LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "Task receipt \"rolled-back\" #tasks to be delivered at this point : "
                                                   << received);

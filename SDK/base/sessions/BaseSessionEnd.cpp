@@ -88,7 +88,7 @@ void BaseSession::terminateActions() {
     ApiTraceScope trace("BaseSession::terminateActions", sessionLogger(), this);
     ObjectLock lock(objectLock(), BASE_SESSION_END_UNIT, __LINE__);
     checkInitialized();
-    std::map<std::string, InterfaceSmartPtr<IAction>> failing = takeAllPendingActions();
+    PendingActionMap failing = m_table.takeAll();
     for (auto& entry : failing) {
         IAction* action = entry.second.get();
         action->setLastException(m_exception.get());
@@ -236,7 +236,7 @@ void BaseSession::complete(int32_t error, tranzo::Call* call) {
             loss = m_connectionLosses;
             if (m_physicalConnection) address = m_physicalConnection->getAddress();
             // A copy: an action that fails on any error leaves the table.
-            for (const InterfaceSmartPtr<IAction>& action : pendingActionsCopy()) action->disconnectSensed();
+            for (const InterfaceSmartPtr<IAction>& action : m_table.copy()) action->disconnectSensed();
         }
         LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "disconnect detected from " << address);
         if (lost) watchLoss(loss);
@@ -262,7 +262,7 @@ void BaseSession::lossLastedTooLong(uint32_t loss) {
             ObjectLock lock(objectLock(), BASE_SESSION_END_UNIT, __LINE__);
             if (m_isConnected || m_connectionLosses != loss || !m_isValid) return;
             m_expiredLoss = loss;
-            actions = pendingActionsCopy();
+            actions = m_table.copy();
         }
         LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "the connection has been lost longer than the wait limit");
         for (const InterfaceSmartPtr<IAction>& action : actions)
@@ -355,7 +355,7 @@ void BaseSession::reconnectFailed(IReconnectHost*, IReconnectDescriptor* descrip
                                "session no longer valid", __LINE__);
     m_isValid = false;
     IReconnectHost* self = static_cast<IReconnectHost*>(this);
-    std::map<std::string, InterfaceSmartPtr<IAction>> failing = takeAllPendingActions();
+    PendingActionMap failing = m_table.takeAll();
     for (auto& entry : failing) {
         InterfaceSmartPtr<IReconnectSync> sync =
             queried<IReconnectSync>(entry.second.get(), IID_IReconnectSync,

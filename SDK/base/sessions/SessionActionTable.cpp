@@ -1,0 +1,55 @@
+#include "SDK/base/sessions/SessionActionTable.h"
+
+#include <mutex>
+
+namespace kelo {
+
+void SessionActionTable::enter(const std::string& context, const InterfaceSmartPtr<IAction>& action) {
+    std::lock_guard<tranzo::BriefSpinMutex> table(lock_);
+    actions_.emplace(context, action);
+}
+
+InterfaceSmartPtr<IAction> SessionActionTable::take(IAction* action) {
+    std::lock_guard<tranzo::BriefSpinMutex> table(lock_);
+    return takePendingAction(actions_, action);
+}
+
+InterfaceSmartPtr<IAction> SessionActionTable::find(const std::string& context) {
+    std::lock_guard<tranzo::BriefSpinMutex> table(lock_);
+    auto found = actions_.find(context);
+    return found == actions_.end() ? InterfaceSmartPtr<IAction>() : found->second;
+}
+
+std::vector<std::string> SessionActionTable::contexts() {
+    std::vector<std::string> contexts;
+    std::lock_guard<tranzo::BriefSpinMutex> table(lock_);
+    for (const auto& entry : actions_) contexts.push_back(entry.first);
+    return contexts;
+}
+
+std::vector<InterfaceSmartPtr<IAction>> SessionActionTable::copy() {
+    std::vector<InterfaceSmartPtr<IAction>> actions;
+    std::lock_guard<tranzo::BriefSpinMutex> table(lock_);
+    actions.reserve(actions_.size());
+    for (const auto& entry : actions_) actions.push_back(entry.second);
+    return actions;
+}
+
+PendingActionMap SessionActionTable::takeAll() {
+    PendingActionMap taken;
+    std::lock_guard<tranzo::BriefSpinMutex> table(lock_);
+    taken.swap(actions_);
+    return taken;
+}
+
+bool SessionActionTable::receive(uint32_t taskId) {
+    std::lock_guard<tranzo::BriefSpinMutex> table(lock_);
+    return receivedTaskIds_.insert(taskId);
+}
+
+size_t SessionActionTable::forget(uint32_t taskId) {
+    std::lock_guard<tranzo::BriefSpinMutex> table(lock_);
+    return receivedTaskIds_.erase(taskId);
+}
+
+}  // namespace kelo

@@ -1,0 +1,52 @@
+#ifndef SDK_BASE_SESSIONACTIONTABLE_H
+#define SDK_BASE_SESSIONACTIONTABLE_H
+
+#include "SDK/base/actions/PendingActions.h"
+#include "SDK/base/sessions/TaskIdRanges.h"
+#include "common/sync/BriefSpinMutex.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelo {
+
+// A session's pending actions, one per context, and the task ids it has
+// received, under one brief lock (the table lock): a messaging thread that
+// routes an answer takes it and not the session's object lock, so it does
+// not wait for a send in progress. It is held for a few pointer moves and
+// nothing is called under it; what leaves the table is let go after it.
+class SessionActionTable {
+public:
+    SessionActionTable() = default;
+    SessionActionTable(const SessionActionTable&) = delete;
+    SessionActionTable& operator=(const SessionActionTable&) = delete;
+
+    // Enters the action under its context; an occupied context keeps its action.
+    void enter(const std::string& context, const InterfaceSmartPtr<IAction>& action);
+    // Takes the action's own entry out (see takePendingAction).
+    InterfaceSmartPtr<IAction> take(IAction* action);
+    // The action of the context, or none.
+    InterfaceSmartPtr<IAction> find(const std::string& context);
+    // The contexts, in table order.
+    std::vector<std::string> contexts();
+    // The pending actions at this moment, for a walk that calls them (an
+    // action that completes leaves the table meanwhile).
+    std::vector<InterfaceSmartPtr<IAction>> copy();
+    // The table emptied: its actions, for the caller to fail.
+    PendingActionMap takeAll();
+
+    // Records a received task id; false when it was received already.
+    bool receive(uint32_t taskId);
+    // Forgets a received task id; how many were forgotten (0 or 1).
+    size_t forget(uint32_t taskId);
+
+private:
+    tranzo::BriefSpinMutex lock_;
+    PendingActionMap actions_;
+    TaskIdRanges receivedTaskIds_;
+};
+
+}  // namespace kelo
+
+#endif

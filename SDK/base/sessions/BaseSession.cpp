@@ -405,4 +405,83 @@ IPhysicalConnection* BaseSession::getPhysicalConnection() {
     return m_physicalConnection.get();
 }
 
+// ------------------------------------------------------------------ callback
+
+void BaseSession::setCallback(ISessionCallback* callback) {
+    ApiTraceScope trace("BaseSession::setCallback()", sessionLogger(), this);
+    reportAssertion(!m_callback.isSet(), "BaseSession::setCallback[callback already set on session]", BASE_SESSION_UNIT,
+                    __LINE__);
+    if ((m_flags & RECEIVE_ASYNC) == 0 || !callback) return;
+    m_callback.set(callback);
+}
+
+ISessionCallback* BaseSession::acquireCallback() {
+    ApiTraceScope trace("BaseSession::acquireCallback()", sessionLogger(), this);
+    return m_callback.acquire();
+}
+
+void BaseSession::releaseCallback() {
+    ApiTraceScope trace("BaseSession::releaseCallback()", sessionLogger(), this);
+    m_callback.release();
+}
+
+void BaseSession::invalidateCallback() {
+    ApiTraceScope trace("BaseSession::invalidateCallback()", sessionLogger(), this);
+    m_callback.invalidate();
+}
+
+// ------------------------------------------------------------------ counters
+
+int32_t BaseSession::__counters_getTasksReceived() {
+    ApiTraceScope trace("BaseSession::__counters_getTasksReceived()", sessionLogger(), this);
+    return m_counters.tasksReceived();
+}
+
+int32_t BaseSession::__counters_incrementTasksReceived() {
+    ApiTraceScope trace("BaseSession::__counters_incrementTasksReceived()", sessionLogger(), this);
+    return m_counters.incrementTasksReceived();
+}
+
+int32_t BaseSession::__counters_decrementTasksReceived() { return m_counters.decrementTasksReceived(); }
+
+int32_t BaseSession::__counters_getTasksConfirmed() {
+    ApiTraceScope trace("BaseSession::__counters_getTasksConfirmed()", sessionLogger(), this);
+    return m_counters.tasksConfirmed();
+}
+
+int32_t BaseSession::__counters_incrementTasksConfirmed() {
+    ApiTraceScope trace("BaseSession::__counters_incrementTasksConfirmed()", sessionLogger(), this);
+    return m_counters.incrementTasksConfirmed();
+}
+
+int32_t BaseSession::__counters_getTasksDelivered() {
+    ApiTraceScope trace("BaseSession::__counters_getTasksDelivered()", sessionLogger(), this);
+    return m_counters.tasksDelivered();
+}
+
+int32_t BaseSession::__counters_incrementTasksDelivered() {
+    ApiTraceScope trace("BaseSession::__counters_incrementTasksDelivered()", sessionLogger(), this);
+    return m_counters.incrementTasksDelivered();
+}
+
+int32_t BaseSession::__counters_getTasksDeliveryFailed() {
+    ApiTraceScope trace("BaseSession::__counters_getTasksDeliveryFailed()", sessionLogger(), this);
+    return m_counters.tasksDeliveryFailed();
+}
+
+int32_t BaseSession::__counters_incrementTasksDeliveryFailed() {
+    ApiTraceScope trace("BaseSession::__counters_incrementTasksDeliveryFailed()", sessionLogger(), this);
+    return m_counters.incrementTasksDeliveryFailed();
+}
+
+int32_t BaseSession::__counters_getTasksQueuedForDelivery() {
+    ApiTraceScope trace("BaseSession::__counters_getTasksQueuedForDelivery()", sessionLogger(), this);
+    return m_counters.tasksQueuedForDelivery();
+}
+
+int32_t BaseSession::__counters_incrementTasksQueuedForDelivery() {
+    ApiTraceScope trace("BaseSession::__counters_incrementTasksQueuedForDelivery()", sessionLogger(), this);
+    return m_counters.incrementTasksQueuedForDelivery();
+}
+
 }  // namespace kelo

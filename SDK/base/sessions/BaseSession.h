@@ -89,15 +89,14 @@ class IConnection;
 // Where each topic's code lives:
 //   BaseSession.cpp          the user's operations, the connection's steps,
 //                            the actions (IActionHandler, over m_table),
-//                            accessors
+//                            accessors, the steps over the user callback and
+//                            the counters (m_callback, m_counters)
 //   BaseSessionRequests.cpp  attributes, common-data updates, the close at
 //                            the manager
 //   BaseSessionAnswers.cpp   the receiving side of IVorORK2APISession
 //   BaseSessionDelivery.cpp  result receipt, the fetch queue and waiting
-//                            fetches, direct fetch, confirmation
-//   BaseSessionCallback.cpp  the steps over the user callback and the
-//                            counters (SessionCallbackSlot, SessionCounters,
-//                            each with its state), the task-id sets
+//                            fetches, direct fetch, confirmation, the
+//                            task-id sets
 //   BaseSessionBinding.cpp   proxy and stub, moves to a new physical
 //                            connection, leaving the connection
 //   BaseSessionEnd.cpp       the ways a session ends, loss of the channel,

@@ -29,6 +29,7 @@ namespace {
 const char* const BASE_SESSION_DELIVERY_UNIT = BaseSession::SOURCE_NAME;
 const char BASE_SESSION_DELIVERY_RESULTS_LOCK[] = "ResultsLock";
 const int32_t KELO_E_ASYNC_FETCH = static_cast<int32_t>(0x86004E77);
+const int32_t KELO_E_DUPLICATE_TASK = static_cast<int32_t>(0x86004E7F);
 const int32_t TIMEOUT_MIN = 0;
 const int32_t TIMEOUT_MAX = 31556926;
 }  // namespace
@@ -423,6 +424,40 @@ void BaseSession::deliveryConfirmed(const std::vector<uint32_t>* taskIds) {
 std::vector<uint32_t> BaseSession::tasksToConfirm() {
     ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
     return m_tasksToConfirm.ids();
+}
+
+// ------------------------------------------------------------- task-id sets
+
+void BaseSession::confirmDelivery(uint32_t taskId) {
+    ApiTraceScope trace("BaseSession::confirmDelivery", sessionLogger(), this);
+    m_tasksToConfirm.insert(taskId);
+    m_deliveredTaskIds.insert(taskId);
+}
+
+void BaseSession::populateConfirmationList(std::vector<uint32_t>& list) {
+    ApiTraceScope trace("BaseSession::populateConfirmationList", sessionLogger(), this);
+    ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
+    list = m_tasksToConfirm.ids();
+}
+
+void BaseSession::preProcessResult(TaskOutput*& record) {
+    ApiTraceScope trace("BaseSession::preProcessResult()", sessionLogger(), this);
+    if (!record)
+        raise(KELO_E_NULL_ARGUMENT, "BaseSession::preProcessResult.record", BASE_SESSION_DELIVERY_UNIT, __LINE__);
+    const uint32_t taskId = record->taskId;
+    if (m_table.receive(taskId)) return;
+    try {
+        deleteTaskOutput(record);
+    } catch (...) {
+    }
+    record = nullptr;
+    confirmRedelivered(taskId);
+    const std::string text = catalogueText(
+        messageIdOf(KELO_E_DUPLICATE_TASK),
+        vor::ArgList{ACE_CString(std::to_string(taskId).c_str()), ACE_CString(std::to_string(getSessionId()).c_str())},
+        "duplicate task ID received from ORK");
+    LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << text);
+    raise(KELO_E_DUPLICATE_TASK, text, BASE_SESSION_DELIVERY_UNIT, __LINE__);
 }
 
 }  // namespace kelo

@@ -113,31 +113,39 @@ int VorGenericDaemon::processMain(int argc, char** argv) {
     }
 }
 
-bool VorGenericDaemon::parseArgs(int argc, char** argv) {
-    // Permuted, so options may follow other words; the parser's own error
-    // reports are off (the leading ':').
-    ACE_Get_Opt options(argc, argv, ":hVl:", 1, 0, ACE_Get_Opt::PERMUTE_ARGS);
-    takeHelpWord(options);
+bool VorGenericDaemon::readOptions(int argc, char** argv, const char* optionString, OptionOrder order,
+                                   bool helpTakesValue,
+                                   const std::function<bool(int option, const char* value)>& take) {
+    ACE_Get_Opt options(argc, argv, optionString, 1, 0,
+                        order == OptionOrder::IN_ORDER ? ACE_Get_Opt::RETURN_IN_ORDER : ACE_Get_Opt::PERMUTE_ARGS);
+    takeHelpWord(options, helpTakesValue);
     int option;
     while ((option = options()) != EOF) {
-        switch (option) {
-        case 'V':
-            printVersion();
-            setExitStatus(0);
-            return false;
-        case 'l':
-            setLogConfigFile(options.opt_arg());
-            break;
-        case 'h':
+        if (option == 'h') {
             printUsage(argv[0]);
             setExitStatus(0);
             return false;
-        default:
+        }
+        if (option == 'V') {
+            printVersion();
+            setExitStatus(0);
+            return false;
+        }
+        // A typo must not look like a help request to whoever started us.
+        if (!take(option, options.opt_arg())) {
             refuseOption(option, options, argv[0]);
             return false;
         }
     }
     return true;
+}
+
+bool VorGenericDaemon::parseArgs(int argc, char** argv) {
+    return readOptions(argc, argv, ":hVl:", OptionOrder::PERMUTED, false, [](int option, const char* value) {
+        if (option != 'l') return false;
+        setLogConfigFile(value);
+        return true;
+    });
 }
 
 void VorGenericDaemon::takeHelpWord(ACE_Get_Opt& options, bool helpTakesValue) {

@@ -7,6 +7,7 @@ class ACE_Get_Opt;
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 // The base of every server process. The process main drives one daemon object
 // through parseArgs, initApp, startup and cleanup; the generic initApp brings
@@ -77,6 +78,19 @@ protected:
     // Makes the parser take --help as -h; helpTakesValue when the option
     // string gives h an optional value (the parser wants the two alike).
     static void takeHelpWord(ACE_Get_Opt& options, bool helpTakesValue = false);
+    // How the options may stand among the other words: anywhere (permuted,
+    // also with POSIXLY_CORRECT), or in order, each other word then handed
+    // on as option 1.
+    enum class OptionOrder { PERMUTED, IN_ORDER };
+    // The one option loop of every daemon. Reads the options of the option
+    // string (its leading ':' keeps the parser's own reports off), --help
+    // taken as -h: -h prints the usage and -V the version, both ending the
+    // run with status 0; every other option goes to take with its value (null
+    // for none), and one that take answers false for (an option the string
+    // does not list, one without its value, or one the daemon does not know)
+    // is refused as refuseOption does. True when the run goes on.
+    bool readOptions(int argc, char** argv, const char* optionString, OptionOrder order, bool helpTakesValue,
+                     const std::function<bool(int option, const char* value)>& take);
     // The start failed although startup returned normally: the process main
     // still runs cleanup, then ends with status 1.
     void setStartFailed() { startFailed_ = true; }

@@ -21,7 +21,6 @@
 #include "common/xml/VorXmlUtil.h"
 #include "base/VorLogger.h"
 
-#include <ace/Get_Opt.h>
 #include <ace/UUID.h>
 #include <log4cxx/logger.h>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -82,46 +81,19 @@ void LumDaemon::printUsage(const char* programName) {
 
 bool LumDaemon::parseArgs(int argc, char** argv) {
     // The system's option string is "h;V;a:n:s:l:p:x:", where ';' only marks
-    // h and V as flags. The leading ':' keeps the parser's own reports off;
-    // options and operands are taken in any order, also with POSIXLY_CORRECT.
-    ACE_Get_Opt options(argc, argv, ":hVa:n:s:l:p:x:", 1, 0, ACE_Get_Opt::PERMUTE_ARGS);
-    takeHelpWord(options);
-    int option;
-    while ((option = options()) != EOF) {
-        switch (option) {
-        case 'h':
-            printUsage(argv[0]);
-            setExitStatus(0);
-            return false;
-        case 'V':
-            printVersion();
-            setExitStatus(0);
-            return false;
-        case 'a':
-            settings_.adminPortText = options.opt_arg();
-            break;
-        case 's':
-            settings_.sdkPortText = options.opt_arg();
-            break;
-        case 'n':
-            settings_.adminThreads = std::atoi(options.opt_arg());
-            break;
-        case 'l':
-            settings_.logConfigFile = options.opt_arg();
-            break;
-        case 'p':
-            settings_.profileDirectory = options.opt_arg();
-            break;
-        case 'x':
-            settings_.profileSchema = options.opt_arg();
-            break;
-        default:
-            // A typo must not look like a help request to whoever started us.
-            refuseOption(option, options, argv[0]);
-            return false;
-        }
-    }
-    return true;
+    // h and V as flags.
+    return readOptions(argc, argv, ":hVa:n:s:l:p:x:", OptionOrder::PERMUTED, false,
+                       [this](int option, const char* value) {
+                           switch (option) {
+                           case 'a': settings_.adminPortText = value; return true;
+                           case 's': settings_.sdkPortText = value; return true;
+                           case 'n': settings_.adminThreads = std::atoi(value); return true;
+                           case 'l': settings_.logConfigFile = value; return true;
+                           case 'p': settings_.profileDirectory = value; return true;
+                           case 'x': settings_.profileSchema = value; return true;
+                           default: return false;
+                           }
+                       });
 }
 
 bool LumDaemon::initApp() {

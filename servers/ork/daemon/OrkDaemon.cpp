@@ -25,7 +25,6 @@
 #include "common/xml/VorXmlUtil.h"
 #include "base/VorLogger.h"
 
-#include <ace/Get_Opt.h>
 #include <ace/Malloc_Base.h>
 #include <log4cxx/logger.h>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -102,33 +101,21 @@ bool runReported(const char* prefix, Steps&& steps) {
 OrkDaemon::OrkDaemon() : VorGenericDaemon("ork", 0) {}
 
 bool OrkDaemon::parseArgs(int argc, char** argv) {
-    // "::" marks an optional value. Permuted, so options may follow other
-    // words; the parser's own error reports are off (the leading ':').
-    ACE_Get_Opt options(argc, argv, ":h::V::u:i:l:p:d:m:a:", 1, 0, ACE_Get_Opt::PERMUTE_ARGS);
-    takeHelpWord(options, true);
-    int option;
-    while ((option = options()) != EOF) {
-        switch (option) {
-        case 'h':
-            printUsage(argv[0]);
-            setExitStatus(0);
-            return false;
-        case 'V':
-            printVersion();
-            setExitStatus(0);
-            return false;
-        case 'u': m_lumUrl = options.opt_arg(); break;
-        case 'i': m_orkId = options.opt_arg(); break;
-        case 'l': setLogConfigFile(options.opt_arg()); break;
-        case 'p': m_clientPort = options.opt_arg(); break;
-        case 'd': m_standalone = true; break;
-        case 'm': m_heapMmapMax = toLong(options.opt_arg()); break;
-        case 'a': setApplicationName(options.opt_arg()); break;
-        default:
-            refuseOption(option, options, argv[0]);
-            return false;
-        }
-    }
+    // "::" marks an optional value.
+    const bool goOn = readOptions(argc, argv, ":h::V::u:i:l:p:d:m:a:", OptionOrder::PERMUTED, true,
+                                  [this](int option, const char* value) {
+                                      switch (option) {
+                                      case 'u': m_lumUrl = value; return true;
+                                      case 'i': m_orkId = value; return true;
+                                      case 'l': setLogConfigFile(value); return true;
+                                      case 'p': m_clientPort = value; return true;
+                                      case 'd': m_standalone = true; return true;
+                                      case 'm': m_heapMmapMax = toLong(value); return true;
+                                      case 'a': setApplicationName(value); return true;
+                                      default: return false;
+                                      }
+                                  });
+    if (!goOn) return false;
     if (!m_standalone && m_lumUrl.length() == 0) {
         refuseStart(argv[0], "no director to register with: give its address with -u <lum url>");
         return false;

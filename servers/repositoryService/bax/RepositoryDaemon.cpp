@@ -18,7 +18,6 @@
 #include "base/VorLogger.h"
 
 #include <ace/Auto_Event.h>
-#include <ace/Get_Opt.h>
 #include <ace/UUID.h>
 #include <log4cxx/logger.h>
 
@@ -46,36 +45,15 @@ RepositoryDaemon::RepositoryDaemon() : VorGenericDaemon("bax", 0) {}
 
 bool RepositoryDaemon::parseArgs(int argc, char** argv) {
     readEnvironment();
-    // "h;V;l:p:d:": ';' only marks h and V as flags. The leading ':' keeps
-    // the parser's own reports off; options may come between operands.
-    ACE_Get_Opt options(argc, argv, ":hVl:p:d:", 1, 0, ACE_Get_Opt::PERMUTE_ARGS);
-    takeHelpWord(options);
-    int option;
-    while ((option = options()) != EOF) {
+    // "h;V;l:p:d:": ';' only marks h and V as flags.
+    return readOptions(argc, argv, ":hVl:p:d:", OptionOrder::PERMUTED, false, [this](int option, const char* value) {
         switch (option) {
-        case 'V':
-            printVersion();
-            setExitStatus(0);
-            return false;
-        case 'l':
-            settings_.logConfigFile = options.opt_arg();
-            break;
-        case 'p':
-            settings_.portText = options.opt_arg();
-            break;
-        case 'd':
-            settings_.storageRoot = options.opt_arg();
-            break;
-        case 'h':
-            printUsage(argv[0]);
-            setExitStatus(0);
-            return false;
-        default:
-            refuseOption(option, options, argv[0]);
-            return false;
+        case 'l': settings_.logConfigFile = value; return true;
+        case 'p': settings_.portText = value; return true;
+        case 'd': settings_.storageRoot = value; return true;
+        default: return false;
         }
-    }
-    return true;
+    });
 }
 
 void RepositoryDaemon::printUsage(const char* programName) {

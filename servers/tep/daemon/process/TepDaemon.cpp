@@ -7,7 +7,6 @@
 #include "servers/tep/daemon/support/TepErrors.h"
 #include "common/xml/VorXmlUtil.h"
 
-#include <ace/Get_Opt.h>
 #include <log4cxx/logger.h>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
@@ -39,30 +38,18 @@ Daemon::Daemon() : VorGenericDaemon("tep", 1) {}
 
 bool Daemon::parseArgs(int argc, char** argv) {
     programPath_ = argv[0];
-    ACE_Get_Opt options(argc, argv, OPTIONS, 1, 0, ACE_Get_Opt::RETURN_IN_ORDER);
-    takeHelpWord(options);
-    int option;
-    while ((option = options()) != EOF) {
-        switch (option) {
-        case OPERAND: break;
-        case 'V':
-            printVersion();
-            setExitStatus(0);
-            return false;
-        case 'h':
-            usage(argv[0]);
-            setExitStatus(0);
-            return false;
-        case 'u': url_ = options.opt_arg(); break;
-        case 'i': id_ = options.opt_arg(); break;
-        case 'l': setLogConfigFile(options.opt_arg()); break;
-        case 'a': setApplicationName(options.opt_arg()); break;
-        default:
-            // An option the string does not list, or one without its argument.
-            refuseOption(option, options, argv[0]);
-            return false;
-        }
-    }
+    const bool goOn =
+        readOptions(argc, argv, OPTIONS, OptionOrder::IN_ORDER, false, [this](int option, const char* value) {
+            switch (option) {
+            case OPERAND: return true;
+            case 'u': url_ = value; return true;
+            case 'i': id_ = value; return true;
+            case 'l': setLogConfigFile(value); return true;
+            case 'a': setApplicationName(value); return true;
+            default: return false;
+            }
+        });
+    if (!goOn) return false;
     if (url_.length() == 0) {
         refuseStart(argv[0], "no session manager to serve: give its address with -u <OrkURL>");
         return false;

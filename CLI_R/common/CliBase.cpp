@@ -1,5 +1,8 @@
 #include "CLI_R/common/CliBase.h"
 
+#include "CLI_R/common/CliCommand.h"
+#include "CLI_R/common/ICliImpl.h"
+
 #include "CLI_R/common/CliConfigManager.h"
 #include "CLI_R/common/CliConnectManager.h"
 #include "CLI_R/common/CliErrors.h"
@@ -111,6 +114,16 @@ void CliBase::preUserInput() {}
 void CliBase::getUserInput() {}
 
 void CliBase::execute() {}
+
+void CliBase::takeUserInput(ICliImpl& impl) {
+    cmdLine_.sanityCheck(usageSpec_);
+    impl.getUserInput(cmdLine_);
+}
+
+void CliBase::runCommand(ICliImpl& impl) {
+    CliCommand command(&impl);
+    command.execute();
+}
 
 int CliBase::cleanup() {
     if (KeloI18n::instance()->cleanup() < 0) vor::rethrowError(vor::takeLastError());

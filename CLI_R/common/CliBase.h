@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+class ICliImpl;
+
 // The run of one tool from main to the exit status: parse the command line,
 // set up logging, take the log-on options, let the tool read its input,
 // answer -h and -V, start the security client, find the endpoint, execute
@@ -43,6 +45,11 @@ public:
 protected:
     void readLogonOptions();
     void initLogging();
+    // Checks the command line against the usage and hands it to the
+    // implementation.
+    void takeUserInput(ICliImpl& impl);
+    // Runs the implementation's request (a CliCommand over it).
+    static void runCommand(ICliImpl& impl);
 
     CliUsageSpec usageSpec_;
     CliCmdLine cmdLine_;

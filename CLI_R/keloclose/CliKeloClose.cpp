@@ -52,11 +52,7 @@ CliKeloClose::CliKeloClose(int argc, char** argv) : CliBase(argc, argv, "keloclo
 
 void CliKeloClose::getUserInput() {
     LOG4CXX_DEBUG(log4cxx::Logger::getLogger("CLI.keloclose.CliKeloClose"), "CLIKeloClose::getUserInput Entered.");
-    cmdLine_.sanityCheck(usageSpec_);
-    impl_->getUserInput(cmdLine_);
+    takeUserInput(*impl_);
 }
 
-void CliKeloClose::execute() {
-    CliCommandKeloClose command(impl_.get());
-    command.execute();
-}
+void CliKeloClose::execute() { runCommand(*impl_); }

@@ -25,11 +25,6 @@ private:
     std::string consumer_;
 };
 
-class CliCommandKeloClose : public CliCommand {
-public:
-    using CliCommand::CliCommand;
-};
-
 class CliKeloClose : public CliBase {
 public:
     CliKeloClose(int argc, char** argv);

@@ -53,11 +53,7 @@ void CliKeloControl::getUserInput() {
     impl_.reset(CliImplRegistry::instance().create(key));
     if (!impl_) cli::raiseUsage(UNKNOWN_SUBCOMMAND, CLI_KELO_CONTROL_UNIT, __LINE__, {key.c_str()}, usageSpec_);
     usageSpec_ = impl_->getUsageSpec();
-    cmdLine_.sanityCheck(usageSpec_);
-    impl_->getUserInput(cmdLine_);
+    takeUserInput(*impl_);
 }
 
-void CliKeloControl::execute() {
-    CliCommandKeloControl command(impl_.get());
-    command.execute();
-}
+void CliKeloControl::execute() { runCommand(*impl_); }

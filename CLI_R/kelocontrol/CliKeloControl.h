@@ -7,11 +7,6 @@
 
 #include <memory>
 
-class CliCommandKeloControl : public CliCommand {
-public:
-    using CliCommand::CliCommand;
-};
-
 // kelocontrol: chooses the sub-command from the object word and the action
 // word ("app enable", "session kill", ...) and runs its calls.
 class CliKeloControl : public CliBase {

@@ -113,11 +113,7 @@ CliKeloLog::CliKeloLog(int argc, char** argv) : CliBase(argc, argv, "keloLog"), 
 
 void CliKeloLog::getUserInput() {
     LOG4CXX_DEBUG(log4cxx::Logger::getLogger("CLI.kelolog.CliKeloLog"), "CliKeloLog::getUserInput Entered.");
-    cmdLine_.sanityCheck(usageSpec_);
-    impl_->getUserInput(cmdLine_);
+    takeUserInput(*impl_);
 }
 
-void CliKeloLog::execute() {
-    CliCommandKeloLog command(impl_.get());
-    command.execute();
-}
+void CliKeloLog::execute() { runCommand(*impl_); }

@@ -29,11 +29,6 @@ private:
     size_t operandCount_ = 0;
 };
 
-class CliCommandKeloLog : public CliCommand {
-public:
-    using CliCommand::CliCommand;
-};
-
 class CliKeloLog : public CliBase {
 public:
     CliKeloLog(int argc, char** argv);

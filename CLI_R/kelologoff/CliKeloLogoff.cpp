@@ -63,8 +63,7 @@ int CliKeloLogoff::run(bool useSavedCredential) {
 
 void CliKeloLogoff::getUserInput() {
     LOG4CXX_DEBUG(log4cxx::Logger::getLogger("CLI.kelologoff.CliKeloLogoff"), "CLIKeloLogoff::getUserInput Entered.");
-    cmdLine_.sanityCheck(usageSpec_);
-    impl_->getUserInput(cmdLine_);
+    takeUserInput(*impl_);
 }
 
 void CliKeloLogoff::execute() { impl_->logoff(); }

@@ -116,11 +116,7 @@ CliKeloLogon::CliKeloLogon(int argc, char** argv) : CliBase(argc, argv, "kelolog
 
 void CliKeloLogon::getUserInput() {
     LOG4CXX_DEBUG(log4cxx::Logger::getLogger("CLI.kelologon.CliKeloLogon"), "CLIKeloLogon::getUserInput Entered.");
-    cmdLine_.sanityCheck(usageSpec_);
-    impl_->getUserInput(cmdLine_);
+    takeUserInput(*impl_);
 }
 
-void CliKeloLogon::execute() {
-    CliCommandKeloLogon command(impl_.get());
-    command.execute();
-}
+void CliKeloLogon::execute() { runCommand(*impl_); }

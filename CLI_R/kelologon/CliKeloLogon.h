@@ -27,11 +27,6 @@ private:
     std::string password_;
 };
 
-class CliCommandKeloLogon : public CliCommand {
-public:
-    using CliCommand::CliCommand;
-};
-
 class CliKeloLogon : public CliBase {
 public:
     CliKeloLogon(int argc, char** argv);

@@ -36,12 +36,10 @@ void CliKeloMod::getUserInput() {
     impl_.reset(CliImplRegistry::instance().create(word));
     if (!impl_) cli::raiseUsage(UNKNOWN_SUBCOMMAND, CLI_KELO_MOD_UNIT, __LINE__, {operands.front().c_str()}, usageSpec_);
     usageSpec_ = impl_->getUsageSpec();
-    cmdLine_.sanityCheck(usageSpec_);
-    impl_->getUserInput(cmdLine_);
+    takeUserInput(*impl_);
 }
 
 void CliKeloMod::execute() {
     LOG4CXX_DEBUG(log4cxx::Logger::getLogger("CLI.kelomod.CliCommandKeloMod"), "CliCommandKeloMod::execute Entered.");
-    CliCommandKeloMod command(impl_.get());
-    command.execute();
+    runCommand(*impl_);
 }

@@ -46,11 +46,6 @@ private:
     std::string modification_;
 };
 
-class CliCommandKeloMod : public CliCommand {
-public:
-    using CliCommand::CliCommand;
-};
-
 class CliKeloMod : public CliBase {
 public:
     CliKeloMod(int argc, char** argv);

@@ -87,11 +87,7 @@ CliKeloReg::CliKeloReg(int argc, char** argv) : CliBase(argc, argv, "keloreg"), 
 
 void CliKeloReg::getUserInput() {
     LOG4CXX_DEBUG(log4cxx::Logger::getLogger("CLI.keloreg.CliKeloReg"), "CliKeloReg::getUserInput Entered.");
-    cmdLine_.sanityCheck(usageSpec_);
-    impl_->getUserInput(cmdLine_);
+    takeUserInput(*impl_);
 }
 
-void CliKeloReg::execute() {
-    CliCommandKeloReg command(impl_.get());
-    command.execute();
-}
+void CliKeloReg::execute() { runCommand(*impl_); }

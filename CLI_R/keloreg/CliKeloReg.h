@@ -29,11 +29,6 @@ private:
     std::vector<unsigned char> profile_;
 };
 
-class CliCommandKeloReg : public CliCommand {
-public:
-    using CliCommand::CliCommand;
-};
-
 class CliKeloReg : public CliBase {
 public:
     CliKeloReg(int argc, char** argv);

@@ -131,13 +131,11 @@ void CliKeloSwitch::getUserInput() {
     if (!created) cli::raiseUsage(UNKNOWN_SUBCOMMAND, CLI_KELO_SWITCH_UNIT, __LINE__, {operands.front().c_str()}, usageSpec_);
     impl_.reset(static_cast<CliKeloSwitchImpl*>(created));
     usageSpec_ = impl_->getUsageSpec();
-    cmdLine_.sanityCheck(usageSpec_);
-    impl_->getUserInput(cmdLine_);
+    takeUserInput(*impl_);
 }
 
 void CliKeloSwitch::execute() {
-    std::unique_ptr<CliCommandKeloSwitch> command(new CliCommandKeloSwitch(impl_.get()));
-    command->execute();
+    runCommand(*impl_);
     // A failed switch has printed its message; it must not read as success.
     if (impl_->switchResult() < 0) cli::endProcess(1);
 }

@@ -89,11 +89,6 @@ private:
     bool listClusters = false;
 };
 
-class CliCommandKeloSwitch : public CliCommand {
-public:
-    using CliCommand::CliCommand;
-};
-
 class CliKeloSwitch : public CliBase {
 public:
     CliKeloSwitch(int argc, char** argv);

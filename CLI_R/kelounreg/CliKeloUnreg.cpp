@@ -73,11 +73,7 @@ CliKeloUnreg::CliKeloUnreg(int argc, char** argv) : CliBase(argc, argv, "kelounr
 
 void CliKeloUnreg::getUserInput() {
     LOG4CXX_DEBUG(log4cxx::Logger::getLogger("CLI.kelounreg.CliKeloUnreg"), "CliKeloUnreg::getUserInput Entered.");
-    cmdLine_.sanityCheck(usageSpec_);
-    impl_->getUserInput(cmdLine_);
+    takeUserInput(*impl_);
 }
 
-void CliKeloUnreg::execute() {
-    CliCommandKeloUnreg command(impl_.get());
-    command.execute();
-}
+void CliKeloUnreg::execute() { runCommand(*impl_); }

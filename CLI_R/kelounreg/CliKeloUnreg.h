@@ -26,11 +26,6 @@ private:
     bool saveHistory_ = false;
 };
 
-class CliCommandKeloUnreg : public CliCommand {
-public:
-    using CliCommand::CliCommand;
-};
-
 class CliKeloUnreg : public CliBase {
 public:
     CliKeloUnreg(int argc, char** argv);

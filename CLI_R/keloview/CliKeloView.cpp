@@ -34,11 +34,7 @@ void CliKeloView::getUserInput() {
     impl_.reset(CliImplRegistry::instance().create(operands.front()));
     if (!impl_) cli::raiseUsage(UNKNOWN_SUBCOMMAND, CLI_KELO_VIEW_UNIT, __LINE__, {operands.front().c_str()}, usageSpec_);
     usageSpec_ = impl_->getUsageSpec();
-    cmdLine_.sanityCheck(usageSpec_);
-    impl_->getUserInput(cmdLine_);
+    takeUserInput(*impl_);
 }
 
-void CliKeloView::execute() {
-    CliCommandKeloView command(impl_.get());
-    command.execute();
-}
+void CliKeloView::execute() { runCommand(*impl_); }

@@ -7,11 +7,6 @@
 
 #include <memory>
 
-class CliCommandKeloView : public CliCommand {
-public:
-    using CliCommand::CliCommand;
-};
-
 // keloview: chooses the sub-command (app, session, task) from the first
 // operand and runs its one view call.
 class CliKeloView : public CliBase {

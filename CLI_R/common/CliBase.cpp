@@ -1,6 +1,7 @@
 #include "CLI_R/common/CliBase.h"
 
 #include "CLI_R/common/CliCommand.h"
+#include "CLI_R/common/CliImplRegistry.h"
 #include "CLI_R/common/ICliImpl.h"
 
 #include "CLI_R/common/CliConfigManager.h"
@@ -118,6 +119,28 @@ void CliBase::execute() {}
 void CliBase::takeUserInput(ICliImpl& impl) {
     cmdLine_.sanityCheck(usageSpec_);
     impl.getUserInput(cmdLine_);
+}
+
+ICliImpl* CliBase::takeSubcommand(const char* unit,
+                                  const std::function<std::string(const std::vector<std::string>&)>& keyOf,
+                                  bool namesFirstOperand) {
+    const int32_t noSubcommand = 50085;
+    const int32_t unknownSubcommand = 50084;
+    const std::vector<std::string>& operands = cmdLine_.getOperands();
+    if (operands.empty()) {
+        cmdLine_.sanityCheck(usageSpec_);
+        cli::raiseUsage(noSubcommand, unit, __LINE__, {}, usageSpec_);
+    }
+    if (operands.size() >= 2 && cmdLine_.hasFlag('h'))
+        cli::raiseUsage(cli::SURPLUS_OPERAND, unit, __LINE__, {}, usageSpec_);
+    const std::string key = keyOf(operands);
+    std::unique_ptr<ICliImpl> made(CliImplRegistry::instance().create(key));
+    if (!made)
+        cli::raiseUsage(unknownSubcommand, unit, __LINE__, {namesFirstOperand ? operands.front().c_str() : key.c_str()},
+                        usageSpec_);
+    usageSpec_ = made->getUsageSpec();
+    takeUserInput(*made);
+    return made.release();
 }
 
 void CliBase::runCommand(ICliImpl& impl) {

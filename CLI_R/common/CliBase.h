@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ICliImpl;
 
@@ -50,6 +51,15 @@ protected:
     void takeUserInput(ICliImpl& impl);
     // Runs the implementation's request (a CliCommand over it).
     static void runCommand(ICliImpl& impl);
+    // The sub-command of a tool that has several, which the caller then
+    // owns. Without an operand the line is checked and refused (50085, with
+    // the usage); -h with more than one operand is refused as surplus; then
+    // the implementation the registry makes for the key (keyOf the operands)
+    // takes the line under its own usage, and a key the registry does not
+    // know is refused (50084), naming the key, or (namesFirstOperand) the
+    // first operand. unit names where the refusals come from.
+    ICliImpl* takeSubcommand(const char* unit, const std::function<std::string(const std::vector<std::string>&)>& keyOf,
+                             bool namesFirstOperand = false);
 
     CliUsageSpec usageSpec_;
     CliCmdLine cmdLine_;

@@ -9,8 +9,6 @@
 namespace {
 
 const char CLI_KELO_CONTROL_UNIT[] = "CliKeloControl.cpp";
-const int32_t NO_SUBCOMMAND = 50085;
-const int32_t UNKNOWN_SUBCOMMAND = 50084;
 
 template <class Impl>
 CliImplRegistry::Factory make() {
@@ -43,17 +41,9 @@ CliKeloControl::CliKeloControl(int argc, char** argv) : CliBase(argc, argv, "kel
 
 void CliKeloControl::getUserInput() {
     LOG4CXX_DEBUG(log4cxx::Logger::getLogger("CLI.kelocontrol.CliKeloControl"), "CliKeloControl::getUserInput Entered.");
-    const std::vector<std::string>& operands = cmdLine_.getOperands();
-    if (operands.empty()) {
-        cmdLine_.sanityCheck(usageSpec_);
-        cli::raiseUsage(NO_SUBCOMMAND, CLI_KELO_CONTROL_UNIT, __LINE__, {}, usageSpec_);
-    }
-    if (operands.size() >= 2 && cmdLine_.hasFlag('h')) cli::raiseUsage(cli::SURPLUS_OPERAND, CLI_KELO_CONTROL_UNIT, __LINE__, {}, usageSpec_);
-    const std::string key = operands.size() == 1 ? operands[0] : operands[0] + " " + operands[1];
-    impl_.reset(CliImplRegistry::instance().create(key));
-    if (!impl_) cli::raiseUsage(UNKNOWN_SUBCOMMAND, CLI_KELO_CONTROL_UNIT, __LINE__, {key.c_str()}, usageSpec_);
-    usageSpec_ = impl_->getUsageSpec();
-    takeUserInput(*impl_);
+    impl_.reset(takeSubcommand(CLI_KELO_CONTROL_UNIT, [](const std::vector<std::string>& operands) {
+        return operands.size() == 1 ? operands[0] : operands[0] + " " + operands[1];
+    }));
 }
 
 void CliKeloControl::execute() { runCommand(*impl_); }

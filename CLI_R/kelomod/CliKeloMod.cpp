@@ -9,8 +9,6 @@
 namespace {
 
 const char CLI_KELO_MOD_UNIT[] = "CliKeloMod.cpp";
-const int32_t NO_SUBCOMMAND = 50085;
-const int32_t UNKNOWN_SUBCOMMAND = 50084;
 
 }  // namespace
 
@@ -24,19 +22,11 @@ CliKeloMod::CliKeloMod(int argc, char** argv) : CliBase(argc, argv, "kelomod") {
 
 void CliKeloMod::getUserInput() {
     LOG4CXX_DEBUG(log4cxx::Logger::getLogger("CLI.kelomod.CliKeloMod"), "CliKeloMod::getUserInput Entered.");
-    const std::vector<std::string>& operands = cmdLine_.getOperands();
-    if (operands.empty()) {
-        cmdLine_.sanityCheck(usageSpec_);
-        cli::raiseUsage(NO_SUBCOMMAND, CLI_KELO_MOD_UNIT, __LINE__, {}, usageSpec_);
-    }
-    if (operands.size() > 1 && cmdLine_.hasFlag('h')) cli::raiseUsage(cli::SURPLUS_OPERAND, CLI_KELO_MOD_UNIT, __LINE__, {}, usageSpec_);
     // The word right after the program name: a line that starts with an
     // option names no sub-command.
-    const std::string word = argc_ > 1 ? argv_[1] : "";
-    impl_.reset(CliImplRegistry::instance().create(word));
-    if (!impl_) cli::raiseUsage(UNKNOWN_SUBCOMMAND, CLI_KELO_MOD_UNIT, __LINE__, {operands.front().c_str()}, usageSpec_);
-    usageSpec_ = impl_->getUsageSpec();
-    takeUserInput(*impl_);
+    impl_.reset(takeSubcommand(
+        CLI_KELO_MOD_UNIT, [this](const std::vector<std::string>&) { return std::string(argc_ > 1 ? argv_[1] : ""); },
+        true));
 }
 
 void CliKeloMod::execute() {

@@ -25,8 +25,6 @@ namespace {
 
 const char CLI_KELO_SWITCH_UNIT[] = "CliKeloSwitch.cpp";
 const int32_t CLI_KELO_SWITCH_USAGE_ID = 50870;
-const int32_t NO_SUBCOMMAND = 50085;
-const int32_t UNKNOWN_SUBCOMMAND = 50084;
 const int32_t NO_OPERAND = 50086;
 const int32_t DIRECTORY_MISSING = 50880;
 const int32_t FILE_MISSING = 50894;
@@ -121,17 +119,8 @@ int CliKeloSwitch::run(bool) {
 
 void CliKeloSwitch::getUserInput() {
     LOG4CXX_DEBUG(commandLogger(), "CLIKeloSwitch::getUserInput Entered.");
-    const std::vector<std::string>& operands = cmdLine_.getOperands();
-    if (operands.empty()) {
-        cmdLine_.sanityCheck(usageSpec_);
-        cli::raiseUsage(NO_SUBCOMMAND, CLI_KELO_SWITCH_UNIT, __LINE__, {}, usageSpec_);
-    }
-    if (operands.size() >= 2 && cmdLine_.hasFlag('h')) cli::raiseUsage(cli::SURPLUS_OPERAND, CLI_KELO_SWITCH_UNIT, __LINE__, {}, usageSpec_);
-    ICliImpl* created = CliImplRegistry::instance().create(operands.front());
-    if (!created) cli::raiseUsage(UNKNOWN_SUBCOMMAND, CLI_KELO_SWITCH_UNIT, __LINE__, {operands.front().c_str()}, usageSpec_);
-    impl_.reset(static_cast<CliKeloSwitchImpl*>(created));
-    usageSpec_ = impl_->getUsageSpec();
-    takeUserInput(*impl_);
+    impl_.reset(static_cast<CliKeloSwitchImpl*>(takeSubcommand(
+        CLI_KELO_SWITCH_UNIT, [](const std::vector<std::string>& operands) { return operands.front(); })));
 }
 
 void CliKeloSwitch::execute() {

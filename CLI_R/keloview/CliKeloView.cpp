@@ -8,8 +8,6 @@
 namespace {
 
 const char CLI_KELO_VIEW_UNIT[] = "CliKeloView.cpp";
-const int32_t NO_SUBCOMMAND = 50085;
-const int32_t UNKNOWN_SUBCOMMAND = 50084;
 
 }  // namespace
 
@@ -25,16 +23,8 @@ CliKeloView::CliKeloView(int argc, char** argv) : CliBase(argc, argv, "keloview"
 
 void CliKeloView::getUserInput() {
     LOG4CXX_DEBUG(log4cxx::Logger::getLogger("CLI.keloview.CliKeloView"), "CliKeloView::getUserInput Entered.");
-    const std::vector<std::string>& operands = cmdLine_.getOperands();
-    if (operands.empty()) {
-        cmdLine_.sanityCheck(usageSpec_);
-        cli::raiseUsage(NO_SUBCOMMAND, CLI_KELO_VIEW_UNIT, __LINE__, {}, usageSpec_);
-    }
-    if (operands.size() >= 2 && cmdLine_.hasFlag('h')) cli::raiseUsage(cli::SURPLUS_OPERAND, CLI_KELO_VIEW_UNIT, __LINE__, {}, usageSpec_);
-    impl_.reset(CliImplRegistry::instance().create(operands.front()));
-    if (!impl_) cli::raiseUsage(UNKNOWN_SUBCOMMAND, CLI_KELO_VIEW_UNIT, __LINE__, {operands.front().c_str()}, usageSpec_);
-    usageSpec_ = impl_->getUsageSpec();
-    takeUserInput(*impl_);
+    impl_.reset(
+        takeSubcommand(CLI_KELO_VIEW_UNIT, [](const std::vector<std::string>& operands) { return operands.front(); }));
 }
 
 void CliKeloView::execute() { runCommand(*impl_); }

@@ -130,7 +130,8 @@ InterfaceSmartPtr<IPhysicalConnection> ConnectionManager::getAConnection(const s
     if (tranzo::parseUrl(url.c_str(), address, transport, argument, options) != 0) address = url.c_str();
     InterfaceSmartPtr<IConnectionRouter> router =
         getARouter(transport.c_str(), argument.c_str(), options.c_str());
-    PhysicalConnection* made = new (std::nothrow) PhysicalConnection(address.c_str(), kind, router.get(), this);
+    PhysicalConnection* made =
+        new (std::nothrow) PhysicalConnection(address.c_str(), kind, router.get(), this, managers_);
     if (!made) raise(KELO_E_ALLOCATION, "ConnectionManager.getAConnecton. new PhysicalConnection", CONNECTION_MANAGER_UNIT, __LINE__);
     InterfaceSmartPtr<IPhysicalConnection> connection =
         queryMade<IPhysicalConnection>(made, IID_IPhysicalConnection, "PhysicalConnection.QI.IPhysicalConnection", CONNECTION_MANAGER_UNIT, __LINE__);

@@ -148,9 +148,10 @@ void PhysicalConnection::ManagerAnswers::connectionFailed(corvCDRMarshal::Owned<
 // ------------------------------------------------------ the physical connection
 
 PhysicalConnection::PhysicalConnection(const std::string& address, int32_t kind, IConnectionRouter* router,
-                                       ConnectionManager* manager)
+                                       ConnectionManager* manager, IApiManagers& managers)
     : address_(address),
       kind_(checkedKind(kind)),
+      managers_(managers),
       messagingCount_(2),
       proxy_(*this, address.c_str()),
       directorAnswers_(*this),
@@ -333,7 +334,7 @@ tranzo::Stub* PhysicalConnection::makeStub(tranzo::Channel* channel) {
 
 void PhysicalConnection::waitForConnect() {
     ApiTraceScope trace("PhysicalConnection::waitForConnect", physicalConnectionLogger(), this);
-    const uint32_t limit = std::min(CONNECT_WAIT_LIMIT_SECONDS, KeloAPI::getConfigManager()->getTimeout());
+    const uint32_t limit = std::min(CONNECT_WAIT_LIMIT_SECONDS, managers_.configManager()->getTimeout());
     try {
         connectSignal_->wait(static_cast<int32_t>(limit));
     } catch (InterfaceSmartPtr<IException>& raised) {

@@ -4,6 +4,7 @@
 #include "SDK/base/core/ApiTraceScope.h"
 #include "SDK/base/core/BaseObjectRoot.h"
 #include "SDK/base/connections/IConnectionRouter.h"
+#include "SDK/base/contracts/IApiManagers.h"
 #include "SDK/base/contracts/IPhysicalConnection.h"
 #include "SDK/base/contracts/IReconnect.h"
 #include "interfaces/client/IVorAPIConnectResp.h"
@@ -45,9 +46,10 @@ public:
 
     // Takes a connector from the router (asserted present). Another kind
     // is refused with 0x86004E36 "PhysicalConnection::initStub.unknown
-    // entity". The manager (may be null) hears of answers and the loss.
-    PhysicalConnection(const std::string& address, int32_t kind, IConnectionRouter* router,
-                       ConnectionManager* manager);
+    // entity". The manager (may be null) hears of answers and the loss;
+    // the API's managers (not owned) give the call time-out.
+    PhysicalConnection(const std::string& address, int32_t kind, IConnectionRouter* router, ConnectionManager* manager,
+                       IApiManagers& managers);
 
     int32_t QueryInterface(const char* iid, void** out) override;
 
@@ -158,6 +160,7 @@ private:
     const int32_t kind_;
     InterfaceSmartPtr<IConnectionRouter> router_;
     InterfaceSmartPtr<ConnectionManager> manager_;
+    IApiManagers& managers_;
     tranzo::ChannelConnector* connector_ = nullptr;
     tranzo::Channel* channel_ = nullptr;
     tranzo::Stub* stub_ = nullptr;

@@ -1,3 +1,4 @@
+#include "SDK/base/api/ApiManagers.h"
 #include "SDK/base/tests/support/ApiTestSupport.h"
 #include "messaging/core/ChannelConnector.h"
 #include "SDK/base/connections/ConnectionRouter.h"
@@ -187,7 +188,8 @@ TEST(PhysicalConnectionTest, ACancelledConnectionIsNotConnectedAgain) {
 TEST(PhysicalConnectionTest, OnlyTheDirectorAndSessionManagerKindsAreMade) {
     kelo::ConnectionRouter* router = new kelo::ConnectionRouter("", "", "");
     for (int32_t kind : {0, 3, -1}) {
-        kelo_test::ErrorView raised = kelo_test::raisedBy([&] { new PhysicalConnection("127.0.0.1:1", kind, router, nullptr); });
+        kelo_test::ErrorView raised = kelo_test::raisedBy(
+            [&] { new PhysicalConnection("127.0.0.1:1", kind, router, nullptr, kelo::ApiManagers::process()); });
         EXPECT_EQ(kelo::KELO_E_CREATE_QUERY, raised.code) << kind;
         EXPECT_EQ("PhysicalConnection::initStub.unknown entity", raised.description);
     }
@@ -220,8 +222,8 @@ TEST(PhysicalConnectionTest, ABrokenChannelIsSensedAndNamesThePeerKind) {
 // reference goes too.
 TEST(PhysicalConnectionTest, TheLastApiReferenceLeavesTheObjectToTheMessagingLayer) {
     kelo::ConnectionRouter* router = new kelo::ConnectionRouter("", "", "");
-    PhysicalConnection* connection =
-        new PhysicalConnection("127.0.0.1:1", PhysicalConnection::PEER_SESSION_MANAGER, router, nullptr);
+    PhysicalConnection* connection = new PhysicalConnection("127.0.0.1:1", PhysicalConnection::PEER_SESSION_MANAGER,
+                                                            router, nullptr, kelo::ApiManagers::process());
     router->Release();
     testing_util::LogCollector log("api.base.PhysicalConnection", log4cxx::Level::getAll());
     tranzo::Proxy* held = connection->getProxy()->reference();

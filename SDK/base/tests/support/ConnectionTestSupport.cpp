@@ -100,7 +100,8 @@ kelo::InterfaceSmartPtr<kelo::IPhysicalConnection> makePhysicalConnection(const 
         made->Release();
         router = shared.get();
     }
-    kelo::PhysicalConnection* made = new kelo::PhysicalConnection(address, kind, router, manager);
+    kelo::PhysicalConnection* made =
+        new kelo::PhysicalConnection(address, kind, router, manager, kelo::ApiManagers::process());
     kelo::InterfaceSmartPtr<kelo::IPhysicalConnection> connection;
     made->QueryInterface(kelo::IID_IPhysicalConnection, reinterpret_cast<void**>(&connection));
     made->Release();

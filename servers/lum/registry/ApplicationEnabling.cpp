@@ -28,17 +28,24 @@ VOR_LOGGER(configManagerEnableLogger, "lum.configManager.LumConfigManager")
 
 bool equalsIgnoringCase(const ACE_CString& text, const char* other) { return ::strcasecmp(text.c_str(), other) == 0; }
 
-}  // namespace
-
-int32_t ApplicationEnabling::enableApp(const ACE_CString& name, Ref<IApplication>& application) {
-    const char* scope = "ConfigManager::enableApp()";
-    application = parts_.applications.find(name);
+// The application of the name (none when none is registered: then 25003
+// is raised, logged at WARN under the scope).
+void findRegistered(ApplicationTable& applications, const char* scope, const ACE_CString& name,
+                    Ref<IApplication>& application) {
+    application = applications.find(name);
     if (!application) {
         LOG4CXX_WARN(configManagerEnableLogger(), scope << ": "
                                                         << "An application with the name: " << name.c_str()
                                                         << " not exist.");
         vor::throwError(lum::APPLICATION_NOT_FOUND, "", VOR_LOCATION, {name});
     }
+}
+
+}  // namespace
+
+int32_t ApplicationEnabling::enableApp(const ACE_CString& name, Ref<IApplication>& application) {
+    const char* scope = "ConfigManager::enableApp()";
+    findRegistered(parts_.applications, scope, name, application);
     ACE_CString profile;
     application->getAppProfile(profile);
     ProfileChecks::checkAppProfile(profile);
@@ -98,13 +105,7 @@ int32_t ApplicationEnabling::disableApp(const ACE_CString& name, Ref<IApplicatio
     LOG4CXX_DEBUG(configManagerEnableLogger(), scope << ": "
                                                      << "Entered: Application Name: <" << name.c_str()
                                                      << ">, saveWorkload: " << (saveWorkload ? "true" : "false"));
-    application = parts_.applications.find(name);
-    if (!application) {
-        LOG4CXX_WARN(configManagerEnableLogger(), scope << ": "
-                                                        << "An application with the name: " << name.c_str()
-                                                        << " not exist.");
-        vor::throwError(lum::APPLICATION_NOT_FOUND, "", VOR_LOCATION, {name});
-    }
+    findRegistered(parts_.applications, scope, name, application);
     ACE_CString status;
     application->getStatus(status);
     if (equalsIgnoringCase(status, "disabledsaveworkload") || equalsIgnoringCase(status, "disablednotsaveworkload")) {

@@ -194,6 +194,8 @@ protected:
         ASSERT_TRUE(loopbackPair(pair_));
     }
     void TearDown() override {
+        // A reader still holding its completion would keep its worker from the stop.
+        for (auto& reader : readers_) reader->letGo();
         for (aio::AsyncSocket* socket : sockets_) {
             socket->close();
             if (socket->decRef() == 0) delete socket;
@@ -210,6 +212,13 @@ protected:
         EXPECT_NE(nullptr, socket) << err;
         if (socket) sockets_.push_back(socket);
         return socket;
+    }
+    // A reader that lives as long as the fixture: a read still waiting when
+    // the test ends is aborted by the stop in TearDown, and its completion
+    // must find the reader there.
+    Reader& newReader(bool holdFirst = false) {
+        readers_.emplace_back(new Reader(holdFirst));
+        return *readers_.back();
     }
     // Starts the reader on end 0 and sends one byte: the worker that holds
     // the read's completion (0 when none came).
@@ -248,12 +257,13 @@ protected:
     std::vector<long> workers_;
     int pair_[2] = {-1, -1};
     std::vector<aio::AsyncSocket*> sockets_;
+    std::vector<std::unique_ptr<Reader>> readers_;
 };
 
 // While a worker still handles the bytes it read, the bytes that come after
 // them wait for its next read: no other worker wakes up for them.
 TEST_F(AsyncSocketEventsTest, BytesThatComeWhileAWorkerHandlesTheLastOnesWakeNoOtherWorker) {
-    Reader reader(true);
+    Reader& reader = newReader(true);
     const long holder = holdFirstRead(reader);
     ASSERT_NE(0, holder);
     const OtherWorkers idle = workersBut(holder);
@@ -289,7 +299,7 @@ protected:
 // drained asks the socket before it arms: the bytes that came meanwhile are
 // read on the same worker, and no other worker wakes up for them.
 TEST_F(AsyncSocketEventsOnABusyMachineTest, AReadLongAfterTheSocketWasDrainedAsksItFirst) {
-    Reader reader(true);
+    Reader& reader = newReader(true);
     const long holder = holdFirstRead(reader);
     ASSERT_NE(0, holder);
     send("bcd");
@@ -506,7 +516,7 @@ TEST_F(AsyncSocketEventsTest, ThePeersEndIsSeenWhetherOrNotAReadWaits) {
         if (pair_[0] < 0) { ASSERT_TRUE(loopbackPair(pair_)); }
         aio::AsyncSocket* socket = adopt(0);
         ASSERT_NE(nullptr, socket);
-        Reader reader;
+        Reader& reader = newReader();
         if (c.readBeforeEnd) { ASSERT_EQ(0, reader.start(socket)); }
         send("last words");
         ::close(pair_[1]);
@@ -530,7 +540,7 @@ TEST_F(AsyncSocketEventsTest, ClosingWhileAnEventIsOnItsWayIsSafe) {
         if (pair_[0] < 0) { ASSERT_TRUE(loopbackPair(pair_)); }
         aio::AsyncSocket* socket = adopt(0);
         ASSERT_NE(nullptr, socket);
-        Reader reader;
+        Reader& reader = newReader();
         ASSERT_EQ(0, reader.start(socket));
         std::thread closer([socket] { socket->close(); });
         send("x");
@@ -555,7 +565,7 @@ TEST_F(AsyncSocketEventsTest, AClosedSocketLeavesTheEventSet) {
     ASSERT_EQ(0, ::fstat(copy, &file));
     aio::AsyncSocket* socket = adopt(0);
     ASSERT_NE(nullptr, socket);
-    Reader reader;
+    Reader& reader = newReader();
     ASSERT_EQ(0, reader.start(socket));
     EXPECT_TRUE(inAnEpollSet(file.st_ino));
     socket->close();

@@ -1,6 +1,7 @@
 #ifndef BASE_WORKTHREADS_H
 #define BASE_WORKTHREADS_H
 
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -18,15 +19,22 @@ public:
     WorkThreads(const WorkThreads&) = delete;
     WorkThreads& operator=(const WorkThreads&) = delete;
 
-    void queue(std::function<void()> work);
+    // False, and the work dropped, once finish was called.
+    bool queue(std::function<void()> work);
+    // Drops the work not yet started, refuses work from now on and returns
+    // once the work under way has ended: for a process that exits, so that
+    // no work outlives what the process destroys after it.
+    void finish();
 
 private:
     void run();
 
     const size_t mostAtOnce_;
     std::mutex lock_;
+    std::condition_variable idle_;
     std::deque<std::function<void()>> waiting_;
     size_t workers_ = 0;
+    bool finished_ = false;
 };
 
 #endif

@@ -37,8 +37,10 @@ inline int threadCount() {
 // a table filled on first use), which a forked child would inherit.
 // The child makes again what the case made before this point and ends
 // without its destructors: its temporary folders go under one that is
-// removed here.
-inline void runInFreshChild(const std::function<void()>& body) {
+// removed here. A body may end the child itself (std::exit, to run what the
+// process does at its exit); the child's standard error must then hold the
+// given pattern.
+inline void runInFreshChild(const std::function<void()>& body, const std::string& stderrPattern = "") {
     std::fflush(stdout);
     std::fflush(stderr);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -53,7 +55,7 @@ inline void runInFreshChild(const std::function<void()>& body) {
             std::fflush(stdout);
             _exit(::testing::Test::HasFailure() ? 1 : 0);
         },
-        ::testing::ExitedWithCode(0), "")
+        ::testing::ExitedWithCode(0), stderrPattern)
         << "the child's expectations failed (see its output above)";
     if (saved.empty())
         unsetenv("TMPDIR");

@@ -7,7 +7,9 @@
 #include <log4cxx/logger.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -39,6 +41,13 @@ void HostRetry::markUnavailable(const Ref<Host>& host, const std::string& reason
     pending_[host->getHostName()] = Pending{now, now + std::chrono::seconds(1), std::chrono::seconds(1), false};
     if (!running_) {
         running_ = true;
+        // The levels the tries log at are made before the hook is
+        // registered, so that they are destroyed after it has run.
+        log4cxx::Level::getError();
+        log4cxx::Level::getInfo();
+        log4cxx::Level::getDebug();
+        owner_ = getpid();
+        std::atexit(&HostRetry::endAtExit);
         std::thread([this] { run(); }).detach();
     }
     wake_.notify_all();
@@ -48,9 +57,21 @@ void HostRetry::logEnabledByRead(const std::string& hostName) {
     LOG4CXX_INFO(hostRetryLogger(), "Host " << hostName << " is available again: the resource file was read again.");
 }
 
+void HostRetry::endAtExit() {
+    HostRetry* retry = instance();
+    // Before the lock: a child may have been made while another thread held it.
+    if (retry->owner_ != getpid()) return;
+    {
+        std::lock_guard<std::mutex> guard(retry->lock_);
+        retry->ending_ = true;
+        retry->wake_.notify_all();
+    }
+    retry->tries_.finish();
+}
+
 void HostRetry::run() {
     std::unique_lock<std::mutex> guard(lock_);
-    for (;;) {
+    while (!ending_) {
         // The soonest host not being tried now; each try runs on a thread of
         // its own, since a try of a cut host waits out the connect limit and
         // tries one after another would hold a host that answers by that

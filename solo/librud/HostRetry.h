@@ -12,13 +12,15 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 
 
 // Takes hosts out of use when their agents cannot be reached and, with
 // retries on, tries each such agent again on a thread of its own with a
 // wait that doubles from 1 s up to the limit, so that no caller waits on a
 // cut host; the hosts are tried side by side. A host whose agent answers is used again at once. One log line
-// for each change of a host's state, with its reason.
+// for each change of a host's state, with its reason. A process that exits
+// first waits for the tries under way (each at most the connect limit).
 class HostRetry {
 public:
     static HostRetry* instance();
@@ -40,6 +42,9 @@ private:
 
     HostRetry() : tries_(MOST_TRIES_AT_ONCE) {}
     void run();
+    // At the process's exit: no try starts any more, and the tries under way
+    // end before the statics they log through are destroyed.
+    static void endAtExit();
     // One try of the host on a thread of its own, and what follows from it.
     void tryOnce(const std::string& hostName, const Pending& pending);
     // True when the host needs no more tries (back in use, or gone from the table).
@@ -49,6 +54,10 @@ private:
     std::condition_variable wake_;
     std::map<std::string, Pending> pending_;
     bool running_ = false;
+    bool ending_ = false;
+    // The process that registered endAtExit (a child made by fork has none
+    // of its tries).
+    pid_t owner_ = 0;
     WorkThreads tries_;
 };
 

@@ -6,12 +6,15 @@
 #include "testing/Eventually.h"
 #include "testing/FreePort.h"
 #include "testing/LogCollector.h"
+#include "testing/RunInChild.h"
 #include "testing/ScopedEnv.h"
 #include "solo/librud/tests/StandInAgent.h"
 #include "testing/TempDir.h"
 #include "base/VorUtil.h"
 
 #include <gtest/gtest.h>
+#include <log4cxx/consoleappender.h>
+#include <log4cxx/simplelayout.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -408,6 +411,42 @@ TEST_F(RudOrchestrationTest, WithRetriesAHostWhoseAgentAnswersIsUsedAgainBeforeT
         },
         30000));
     EXPECT_EQ(1u, stateLog.messagesAt("INFO").size()) << testing::PrintToString(stateLog.messagesAt("INFO"));
+}
+
+// A process that exits while a try of a cut host waits out its connect ends
+// after that try: before, the exit destroyed the logging library's statics
+// under the try's thread (its line never came, or came through freed memory).
+TEST_F(RudOrchestrationTest, AnExitWhileACutHostIsTriedWaitsForTheTryToEnd) {
+    testing_util::runInFreshChild(
+        [&] {
+            ScopedEnv retries("KELO_HOST_RETRY_SECONDS", "2");
+            const int port = testing_util::freeLoopbackPort();
+            writeResourceFile(agent_.port(), "AGENT:" + std::to_string(port) + ":127.0.0.2:0:1:LINUX:1.0\n");
+            rud_handle* handle = registered("ORK_exit");
+            const std::string allocId = allocate(handle, "app1", 1);
+            LogCollector brokerLog("rud.api.stub.RemoteBroker");
+            std::string containerId;
+            EXPECT_EQ(-1, startContainer(handle, allocId, "127.0.0.2", "/bin/true", containerId));
+            testing_util::CutAgent cut("127.0.0.2", port);
+            ASSERT_TRUE(cut.ready());
+            // The start's connect, then the try's, which now waits out its 2 s.
+            const auto connects = [&] {
+                size_t count = 0;
+                for (const std::string& message : brokerLog.messagesAt("DEBUG"))
+                    if (message.find("Starting connect to host='127.0.0.2'") != std::string::npos) ++count;
+                return count;
+            };
+            ASSERT_TRUE(testing_util::eventually([&] { return connects() >= 2; }, 10000));
+            const log4cxx::LoggerPtr retryLog = log4cxx::Logger::getLogger("rud.api.stub.HostRetry");
+            retryLog->setLevel(log4cxx::Level::getDebug());
+            retryLog->addAppender(std::make_shared<log4cxx::ConsoleAppender>(
+                std::make_shared<log4cxx::SimpleLayout>(), log4cxx::ConsoleAppender::getSystemErr()));
+            rud_unregister(handle);
+            rud_close(handle);
+            handles_.clear();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        "Host 127\\.0\\.0\\.2: its agent at 127\\.0\\.0\\.2:[0-9]+ still cannot be reached \\(connection timed out\\)");
 }
 
 // Giving back the slots of several hosts whose agents are cut: the kills of

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace tranzoTcpDrv {
 
@@ -89,7 +90,16 @@ void TcpDriver::stopWorkers() {
 
 int TcpDriver::startStream(aio::AsyncSocket*, bool, const std::string&) { return 0; }
 
-void TcpDriver::destroy() { delete this; }
+void TcpDriver::destroy() {
+    // Let go of on one of its own workers (its last user's reference dropped
+    // inside a completion): that worker cannot join itself, so the driver
+    // goes on a thread of its own, once the worker has left the completion.
+    if (engine_.isWorkerThread()) {
+        std::thread([this] { delete this; }).detach();
+        return;
+    }
+    delete this;
+}
 
 tranzodrv::Channel* TcpDriver::createChannel() {
     TcpChannel* channel = new (std::nothrow) TcpChannel(this, 0);

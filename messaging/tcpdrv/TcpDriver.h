@@ -45,6 +45,8 @@ public:
     TcpDriver(int32_t threads, tranzodrv::Logger* logger, const char* argument);
     ~TcpDriver() override;
 
+    // Deletes the driver; called on one of its own workers, it is deleted on
+    // a thread of its own once that worker has left its completion.
     void destroy() override;
     tranzodrv::Channel* createChannel() override;
     tranzodrv::Acceptor* createAcceptor(const char* address) override;

@@ -2,7 +2,13 @@
 #include "messaging/driver/DriverErrors.h"
 #include "messaging/tests/DriverTestSupport.h"
 
+#include "testing/Eventually.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <dirent.h>
+#include <thread>
 
 using namespace drvtest;
 
@@ -37,6 +43,48 @@ TEST(TcpDriverTest, FewerThanOneThreadStartsFourWorkersBeforeTheConstructorRetur
     ASSERT_NE(nullptr, driver);
     EXPECT_EQ(7, driver->runningWorkers());
     driver->destroy();
+}
+
+namespace {
+
+int threadCount() {
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks))
+            if (entry->d_name[0] != '.') ++count;
+        closedir(tasks);
+    }
+    return count;
+}
+
+// Destroys the driver from the worker it runs on.
+struct DestroyingTask : aio::Task {
+    tranzoTcpDrv::TcpDriver* driver = nullptr;
+    std::atomic<bool> ran{false};
+    void runTask(intptr_t) override {
+        driver->destroy();
+        ran = true;
+    }
+};
+
+}  // namespace
+
+// A driver whose last user lets go of it inside a completion is destroyed on
+// one of its own workers, which cannot join itself (before, the join threw
+// and the process ended): every worker still ends.
+TEST(TcpDriverTest, ADriverDestroyedOnItsOwnWorkerStillEndsEveryWorker) {
+    // A runtime that adds a helper thread with the process's first new thread
+    // (the thread sanitizer's) has it before the count.
+    std::thread([] {}).join();
+    const int before = threadCount();
+    DestroyingTask task;
+    task.driver = makeDriver(3);
+    ASSERT_NE(nullptr, task.driver);
+    EXPECT_EQ(before + 3, threadCount());
+    task.driver->engine()->postTask(&task, 0);
+    ASSERT_TRUE(testing_util::eventually([&] { return task.ran.load(); }));
+    EXPECT_TRUE(testing_util::eventually([&] { return threadCount() == before; }))
+        << threadCount() << " threads, " << before << " before the driver";
 }
 
 TEST(TcpDriverTest, ResultTexts) {

@@ -6,6 +6,7 @@
 
 #include "base/WorkThreads.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -56,8 +57,8 @@ private:
     bool running_ = false;
     bool ending_ = false;
     // The process that registered endAtExit (a child made by fork has none
-    // of its tries).
-    pid_t owner_ = 0;
+    // of its tries); read without the lock.
+    std::atomic<pid_t> owner_{0};
     WorkThreads tries_;
 };
 

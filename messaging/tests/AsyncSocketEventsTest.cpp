@@ -260,9 +260,20 @@ protected:
     std::vector<std::unique_ptr<Reader>> readers_;
 };
 
+// The engine's look finds no processor idle.
+class AsyncSocketEventsOnABusyMachineTest : public AsyncSocketEventsTest {
+protected:
+    bool (*processorIdleLook())() override {
+        return [] { return false; };
+    }
+};
+
 // While a worker still handles the bytes it read, the bytes that come after
-// them wait for its next read: no other worker wakes up for them.
-TEST_F(AsyncSocketEventsTest, BytesThatComeWhileAWorkerHandlesTheLastOnesWakeNoOtherWorker) {
+// them wait for its next read: no other worker wakes up for them. Then that
+// read asks the socket and takes them on the same worker. The machine counts
+// as busy here: on an idle one the read arms at once, and the rest goes to
+// whichever worker takes the event first, the holder or another.
+TEST_F(AsyncSocketEventsOnABusyMachineTest, BytesThatComeWhileAWorkerHandlesTheLastOnesWakeNoOtherWorker) {
     Reader& reader = newReader(true);
     const long holder = holdFirstRead(reader);
     ASSERT_NE(0, holder);
@@ -281,19 +292,10 @@ TEST_F(AsyncSocketEventsTest, BytesThatComeWhileAWorkerHandlesTheLastOnesWakeNoO
     reader.letGo();
     ASSERT_TRUE(reader.waitFor(expected.size()));
     EXPECT_EQ(expected, reader.received());
-    // The next read's event, if it armed, found the read side held: handed on.
     EXPECT_EQ(std::set<long>{holder}, reader.readLaterOn());
     // Without the one-shot interest every piece woke an idle worker.
     EXPECT_LT(wakeUps, pieces / 4) << "idle workers woke " << wakeUps << " times for " << pieces << " pieces";
 }
-
-// The engine's look finds no processor idle.
-class AsyncSocketEventsOnABusyMachineTest : public AsyncSocketEventsTest {
-protected:
-    bool (*processorIdleLook())() override {
-        return [] { return false; };
-    }
-};
 
 // On a busy machine, a read that starts long after the socket was found
 // drained asks the socket before it arms: the bytes that came meanwhile are

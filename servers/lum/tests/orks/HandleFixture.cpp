@@ -10,8 +10,12 @@
 #include "servers/lum/orks/states/LumOrkStateStarting.h"
 #include "servers/lum/orks/LumRudConnector.h"
 #include "resource/OrkRUDResManager.h"
+#include "common/sync/PeriodicManager.h"
 #include "common/xml/VorXmlUtil.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 
 namespace lum_test {
@@ -33,8 +37,39 @@ void HandleTest::SetUp() {
     RUDResManager::instance()->init("LUM_SDK", false, false);
 }
 
+namespace {
+
+// Runs on the timer thread after the callback that runs there now: the
+// timer service runs its callbacks one after the other.
+class TimerMarker : public ThreadInfoImplBase {
+public:
+    void run() override {
+        std::lock_guard<std::mutex> guard(lock_);
+        ran_ = true;
+        changed_.notify_all();
+    }
+    bool waitUntilRun() {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(30), [this] { return ran_; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool ran_ = false;
+};
+
+}  // namespace
+
 void HandleTest::TearDown() {
     for (const Ref<Ork>& ork : handles) ork->stopTimer();
+    // A time-out that fired before the stop may still run, and it reaches
+    // the registry and links of this fixture, which go next.
+    Ref<TimerMarker> marker(new TimerMarker);
+    ASSERT_GE(PeriodicManagerSingleton::instance()->registerMethod(Ref<ThreadInfoImplBase>(marker.get()),
+                                                                  ACE_Time_Value::zero),
+              0);
+    EXPECT_TRUE(marker->waitUntilRun());
 }
 
 Ref<Ork> HandleTest::handleIn(OrkState* state, const HandleSetup& setup) {

@@ -31,7 +31,8 @@ class HandleTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
     void SetUp() override;
-    // Stops every handle's timer, so no timer outlives its test.
+    // Stops every handle's timer and waits for a time-out under way, so no
+    // timer outlives its test.
     void TearDown() override;
 
     // A handle put straight into the state, as the machine would have left

@@ -103,10 +103,10 @@ void HistoryController::scheduledRemoveHistory(Ref<IHistoryConfig> config) {
     });
     delete vor::takeLastError();
     LOG4CXX_DEBUG(historyControllerLogger(), scope << " exit");
-    {
-        std::lock_guard<std::mutex> runs(runLock_);
-        running_.erase(name);
-    }
+    // Told under the lock: an unregistration that sees the run ended may
+    // destroy the controller as soon as it has the lock back.
+    std::lock_guard<std::mutex> runs(runLock_);
+    running_.erase(name);
     runEnded_.notify_all();
 }
 

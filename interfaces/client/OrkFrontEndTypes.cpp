@@ -107,11 +107,17 @@ bool operator>>(ACE_InputCDR& in, AttributeList& attributes) {
     ACE_CDR::UShort count = 0;
     if (!in.read_ushort(count) || !vor::fitsInStream(in, count, ATTRIBUTE_PAIR_MIN_BYTES)) return false;
     try {
+        // Room for every pair first (the count is bounded by the bytes that
+        // came), and each text moves in: one allocation per text.
+        attributes.names.reserve(attributes.names.size() + count);
+        attributes.values.reserve(attributes.values.size() + count);
         for (ACE_CDR::UShort i = 0; i < count; ++i) {
             ACE_CString name, value;
             if (!vor::readText(in, name) || !vor::readText(in, value)) return false;
-            attributes.names.push_back(name);
-            attributes.values.push_back(value);
+            attributes.names.emplace_back();
+            attributes.names.back().swap(name);
+            attributes.values.emplace_back();
+            attributes.values.back().swap(value);
         }
     } catch (const std::bad_alloc&) {
         // A name whose value could not be stored goes again: the lists stay parallel.

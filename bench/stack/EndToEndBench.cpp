@@ -246,6 +246,7 @@ bool throughput(kelo::Connection& connection, int warmup, int slots, int n, Figu
                 problem.c_str());
     std::printf("per task (throughput): %s\n", bench::perTask(spent, n).c_str());
     std::printf("per task (throughput), this client alone: %s\n", clientSpent.c_str());
+    std::printf("per task (throughput), by program: %s\n", bench::perTask(counters.byProgram(), n).c_str());
     figures.tasksPerSecond = n / seconds;
     figures.cpuPerTaskUs = spent.cpuUs / std::max(n, 1);
     figures.switchesPerTask = spent.contextSwitches / std::max(n, 1);
@@ -301,6 +302,7 @@ bool roundTrip(kelo::Connection& connection, int warmup, int n, Figures& figures
                 good ? "yes" : "no", problem.c_str());
     std::printf("per task (round trip): %s\n", bench::perTask(spent, n).c_str());
     std::printf("per task (round trip), this client alone: %s\n", clientSpent.c_str());
+    std::printf("per task (round trip), by program: %s\n", bench::perTask(counters.byProgram(), n).c_str());
     return good;
 }
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -25,6 +26,13 @@ double cpuTicksOf(pid_t pid) {
     for (int i = 3; i <= 15 && fields >> field; ++i)
         if (i >= 14) ticks += std::atof(field.c_str());
     return ticks;
+}
+
+// The command name the kernel keeps for the process.
+std::string programName(pid_t pid) {
+    std::string name = testing_util::readFile("/proc/" + std::to_string(pid) + "/comm");
+    while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+    return name.empty() ? "?" : name;
 }
 
 bool perfCounts(const std::string& event) {
@@ -100,11 +108,19 @@ void StackCounters::start() {
             allocationCount_.start("stat -x, -e " + events + " -p " + pids + " -o '" + folder_ + "/allocations.csv'",
                                    folder_, folder_ + "/perf-allocations.out", 500);
     }
+    startByProgram_ = sampleByProgram();
     before_ = sample();
 }
 
 PhaseCosts StackCounters::stop() {
     PhaseCosts after = sample();
+    byProgram_ = sampleByProgram();
+    for (ProgramCosts& program : byProgram_)
+        for (const ProgramCosts& earlier : startByProgram_)
+            if (earlier.program == program.program) {
+                program.cpuUs -= earlier.cpuUs;
+                program.contextSwitches -= earlier.contextSwitches;
+            }
     after.cpuUs -= before_.cpuUs;
     after.contextSwitches -= before_.contextSwitches;
     if (systemCallCount_.stop()) after.systemCalls = countedIn(folder_ + "/syscalls.csv", "raw_syscalls:sys_enter");
@@ -124,6 +140,37 @@ std::string perTask(const PhaseCosts& costs, int tasks) {
     std::snprintf(text, sizeof text, "%.1f us CPU, %.1f context switches, ", costs.cpuUs / tasks,
                   costs.contextSwitches / tasks);
     return text + counted(costs.systemCalls, "system calls") + ", " + counted(costs.allocations, "allocations");
+}
+
+std::vector<ProgramCosts> StackCounters::sampleByProgram() const {
+    std::vector<ProgramCosts> programs;
+    const double tickUs = 1e6 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    for (pid_t pid : pids_) {
+        const std::string name = programName(pid);
+        ProgramCosts* costs = nullptr;
+        for (ProgramCosts& program : programs)
+            if (program.program == name) costs = &program;
+        if (costs == nullptr) {
+            programs.push_back(ProgramCosts{name});
+            costs = &programs.back();
+        }
+        ++costs->processes;
+        costs->cpuUs += cpuTicksOf(pid) * tickUs;
+        costs->contextSwitches += static_cast<double>(readProcessCounters(pid).switches);
+    }
+    return programs;
+}
+
+std::string perTask(const std::vector<ProgramCosts>& programs, int tasks) {
+    std::string text;
+    for (const ProgramCosts& program : programs) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%s%s %.1f us, %.1f switches (%d)", text.empty() ? "" : "; ",
+                      program.program.c_str(), program.cpuUs / std::max(tasks, 1),
+                      program.contextSwitches / std::max(tasks, 1), program.processes);
+        text += line;
+    }
+    return text;
 }
 
 }  // namespace bench

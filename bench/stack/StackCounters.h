@@ -22,6 +22,14 @@ struct PhaseCosts {
     double allocations = -1;      // -1: not counted
 };
 
+// What the processes of one program (by its command name) spent over a phase.
+struct ProgramCosts {
+    std::string program;
+    int processes = 0;
+    double cpuUs = 0;
+    double contextSwitches = 0;
+};
+
 // What perf counts besides /proc's figures; each slows the processes down.
 struct Counted {
     bool systemCalls = false;
@@ -39,9 +47,12 @@ public:
     void start();
     // The costs since start().
     PhaseCosts stop();
+    // The same CPU time and switches by program, as of the last stop().
+    const std::vector<ProgramCosts>& byProgram() const { return byProgram_; }
 
 private:
     PhaseCosts sample() const;
+    std::vector<ProgramCosts> sampleByProgram() const;
 
     std::vector<pid_t> pids_;
     std::string folder_;
@@ -50,12 +61,16 @@ private:
     PerfChild systemCallCount_;
     PerfChild allocationCount_;
     std::vector<std::string> addedProbes_;
+    std::vector<ProgramCosts> startByProgram_;
+    std::vector<ProgramCosts> byProgram_;
 };
 
 // "<cpu> us CPU, <n> context switches, <n> system calls, <n> allocations"
 // for the costs divided by the tasks ("system calls not counted" and so on
 // for what was not).
 std::string perTask(const PhaseCosts& costs, int tasks);
+// "<program> <cpu> us, <n> switches (<k> processes); ..." per task.
+std::string perTask(const std::vector<ProgramCosts>& programs, int tasks);
 
 }  // namespace bench
 

@@ -61,11 +61,13 @@ bool readTextInPlace(ACE_InputCDR& in, const char*& characters, size_t& length) 
 }  // namespace
 
 bool readText(ACE_InputCDR& in, ACE_CString& text) {
-    text = ACE_CString();
+    // Copied once, into the destination's own buffer when it is large
+    // enough (a text made first and then assigned costs two allocations).
+    text.clear();
     const char* characters = nullptr;
     size_t length = 0;
     if (!readTextInPlace(in, characters, length)) return false;
-    if (characters) text = ACE_CString(characters, length);
+    if (characters) text.set(characters, length, true);
     return true;
 }
 

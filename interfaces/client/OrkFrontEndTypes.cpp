@@ -92,6 +92,27 @@ void deleteSessionUpdate(SessionUpdate* update) { delete update; }
 void deleteSessionUpdateResult(SessionUpdateResult* result) { delete result; }
 void deleteSessionArray(SessionArray* sessions) { delete sessions; }
 
+namespace {
+
+size_t attributeBytes(const AttributeList& attributes) {
+    size_t bytes = 4;
+    for (const ACE_CString& name : attributes.names) bytes += 8 + name.length();
+    for (const ACE_CString& value : attributes.values) bytes += 8 + value.length();
+    return bytes;
+}
+
+size_t blockBytes(const ACE_Message_Block* block) { return 16 + (block ? block->total_length() : 0); }
+
+}  // namespace
+
+size_t recordSizeHint(const TaskSubmission* submission) {
+    return submission ? blockBytes(submission->input) + attributeBytes(submission->attributes) : 8;
+}
+
+size_t recordSizeHint(const TaskOutput* output) {
+    return output ? 16 + blockBytes(output->output) + attributeBytes(output->attributes) : 8;
+}
+
 bool operator<<(ACE_OutputCDR& out, const AttributeList& attributes) {
     // The count is 16 bits: a longer list cannot be sent whole, and sending
     // part of it would lose attributes without anyone knowing.
@@ -107,11 +128,17 @@ bool operator>>(ACE_InputCDR& in, AttributeList& attributes) {
     ACE_CDR::UShort count = 0;
     if (!in.read_ushort(count) || !vor::fitsInStream(in, count, ATTRIBUTE_PAIR_MIN_BYTES)) return false;
     try {
+        // Room for every pair first (the count is bounded by the bytes that
+        // came), and each text moves in: one allocation per text.
+        attributes.names.reserve(attributes.names.size() + count);
+        attributes.values.reserve(attributes.values.size() + count);
         for (ACE_CDR::UShort i = 0; i < count; ++i) {
             ACE_CString name, value;
             if (!vor::readText(in, name) || !vor::readText(in, value)) return false;
-            attributes.names.push_back(name);
-            attributes.values.push_back(value);
+            attributes.names.emplace_back();
+            attributes.names.back().swap(name);
+            attributes.values.emplace_back();
+            attributes.values.back().swap(value);
         }
     } catch (const std::bad_alloc&) {
         // A name whose value could not be stored goes again: the lists stay parallel.

@@ -148,6 +148,12 @@ bool operator>>(ACE_InputCDR& in, SessionUpdateResult*& result);
 bool operator<<(ACE_OutputCDR& out, const SessionArray* sessions);
 bool operator>>(ACE_InputCDR& in, SessionArray*& sessions);
 
+// About how many bytes a task's record takes in a call body, so that the
+// body's first buffer holds the task data (found by argument lookup from the
+// calls' marshalling).
+size_t recordSizeHint(const TaskSubmission* submission);
+size_t recordSizeHint(const TaskOutput* output);
+
 // How the records travel as arguments of the generated calls.
 namespace corvCDRMarshal {
 

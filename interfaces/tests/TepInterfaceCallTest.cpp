@@ -147,4 +147,45 @@ TEST(TepSenderTest, OnlyTheFirstNullAssertedArgumentIsReported) {
     channel->destroy();
 }
 
+// A task's call body is made in one block that holds its data, whatever
+// the data's size: a body that outgrows its first block costs another
+// allocation and another piece of the write.
+TEST(TaskCallBodyTest, ATaskCallsBodyIsOneBlockHoldingItsData) {
+    const ACE_CString serviceId("xy");
+    const VorActionsInfo actions(SI_KEEP_ALIVE, WORKLOAD_RETRY, METHOD_INVOKE, 0);
+    VorErrorInfo success{0, "", "", "", {}};
+    for (size_t size : {size_t(1), size_t(1024), size_t(64 * 1024)}) {
+        SCOPED_TRACE(size);
+        ACE_Message_Block data(size);
+        data.wr_ptr(size);
+        TaskInputVector inputs;
+        inputs.push_back(new TaskInput());
+        inputs[0]->data = data.duplicate();
+        TaskOutputVector outputs;
+        outputs.push_back(new TaskOutputItem());
+        outputs[0]->runtime = "1 2 3";
+        outputs[0]->data = data.duplicate();
+        TaskSubmission submission;
+        submission.input = data.duplicate();
+        submission.attributes.names = {"priorityTask"};
+        submission.attributes.values = {"false"};
+        TaskOutput output;
+        output.output = data.duplicate();
+        const ITepSession::EnqueueTask_Call enqueue(&serviceId, 7u, &inputs);
+        const ITepSessionResp::EnqueueTaskResult_Call result(&success, &serviceId, 7u, &outputs, &actions);
+        const IVorAPI2ORKSession::submitTask_Call submit(&serviceId, &submission);
+        const IVorORK2APISession::taskResult_Call answer(&output);
+        for (const corvCDRMarshal::MarshalCall* call :
+             std::initializer_list<const corvCDRMarshal::MarshalCall*>{&enqueue, &result, &submit, &answer}) {
+            SCOPED_TRACE(call->getName().c_str());
+            const ACE_Message_Block* body = call->getMessageBlock();
+            ASSERT_NE(nullptr, body);
+            EXPECT_EQ(nullptr, body->cont());
+            EXPECT_GT(body->length(), size);
+        }
+        for (TaskInput* input : inputs) delete input;
+        for (TaskOutputItem* item : outputs) delete item;
+    }
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include "messaging/wire/WireError.h"
 #include "messaging/wire/WireValues.h"
 
+#include <ace/Message_Block.h>
+
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -121,6 +123,31 @@ bool readTextPair(ACE_InputCDR& in, TextPair& pair) {
 }
 
 }  // namespace
+
+namespace {
+
+// A length word, the block's bytes and its alignment.
+size_t blockBytes(const ACE_Message_Block* block) { return 16 + (block ? block->total_length() : 0); }
+
+// The most an error object usually takes: code, texts and argument list.
+const size_t ERROR_BYTES = 128;
+
+}  // namespace
+
+size_t recordSizeHint(const TaskInputVector* inputs) {
+    size_t bytes = 8;
+    if (inputs)
+        for (const TaskInput* input : *inputs) bytes += 8 + (input ? blockBytes(input->data) : 0);
+    return bytes;
+}
+
+size_t recordSizeHint(const TaskOutputVector* outputs) {
+    size_t bytes = 8;
+    if (outputs)
+        for (const TaskOutputItem* output : *outputs)
+            if (output) bytes += 16 + output->runtime.length() + blockBytes(output->data) + ERROR_BYTES;
+    return bytes;
+}
 
 bool operator<<(ACE_OutputCDR& out, const TaskInputVector* inputs) { return writeVector(out, inputs, writeTaskInput); }
 

@@ -4,6 +4,8 @@
 #include "common/wire/CdrForward.h"
 #include "messaging/wire/TaskRecords.h"
 
+#include <cstddef>
+
 // CDR forms of the task records and their vectors: a vector is its element
 // count as a ulong, then its elements in order (a null vector is written as
 // an empty one). Element forms:
@@ -21,6 +23,12 @@
 // element whose task id was read, and a TextList keeps the texts read so far;
 // both are then left to the caller. Memory exhaustion sets errno to ENOMEM.
 // Element data blocks are read into synchronised blocks.
+
+// About how many bytes a task list takes in a call body, so that the body's
+// first buffer holds the task data (found by argument lookup from the
+// calls' marshalling).
+size_t recordSizeHint(const TaskInputVector* inputs);
+size_t recordSizeHint(const TaskOutputVector* outputs);
 
 bool operator<<(ACE_OutputCDR& out, const TaskInputVector* inputs);
 bool operator>>(ACE_InputCDR& in, TaskInputVector*& inputs);

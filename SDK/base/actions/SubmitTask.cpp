@@ -9,6 +9,7 @@
 #include <ace/Message_Block.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,9 +86,12 @@ void SubmitTask::execute() {
     }
     // The record points at the handle's message for the send only: the
     // input is not copied, and the record must not release it.
-    ACE_Message_Block empty(size_t(0));
+    // An empty block is made only for a task without input: even an empty
+    // block allocates its data block.
+    std::optional<ACE_Message_Block> empty;
     ACE_Message_Block* body = input ? input->getInput() : nullptr;
-    task.input = body ? body : &empty;
+    if (!body) body = &empty.emplace(size_t(0));
+    task.input = body;
     setState(ACTION_EXECUTING);
     const std::string& contextText = getContext();
     const ACE_CString context(contextText.c_str(), nullptr, false);

@@ -60,3 +60,18 @@ TEST(CdrInputTest, BothTextFormsReadAndRefuseAlike) {
         }
     }
 }
+
+// A destination that borrows its characters (no release) gets a copy of
+// its own: the lender's buffer is never written.
+TEST(CdrInputTest, AReadIntoABorrowedTextCopiesAndLeavesTheLenderAlone) {
+    const std::string bytes = streamOf(4, std::string("abc", 4));
+    alignas(8) char buffer[64];
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    ACE_InputCDR in(buffer, bytes.size(), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN);
+    char lender[] = "lent text";
+    ACE_CString text(lender, sizeof lender - 1, nullptr, false);
+    ASSERT_TRUE(vor::readText(in, text));
+    EXPECT_STREQ("abc", text.c_str());
+    EXPECT_NE(static_cast<const char*>(lender), text.c_str());
+    EXPECT_STREQ("lent text", lender);
+}

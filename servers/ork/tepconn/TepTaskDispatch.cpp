@@ -19,10 +19,6 @@ namespace {
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
 
-struct DeleteInputs {
-    void operator()(TaskInputVector* inputs) const { deleteTaskInputs(inputs); }
-};
-
 // The reason a task failed, as the answer's error tells it.
 ACE_CString failureReason(const IVorErrorInfo& error) {
     return error.getMessage().length() != 0 ? error.getMessage() : tepconn::errorText(&error);
@@ -41,17 +37,20 @@ int32_t TepConnectionObject::enqueueTaskRequest(uint32_t sessionId, const Ref<IT
             vor::throwError(tepconn::NO_TASK, "", TEP_LOCATION);
         }
         session = task->getSession();
-        const ACE_CString serviceName = session ? session->getServiceName() : ACE_CString();
+        // The session, held here, keeps its name: no copy per task.
+        static const ACE_CString noService;
+        const ACE_CString& serviceName = session ? session->getServiceName() : noService;
         serviceId = getServiceId(serviceName);
         taskId = task->getId();
         ACE_Message_Block* input = nullptr;
         if (task->getInput(input) < 0) vor::rethrowError(vor::takeLastError());
-        std::unique_ptr<TaskInputVector, DeleteInputs> inputs(new TaskInputVector());
-        // The item owns the input reference from here on.
-        TaskInput* item = new TaskInput();
-        item->taskId = taskId;
-        item->data = input;
-        inputs->push_back(item);
+        // The request is marshalled by the call: its records live on the
+        // stack. The item owns the input reference from here on.
+        TaskInput item;
+        item.taskId = taskId;
+        item.data = input;
+        TaskInputVector inputs;
+        inputs.push_back(&item);
         // Without input the item travels with an empty message.
         if (input == nullptr) TEP_ASSERT_FAILED("mb != 0");
         LOG4CXX_DEBUG(logger(), "Enter " << scope << " with parameters VorSessionId='" << sessionId << "', taskid='"
@@ -75,7 +74,7 @@ int32_t TepConnectionObject::enqueueTaskRequest(uint32_t sessionId, const Ref<IT
         // Recorded before the send: the answer may arrive before the send returns.
         m_tasks.add(sessionId, taskId, task);
         int32_t result = 0;
-        checkErrorCode(sessionId, task, EnqueueTask(&serviceId, sessionId, inputs.get()), result, serviceId);
+        checkErrorCode(sessionId, task, EnqueueTask(&serviceId, sessionId, &inputs), result, serviceId);
         return result;
     });
     if (hr < 0 && vor::messageId(hr) == vor::messageId(tepconn::TASK_NOT_SENT)) registerForCommLost(hr, session);

@@ -13,6 +13,11 @@ TEST_F(SessionFixture, TheResultHolderReadsItsTimesAndLeavesTheOutputToItsTaker)
         int32_t end;
     } cases[] = {
         {"100 250 3000", 100, 250}, {"100 250", 100, 0}, {"100", 0, 0}, {"", 0, 0}, {"x7 -3 9", 0, -3},
+        // An empty token reads 0 (the next one is not taken for it); a
+        // token too long for a number is clamped as any text is.
+        {"100  250 3", 100, 0}, {"\t 250 3", 0, 250},
+        {"999999999999999999999999999999999999999999 -99999999999999999999999999999999999999999 1", INT32_MAX,
+         INT32_MIN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.timing);

@@ -37,7 +37,12 @@ ctest_options=(--output-on-failure --timeout 300)
 folders=(.)
 case "$mode" in
   "") build=${BUILD_DIR:-$here/build}; cmake_options=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON) ;;
-  --asan) build=${BUILD_DIR:-$here/build-asan}; cmake_options=(-DKELO_SANITIZE=address) ;;
+  --asan)
+    # Line tables only (-g1) in the product's code as in the tests': a report's stack needs no
+    # more, and with full debug information the sanitized build took 21 GB of disk, not 16 GB.
+    build=${BUILD_DIR:-$here/build-asan}
+    cmake_options=(-DKELO_SANITIZE=address
+                   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG") ;;
   --tsan)
     build=${BUILD_DIR:-$here/build-tsan}; cmake_options=(-DKELO_SANITIZE=thread)
     folders=(SDK/base servers/lum servers/ork messaging servers/tep/daemon) ;;

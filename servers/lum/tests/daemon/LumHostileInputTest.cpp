@@ -418,7 +418,7 @@ TEST_F(LumHostileInputTest, ClientsThatNeverReadLargeAnswersLeaveTheDirectorsMem
     EXPECT_TRUE(eventually([&] { return openDescriptors(lum->pid()) <= descriptors; },
                            (idleSeconds + 1 + 10) * 1000))
         << openDescriptors(lum->pid()) << " descriptors, " << descriptors << " at the start";
-    const bool nearStart = eventually([&] { return memory().resident < start + (50u << 20); }, 10000);
+    [[maybe_unused]] const bool nearStart = eventually([&] { return memory().resident < start + (50u << 20); }, 10000);
     std::printf("16 clients that never read 5 MB answers: good request within %lld ms, resident %llu MB at the "
                 "start, %llu MB at the peak, %llu MB after\n",
                 static_cast<long long>(slowest), static_cast<unsigned long long>(start >> 20),
@@ -447,7 +447,7 @@ TEST_F(LumHostileInputTest, AMessagePushedAfterTheHandshakeLeavesNoMemoryOnceIts
                                               std::string(length, 'x'));
         peak = std::max(peak, memory().resident);
     }
-    const bool nearStart = eventually([&] { return memory().resident < start + (16u << 20); }, 10000);
+    [[maybe_unused]] const bool nearStart = eventually([&] { return memory().resident < start + (16u << 20); }, 10000);
     std::printf("64 MiB pushed after a made-up handshake, twice: resident %llu MB at the start, %llu MB at the "
                 "peak, %llu MB after\n",
                 static_cast<unsigned long long>(start >> 20), static_cast<unsigned long long>(peak >> 20),
@@ -573,7 +573,7 @@ const int64_t kGreetedWithinMs = kSanitized ? 2500 : 1000;
 // oldest unfinished connection makes way for a new one.
 TEST_F(LumHostileInputTest, UnfinishedHandshakesDoNotLockOutTheClientsOfTheirAddress) {
     startDirector();
-    const uint64_t start = memory().resident;
+    [[maybe_unused]] const uint64_t start = memory().resident;
     struct Attack {
         const char* name;
         int connections;

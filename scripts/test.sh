@@ -75,6 +75,18 @@ chmod 1777 "$temp"
 trap 'rm -rf "$temp"' EXIT
 export TMPDIR=$temp TEST_TMPDIR=$temp
 
+# The plain form's fuzz targets build in their own folder while the tests run, at idle priority
+# (SCHED_IDLE): most tests wait on the processes they start and leave the cores idle much of
+# the time, which the build takes without taking a core from a test that wants one.
+fuzz_build=${FUZZ_BUILD_DIR:-$build-fuzz}
+fuzz_build_log=$build/fuzz-build.log
+fuzz_build_pid=
+if [ -z "$mode" ]; then
+  TMPDIR=$outer_tmpdir TEST_TMPDIR= chrt --idle 0 "$here/scripts/setup.sh" --fuzz "$fuzz_build" \
+    >"$fuzz_build_log" 2>&1 &
+  fuzz_build_pid=$!
+fi
+
 failed=0
 # Each run's failed tests, as ctest lists them in the folder's Testing/Temporary/LastTestsFailed.log
 # ("index:name"), gathered into "name run" lines.
@@ -108,9 +120,15 @@ if [ -n "$leftovers" ]; then
   failed=1
 fi
 
-if [ -z "$mode" ]; then
-  # The fuzz targets, a few seconds each on their seed corpora, in their own build folder.
-  TMPDIR=$outer_tmpdir TEST_TMPDIR= FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-$build-fuzz} \
-    "$here/scripts/fuzz.sh" --seconds "${FUZZ_SECONDS:-5}" || failed=1
+if [ -n "$fuzz_build_pid" ]; then
+  # The fuzz targets, a few seconds each on their seed corpora, once their build is done.
+  if wait "$fuzz_build_pid"; then
+    TMPDIR=$outer_tmpdir TEST_TMPDIR= FUZZ_BUILD_DIR=$fuzz_build \
+      "$here/scripts/fuzz.sh" --seconds "${FUZZ_SECONDS:-5}" || failed=1
+  else
+    echo "test: the fuzz targets' build failed ($fuzz_build_log):" >&2
+    tail -50 "$fuzz_build_log" >&2
+    failed=1
+  fi
 fi
 exit "$failed"

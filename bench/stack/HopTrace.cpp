@@ -1,6 +1,7 @@
 #include "bench/stack/HopTrace.h"
 
 #include "bench/Percentile.h"
+#include "testing/Regex.h"
 #include "testing/TempDir.h"
 
 #include <dirent.h>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 
 namespace bench {
@@ -94,13 +94,13 @@ std::vector<Hop> hopsOf(const std::vector<SocketCall>& calls, long minimumBytes,
 //   12.345 ( 0.004 ms): ork/4242 writev(fd: 12, vec: 0x7f.., vlen: 2)   = 1100
 //   12.345 ( 0.050 ms): tep/4243  ... [continued]: read())             = 1100
 std::vector<SocketCall> parseTrace(const std::string& text, const std::map<pid_t, Role>& roles) {
-    static const std::regex LINE(
+    static const testing_util::Regex LINE(
         R"(^\s*([0-9.]+) \(\s*([0-9.]*)\s*ms\): [^/]*/([0-9]+) .*?\b(read|readv|recvfrom|recvmsg|write|writev|sendto|sendmsg)\(.*= (-?[0-9]+))");
     std::vector<SocketCall> calls;
     std::istringstream lines(text);
-    std::smatch match;
+    testing_util::RegexMatch match;
     for (std::string line; std::getline(lines, line);) {
-        if (!std::regex_search(line, match, LINE)) continue;
+        if (!testing_util::regexSearch(line, match, LINE)) continue;
         const auto role = roles.find(static_cast<pid_t>(std::atol(match[3].str().c_str())));
         if (role == roles.end()) continue;
         SocketCall call;

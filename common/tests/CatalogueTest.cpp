@@ -2,12 +2,12 @@
 #include "common/logging/ErrorLog.h"
 #include "base/KeloI18n.h"
 #include "base/VorException.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -77,10 +77,10 @@ TEST_F(CatalogueTest, ErrorLogLine) {
 TEST_F(CatalogueTest, EveryIdIsDefinedOnce) {
     std::ifstream in(KELO_RESOURCES_SOURCE);
     std::set<unsigned long> seen;
-    std::regex key(R"(^\s*(\d+)\s*\{)");
-    std::smatch m;
+    testing_util::Regex key(R"(^\s*(\d+)\s*\{)");
+    testing_util::RegexMatch m;
     for (std::string line; std::getline(in, line);)
-        if (std::regex_search(line, m, key)) {
+        if (testing_util::regexSearch(line, m, key)) {
             EXPECT_TRUE(seen.insert(std::stoul(m[1])).second) << "id " << m[1] << " twice";
         }
     EXPECT_FALSE(seen.empty());
@@ -95,31 +95,31 @@ TEST_F(CatalogueTest, EveryIdIsDefinedOnce) {
 std::set<unsigned long> idsNamedIn(const std::string& text) {
     std::set<unsigned long> ids;
     // A GUID's first word ("{0xDF0B3D60, 0x548F, ...") is no message code.
-    static const std::regex code(R"(\b0[xX]([89a-dA-D][0-9a-fA-F]{7})[uUlL]*\b(?!\s*,\s*0[xX][0-9a-fA-F]{4}\s*,))");
-    for (std::sregex_iterator m(text.begin(), text.end(), code), end; m != end; ++m) {
-        const unsigned long value = std::stoul((*m)[1].str(), nullptr, 16);
+    static const testing_util::Regex code(R"(\b0[xX]([89a-dA-D][0-9a-fA-F]{7})[uUlL]*\b(?!\s*,\s*0[xX][0-9a-fA-F]{4}\s*,))");
+    for (const auto& m : testing_util::regexFindAll(text, code)) {
+        const unsigned long value = std::stoul(m[1].str(), nullptr, 16);
         if ((value >> 24 & 0x3f) != 0 || (value & 0xffffff) == 0) ids.insert(value & 0xffffff);
     }
     // Each form with a word it cannot do without: the regular expressions are slow, and most
     // sources have none of them.
-    static const std::pair<const char*, std::regex> decimalForms[] = {
-        {"errorCode(", std::regex(R"(\berrorCode\(\s*(?:vor::)?COMPONENT_\w+\s*,\s*(\d+)\s*[,)])")},
-        {"MSG_", std::regex(R"(\bMSG_[A-Z0-9_]+\s*=\s*(\d+)\s*;)")},
-        {"_ID", std::regex(R"(\b[A-Z][A-Z0-9_]*_ID\s*=\s*(\d+)\s*;)")},
-        {"_RECORD", std::regex(R"(\b[A-Z][A-Z0-9_]*_RECORD\s*=\s*(\d+)\s*;)")},
-        {"usageId", std::regex(R"(\busageId\s*=\s*(\d+)\s*;)")},
-        {"usage(", std::regex(R"(\busage\(\s*"[^"]*"\s*,\s*(\d+)\s*,)")},
+    static const std::pair<const char*, testing_util::Regex> decimalForms[] = {
+        {"errorCode(", testing_util::Regex(R"(\berrorCode\(\s*(?:vor::)?COMPONENT_\w+\s*,\s*(\d+)\s*[,)])")},
+        {"MSG_", testing_util::Regex(R"(\bMSG_[A-Z0-9_]+\s*=\s*(\d+)\s*;)")},
+        {"_ID", testing_util::Regex(R"(\b[A-Z][A-Z0-9_]*_ID\s*=\s*(\d+)\s*;)")},
+        {"_RECORD", testing_util::Regex(R"(\b[A-Z][A-Z0-9_]*_RECORD\s*=\s*(\d+)\s*;)")},
+        {"usageId", testing_util::Regex(R"(\busageId\s*=\s*(\d+)\s*;)")},
+        {"usage(", testing_util::Regex(R"(\busage\(\s*"[^"]*"\s*,\s*(\d+)\s*,)")},
     };
     for (const auto& [word, form] : decimalForms) {
         if (text.find(word) == std::string::npos) continue;
-        for (std::sregex_iterator m(text.begin(), text.end(), form), end; m != end; ++m) ids.insert(std::stoul((*m)[1]));
+        for (const auto& m : testing_util::regexFindAll(text, form)) ids.insert(std::stoul(m[1]));
     }
     if (text.find("enum MessageId") == std::string::npos) return ids;
-    static const std::regex messageEnum(R"(enum\s+MessageId\b[^{]*\{([^}]*)\})");
-    static const std::regex enumEntry(R"(\b[A-Z][A-Z0-9_]*\s*=\s*(\d+)\b)");
-    for (std::sregex_iterator block(text.begin(), text.end(), messageEnum), end; block != end; ++block) {
-        const std::string entries = (*block)[1].str();
-        for (std::sregex_iterator m(entries.begin(), entries.end(), enumEntry); m != end; ++m) ids.insert(std::stoul((*m)[1]));
+    static const testing_util::Regex messageEnum(R"(enum\s+MessageId\b[^{]*\{([^}]*)\})");
+    static const testing_util::Regex enumEntry(R"(\b[A-Z][A-Z0-9_]*\s*=\s*(\d+)\b)");
+    for (const auto& block : testing_util::regexFindAll(text, messageEnum)) {
+        const std::string entries = block[1].str();
+        for (const auto& m : testing_util::regexFindAll(entries, enumEntry)) ids.insert(std::stoul(m[1]));
     }
     return ids;
 }
@@ -151,10 +151,10 @@ TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
     {
         std::ifstream in(KELO_RESOURCES_SOURCE);
         std::string line;
-        std::regex key(R"(^\s*(\d+)\s*\{)");
-        std::smatch m;
+        testing_util::Regex key(R"(^\s*(\d+)\s*\{)");
+        testing_util::RegexMatch m;
         while (std::getline(in, line))
-            if (std::regex_search(line, m, key)) entries.insert(std::stoul(m[1]));
+            if (testing_util::regexSearch(line, m, key)) entries.insert(std::stoul(m[1]));
     }
     ASSERT_FALSE(entries.empty());
 

@@ -4,11 +4,11 @@
 // environment variable the code reads.
 #include "docs/tests/EnvironmentScan.h"
 #include "docs/tests/Markdown.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 namespace {
@@ -56,12 +56,12 @@ TEST(DocsTest, ReadmeLeadsToEveryPage) {
 // A block whose info string says "file=<path>" shows that file of the tree
 // whole, so what a reader copies is what the build compiles.
 TEST(DocsTest, ShownSourceFilesMatchTheTree) {
-    const std::regex named(R"(\bfile=(\S+))");
+    const testing_util::Regex named(R"(\bfile=(\S+))");
     int shownFiles = 0;
     for (const fs::path& file : docs::markdownFiles(kSource))
         for (const docs::Fence& fence : docs::fences(docs::readText(file))) {
-            std::smatch found;
-            if (!std::regex_search(fence.info, found, named)) continue;
+            testing_util::RegexMatch found;
+            if (!testing_util::regexSearch(fence.info, found, named)) continue;
             ++shownFiles;
             const fs::path source = kSource / found[1].str();
             ASSERT_TRUE(fs::exists(source)) << shown(file) << ":" << fence.line << ": " << source;

@@ -1,8 +1,8 @@
 #include "docs/tests/EnvironmentScan.h"
 
 #include "docs/tests/Markdown.h"
+#include "testing/Regex.h"
 
-#include <regex>
 #include <vector>
 
 namespace docs {
@@ -54,23 +54,22 @@ std::vector<fs::path> sourceFiles(const fs::path& sourceDir) {
     return files;
 }
 
-void addMatches(const std::string& text, const std::regex& pattern, int group, const std::string& file,
+void addMatches(const std::string& text, const testing_util::Regex& pattern, int group, const std::string& file,
                 std::map<std::string, std::string>& found) {
-    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it)
-        found.emplace((*it)[group].str(), file);
+    for (const auto& m : testing_util::regexFindAll(text, pattern)) found.emplace(m[group].str(), file);
 }
 
 }  // namespace
 
 std::map<std::string, std::string> environmentVariablesRead(const fs::path& sourceDir) {
     const std::string readers = kReaders;
-    const std::regex literal("(?:^|[^A-Za-z0-9_])" + readers + R"(\s*\(\s*"([A-Za-z_][A-Za-z0-9_]*)\")");
-    const std::regex constant(R"(\b([A-Z][A-Z0-9_]*)(?:\[\])?\s*=\s*"([A-Z][A-Z0-9_]*)\")");
-    const std::regex byConstant("(?:^|[^A-Za-z0-9_])" + readers + R"(\s*\(\s*([A-Z][A-Z0-9_]*)\s*[,)])");
-    const std::regex java(R"(System\.getenv\(\s*"([A-Za-z_][A-Za-z0-9_]*)\")");
-    const std::regex shell(R"(\$\{([A-Z][A-Z0-9_]*):[-=])");
+    const testing_util::Regex literal("(?:^|[^A-Za-z0-9_])" + readers + R"(\s*\(\s*"([A-Za-z_][A-Za-z0-9_]*)\")");
+    const testing_util::Regex constant(R"(\b([A-Z][A-Z0-9_]*)(?:\[\])?\s*=\s*"([A-Z][A-Z0-9_]*)\")");
+    const testing_util::Regex byConstant("(?:^|[^A-Za-z0-9_])" + readers + R"(\s*\(\s*([A-Z][A-Z0-9_]*)\s*[,)])");
+    const testing_util::Regex java(R"(System\.getenv\(\s*"([A-Za-z_][A-Za-z0-9_]*)\")");
+    const testing_util::Regex shell(R"(\$\{([A-Z][A-Z0-9_]*):[-=])");
     // A row names its variable as text or by a constant.
-    const std::regex row(R"(\{\s*(?:"([A-Z][A-Z0-9_]*)\"|([A-Z][A-Z0-9_]*))\s*,)");
+    const testing_util::Regex row(R"(\{\s*(?:"([A-Z][A-Z0-9_]*)\"|([A-Z][A-Z0-9_]*))\s*,)");
 
     std::map<std::string, std::string> found;
     std::map<std::string, std::string> constants;
@@ -84,8 +83,7 @@ std::map<std::string, std::string> environmentVariablesRead(const fs::path& sour
         }
         addMatches(text, literal, 1, name, found);
         addMatches(text, java, 1, name, found);
-        for (std::sregex_iterator it(text.begin(), text.end(), constant), end; it != end; ++it)
-            constants.emplace((*it)[1].str(), (*it)[2].str());
+        for (const auto& m : testing_util::regexFindAll(text, constant)) constants.emplace(m[1].str(), m[2].str());
         addMatches(text, byConstant, 1, name, passed);
     }
     for (const auto& use : passed) {
@@ -97,10 +95,10 @@ std::map<std::string, std::string> environmentVariablesRead(const fs::path& sour
         const size_t start = text.find(table.opening);
         if (start == std::string::npos) continue;
         const std::string rows = text.substr(start, text.find("};", start) - start);
-        for (std::sregex_iterator it(rows.begin(), rows.end(), row), end; it != end; ++it) {
-            if ((*it)[1].matched) found.emplace((*it)[1].str(), table.file);
-            const auto value = constants.find((*it)[2].str());
-            if ((*it)[2].matched && value != constants.end()) found.emplace(value->second, table.file);
+        for (const auto& m : testing_util::regexFindAll(rows, row)) {
+            if (m[1].matched) found.emplace(m[1].str(), table.file);
+            const auto value = constants.find(m[2].str());
+            if (m[2].matched && value != constants.end()) found.emplace(value->second, table.file);
         }
     }
     return found;

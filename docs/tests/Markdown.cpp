@@ -1,8 +1,8 @@
 #include "docs/tests/Markdown.h"
+#include "testing/Regex.h"
 
 #include <cctype>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace docs {
@@ -72,7 +72,7 @@ std::vector<Fence> fences(const std::string& text) {
 }
 
 std::vector<Link> links(const std::string& text) {
-    static const std::regex link(R"(\]\(([^)\s]+)\))");
+    static const testing_util::Regex link(R"(\]\(([^)\s]+)\))");
     std::vector<Link> found;
     const std::vector<std::string> all = lines(text);
     bool inFence = false;
@@ -80,8 +80,7 @@ std::vector<Link> links(const std::string& text) {
         if (opensFence(all[i])) inFence = !inFence;
         if (inFence) continue;
         const std::string prose = withoutCodeSpans(all[i]);
-        for (std::sregex_iterator it(prose.begin(), prose.end(), link), end; it != end; ++it)
-            found.push_back({(*it)[1].str(), static_cast<int>(i + 1)});
+        for (const auto& m : testing_util::regexFindAll(prose, link)) found.push_back({m[1].str(), static_cast<int>(i + 1)});
     }
     return found;
 }

@@ -10,6 +10,7 @@
 #include "testing/FreePort.h"
 #include "testing/LocalStack.h"
 #include "docs/tests/Markdown.h"
+#include "testing/Regex.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,7 +50,7 @@ struct Command {
 };
 
 std::vector<Command> commandsOf(const std::string& page) {
-    static const std::regex status(R"(#[^#]*\bstatus\s+(\d+)\s*$)");
+    static const testing_util::Regex status(R"(#[^#]*\bstatus\s+(\d+)\s*$)");
     std::vector<Command> commands;
     for (const docs::Fence& fence : docs::fences(page)) {
         if (fence.info != "console") continue;
@@ -62,8 +62,8 @@ std::vector<Command> commandsOf(const std::string& page) {
                 Command command;
                 command.text = text.substr(2);
                 command.line = line;
-                std::smatch found;
-                if (std::regex_search(command.text, found, status)) command.status = std::stoi(found[1].str());
+                testing_util::RegexMatch found;
+                if (testing_util::regexSearch(command.text, found, status)) command.status = std::stoi(found[1].str());
                 commands.push_back(command);
             } else if (!commands.empty() && text != "..." && !text.empty()) {
                 commands.back().shown.push_back(text);
@@ -81,7 +81,7 @@ const char* notRunnableReason(const std::string& command) {
 
 // A shown line as a pattern: blanks stand for any run of blanks, a
 // "<placeholder>" for any text.
-std::regex shownPattern(const std::string& line) {
+testing_util::Regex shownPattern(const std::string& line) {
     std::string pattern;
     for (size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
@@ -97,7 +97,7 @@ std::regex shownPattern(const std::string& line) {
             pattern += c;
         }
     }
-    return std::regex(pattern);
+    return testing_util::Regex(pattern);
 }
 
 std::string replaced(std::string text, const std::map<std::string, std::string>& values) {
@@ -118,7 +118,7 @@ std::string printedPassword(const std::string& out) {
 void expectShown(const Command& command, const std::string& printed,
                  const std::map<std::string, std::string>& placeholders, const std::string& where) {
     for (const std::string& line : command.shown)
-        EXPECT_TRUE(std::regex_search(printed, shownPattern(replaced(line, placeholders))))
+        EXPECT_TRUE(testing_util::regexSearch(printed, shownPattern(replaced(line, placeholders))))
             << where << ": " << command.text << "\nshown: " << line << "\nprinted:\n" << printed;
 }
 

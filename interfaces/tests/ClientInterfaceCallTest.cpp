@@ -6,11 +6,11 @@
 #include "messaging/tests/CoreTestSupport.h"
 #include "interfaces/client/ReceiverNames.h"
 #include "interfaces/tests/Recorders.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 #include <set>
 
 namespace {
@@ -248,8 +248,8 @@ TEST(ClientCallBodyTest, AnEmptySessionArrayArrivesAsAnEmptyArrayNotNull) {
 // ---- receiver names ----
 
 bool clientInterfaceCallTestIsUuidText(const ACE_CString& name) {
-    static const std::regex uuid("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
-    return std::regex_match(name.c_str(), uuid);
+    static const testing_util::Regex uuid("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
+    return testing_util::regexMatch(name.c_str(), uuid);
 }
 
 TEST(ReceiverNameTest, NamesAreFreshUuidTexts) {

@@ -6,11 +6,11 @@
 #include "interfaces/tests/PeerFixture.h"
 #include "interfaces/client/ReceiverNames.h"
 #include "interfaces/tests/Recorders.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <thread>
 
 namespace {
@@ -55,13 +55,13 @@ uint32_t numberOf(const std::string& line, const std::string& name) {
 
 // The value of name='...' in a line.
 std::string valueOf(const std::string& line, const std::string& name) {
-    std::smatch match;
-    const std::regex pattern(name + "='([^']*)'");
-    return std::regex_search(line, match, pattern) ? match[1].str() : "";
+    testing_util::RegexMatch match;
+    const testing_util::Regex pattern(name + "='([^']*)'");
+    return testing_util::regexSearch(line, match, pattern) ? match[1].str() : "";
 }
 
 bool clientRemoteTestIsUuidText(const std::string& name) {
-    return std::regex_match(name, std::regex("[0-9a-fA-F]{8}(-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}"));
+    return testing_util::regexMatch(name, testing_util::Regex("[0-9a-fA-F]{8}(-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}"));
 }
 
 ACE_Message_Block* clientRemoteTestBlockOf(const std::string& bytes) {

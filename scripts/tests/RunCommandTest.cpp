@@ -4,6 +4,7 @@
 #include "testing/Eventually.h"
 #include "testing/FreePort.h"
 #include "testing/LocalStack.h"
+#include "testing/Regex.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <fstream>
 #include <map>
 #include <netinet/in.h>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -80,9 +80,9 @@ std::string printedPassword(const std::string& out) {
 
 std::string profileGuid(const LocalStack& stack) {
     const std::string text = readFile(stack.file("profiles/enabled/vorping4.0.xml"));
-    std::smatch found;
-    const std::regex guid("<ApplicationProfileGuid>([^<]+)</ApplicationProfileGuid>");
-    return std::regex_search(text, found, guid) ? found[1].str() : "";
+    testing_util::RegexMatch found;
+    const testing_util::Regex guid("<ApplicationProfileGuid>([^<]+)</ApplicationProfileGuid>");
+    return testing_util::regexSearch(text, found, guid) ? found[1].str() : "";
 }
 
 // The stack's processes end shortly after the command (the agent's own
@@ -104,7 +104,7 @@ protected:
 void expectReport(const std::string& out) {
     EXPECT_NE(std::string::npos, out.find("\nNumber of tasks completed: 20\n")) << out;
     EXPECT_NE(std::string::npos, out.find("Configuration Summary:")) << out;
-    EXPECT_TRUE(std::regex_search(out, std::regex("Application: vorping4\\.0     Session ID: [0-9]+"))) << out;
+    EXPECT_TRUE(testing_util::regexSearch(out, testing_util::Regex("Application: vorping4\\.0     Session ID: [0-9]+"))) << out;
 }
 
 // Every program the README has a user run is in the stack folder's bin,
@@ -260,12 +260,12 @@ TEST_F(RunCommandTest, ServeKeepsTheStackForAnotherClientUntilInterrupted) {
 // did; those on the process's own address space still count.
 std::vector<std::string> warningsAndErrors(const LocalStack& stack) {
     std::vector<std::string> found;
-    const std::regex level(" (WARN|ERROR) ");
-    const std::regex machineMemory(" Code\\[S75025\\]: Boundary event BEV_[A-Z]+ for AvailableMemory ");
+    const testing_util::Regex level(" (WARN|ERROR) ");
+    const testing_util::Regex machineMemory(" Code\\[S75025\\]: Boundary event BEV_[A-Z]+ for AvailableMemory ");
     for (const std::string& log : pathsUnder(stack.file("logs"), S_IFREG)) {
         std::istringstream lines(readFile(log));
         for (std::string line; std::getline(lines, line);)
-            if (std::regex_search(line, level) && !std::regex_search(line, machineMemory))
+            if (testing_util::regexSearch(line, level) && !testing_util::regexSearch(line, machineMemory))
                 found.push_back(log + ": " + line);
     }
     return found;
@@ -413,10 +413,8 @@ TEST_F(RunCommandTest, DirectorStopsCleanlyTwentyTimes) {
     // waits for it to come back.
     EXPECT_EQ(0u, count(directorLog, "OrkManager::restoreConnection()")) << directorLog;
     // An end the agent reaped in passing is named with its status.
-    const std::regex end("Container 'LUM' \\(process [0-9]+\\) finished, exit status <([0-9]+)>");
-    for (auto found = std::sregex_iterator(agentLog.begin(), agentLog.end(), end); found != std::sregex_iterator();
-         ++found)
-        EXPECT_EQ("0", (*found)[1].str()) << found->str();
+    const testing_util::Regex end("Container 'LUM' \\(process [0-9]+\\) finished, exit status <([0-9]+)>");
+    for (const auto& found : testing_util::regexFindAll(agentLog, end)) EXPECT_EQ("0", found[1].str()) << found.str();
 }
 
 // A folder laid out before users.xml existed: its users are made anew, as on
@@ -492,9 +490,9 @@ TEST_F(RunCommandTest, TakenDirectorPortEndsWithStatusOne) {
 TEST_F(RunCommandTest, TakenAgentPortSaysWhoHoldsItNotTheDirectorsLog) {
     LocalStack fresh{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
     ASSERT_EQ(0, fresh.layOut(fresh.file("layout.out"))) << readFile(fresh.file("layout.out"));
-    std::smatch found;
+    testing_util::RegexMatch found;
     const std::string conf = readFile(fresh.conf());
-    ASSERT_TRUE(std::regex_search(conf, found, std::regex("(^|\n)AGENT:([0-9]+):"))) << conf;
+    ASSERT_TRUE(testing_util::regexSearch(conf, found, testing_util::Regex("(^|\n)AGENT:([0-9]+):"))) << conf;
     const int agentPort = std::stoi(found[2].str());
     const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(holder, 0);

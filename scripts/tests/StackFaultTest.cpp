@@ -4,6 +4,7 @@
 #include "testing/GuardUsers.h"
 #include "testing/Eventually.h"
 #include "testing/LocalStack.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <memory>
 #include <ostream>
 #include <set>
-#include <regex>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -289,7 +289,7 @@ TEST_F(StackFaultTest, AnApplicationRefusedWhileEverySlotWasHeldGetsTheSlotOnceI
         return client.wait(120000);
     };
     // The refusal names the slot, who holds it and that the holder is idle.
-    const std::regex refused(
+    const testing_util::Regex refused(
         "The session manager for consumer /vorexec4\\.0 did not reach its next state within 20 seconds\\. It waited "
         "for a session-manager slot: all 1 that the director's session managers can have are held, by the session "
         "managers of vorping4\\.0\\. Of them, vorping4\\.0 had no open session when the director asked at "
@@ -297,7 +297,7 @@ TEST_F(StackFaultTest, AnApplicationRefusedWhileEverySlotWasHeldGetsTheSlotOnceI
     for (const char* output : {"refused1.out", "refused2.out"}) {
         EXPECT_NE(0, vorexec(stack.file(output))) << readFile(stack.file(output));
         const std::string said = readFile(stack.file(output));
-        EXPECT_TRUE(std::regex_search(said, refused)) << said;
+        EXPECT_TRUE(testing_util::regexSearch(said, refused)) << said;
     }
 
     ChildProcess disable({stack.file("bin/kelocontrol"), "app", "disable", "vorping4.0", "-f", "-u", "Admin", "-x",

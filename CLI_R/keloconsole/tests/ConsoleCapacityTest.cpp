@@ -13,6 +13,7 @@
 #include "testing/FreePort.h"
 #include "testing/GuardUsers.h"
 #include "testing/LocalStack.h"
+#include "testing/Regex.h"
 #include "testing/ScopedEnv.h"
 #include "testing/StackTestHelpers.h"
 #include "testing/TempDir.h"
@@ -21,7 +22,6 @@
 #include <httplib.h>
 
 #include <dirent.h>
-#include <regex>
 #include <unistd.h>
 
 namespace {
@@ -68,9 +68,9 @@ void shortenStartUp(const std::string& profile, int seconds) {
 
 // The numbers of the text's first match of the pattern's groups, or none.
 std::vector<int> numbers(const std::string& text, const std::string& pattern) {
-    std::smatch found;
+    testing_util::RegexMatch found;
     std::vector<int> values;
-    if (!std::regex_search(text, found, std::regex(pattern))) return values;
+    if (!testing_util::regexSearch(text, found, testing_util::Regex(pattern))) return values;
     for (size_t i = 1; i < found.size(); ++i) values.push_back(std::stoi(found[i].str()));
     return values;
 }
@@ -131,8 +131,8 @@ TEST(ConsoleCapacityTest, CountsTheRunningInstancesAndShowsAnApplicationWaitingF
     };
     cli_test::ToolResult r = vorexec({"create"});
     ASSERT_EQ(0, r.status) << r.out << r.err;
-    std::smatch created;
-    ASSERT_TRUE(std::regex_search(r.out, created, std::regex("^Session ID: (\\S+)\n"))) << r.out;
+    testing_util::RegexMatch created;
+    ASSERT_TRUE(testing_util::regexSearch(r.out, created, testing_util::Regex("^Session ID: (\\S+)\n"))) << r.out;
     const std::string session = created[1].str();
     // Each task runs until the test lets it end.
     const std::string release = stack.file("tmp/release");
@@ -206,12 +206,12 @@ TEST(ConsoleCapacityTest, CountsTheRunningInstancesAndShowsAnApplicationWaitingF
     testing_util::writeFile(release, "");
     r = vorexec({"fetch", "-s", session, "-n", std::to_string(TASKS)});
     EXPECT_EQ(0, r.status) << r.out << r.err;
-    const std::regex peak(">vorexec4\\.0</a>.*?over the last [^<]*, at most ([0-9.]+)</title>");
+    const testing_util::Regex peak(">vorexec4\\.0</a>.*?over the last [^<]*, at most ([0-9.]+)</title>");
     EXPECT_TRUE(testing_util::eventually(
         [&] {
             applications = console.page("/corvane/applications");
-            std::smatch found;
-            return std::regex_search(applications, found, peak) && std::stod(found[1].str()) > 0;
+            testing_util::RegexMatch found;
+            return testing_util::regexSearch(applications, found, peak) && std::stod(found[1].str()) > 0;
         },
         60000))
         << applications;

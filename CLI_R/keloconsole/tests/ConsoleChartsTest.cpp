@@ -6,13 +6,13 @@
 #include "CLI_R/keloconsole/DoneRate.h"
 #include "CLI_R/keloconsole/DoneSampler.h"
 #include "CLI_R/keloconsole/LiveCounts.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <iterator>
 #include <mutex>
-#include <regex>
 
 namespace {
 
@@ -22,9 +22,8 @@ using console::RatePoint;
 // The bar's parts as "kind:x:width" in order.
 std::vector<std::string> barParts(const std::string& svg) {
     std::vector<std::string> parts;
-    const std::regex part("<rect class=\"(done|failed|running|pending)\" x=\"([0-9]+)\" width=\"([0-9]+)\"");
-    for (std::sregex_iterator it(svg.begin(), svg.end(), part), end; it != end; ++it)
-        parts.push_back((*it)[1].str() + ":" + (*it)[2].str() + ":" + (*it)[3].str());
+    const testing_util::Regex part("<rect class=\"(done|failed|running|pending)\" x=\"([0-9]+)\" width=\"([0-9]+)\"");
+    for (const auto& m : testing_util::regexFindAll(svg, part)) parts.push_back(m[1].str() + ":" + m[2].str() + ":" + m[3].str());
     return parts;
 }
 
@@ -190,8 +189,8 @@ TEST(ConsoleChartsTest, TheApplicationsPageShowsInstancesTheSlotWaitAndEachChart
         << page;
     // A chart for each, a line only where there are rates.
     const auto count = [&page](const char* text) {
-        const std::regex pattern(text);
-        return std::distance(std::sregex_iterator(page.begin(), page.end(), pattern), std::sregex_iterator());
+        const testing_util::Regex pattern(text);
+        return static_cast<long>(testing_util::regexFindAll(page, pattern).size());
     };
     EXPECT_EQ(2, count("<svg class=\"chart\"")) << page;
     EXPECT_EQ(1, count("<polyline")) << page;

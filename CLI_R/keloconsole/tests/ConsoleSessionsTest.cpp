@@ -1,10 +1,10 @@
 // The console's session table: ids that cannot be guessed from one another,
 // and no session past its lifetime or after its log-off.
 #include "CLI_R/keloconsole/ConsoleSessions.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 namespace {
 
@@ -14,7 +14,7 @@ TEST(ConsoleSessionsTest, OpenSessionIsFoundUntilClosed) {
     ConsoleSessions sessions(std::chrono::seconds(1800));
     const std::string first = sessions.open("Admin", nullptr);
     const std::string second = sessions.open("Admin", nullptr);
-    EXPECT_TRUE(std::regex_match(first, std::regex("[0-9a-f]{64}"))) << first;
+    EXPECT_TRUE(testing_util::regexMatch(first, testing_util::Regex("[0-9a-f]{64}"))) << first;
     EXPECT_NE(first, second);
     ConsoleSessions::Session found;
     ASSERT_TRUE(sessions.find(first, found));

@@ -7,6 +7,7 @@
 #include "testing/Eventually.h"
 #include "testing/FreePort.h"
 #include "testing/LocalStack.h"
+#include "testing/Regex.h"
 #include "testing/StackTestHelpers.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
@@ -23,7 +24,6 @@
 #include <fstream>
 #include <memory>
 #include <netinet/in.h>
-#include <regex>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -121,7 +121,7 @@ TEST_F(ConsoleStackTest, LogsOnAndReadsEveryPageOfTheDiagnosticRun) {
     ASSERT_EQ(303, answer->status) << answer->body;
     EXPECT_EQ("/corvane/applications", answer->get_header_value("Location"));
     const std::string setCookie = answer->get_header_value("Set-Cookie");
-    EXPECT_TRUE(std::regex_search(setCookie, std::regex("^kelo_console=[0-9a-f]{64}; "))) << setCookie;
+    EXPECT_TRUE(testing_util::regexSearch(setCookie, testing_util::Regex("^kelo_console=[0-9a-f]{64}; "))) << setCookie;
     for (const char* attribute : {"; HttpOnly", "; SameSite=Lax", "; Path=/corvane", "; Max-Age=1800"})
         EXPECT_NE(std::string::npos, setCookie.find(attribute)) << setCookie;
     // Over plain HTTP a Secure cookie would never come back.
@@ -139,14 +139,14 @@ TEST_F(ConsoleStackTest, LogsOnAndReadsEveryPageOfTheDiagnosticRun) {
     httplib::Result sessions = page("/corvane/application?name=vorping4.0", cookie);
     ASSERT_TRUE(sessions);
     ASSERT_EQ(200, sessions->status);
-    std::smatch session;
-    ASSERT_TRUE(std::regex_search(sessions->body, session,
-                                  std::regex("href=\"(/corvane/session\\?application=vorping4\\.0&amp;id=([0-9]+))\"")))
+    testing_util::RegexMatch session;
+    ASSERT_TRUE(testing_util::regexSearch(sessions->body, session,
+                                  testing_util::Regex("href=\"(/corvane/session\\?application=vorping4\\.0&amp;id=([0-9]+))\"")))
         << sessions->body;
     // The run's 20 tasks are done.
-    EXPECT_TRUE(std::regex_search(sessions->body, std::regex("<td class=\"number\">20</td>"))) << sessions->body;
+    EXPECT_TRUE(testing_util::regexSearch(sessions->body, testing_util::Regex("<td class=\"number\">20</td>"))) << sessions->body;
 
-    const std::string tasksPath = std::regex_replace(session[1].str(), std::regex("&amp;"), "&");
+    const std::string tasksPath = testing_util::regexReplace(session[1].str(), testing_util::Regex("&amp;"), "&");
     httplib::Result tasks = page(tasksPath, cookie);
     ASSERT_TRUE(tasks);
     ASSERT_EQ(200, tasks->status);
@@ -155,9 +155,8 @@ TEST_F(ConsoleStackTest, LogsOnAndReadsEveryPageOfTheDiagnosticRun) {
     EXPECT_EQ(std::string::npos, tasks->body.find("class=\"error\"")) << tasks->body;
     EXPECT_EQ(std::string::npos, tasks->body.find("The session has no task.")) << tasks->body;
     // One row for each of the run's 20 tasks, each done on this stack's host.
-    const std::regex doneTask("<tr><td class=\"number\">[0-9]+</td><td>Done</td><td>[^<]+</td>");
-    EXPECT_EQ(20, std::distance(std::sregex_iterator(tasks->body.begin(), tasks->body.end(), doneTask),
-                                std::sregex_iterator()))
+    const testing_util::Regex doneTask("<tr><td class=\"number\">[0-9]+</td><td>Done</td><td>[^<]+</td>");
+    EXPECT_EQ(20u, testing_util::regexFindAll(tasks->body, doneTask).size())
         << tasks->body;
 
     httplib::Result hosts = page("/corvane/hosts", cookie);
@@ -381,9 +380,9 @@ TEST_F(ConsoleStackTest, AgentPrintsTheLiveAddress) {
                                      served->stack.file("address.out"));
     agent.closeInput();
     ASSERT_EQ(0, agent.wait(60000)) << readFile(served->stack.file("address.out"));
-    std::smatch printed;
+    testing_util::RegexMatch printed;
     const std::string out = readFile(served->stack.file("address.out"));
-    ASSERT_TRUE(std::regex_search(out, printed, std::regex("http://([^:/\\s]+):([0-9]+)/corvane"))) << out;
+    ASSERT_TRUE(testing_util::regexSearch(out, printed, testing_util::Regex("http://([^:/\\s]+):([0-9]+)/corvane"))) << out;
     EXPECT_EQ(std::to_string(served->consolePort), printed[2].str());
     // The printed address itself answers with the console.
     httplib::Client printedClient("http://" + printed[1].str() + ":" + printed[2].str());

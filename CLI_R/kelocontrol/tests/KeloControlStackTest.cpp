@@ -8,6 +8,7 @@
 #include "testing/Eventually.h"
 #include "testing/FreePort.h"
 #include "testing/LocalStack.h"
+#include "testing/Regex.h"
 #include "testing/TempDir.h"
 #include "CLI_R/common/tests/ToolRun.h"
 
@@ -16,7 +17,6 @@
 #include <sys/stat.h>
 
 #include <memory>
-#include <regex>
 
 namespace {
 
@@ -75,9 +75,9 @@ TEST_F(KeloControlStackTest, LogOnControlTheSampleLogOff) {
                                        stack.path(), stack.file("layout.out"));
         ASSERT_EQ(0, run.wait(60000)) << readFile(stack.file("layout.out"));
     }
-    std::smatch found;
+    testing_util::RegexMatch found;
     const std::string layout = readFile(stack.file("layout.out"));
-    ASSERT_TRUE(std::regex_search(layout, found, std::regex("password: (\\S+)"))) << layout;
+    ASSERT_TRUE(testing_util::regexSearch(layout, found, testing_util::Regex("password: (\\S+)"))) << layout;
     password = found[1].str();
 
     // The stack's own temporary folder: the install command's log folder goes there.
@@ -96,7 +96,7 @@ TEST_F(KeloControlStackTest, LogOnControlTheSampleLogOff) {
         << readFile(stack.file("add.out"));
     const ToolResult reg = tool("keloreg", {std::string(KELO_SOURCE_DIR) + "/samples/sampleAppProfile.xml"});
     ASSERT_EQ(0, reg.status) << reg.out << reg.err;
-    ASSERT_TRUE(std::regex_search(reg.out, found, std::regex("application (\\S+), state"))) << reg.out;
+    ASSERT_TRUE(testing_util::regexSearch(reg.out, found, testing_util::Regex("application (\\S+), state"))) << reg.out;
     const std::string sample = found[1].str();
 
     // Log on: the credential cache, private to the user.
@@ -110,7 +110,7 @@ TEST_F(KeloControlStackTest, LogOnControlTheSampleLogOff) {
     // Later tools run without -u/-x and without a prompt (standard input is no terminal).
     ToolResult view = bare("keloview", {"app"});
     EXPECT_EQ(0, view.status) << view.out << view.err;
-    EXPECT_TRUE(std::regex_search(view.out, std::regex("\n" + sample + " +enabled "))) << view.out;
+    EXPECT_TRUE(testing_util::regexSearch(view.out, testing_util::Regex("\n" + sample + " +enabled "))) << view.out;
 
     // A session opened by a client of the sample: suspended, resumed and
     // given another priority, as the session view shows.
@@ -119,10 +119,10 @@ TEST_F(KeloControlStackTest, LogOnControlTheSampleLogOff) {
                                       {{"KELO_HOME", stack.path()}, {"HOME", home.path()}}, stack.path(),
                                       stack.file("holder.out"));
     ASSERT_TRUE(testing_util::eventually(
-        [&] { return std::regex_search(readFile(stack.file("holder.out")), std::regex("(session|failed) ")); }, 120000))
+        [&] { return testing_util::regexSearch(readFile(stack.file("holder.out")), testing_util::Regex("(session|failed) ")); }, 120000))
         << readFile(stack.file("holder.out"));
     const std::string held = readFile(stack.file("holder.out"));
-    ASSERT_TRUE(std::regex_search(held, found, std::regex("session ([0-9]+)"))) << held;
+    ASSERT_TRUE(testing_util::regexSearch(held, found, testing_util::Regex("session ([0-9]+)"))) << held;
     const std::string id = found[1].str();
     const std::string target = sample + ":" + id;
 
@@ -130,12 +130,12 @@ TEST_F(KeloControlStackTest, LogOnControlTheSampleLogOff) {
     EXPECT_EQ(0, session.status) << session.out << session.err;
     EXPECT_EQ("The session suspended.\n", session.out);
     view = bare("keloview", {"session", sample, "-s", "all"});
-    EXPECT_TRUE(std::regex_search(view.out, std::regex("\n" + id + " +SUSP "))) << view.out;
+    EXPECT_TRUE(testing_util::regexSearch(view.out, testing_util::Regex("\n" + id + " +SUSP "))) << view.out;
     session = bare("kelocontrol", {"session", "resume", target});
     EXPECT_EQ(0, session.status) << session.out << session.err;
     EXPECT_EQ("Resumed the specified session.\n", session.out);
     view = bare("keloview", {"session", sample});
-    EXPECT_TRUE(std::regex_search(view.out, std::regex("\n" + id + " +OPEN "))) << view.out;
+    EXPECT_TRUE(testing_util::regexSearch(view.out, testing_util::Regex("\n" + id + " +OPEN "))) << view.out;
 
     // A task the session does not have: the session manager's answer is
     // shown, and the kill fails (the director's refusal status, 81).
@@ -163,12 +163,12 @@ TEST_F(KeloControlStackTest, LogOnControlTheSampleLogOff) {
     EXPECT_EQ(0, control.status) << control.out << control.err;
     EXPECT_EQ("Application " + sample + " disabled.\n", control.out);
     view = bare("keloview", {"app"});
-    EXPECT_TRUE(std::regex_search(view.out, std::regex("\n" + sample + " +disabled "))) << view.out;
+    EXPECT_TRUE(testing_util::regexSearch(view.out, testing_util::Regex("\n" + sample + " +disabled "))) << view.out;
     control = bare("kelocontrol", {"app", "enable", sample});
     EXPECT_EQ(0, control.status) << control.out << control.err;
     EXPECT_EQ("Application " + sample + " enabled.\n", control.out);
     view = bare("keloview", {"app"});
-    EXPECT_TRUE(std::regex_search(view.out, std::regex("\n" + sample + " +enabled "))) << view.out;
+    EXPECT_TRUE(testing_util::regexSearch(view.out, testing_util::Regex("\n" + sample + " +enabled "))) << view.out;
 
     // Log off with no director in reach: no resource file, no KELO_LUM_URL.
     const ToolResult logoff = bare("kelologoff", {}, home.path());

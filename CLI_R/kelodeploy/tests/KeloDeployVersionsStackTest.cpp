@@ -4,12 +4,12 @@
 // on the second, as docs/packages.md tells it.
 #include "CLI_R/common/tests/ToolRun.h"
 #include "testing/LocalStack.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
 #include <glob.h>
 
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -58,9 +58,9 @@ protected:
         glob_t found{};
         std::string stamp;
         if (::glob(stack.file("profiles/*/SampleApp.xml").c_str(), 0, nullptr, &found) == 0 && found.gl_pathc == 1) {
-            std::smatch match;
+            testing_util::RegexMatch match;
             const std::string profile = readFile(found.gl_pathv[0]);
-            if (std::regex_search(profile, match, std::regex("<PackageVersion packageName=\"SampleServicePackage\" "
+            if (testing_util::regexSearch(profile, match, testing_util::Regex("<PackageVersion packageName=\"SampleServicePackage\" "
                                                              "version=\"([^\"]*)\"")))
                 stamp = match[1].str();
         }
@@ -74,9 +74,9 @@ protected:
 
 TEST_F(KeloDeployVersionsStackTest, AnApplicationUsesItsVersionUntilItIsRegisteredAgain) {
     ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << readFile(stack.file("layout.out"));
-    std::smatch found;
+    testing_util::RegexMatch found;
     const std::string layout = readFile(stack.file("layout.out"));
-    ASSERT_TRUE(std::regex_search(layout, found, std::regex("password: (\\S+)"))) << layout;
+    ASSERT_TRUE(testing_util::regexSearch(layout, found, testing_util::Regex("password: (\\S+)"))) << layout;
     password = found[1].str();
     ASSERT_TRUE(stack.startAgent(60000, true)) << stack.agentOutput();
     const std::string profile = std::string(KELO_SOURCE_DIR) + "/samples/sampleAppProfile.xml";

@@ -4,6 +4,7 @@
 // that the set-up printed, then the whole system shut down.
 #include "testing/Eventually.h"
 #include "testing/LocalStack.h"
+#include "testing/Regex.h"
 #include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <sys/stat.h>
 
 #include <memory>
-#include <regex>
 
 namespace {
 
@@ -41,9 +41,9 @@ protected:
 
 TEST_F(KeloRegStackTest, RegisterTheSampleThenCloseTheSystem) {
     ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << readFile(stack.file("layout.out"));
-    std::smatch found;
+    testing_util::RegexMatch found;
     const std::string layout = readFile(stack.file("layout.out"));
-    ASSERT_TRUE(std::regex_search(layout, found, std::regex("password: (\\S+)"))) << layout;
+    ASSERT_TRUE(testing_util::regexSearch(layout, found, testing_util::Regex("password: (\\S+)"))) << layout;
     const std::string password = found[1].str();
     // The director's program as laid out, keeping its exit status.
     ASSERT_EQ(0, ::unlink(stack.file("bin/lum").c_str()));
@@ -62,7 +62,7 @@ TEST_F(KeloRegStackTest, RegisterTheSampleThenCloseTheSystem) {
     const cli_test::ToolResult reg =
         tool(keloreg, {std::string(KELO_SOURCE_DIR) + "/samples/sampleAppProfile.xml", "-u", "Admin", "-x", password});
     EXPECT_EQ(0, reg.status) << reg.out << reg.err;
-    EXPECT_TRUE(std::regex_match(reg.out, std::regex("The application profile registered: application \\S+, state "
+    EXPECT_TRUE(testing_util::regexMatch(reg.out, testing_util::Regex("The application profile registered: application \\S+, state "
                                                      "\\S+\\.\n")))
         << reg.out << reg.err;
 

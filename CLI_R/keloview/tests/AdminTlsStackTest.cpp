@@ -3,6 +3,7 @@
 // key, and the tools reaching it with the CA, and refused with the reason
 // when they lack it, trust another CA or speak plain HTTP.
 #include "testing/LocalStack.h"
+#include "testing/Regex.h"
 #include "testing/StackTestHelpers.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TestCertificates.h"
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 namespace {
 
@@ -19,9 +19,9 @@ using testing_util::readFile;
 TEST(AdminTlsStackTest, ToolsReachTheDirectorOnlyOverTlsWithItsCa) {
     testing_util::LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
     ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << readFile(stack.file("layout.out"));
-    std::smatch found;
+    testing_util::RegexMatch found;
     const std::string layout = readFile(stack.file("layout.out"));
-    ASSERT_TRUE(std::regex_search(layout, found, std::regex("password: (\\S+)"))) << layout;
+    ASSERT_TRUE(testing_util::regexSearch(layout, found, testing_util::Regex("password: (\\S+)"))) << layout;
     const std::string password = found[1].str();
 
     const std::string serverSide = testing_util::writeAdminTlsFiles(stack);

@@ -4,6 +4,7 @@
 // change of the director's log level seen in its log.
 #include "testing/Eventually.h"
 #include "testing/LocalStack.h"
+#include "testing/Regex.h"
 #include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <sys/stat.h>
 
 #include <memory>
-#include <regex>
 
 namespace {
 
@@ -54,9 +54,9 @@ protected:
 
 TEST_F(KeloViewStackTest, ViewTheRegisteredSampleAndRaiseTheDirectorsLogLevel) {
     ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << readFile(stack.file("layout.out"));
-    std::smatch found;
+    testing_util::RegexMatch found;
     const std::string layout = readFile(stack.file("layout.out"));
-    ASSERT_TRUE(std::regex_search(layout, found, std::regex("password: (\\S+)"))) << layout;
+    ASSERT_TRUE(testing_util::regexSearch(layout, found, testing_util::Regex("password: (\\S+)"))) << layout;
     password = found[1].str();
 
     // The director registers through the repository service, which the agent starts.
@@ -66,13 +66,13 @@ TEST_F(KeloViewStackTest, ViewTheRegisteredSampleAndRaiseTheDirectorsLogLevel) {
 
     const cli_test::ToolResult reg = tool("keloreg", {std::string(KELO_SOURCE_DIR) + "/samples/sampleAppProfile.xml"});
     ASSERT_EQ(0, reg.status) << reg.out << reg.err;
-    ASSERT_TRUE(std::regex_search(reg.out, found, std::regex("application (\\S+), state"))) << reg.out;
+    ASSERT_TRUE(testing_util::regexSearch(reg.out, found, testing_util::Regex("application (\\S+), state"))) << reg.out;
     const std::string sample = found[1].str();
 
     const cli_test::ToolResult view = tool("keloview", {"app"});
     EXPECT_EQ(0, view.status) << view.out << view.err;
     EXPECT_EQ(0u, view.out.find("APPLICATION                   STATUS    ORK HOST      ORK PID CONSUMER")) << view.out;
-    EXPECT_TRUE(std::regex_search(view.out, std::regex("\n" + sample + " +enabled "))) << view.out;
+    EXPECT_TRUE(testing_util::regexSearch(view.out, testing_util::Regex("\n" + sample + " +enabled "))) << view.out;
 
     // The set-up logs the director at INFO (two registries at DEBUG): the
     // view's own DEBUG line appears only after the level change.

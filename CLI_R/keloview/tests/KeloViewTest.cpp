@@ -2,6 +2,7 @@
 // the request each command line sends, the command lines refused before
 // any request, and the printed views of fixed answers (golden files).
 #include "testing/AdminSoapStub.h"
+#include "testing/Regex.h"
 #include "testing/TempDir.h"
 #include "CLI_R/common/tests/ToolRun.h"
 
@@ -9,7 +10,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -357,7 +357,7 @@ TEST_F(KeloViewTest, TheLastTaskErrorShowsItsTextAfterItsTime) {
         stub.answer(c.answer);
         const ToolResult result = run({"app", "calc", "-l"});
         EXPECT_EQ(0, result.status) << result.err;
-        EXPECT_TRUE(std::regex_search(result.out, std::regex(c.line))) << result.out;
+        EXPECT_TRUE(testing_util::regexSearch(result.out, testing_util::Regex(c.line))) << result.out;
     }
 }
 

@@ -15,12 +15,12 @@
 #include "testing/ChildProcess.h"
 #include "testing/GuardUsers.h"
 #include "testing/LocalStack.h"
+#include "testing/Regex.h"
 #include "testing/StackProfile.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -105,20 +105,20 @@ TEST_F(FailureThroughStackTest, AServiceThatCannotStartEndsTheWaitingSessionWith
     EXPECT_NE(std::string::npos, output.find(missing + " could not be started", told)) << output;
 
     // The administrator sees the failure in the application's figures.
-    std::smatch found;
+    testing_util::RegexMatch found;
     const std::string layout = testing_util::readFile(stack.file("layout.out"));
-    ASSERT_TRUE(std::regex_search(layout, found, std::regex("password: (\\S+)"))) << layout;
+    ASSERT_TRUE(testing_util::regexSearch(layout, found, testing_util::Regex("password: (\\S+)"))) << layout;
     testing_util::ChildProcess view(
         {stack.file("bin/keloview"), "app", "unstartable", "-l", "-u", "Admin", "-x", found[1].str()},
         {{"KELO_HOME", stack.path()}, {"HOME", stack.path()}}, stack.path(), stack.file("view.out"));
     EXPECT_EQ(0, view.wait(120000));
     const std::string shown = testing_util::readFile(stack.file("view.out"));
-    EXPECT_TRUE(std::regex_search(shown, std::regex("Aborted sessions: +1\n"))) << shown;
+    EXPECT_TRUE(testing_util::regexSearch(shown, testing_util::Regex("Aborted sessions: +1\n"))) << shown;
     // Its time and what it said.
     const size_t line = shown.find("Last task error:");
     ASSERT_NE(std::string::npos, line) << shown;
     const std::string lastError = shown.substr(line, shown.find('\n', line) - line);
-    EXPECT_TRUE(std::regex_search(lastError, std::regex("Last task error: +[A-Z][a-z]{2} .* ServiceStartFailed: "))) << shown;
+    EXPECT_TRUE(testing_util::regexSearch(lastError, testing_util::Regex("Last task error: +[A-Z][a-z]{2} .* ServiceStartFailed: "))) << shown;
     EXPECT_NE(std::string::npos, lastError.find(missing + " could not be started")) << shown;
 }
 

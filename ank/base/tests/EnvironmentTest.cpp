@@ -3,6 +3,7 @@
 #include "ank/base/accounts/identity.h"
 #include "ank/base/support/qrt_env.h"
 #include "ank/base/support/qrt_log.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <unistd.h>
 
@@ -33,7 +33,7 @@ TEST(Environment, LoggerExpandsTheFirstErrorTokenAndKeepsErrno) {
     std::remove(path.c_str());
     // "<time> <pid>:<tid> <level> 7.02 <text>"
     const std::string stamp = "[A-Z][a-z]{2} [ 0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4} [0-9]+:[0-9]+ ";
-    EXPECT_TRUE(std::regex_match(written, std::regex(stamp + "3 7\\.02 lookup: Bad host name and %m\n" + stamp +
+    EXPECT_TRUE(testing_util::regexMatch(written, testing_util::Regex(stamp + "3 7\\.02 lookup: Bad host name and %m\n" + stamp +
                                                      "8 7\\.02 open: " + std::strerror(EACCES) + ", 100%\n")))
         << written;
 }

@@ -2,6 +2,7 @@
 // their fallbacks, the line format, repeat suppression, masks, error
 // tokens and error texts.
 #include "ank/base/tests/InChild.h"
+#include "testing/Regex.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
 #include "ank/base/support/qrt_env.h"
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,10 +86,10 @@ TEST(Logger, LineFormatAndRepeatSuppression) {
     const auto lines = linesOf(f.file(f.dir.path()));
     ASSERT_EQ(lines.size(), 4u) << testing::PrintToString(lines);
     const std::string stamp = stampPattern();
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(stamp + "3 7\\.02 same text 1"))) << lines[0];
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(stamp + "Last message repeated 4 time\\(s\\)\\."))) << lines[1];
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex(stamp + "4 7\\.02 other text"))) << lines[2];
-    EXPECT_TRUE(std::regex_match(lines[3], std::regex(stamp + "4 7\\.02 other text"))) << "600 s later: written again";
+    EXPECT_TRUE(testing_util::regexMatch(lines[0], testing_util::Regex(stamp + "3 7\\.02 same text 1"))) << lines[0];
+    EXPECT_TRUE(testing_util::regexMatch(lines[1], testing_util::Regex(stamp + "Last message repeated 4 time\\(s\\)\\."))) << lines[1];
+    EXPECT_TRUE(testing_util::regexMatch(lines[2], testing_util::Regex(stamp + "4 7\\.02 other text"))) << lines[2];
+    EXPECT_TRUE(testing_util::regexMatch(lines[3], testing_util::Regex(stamp + "4 7\\.02 other text"))) << "600 s later: written again";
     // The repeat line carries the time of the last repeat, the lines their own.
     const time_t lastRepeat = 1700000000 + 40;
     EXPECT_EQ(lines[1].substr(0, 20), formatLogTime_(0, 2, &lastRepeat));
@@ -267,7 +267,7 @@ TEST(Logger, StandardErrorAndStreams) {
         text = capture.text();
     }
     const std::string stamp = stampPattern();
-    EXPECT_TRUE(std::regex_match(text, std::regex(stamp + "3 7\\.02 to standard error\n" + stamp +
+    EXPECT_TRUE(testing_util::regexMatch(text, testing_util::Regex(stamp + "3 7\\.02 to standard error\n" + stamp +
                                                   "7\\.02 no level 5\nprefix: Bad host name\nBad host name\n")))
         << text;
     qserrno = 0;

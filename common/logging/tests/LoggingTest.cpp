@@ -4,6 +4,7 @@
 #include "base/VorUtil.h"
 
 #include "testing/ChildProcess.h"
+#include "testing/Regex.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <thread>
 
 namespace {
@@ -37,8 +37,8 @@ TEST(LoggingSetupTest, DefaultFileInTheLogsFolderWithTheLinePattern) {
     std::filesystem::create_directory(dir.file("logs"));
     ASSERT_EQ(0, runProbe(dir.path(), {"lum", "-"}));
     std::string log = testing_util::readFile(dir.file("logs/lum." + host() + ".log"));
-    std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \S+ INFO \[\d+:[^\]]+\] probe - hello\n)");
-    EXPECT_TRUE(std::regex_search(log, line)) << log;
+    testing_util::Regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \S+ INFO \[\d+:[^\]]+\] probe - hello\n)");
+    EXPECT_TRUE(testing_util::regexSearch(log, line)) << log;
 }
 
 TEST(LoggingSetupTest, WithoutALogsFolderTheFileIsInTheTopFolder) {
@@ -112,8 +112,8 @@ TEST(LoggingSetupTest, ErrorLineCarriesTheCatalogueText) {
     TempDir dir;
     ASSERT_EQ(0, runProbe(dir.path(), {"lum", "-", "--error"}));
     std::string log = testing_util::readFile(dir.file("lum." + host() + ".log"));
-    std::regex line(R"(ERROR \[\d+:[^\]]+\] probe - Code\[S60002\]: LogProbe\.cpp:\d+  probeName The directory /nowhere could not be created or is not readable and writable: denied)");
-    EXPECT_TRUE(std::regex_search(log, line)) << log;
+    testing_util::Regex line(R"(ERROR \[\d+:[^\]]+\] probe - Code\[S60002\]: LogProbe\.cpp:\d+  probeName The directory /nowhere could not be created or is not readable and writable: denied)");
+    EXPECT_TRUE(testing_util::regexSearch(log, line)) << log;
 }
 
 TEST(LogLevelTest, NumbersAndTexts) {

@@ -8,6 +8,7 @@
 #include "testing/Eventually.h"
 #include "testing/GuardUsers.h"
 #include "testing/LocalStack.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,9 +44,9 @@ class SampleAppStackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << readFile(stack.file("layout.out"));
-        std::smatch found;
+        testing_util::RegexMatch found;
         const std::string layout = readFile(stack.file("layout.out"));
-        ASSERT_TRUE(std::regex_search(layout, found, std::regex("password: (\\S+)"))) << layout;
+        ASSERT_TRUE(testing_util::regexSearch(layout, found, testing_util::Regex("password: (\\S+)"))) << layout;
         password = found[1].str();
     }
     void TearDown() override {
@@ -105,13 +105,13 @@ protected:
     void expectDeploymentFailure(const std::string& reason) {
         ChildProcess client({SAMPLE_APP_CLIENT, "Admin", password, "hello"}, {{"KELO_HOME", stack.path()}},
                             stack.path(), stack.file("client.out"));
-        const std::regex logged("WARN .*Deploy command kelodeploy download \"SampleServicePackage\" -v \"1\" -r "
+        const testing_util::Regex logged("WARN .*Deploy command kelodeploy download \"SampleServicePackage\" -v \"1\" -r "
                                 "\"Linux64\" -c \"/SampleApp\" failed with status 1: " + reason);
-        EXPECT_TRUE(testing_util::eventually([&] { return std::regex_search(logs(), logged); }, 120000)) << logs();
+        EXPECT_TRUE(testing_util::eventually([&] { return testing_util::regexSearch(logs(), logged); }, 120000)) << logs();
         EXPECT_FALSE(testing_util::fileExists(stack.file("deploy/SampleApp/SampleServicePackage.v1/SampleService")));
         EXPECT_EQ(1, client.wait(120000)) << readFile(stack.file("client.out"));
         const std::string told = readFile(stack.file("client.out"));
-        EXPECT_TRUE(std::regex_search(told, std::regex("^failed .*ServiceStartFailed: .*" + reason))) << told;
+        EXPECT_TRUE(testing_util::regexSearch(told, testing_util::Regex("^failed .*ServiceStartFailed: .*" + reason))) << told;
     }
 
     testing_util::LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
@@ -162,7 +162,7 @@ TEST_F(SampleAppStackTest, PackageAddRegisterRunTasksListAndRemove) {
 
     ran = admin("kelodeploy", {"list", "-c", "/SampleApp"});
     ASSERT_EQ(0, ran.status) << ran.output;
-    EXPECT_TRUE(std::regex_search(ran.output, std::regex("\n/SampleApp +SampleServicePackage +1 +SampleService\\.tar\\.gz "
+    EXPECT_TRUE(testing_util::regexSearch(ran.output, testing_util::Regex("\n/SampleApp +SampleServicePackage +1 +SampleService\\.tar\\.gz "
                                                          "+[0-9]+ .* SampleApp +SampleApp:1\n")))
         << ran.output;
 

@@ -1,4 +1,5 @@
 #include "testing/ChildProcess.h"
+#include "testing/Regex.h"
 #include "testing/TempDir.h"
 
 #include "base/VorUtil.h"
@@ -6,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <thread>
 
 #include <cctype>
@@ -43,7 +43,7 @@ DaemonRun runDaemon(const std::vector<std::string>& args, const std::string& mod
 TEST(DaemonTest, VersionPrintsOneBannerLineAndExitsZero) {
     DaemonRun run = runDaemon({"-V"});
     EXPECT_EQ(0, run.status);
-    EXPECT_TRUE(std::regex_match(run.output, std::regex(R"(Voralis 4\.0\.0\.\d+, [A-Z][a-z]{2} [ 1-3]\d \d{4}\n)")))
+    EXPECT_TRUE(testing_util::regexMatch(run.output, testing_util::Regex(R"(Voralis 4\.0\.0\.\d+, [A-Z][a-z]{2} [ 1-3]\d \d{4}\n)")))
         << run.output;
 }
 

@@ -1,13 +1,13 @@
 #include "servers/lum/tests/LumStack.h"
 
 #include "testing/GuardUsers.h"
+#include "testing/Regex.h"
 #include "base/KeloI18n.h"
 
 #include <arpa/inet.h>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
-#include <regex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,11 +106,11 @@ bool LumStackTest::logHas(const std::string& fragment, int timeoutMs) const {
 }
 
 int LumStackTest::listenerPort(const std::string& what) {
-    const std::regex line("LUM will accept " + what + " connections on: [^:\\s]+:(\\d+)");
-    if (!eventually([&] { return std::regex_search(log(), line); })) return -1;
+    const testing_util::Regex line("LUM will accept " + what + " connections on: [^:\\s]+:(\\d+)");
+    if (!eventually([&] { return testing_util::regexSearch(log(), line); })) return -1;
     const std::string text = log();
-    std::smatch match;
-    std::regex_search(text, match, line);
+    testing_util::RegexMatch match;
+    testing_util::regexSearch(text, match, line);
     return std::stoi(match[1]);
 }
 

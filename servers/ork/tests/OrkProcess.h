@@ -7,6 +7,7 @@
 
 #include "testing/ChildProcess.h"
 #include "testing/Eventually.h"
+#include "testing/Regex.h"
 #include "testing/TempDir.h"
 #include "base/VorUtil.h"
 
@@ -14,7 +15,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,10 +71,10 @@ public:
     std::vector<int> events() const {
         std::vector<int> codes;
         std::istringstream lines(testing_util::readFile(home.file("events.log")));
-        const std::regex code(" VOR ([0-9]+) ");
-        std::smatch match;
+        const testing_util::Regex code(" VOR ([0-9]+) ");
+        testing_util::RegexMatch match;
         for (std::string line; std::getline(lines, line);)
-            if (std::regex_search(line, match, code)) codes.push_back(std::stoi(match[1]));
+            if (testing_util::regexSearch(line, match, code)) codes.push_back(std::stoi(match[1]));
         return codes;
     }
     std::string eventText() const { return testing_util::readFile(home.file("events.log")); }

@@ -1,11 +1,11 @@
 #include "solo/agent/tests/AgentStack.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <sys/socket.h>
@@ -49,7 +49,7 @@ TEST_F(AgentStackTest, HelpPrintsTheUsageTextAndExitsZero) {
     }
     startAgent({"-V"});
     EXPECT_EQ(0, agent->wait());
-    EXPECT_TRUE(std::regex_match(readFile(output), std::regex("Voralis 4\\.0\\.0\\.100654, [A-Z][a-z]{2} [ 0-9]\\d \\d{4}\n")))
+    EXPECT_TRUE(testing_util::regexMatch(readFile(output), testing_util::Regex("Voralis 4\\.0\\.0\\.100654, [A-Z][a-z]{2} [ 0-9]\\d \\d{4}\n")))
         << readFile(output);
 }
 
@@ -358,9 +358,9 @@ TEST(AgentCatalogueTest, EveryAgentMessageHasAText) {
     std::stringstream content;
     content << in.rdbuf();
     std::string source = content.str();
-    std::regex id("\\b(70\\d{3})\\b");
+    testing_util::Regex id("\\b(70\\d{3})\\b");
     std::set<int> ids;
-    for (std::sregex_iterator m(source.begin(), source.end(), id), end; m != end; ++m) ids.insert(std::stoi((*m)[1]));
+    for (const auto& m : testing_util::regexFindAll(source, id)) ids.insert(std::stoi(m[1]));
     ASSERT_GT(ids.size(), 50u);
     for (int messageId : ids) {
         ACE_CString text;

@@ -1,7 +1,7 @@
 #include "solo/agent/tests/AgentStack.h"
+#include "testing/Regex.h"
 
 #include <dirent.h>
-#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,9 +92,9 @@ std::string AgentStackTest::recorded(const std::string& path) {
 }
 
 pid_t AgentStackTest::recordedPid(const std::string& path) {
-    std::smatch m;
+    testing_util::RegexMatch m;
     std::string out = recorded(path);
-    return std::regex_search(out, m, std::regex("pid=(\\d+)")) ? std::stoi(m[1]) : -1;
+    return testing_util::regexSearch(out, m, testing_util::Regex("pid=(\\d+)")) ? std::stoi(m[1]) : -1;
 }
 
 void AgentStackTest::writeConf(const std::string& services) {

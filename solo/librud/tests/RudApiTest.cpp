@@ -4,6 +4,7 @@
 #include "testing/GuardUsers.h"
 #include "base/KeloI18n.h"
 #include "testing/ProcessMemory.h"
+#include "testing/Regex.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
 #include "platform/guard/UsersFile.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <cstring>
 #include <string>
@@ -326,11 +326,11 @@ TEST_F(RudUsersTest, TheServiceLogonGivesAFreshTokenOfTheStacksServiceCredential
 TEST(RudCatalogueTest, EveryLoggedMessageHasAText) {
     std::ifstream header(RUD_MESSAGES_HEADER);
     std::string line;
-    std::regex id(R"(=\s*(65\d{3}),)");
-    std::smatch m;
+    testing_util::Regex id(R"(=\s*(65\d{3}),)");
+    testing_util::RegexMatch m;
     std::set<int32_t> ids;
     while (std::getline(header, line))
-        if (std::regex_search(line, m, id)) ids.insert(std::stoi(m[1]));
+        if (testing_util::regexSearch(line, m, id)) ids.insert(std::stoi(m[1]));
     ASSERT_GE(ids.size(), 40u);
     ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr));
     for (int32_t messageId : ids) EXPECT_NE(0u, vor::messageText(messageId).length()) << messageId;

@@ -6,6 +6,7 @@
 #include "testing/Eventually.h"
 #include "testing/FreePort.h"
 #include "testing/LogCollector.h"
+#include "testing/Regex.h"
 #include "testing/RunInChild.h"
 #include "testing/ScopedEnv.h"
 #include "solo/librud/tests/StandInAgent.h"
@@ -22,7 +23,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -219,7 +219,7 @@ protected:
 TEST_F(RudOrchestrationTest, AGrantReachesTheCallbackOnTheLibraryThread) {
     rud_handle* handle = registered("ORK_x");
     std::string allocId = allocate(handle, "app1", 5);
-    EXPECT_TRUE(std::regex_match(allocId, std::regex("[1-9][0-9]*"))) << allocId;
+    EXPECT_TRUE(testing_util::regexMatch(allocId, testing_util::Regex("[1-9][0-9]*"))) << allocId;
     ASSERT_TRUE(Grants::instance().waitFor(1));
     Grant grant = Grants::instance().all()[0];
     EXPECT_EQ(allocId, grant.allocId);
@@ -248,7 +248,7 @@ TEST_F(RudOrchestrationTest, ContainersAreStartedAndSignalledThroughTheAgent) {
     agent_.answerWith('Y');
     ASSERT_EQ(0, startContainer(handle, allocId, "127.0.0.1", command, containerId));
     EXPECT_EQ(0, *__rud_errno_location());
-    EXPECT_TRUE(std::regex_match(containerId, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
+    EXPECT_TRUE(testing_util::regexMatch(containerId, testing_util::Regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
         << containerId;
     ASSERT_TRUE(agent_.waitForRequests(1));
     EXPECT_EQ("start:" + containerId + ":" + command + std::string(1, '\0'), agent_.requests()[0]);
@@ -350,8 +350,8 @@ TEST_F(RudOrchestrationTest, WithRetriesAHostWhoseAgentWasDownIsUsedAgainOnceIts
     ASSERT_TRUE(lateAgent.waitForRequests(1, 10000));
     EXPECT_EQ("status" + std::string(1, '\0'), lateAgent.requests()[0]);
     ASSERT_TRUE(testing_util::eventually([&] { return !stateLog.messagesAt("INFO").empty(); }));
-    EXPECT_TRUE(std::regex_match(stateLog.messagesAt("INFO")[0],
-                                 std::regex("Host 127\\.0\\.0\\.1 is available again: its agent at " + agent +
+    EXPECT_TRUE(testing_util::regexMatch(stateLog.messagesAt("INFO")[0],
+                                 testing_util::Regex("Host 127\\.0\\.0\\.1 is available again: its agent at " + agent +
                                             " answered after [0-9]+ s out\\.")))
         << stateLog.messagesAt("INFO")[0];
     EXPECT_EQ(0, startContainer(handle, allocId, "127.0.0.1", "/bin/true", containerId));

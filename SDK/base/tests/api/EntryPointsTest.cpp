@@ -1,6 +1,7 @@
 #include "SDK/base/tests/support/ConnectionTestSupport.h"
 
 #include "testing/ChildProcess.h"
+#include "testing/Regex.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <unistd.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -130,10 +130,10 @@ TEST(EntryPointsTest, TheApiChoosesItsLoggingConfiguration) {
         const std::string expected = (c.withPid ? "[" + std::to_string(probe.pid()) + "] " : std::string()) + report;
         if (c.logFile.find("/api.") != std::string::npos) {
             // The default layout: "<date> <time>.<ms> <zone> ERROR [<pid>:<thread>] api.base - ...".
-            const std::regex form("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\S+ ERROR \\[" +
+            const testing_util::Regex form("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\S+ ERROR \\[" +
                                   std::to_string(probe.pid()) + ":[^\\]]+\\] api\\.base - file : f\\.c, line : 12, d "
                                   "\\{\\(0x86004e99:1, 6, 20121\\)@\\(f\\.c : 12\\)\\}");
-            EXPECT_TRUE(std::regex_match(lines[0], form)) << c.name << ": " << lines[0];
+            EXPECT_TRUE(testing_util::regexMatch(lines[0], form)) << c.name << ": " << lines[0];
         } else {
             EXPECT_EQ(expected, lines[0]) << c.name;
         }

@@ -9,12 +9,12 @@
 #include "testing/Eventually.h"
 #include "testing/GuardUsers.h"
 #include "testing/LogCollector.h"
+#include "testing/Regex.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <future>
-#include <regex>
 
 namespace {
 
@@ -56,11 +56,11 @@ protected:
     }
 
     // The director's line of the last connect: context, user, id, credential.
-    std::smatch lastDirectorLine(std::string& line) {
+    testing_util::RegexMatch lastDirectorLine(std::string& line) {
         const std::vector<std::string> lines = director_->linesStartingWith("connect ");
         line = lines.empty() ? "" : lines.back();
-        std::smatch match;
-        std::regex_match(line, match, std::regex("connect (\\S+) app1 (\\S+) id=(\\S+) channel=\\d+ credential=(.*)"));
+        testing_util::RegexMatch match;
+        testing_util::regexMatch(line, match, testing_util::Regex("connect (\\S+) app1 (\\S+) id=(\\S+) channel=\\d+ credential=(.*)"));
         return match;
     }
 
@@ -79,7 +79,7 @@ TEST_F(ClusterFixture, ConnectsWithATokenAndRegistersItsStub) {
     BaseConnection* connection = nullptr;
     ASSERT_EQ(0, connect(&alice, &connection));
     std::string line;
-    const std::smatch director = lastDirectorLine(line);
+    const testing_util::RegexMatch director = lastDirectorLine(line);
     ASSERT_EQ(5u, director.size()) << line;
     EXPECT_EQ("alice", director[2].str());
     EXPECT_FALSE(director[4].str().empty());
@@ -106,7 +106,7 @@ TEST_F(ClusterFixture, ConnectsWithATokenAndRegistersItsStub) {
 TEST_F(ClusterFixture, CredentialsAndRefusals) {
     ASSERT_EQ(0, connect(nullptr));
     std::string line;
-    const std::smatch director = lastDirectorLine(line);
+    const testing_util::RegexMatch director = lastDirectorLine(line);
     ASSERT_EQ(5u, director.size()) << line;
     EXPECT_EQ("-", director[2].str());
     EXPECT_EQ("", director[4].str());

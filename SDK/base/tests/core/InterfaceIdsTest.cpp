@@ -1,9 +1,9 @@
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/KeloEntryPoints.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 
@@ -62,11 +62,11 @@ TEST(InterfaceIdsTest, EveryIdIsItsOwnGuidText) {
         {kelo::__uuidofIApiShutdownClient, kelo::IID_IApiShutdownClient},
         {kelo::__uuidofIConnectionRouter, kelo::IID_IConnectionRouter},
     };
-    const std::regex guid("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}");
+    const testing_util::Regex guid("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}");
     std::set<std::string> seen;
     for (const auto& i : ids) {
         EXPECT_EQ(i.id, i.function()) << i.id;
-        EXPECT_TRUE(std::regex_match(i.id, guid)) << i.id;
+        EXPECT_TRUE(testing_util::regexMatch(i.id, guid)) << i.id;
         EXPECT_TRUE(seen.insert(i.id).second) << "twice: " << i.id;
     }
     EXPECT_EQ(45u, seen.size());

@@ -13,11 +13,11 @@
 
 #include "testing/Eventually.h"
 #include "testing/LogCollector.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <regex>
 #include <set>
 #include <thread>
 
@@ -234,11 +234,11 @@ TEST(KeloApiTest, ProcessWideServices) {
     EXPECT_NE(nullptr, kelo::KeloAPI::i18n());
     EXPECT_TRUE(kelo::KeloAPI::getTLS()->allocated());
     // Version 1 of the standard variant, in its plain text form.
-    const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-1[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    const testing_util::Regex form("[0-9a-f]{8}-[0-9a-f]{4}-1[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
     std::set<std::string> made;
     for (int i = 0; i < 100; ++i) {
         const std::string uuid = kelo::KeloAPI::generateUuid();
-        EXPECT_TRUE(std::regex_match(uuid, form)) << uuid;
+        EXPECT_TRUE(testing_util::regexMatch(uuid, form)) << uuid;
         made.insert(uuid);
     }
     EXPECT_EQ(100u, made.size());

@@ -8,13 +8,13 @@
 #include "SDK/base/tests/driver/ServiceProcessSupport.h"
 
 #include "testing/Eventually.h"
+#include "testing/Regex.h"
 #include "testing/SampleServiceInput.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,7 +171,7 @@ TEST_F(ServiceReplayTest, Endings) {
         // The service logs as this program does (its configuration is
         // inherited): WARN and above on standard error.
         if (!c.warning.empty())
-            EXPECT_TRUE(std::regex_search(service.output(), std::regex(c.warning))) << service.output();
+            EXPECT_TRUE(testing_util::regexSearch(service.output(), testing_util::Regex(c.warning))) << service.output();
         else
             EXPECT_EQ(std::string::npos, service.output().find("CRC-32")) << "zlib's CRC-32 is the log's";
     }

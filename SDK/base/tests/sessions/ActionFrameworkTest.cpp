@@ -6,11 +6,11 @@
 #include "SDK/base/core/WaitHandle.h"
 
 #include "testing/LogCollector.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <regex>
 #include <vector>
 
 // The common behaviour of every client action, on a small action whose
@@ -88,14 +88,14 @@ bool actionFrameworkTestSignalled(kelo::IAction* action) {
     }
 }
 
-const std::regex ACTION_FRAMEWORK_TEST_UUID_TEXT("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
+const testing_util::Regex ACTION_FRAMEWORK_TEST_UUID_TEXT("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
 
 // A fresh context is a UUID's 36-character text, another for every action;
 // a given one goes through the UUID form and comes back as the same text;
 // anything else is refused with 0x86004E3E.
 TEST(ActionFrameworkTest, ContextIsAUuidText) {
     const std::string first = makeProbe()->getContext();
-    EXPECT_TRUE(std::regex_match(first, ACTION_FRAMEWORK_TEST_UUID_TEXT)) << first;
+    EXPECT_TRUE(testing_util::regexMatch(first, ACTION_FRAMEWORK_TEST_UUID_TEXT)) << first;
     EXPECT_NE(first, makeProbe()->getContext());
     const std::string fixed = "d3fb5851-ba72-49a7-a147-8a2806f63b87";
     EXPECT_EQ(fixed, makeProbe(fixed)->getContext());
@@ -222,7 +222,7 @@ TEST(ActionFrameworkTest, ThrowLastExceptionWithoutAFailure) {
     EXPECT_NE(std::string::npos, raised.description.find("ProbeAction")) << raised.description;
     const std::vector<std::string> lines = errors.messagesAt("ERROR");
     ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(std::regex_search(lines.back(), std::regex("\\{\\(0x86004e36:1, 6, 20022\\)@\\([^()]+ ?: ?[0-9]+\\)\\}$")))
+    EXPECT_TRUE(testing_util::regexSearch(lines.back(), testing_util::Regex("\\{\\(0x86004e36:1, 6, 20022\\)@\\([^()]+ ?: ?[0-9]+\\)\\}$")))
         << lines.back();
 
     // A stored failure is raised as it is and stays stored.

@@ -10,12 +10,12 @@
 #include "SDK/base/core/WaitHandle.h"
 
 #include "testing/LogCollector.h"
+#include "testing/Regex.h"
 
 #include <ace/Message_Block.h>
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 // The director-connect and connection actions against the director and
 // session-manager stand-ins on loopback, which print each call as it
@@ -31,7 +31,7 @@ using kelo::IAction;
 using kelo::InterfaceSmartPtr;
 using testing_util::LogCollector;
 
-const std::regex CONNECT_ACTIONS_TEST_UUID_TEXT("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+const testing_util::Regex CONNECT_ACTIONS_TEST_UUID_TEXT("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
 
 // The bytes of a hexadecimal text (the stand-in's records).
 std::string octetsOf(const std::string& hex) {
@@ -84,11 +84,11 @@ protected:
     }
 
     // The director's connect line of the connection id: context and credential.
-    std::smatch directorLine(const std::string& id, std::string& line) {
+    testing_util::RegexMatch directorLine(const std::string& id, std::string& line) {
         for (const std::string& each : director_->linesStartingWith("connect "))
             if (each.find(" id=" + id + " ") != std::string::npos) line = each;
-        std::smatch match;
-        std::regex_match(line, match, std::regex("connect (\\S+) app1 (\\S+) id=\\S+ channel=\\d+ credential=(.*)"));
+        testing_util::RegexMatch match;
+        testing_util::regexMatch(line, match, testing_util::Regex("connect (\\S+) app1 (\\S+) id=\\S+ channel=\\d+ credential=(.*)"));
         return match;
     }
 
@@ -126,9 +126,9 @@ TEST_F(ConnectActionsTest, WireOrderOfAConnectionAndASession) {
     ASSERT_NE(nullptr, connection);
     const std::string id = connection->getConnectionId();
     std::string directorText;
-    const std::smatch asked = directorLine(id, directorText);
+    const testing_util::RegexMatch asked = directorLine(id, directorText);
     ASSERT_EQ(4u, asked.size()) << directorText;
-    EXPECT_TRUE(std::regex_match(asked[1].str(), CONNECT_ACTIONS_TEST_UUID_TEXT)) << "ConnectLum's context";
+    EXPECT_TRUE(testing_util::regexMatch(asked[1].str(), CONNECT_ACTIONS_TEST_UUID_TEXT)) << "ConnectLum's context";
     EXPECT_EQ("alice", asked[2].str());
     const std::string tokenHex = asked[3];
     const std::string token = octetsOf(tokenHex);
@@ -159,13 +159,13 @@ TEST_F(ConnectActionsTest, WireOrderOfAConnectionAndASession) {
     EXPECT_EQ("registration connect " + id + " token=" + tokenHex + " version=4.0.0 Voralis", lines[0]);
     EXPECT_EQ(0u, lines[1].find("connect " + id + " app1 profile=11 channel=")) << lines[1];
     EXPECT_EQ("init " + connectionName + " on " + connectionName, lines[2]) << "the remote instance id";
-    std::smatch creation;
-    ASSERT_TRUE(std::regex_match(lines[3], creation,
-                                 std::regex("createSession (\\S+) name=wire type=type1 sendAsap=1 data=\\d+ "
+    testing_util::RegexMatch creation;
+    ASSERT_TRUE(testing_util::regexMatch(lines[3], creation,
+                                 testing_util::Regex("createSession (\\S+) name=wire type=type1 sendAsap=1 data=\\d+ "
                                             "attrs=submissionUser=alice -> \\d+ on " +
                                             connectionName)))
         << lines[3];
-    EXPECT_TRUE(std::regex_match(creation[1].str(), CONNECT_ACTIONS_TEST_UUID_TEXT)) << "CreateSession's context";
+    EXPECT_TRUE(testing_util::regexMatch(creation[1].str(), CONNECT_ACTIONS_TEST_UUID_TEXT)) << "CreateSession's context";
     EXPECT_EQ("session-init " + sessionStub + " on " + sessionName, lines[4]);
     EXPECT_EQ("session-close 0 on " + sessionName, lines[5]);
     EXPECT_EQ("close - on " + connectionName, lines[6]);
@@ -188,7 +188,7 @@ TEST_F(ConnectActionsTest, NoTokenSendsAnEmptyCredential) {
     ASSERT_NE(nullptr, connection);
     const std::string id = connection->getConnectionId();
     std::string line;
-    const std::smatch asked = directorLine(id, line);
+    const testing_util::RegexMatch asked = directorLine(id, line);
     ASSERT_EQ(4u, asked.size()) << line;
     EXPECT_EQ("", asked[3].str());
     EXPECT_EQ(1u, managerLines("registration connect " + id + " token= version=4.0.0 Voralis").size());
@@ -215,7 +215,7 @@ TEST_F(ConnectActionsTest, CreateConnectionFormsAndContext) {
     EXPECT_EQ(id, waitHandle->getContext());
     ASSERT_EQ(kelo::ACTION_SUCCEEDED, action->getState());
     EXPECT_TRUE(first->getIsConnected());
-    EXPECT_TRUE(std::regex_match(first->getInterfaceId(), CONNECT_ACTIONS_TEST_UUID_TEXT)) << first->getInterfaceId();
+    EXPECT_TRUE(testing_util::regexMatch(first->getInterfaceId(), CONNECT_ACTIONS_TEST_UUID_TEXT)) << first->getInterfaceId();
     EXPECT_EQ((std::vector<std::string>{"registration connect " + id + " token=" + hexOf("tok") +
                                         " version=4.0.0 Voralis"}),
               managerLines("registration connect " + id));

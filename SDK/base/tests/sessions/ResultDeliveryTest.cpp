@@ -8,13 +8,13 @@
 
 #include "testing/Eventually.h"
 #include "testing/LogCollector.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <future>
-#include <regex>
 
 // Results coming back to a client session from the session-manager
 // stand-in on loopback, in the three delivery modes, with the confirmations
@@ -35,8 +35,8 @@ const int32_t WAIT_TIMEOUT = static_cast<int32_t>(0x86004E7C);
 const auto RESULT_DELIVERY_TEST_GENEROUS = std::chrono::seconds(60);
 
 std::string resultDeliveryTestContextOf(const std::string& line) {
-    std::smatch match;
-    return std::regex_search(line, match, std::regex("^\\S+ (\\S+)")) ? match[1].str() : "";
+    testing_util::RegexMatch match;
+    return testing_util::regexSearch(line, match, testing_util::Regex("^\\S+ (\\S+)")) ? match[1].str() : "";
 }
 
 // Flags 0 give a queued-fetch session: the three pushed results come back

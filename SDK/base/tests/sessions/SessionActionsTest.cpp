@@ -14,12 +14,12 @@
 
 #include "testing/Eventually.h"
 #include "testing/LogCollector.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
-#include <regex>
 #include <thread>
 
 // The session actions against the session-manager stand-in on loopback,
@@ -38,7 +38,7 @@ using kelo_test::lastExceptionOf;
 using testing_util::LogCollector;
 using testing_util::eventually;
 
-const std::regex SESSION_ACTIONS_TEST_UUID_TEXT("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+const testing_util::Regex SESSION_ACTIONS_TEST_UUID_TEXT("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
 
 bool sessionActionsTestSignalled(IAction* action) {
     try {
@@ -204,9 +204,9 @@ TEST_F(SessionActionsTest, RefusalForLackOfResourcesWaitsForResume) {
     PendingCreation pending;
     createLater(pending);
     ASSERT_TRUE(eventually([&] { return !creations().empty(); }, 60000));
-    std::smatch match;
+    testing_util::RegexMatch match;
     const std::string refused = creations()[0];
-    ASSERT_TRUE(std::regex_search(refused, match, std::regex("^createSession (\\S+) .* -> refused 89007925 on ")))
+    ASSERT_TRUE(testing_util::regexSearch(refused, match, testing_util::Regex("^createSession (\\S+) .* -> refused 89007925 on ")))
         << refused;
     const std::string context = match[1];
     InterfaceSmartPtr<IAction> action = creationOf(context);
@@ -234,8 +234,8 @@ TEST_F(SessionActionsTest, SuspendedConnectionSendsNothingUntilResume) {
     createLater(pending);
     std::string held;
     ASSERT_TRUE(debug.waitFor("DEBUG", ") : the connection is suspended, nothing sent", &held, 60000));
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(held, match, std::regex("execute\\((\\S+)\\)"))) << held;
+    testing_util::RegexMatch match;
+    ASSERT_TRUE(testing_util::regexSearch(held, match, testing_util::Regex("execute\\((\\S+)\\)"))) << held;
     InterfaceSmartPtr<IAction> action = creationOf(match[1]);
     ASSERT_TRUE(action);
     EXPECT_EQ(kelo::ACTION_SUSPENDED, action->getState());
@@ -328,7 +328,7 @@ TEST_F(SessionActionsTest, EndOfTasksSucceedsOnItsSend) {
     EXPECT_EQ(0, session->signalEndOfInput());
     InterfaceSmartPtr<IAction> action;
     *&action = new kelo::EndOfTasks(session->getProxy(), session->getPhysicalConnection());
-    EXPECT_TRUE(std::regex_match(action->getContext(), SESSION_ACTIONS_TEST_UUID_TEXT));
+    EXPECT_TRUE(testing_util::regexMatch(action->getContext(), SESSION_ACTIONS_TEST_UUID_TEXT));
     InterfaceSmartPtr<kelo::IWaitHandle> waitHandle;
     *&waitHandle = session->submit(action.get(), true);
     waitHandle->wait(60);

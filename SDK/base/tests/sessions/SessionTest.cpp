@@ -8,12 +8,12 @@
 
 #include "testing/Eventually.h"
 #include "testing/LogCollector.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
-#include <regex>
 
 // Sessions of a connection against the session-manager stand-in on
 // loopback: creation and opening with the flag, id and name rules, the road
@@ -37,8 +37,8 @@ const int32_t TASK_REFUSED = static_cast<int32_t>(0x8800ABCE);
 
 // The context of a stand-in line "<method> <context> ...".
 std::string sessionTestContextOf(const std::string& line) {
-    std::smatch match;
-    return std::regex_search(line, match, std::regex("^\\S+ (\\S+)")) ? match[1].str() : "";
+    testing_util::RegexMatch match;
+    return testing_util::regexSearch(line, match, testing_util::Regex("^\\S+ (\\S+)")) ? match[1].str() : "";
 }
 
 InterfaceSmartPtr<kelo::ITaskInputHandle2> handleOf(IObjectUnknown* object) {

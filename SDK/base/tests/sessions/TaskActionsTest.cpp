@@ -14,13 +14,13 @@
 
 #include "testing/Eventually.h"
 #include "testing/LogCollector.h"
+#include "testing/Regex.h"
 
 #include <ace/Guard_T.h>
 #include <ace/Message_Block.h>
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <thread>
 
 // The task actions of a client session against the session-manager
@@ -138,7 +138,7 @@ TEST_F(TaskActionsTest, SubmissionOnTheWire) {
     ASSERT_GE(body.size(), 96u) << body;
     EXPECT_EQ("25000000", body.substr(8, 8)) << "the context's length with its NUL";
     EXPECT_EQ(plain.context, octets(body.substr(16, 72)));
-    EXPECT_TRUE(std::regex_match(body.substr(96), std::regex("02000000787901000d0000007072696f726974795461736b00"
+    EXPECT_TRUE(testing_util::regexMatch(body.substr(96), testing_util::Regex("02000000787901000d0000007072696f726974795461736b00"
                                                              "[0-9a-f]{6}0600000066616c736500")))
         << body.substr(96);
     EXPECT_EQ(1u, managerLinesAtLeast("submitTask " + plain.context + " attrs=priorityTask=false bytes=2 ", 1).size());

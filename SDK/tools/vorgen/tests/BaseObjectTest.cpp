@@ -2,11 +2,11 @@
 #include "base/KeloI18n.h"
 #include "SDK/tools/vorgen/Languages.h"
 #include "SDK/tools/vorgen/VorFormattedStringBuilder.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
 #include <string>
 
 namespace {
@@ -58,7 +58,7 @@ TEST_F(BaseObjectTest, ConstructionPlaceholders) {
     BaseObject object("Order");
     VorFormattedStringBuilder builder(true);
     object.fillTemplate("@@CLASS_NAME@@|@@VORGEN_VERSION@@|@@VORGEN_VERSION_NUM@@|@@VORGEM_MACHINE_TYPE@@", builder);
-    EXPECT_TRUE(std::regex_match(baseObjectTestTextOf(builder), std::regex(R"(Order\|4\.0\.0\.[0-9]+\|4\.0\|linux-x86_64-gcc)")))
+    EXPECT_TRUE(testing_util::regexMatch(baseObjectTestTextOf(builder), testing_util::Regex(R"(Order\|4\.0\.0\.[0-9]+\|4\.0\|linux-x86_64-gcc)")))
         << baseObjectTestTextOf(builder);
     EXPECT_NE(object.getPlaceholder("@@VORGEN_COPYRIGHT_LINE1@@"), "");
     EXPECT_NE(object.getPlaceholder("@@VORGEN_COPYRIGHT_LINE2@@"), "");
@@ -103,7 +103,7 @@ TEST_F(BaseObjectTest, TimeStampIsAsctimeWithoutLineEnd) {
     BaseObject object("Order");
     object.stampTime();
     std::string stamp = object.getPlaceholder("@@VORGEN_TIMESTAMP@@").c_str();
-    EXPECT_TRUE(std::regex_match(stamp, std::regex(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4})")))
+    EXPECT_TRUE(testing_util::regexMatch(stamp, testing_util::Regex(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4})")))
         << stamp;
 }
 

@@ -3,13 +3,13 @@
 #include "SDK/tools/vorgen/VorgenMessage.h"
 #include "SDK/tools/vorgen/TypeTable.h"
 #include "SDK/tools/vorgen/VorFormattedStringBuilder.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -42,8 +42,8 @@ MessageTestGenerated generate(Message& message, int language) {
 
 // The generation time and the build's own texts vary; golden files hold fixed stand-ins.
 std::string masked(const std::string& text) {
-    std::string result = std::regex_replace(text, std::regex(R"(\n(// | \* )at [^\n]*)"), "\n$1at <time>");
-    return std::regex_replace(result, std::regex(R"(version 4\.0\.0\.[0-9]+\.)"), "version <version>.");
+    std::string result = testing_util::regexReplace(text, testing_util::Regex(R"(\n(// | \* )at [^\n]*)"), "\n$1at <time>");
+    return testing_util::regexReplace(result, testing_util::Regex(R"(version 4\.0\.0\.[0-9]+\.)"), "version <version>.");
 }
 
 // Compares with tests/golden/<name>; VORGEN_UPDATE_GOLDEN=1 rewrites the file instead.

@@ -1,5 +1,6 @@
 // Runs the built vorgen in a fresh folder, as a user would, and checks its
 // console output, exit status and files.
+#include "testing/Regex.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -118,7 +118,7 @@ TEST(VorgenProgramTest, VersionPrintsTheVersionAndNoticeLinesOnly) {
     ProgramRun run = runVorgen(dir, "-V");
     EXPECT_EQ(0, run.status);
     EXPECT_EQ("", run.err);
-    EXPECT_TRUE(std::regex_match(run.out, std::regex("Voralis 4\\.0\\.0\\.[0-9]+, [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}\n[^\n]+\n")))
+    EXPECT_TRUE(testing_util::regexMatch(run.out, testing_util::Regex("Voralis 4\\.0\\.0\\.[0-9]+, [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}\n[^\n]+\n")))
         << run.out;
 }
 
@@ -128,9 +128,9 @@ TEST(VorgenProgramTest, BannerVersionLine) {
     ProgramRun run = runVorgen(dir, "-d f.xml");
     // The tool's build date, which a build across midnight can set apart
     // from this test's own, in the form of __DATE__ ("Dec  7 2026").
-    const std::regex expected(std::string("Corvane Voralis 4\\.0\\.0\\.") + VORGEN_BUILD_NUMBER +
+    const testing_util::Regex expected(std::string("Corvane Voralis 4\\.0\\.0\\.") + VORGEN_BUILD_NUMBER +
                               ", [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}\n");
-    EXPECT_TRUE(std::regex_search(run.out, expected)) << run.out;
+    EXPECT_TRUE(testing_util::regexSearch(run.out, expected)) << run.out;
 }
 
 TEST(VorgenProgramTest, UnsupportedMemberIsReportedAndTheNextTargetGenerated) {

@@ -1,11 +1,11 @@
 // Runs the built vorping with no stack running and compares its standard
 // output byte for byte, its standard error and its exit status.
+#include "testing/Regex.h"
 #include "testing/TempDir.h"
 #include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -167,7 +167,7 @@ TEST(VorpingProgramTest, VersionIsTwoLines) {
     EXPECT_EQ(run.err, "");
     const size_t firstEnd = run.out.find('\n');
     ASSERT_NE(firstEnd, std::string::npos) << run.out;
-    EXPECT_TRUE(std::regex_match(run.out.substr(0, firstEnd), std::regex("^Voralis 4\\.0\\.0\\.[0-9]+, .+$")))
+    EXPECT_TRUE(testing_util::regexMatch(run.out.substr(0, firstEnd), testing_util::Regex("^Voralis 4\\.0\\.0\\.[0-9]+, .+$")))
         << run.out;
     const std::string rest = run.out.substr(firstEnd + 1);
     ASSERT_FALSE(rest.empty());

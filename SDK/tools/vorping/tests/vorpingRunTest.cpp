@@ -6,6 +6,7 @@
 #include "testing/Eventually.h"
 #include "testing/GuardUsers.h"
 #include "testing/LocalStack.h"
+#include "testing/Regex.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <iomanip>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -71,10 +71,10 @@ struct Row {
 
 std::vector<Row> rowsOf(const std::string& text) {
     std::vector<Row> rows;
-    const std::regex row(R"(^(\S+)\s+(\d+)\s+(\d+)((\s+[0-9.]+)*)\s*$)");
+    const testing_util::Regex row(R"(^(\S+)\s+(\d+)\s+(\d+)((\s+[0-9.]+)*)\s*$)");
     for (const std::string& line : linesOf(text)) {
-        std::smatch found;
-        if (!std::regex_match(line, found, row)) continue;
+        testing_util::RegexMatch found;
+        if (!testing_util::regexMatch(line, found, row)) continue;
         Row r;
         r.host = found[1];
         r.pid = std::stoi(found[2]);
@@ -208,8 +208,8 @@ TEST_F(VorpingRunTest, DefaultRunAsANewUser) {
     }
     EXPECT_EQ(20, tasks);
 
-    std::smatch id;
-    ASSERT_TRUE(std::regex_search(out, id, std::regex("\nSession created. ID: (\\S+)\n"))) << out;
+    testing_util::RegexMatch id;
+    ASSERT_TRUE(testing_util::regexSearch(out, id, testing_util::Regex("\nSession created. ID: (\\S+)\n"))) << out;
     EXPECT_TRUE(hasLine(out, "Application: vorping4.0     Session ID: " + id[1].str())) << out;
 }
 
@@ -258,7 +258,7 @@ TEST_F(VorpingRunTest, RunsOfEachKind) {
              EXPECT_EQ(3u, count(out, "\nExecHostName SI-PID")) << out;
              std::string name;
              for (const std::string& each : filesIn(dir)) {
-                 if (std::regex_match(each, std::regex(R"(vorping\.summary\.\d{4}-\d\d-\d\d-\d{6})"))) name = each;
+                 if (testing_util::regexMatch(each, testing_util::Regex(R"(vorping\.summary\.\d{4}-\d\d-\d\d-\d{6})"))) name = each;
              }
              ASSERT_FALSE(name.empty()) << out;
              EXPECT_TRUE(hasLine(out, "Check " + name + " for results. ")) << out;
@@ -404,9 +404,9 @@ TEST_F(VorpingRunTest, SessionExceptionEndsTheTestRuns) {
 // A session killed by the administrator mid-run: the run ends, the process
 // says why (the count it got, or the refused send) and fails.
 TEST_F(VorpingRunTest, SessionKilledMidRunFails) {
-    std::smatch found;
+    testing_util::RegexMatch found;
     const std::string layout = readFile(stack.file("layout.out"));
-    ASSERT_TRUE(std::regex_search(layout, found, std::regex("password: (\\S+)"))) << layout;
+    ASSERT_TRUE(testing_util::regexSearch(layout, found, testing_util::Regex("password: (\\S+)"))) << layout;
     const std::string adminPassword = found[1].str();
     const std::string dir = stack.file("killed");
     ::mkdir(dir.c_str(), 0755);
@@ -416,7 +416,7 @@ TEST_F(VorpingRunTest, SessionKilledMidRunFails) {
         90000))
         << readFile(dir + "/output");
     const std::string before = readFile(dir + "/output");
-    ASSERT_TRUE(std::regex_search(before, found, std::regex("\nSession created. ID: (\\S+)\n"))) << before;
+    ASSERT_TRUE(testing_util::regexSearch(before, found, testing_util::Regex("\nSession created. ID: (\\S+)\n"))) << before;
     testing_util::ChildProcess kill({stack.file("bin/kelocontrol"), "session", "kill", "vorping4.0:" + found[1].str(),
                                      "-u", "Admin", "-x", adminPassword},
                                     {{"KELO_HOME", stack.path()}, {"KELO_LUM_URL", ""}}, dir, dir + "/kill.out");
@@ -426,10 +426,10 @@ TEST_F(VorpingRunTest, SessionKilledMidRunFails) {
     // A kill that lands while tasks are still being sent ends the run at the refused call with
     // the session's end ("Aborted", "Terminated by user Admin"); one that lands while it waits
     // ends it with the count.
-    if (std::regex_search(out, std::regex("\nvorping: (Session [0-9]+ is Aborted and takes no more changes|"
+    if (testing_util::regexSearch(out, testing_util::Regex("\nvorping: (Session [0-9]+ is Aborted and takes no more changes|"
                                           "session invalid: Terminated by user Admin: )\n")))
         return;
-    ASSERT_TRUE(std::regex_search(out, found, std::regex("\nvorping: test run 1: ([0-9]+) of 400 tasks completed.\n")))
+    ASSERT_TRUE(testing_util::regexSearch(out, found, testing_util::Regex("\nvorping: test run 1: ([0-9]+) of 400 tasks completed.\n")))
         << out;
     EXPECT_LT(std::stoi(found[1].str()), 400) << out;
 }

@@ -5,12 +5,12 @@
 // record.
 #include "servers/lum/tests/admin/AdminCommandStack.h"
 #include "servers/lum/tests/DirectorDoubles.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include <regex>
 #include <sys/stat.h>
 #include <thread>
 
@@ -36,7 +36,7 @@ std::string faultOf(const std::string& answer) { return elementText(answer, "fau
 
 bool emptyAnswer(const std::string& answer, const std::string& element) {
     return answer.find("HTTP/1.1 200 ") == 0 &&
-           std::regex_search(answer, std::regex("<kelo:" + element + "( */>|></kelo:" + element + ">)"));
+           testing_util::regexSearch(answer, testing_util::Regex("<kelo:" + element + "( */>|></kelo:" + element + ">)"));
 }
 
 class AppStateTest : public AdminCommandStack {
@@ -52,8 +52,8 @@ protected:
     // answered with the method's answer; the client id.
     std::string answerRequest(testing_util::TestOrkProcess& ork, const std::string& method, size_t from = 0) {
         const std::string line = ork.waitLine(method + " ", 10000, from);
-        std::smatch parts;
-        if (!std::regex_match(line, parts, std::regex(method + " (\\S+) (\\S+)"))) {
+        testing_util::RegexMatch parts;
+        if (!testing_util::regexMatch(line, parts, testing_util::Regex(method + " (\\S+) (\\S+)"))) {
             ADD_FAILURE() << "no " << method << " request: " << line;
             return "";
         }

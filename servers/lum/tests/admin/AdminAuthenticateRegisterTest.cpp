@@ -5,10 +5,10 @@
 #include "interfaces/adminsoap/AdminNamespace.h"
 #include "servers/lum/tests/DirectorDoubles.h"
 #include "servers/lum/tests/admin/SessionAdminStack.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <thread>
 
 namespace {
@@ -28,7 +28,7 @@ TEST_F(AuthenticateTest, AGoodCredentialIsAnsweredAndAudited) {
         EXPECT_NE(std::string::npos, answer.find("xmlns:kelo=\"" + std::string(adminsoap::NAMESPACE_BASE) + version +
                                                  "\""))
             << answer;
-        EXPECT_TRUE(std::regex_search(answer, std::regex("<kelo:lumAuthenticateResponse( */>|></kelo:lumAuthenticateResponse>)")))
+        EXPECT_TRUE(testing_util::regexSearch(answer, testing_util::Regex("<kelo:lumAuthenticateResponse( */>|></kelo:lumAuthenticateResponse>)")))
             << answer;
     }
     ASSERT_TRUE(waitAudit(2));
@@ -44,13 +44,13 @@ TEST_F(AuthenticateTest, ABadCredentialGetsTheSecurityFaultAndAFailureRecord) {
     EXPECT_EQ("SOAP-ENV:Client", elementText(answer, "faultcode")) << answer;
     // "<id>:<25283 text> : <the security library's reason>", the caller
     // named by its port and address.
-    std::smatch parts;
+    testing_util::RegexMatch parts;
     const std::string fault = elementText(answer, "faultstring");
-    ASSERT_TRUE(std::regex_match(fault, parts, std::regex(R"((\d+):(.*) : (.*))"))) << fault;
+    ASSERT_TRUE(testing_util::regexMatch(fault, parts, testing_util::Regex(R"((\d+):(.*) : (.*))"))) << fault;
     const int id = std::stoi(parts[1]);
-    std::smatch peer;
+    testing_util::RegexMatch peer;
     const std::string prefix = parts[2];
-    ASSERT_TRUE(std::regex_search(prefix, peer, std::regex(R"(\d+@127\.0\.0\.1)"))) << prefix;
+    ASSERT_TRUE(testing_util::regexSearch(prefix, peer, testing_util::Regex(R"(\d+@127\.0\.0\.1)"))) << prefix;
     EXPECT_EQ(text(25283, {peer[0]}), prefix);
     EXPECT_EQ(text(id), parts[3].str());
     ASSERT_TRUE(waitAudit(1));
@@ -125,8 +125,8 @@ TEST_F(RegisterTest, ARefusedUpdateNamesNoApplication) {
     rud.script("default rud_verifyconsumerpath 1 5");
     const std::string answer = ask(registerBody(profile("a1", "/X"), true));
     const std::string fault = elementText(answer, "faultstring");
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(fault, parts, std::regex("(\\d+):" + text(25217) + " (.+)"))) << answer;
+    testing_util::RegexMatch parts;
+    ASSERT_TRUE(testing_util::regexMatch(fault, parts, testing_util::Regex("(\\d+):" + text(25217) + " (.+)"))) << answer;
     ASSERT_TRUE(waitAudit(2));
     EXPECT_EQ(text(25295, {"admin", "-", parts[2]}), auditText(auditLines()[1]));
 }
@@ -141,8 +141,8 @@ TEST_F(RegisterTest, AForcedRepeatDisablesTheSessionManagerThenUpdates) {
     const std::string request = ork->waitLine("disableApp ");
     ASSERT_NE("", request) << log();
     EXPECT_TRUE(call.nothingWithin(300));
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(request, parts, std::regex("disableApp (\\S+) (\\S+)")));
+    testing_util::RegexMatch parts;
+    ASSERT_TRUE(testing_util::regexMatch(request, parts, testing_util::Regex("disableApp (\\S+) (\\S+)")));
     EXPECT_EQ(orkId, parts[2].str());
     ASSERT_EQ(0, ork->command("answer disableAppResp " + parts[1].str() + " " + orkId));
     const std::string answer = call.answer();
@@ -187,7 +187,7 @@ TEST_F(RegisterTest, ASoap12RequestIsAnsweredBySoap11Rules) {
     EXPECT_EQ(std::string::npos, answer.find("http://www.w3.org/2003/05/soap-envelope")) << answer;
     EXPECT_NE(std::string::npos, answer.find("xmlns:kelo=\"" + std::string(adminsoap::NAMESPACE_BASE) + "/v2\""))
         << answer;
-    EXPECT_TRUE(std::regex_search(answer, std::regex("<SOAP-ENV:Body [^>]*SOAP-ENV:encodingStyle=")))
+    EXPECT_TRUE(testing_util::regexSearch(answer, testing_util::Regex("<SOAP-ENV:Body [^>]*SOAP-ENV:encodingStyle=")))
         << answer;
     EXPECT_EQ((std::vector<std::string>{"a1", "enabled", "0"}), item(answer)) << answer;
 }

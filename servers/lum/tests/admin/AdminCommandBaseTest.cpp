@@ -10,6 +10,7 @@
 #include "servers/lum/tests/DirectorDoubles.h"
 #include "servers/lum/contracts/ISecurity.h"
 #include "testing/LogCollector.h"
+#include "testing/Regex.h"
 #include "servers/lum/admin/LumAdminDispatch.h"
 #include "servers/lum/admin/LumAdminExec.h"
 #include "servers/lum/admin/LumAdminListener.h"
@@ -32,7 +33,6 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -514,7 +514,7 @@ TEST_F(AdminCommandBaseTest, AuditRecordIsStampedAndEndsInErrorWithoutACatalogue
         ASSERT_TRUE(probe.waitFor("audit"));
         const std::vector<std::string> lines = audit.messagesAt("INFO");
         ASSERT_EQ(1u, lines.size());
-        EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \S+ .*)")))
+        EXPECT_TRUE(testing_util::regexMatch(lines[0], testing_util::Regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \S+ .*)")))
             << lines[0];
         const size_t zoneEnd = lines[0].find(' ', 24);
         ASSERT_NE(std::string::npos, zoneEnd);

@@ -2,8 +2,8 @@
 
 #include "servers/lum/tests/DirectorDoubles.h"
 #include "testing/FreePort.h"
+#include "testing/Regex.h"
 
-#include <regex>
 #include <sstream>
 
 namespace lum_test {
@@ -88,9 +88,9 @@ std::unique_ptr<testing_util::TestOrkProcess> AdminCommandStack::runSessionManag
     const std::vector<testing_util::FakeRudCall> starts = rud.calls("rud_startcontainer");
     if (starts.size() < n) return nullptr;
     const std::string command = starts[n - 1].get("command");
-    std::smatch parts;
-    const std::regex line("\"" + testing_util::TestOrkProcess::program() + "\" -i (\\S+) -u (\\S+) -a " + name);
-    EXPECT_TRUE(std::regex_match(command, parts, line)) << command;
+    testing_util::RegexMatch parts;
+    const testing_util::Regex line("\"" + testing_util::TestOrkProcess::program() + "\" -i (\\S+) -u (\\S+) -a " + name);
+    EXPECT_TRUE(testing_util::regexMatch(command, parts, line)) << command;
     if (parts.empty()) return nullptr;
     orkId = parts[1];
     auto ork = std::make_unique<testing_util::TestOrkProcess>(
@@ -123,9 +123,9 @@ bool AdminCommandStack::waitAudit(size_t count) const {
 }
 
 std::string AdminCommandStack::auditText(const std::string& line) {
-    static const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \S+ )");
-    std::smatch match;
-    if (!std::regex_search(line, match, stamp)) return "<no time stamp> " + line;
+    static const testing_util::Regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \S+ )");
+    testing_util::RegexMatch match;
+    if (!testing_util::regexSearch(line, match, stamp)) return "<no time stamp> " + line;
     return match.suffix();
 }
 

@@ -15,13 +15,13 @@
 #include "testing/Eventually.h"
 #include "testing/GuardUsers.h"
 #include "testing/LocalStack.h"
+#include "testing/Regex.h"
 #include "testing/StackProfile.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -47,8 +47,8 @@ std::string responseElement(const std::string& answer, const std::string& operat
         if (to == std::string::npos) return "";
         end = to + 2;
     }
-    std::smatch uri;
-    if (!std::regex_search(answer, uri, std::regex("xmlns:kelo=\"([^\"]+)\""))) return "";
+    testing_util::RegexMatch uri;
+    if (!testing_util::regexSearch(answer, uri, testing_util::Regex("xmlns:kelo=\"([^\"]+)\""))) return "";
     std::string element = answer.substr(from, end - from);
     element.insert(open.size(), " xmlns:kelo=\"" + uri[1].str() + "\"");
     return element;
@@ -64,13 +64,13 @@ protected:
 
     void startStack() {
         ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << readFile(stack.file("layout.out"));
-        std::smatch found;
+        testing_util::RegexMatch found;
         const std::string layout = readFile(stack.file("layout.out"));
-        ASSERT_TRUE(std::regex_search(layout, found, std::regex("password: (\\S+)"))) << layout;
+        ASSERT_TRUE(testing_util::regexSearch(layout, found, testing_util::Regex("password: (\\S+)"))) << layout;
         adminPassword = found[1].str();
         // The session type keeps its sessions' and tasks' history.
         profile = testing_util::oneServiceProfile(APPLICATION, SESSION_TYPE, TEST_SERVICE);
-        profile = std::regex_replace(profile, std::regex("History=\"none\""), "History=\"all\"");
+        profile = testing_util::regexReplace(profile, testing_util::Regex("History=\"none\""), "History=\"all\"");
         const std::string sample = stack.file(std::string(APPLICATION) + ".xml");
         testing_util::writeFile(sample, profile);
         ASSERT_EQ(0, stack.addProfile(sample, stack.file("profile.out"))) << readFile(stack.file("profile.out"));
@@ -132,11 +132,11 @@ TEST_F(AdminSchemaStackTest, EveryAnswerOfLiveAndFinishedSessionsAndTasksMatches
                                       {{"KELO_HOME", stack.path()}, {"KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING}},
                                       stack.file("client"), stack.file("client.out"));
     std::string said;
-    std::smatch found;
+    testing_util::RegexMatch found;
     ASSERT_TRUE(testing_util::eventually(
         [&] {
             said = readFile(stack.file("client.out"));
-            return std::regex_search(said, found, std::regex("session (\\d+) (done|short)\n")) ||
+            return testing_util::regexSearch(said, found, testing_util::Regex("session (\\d+) (done|short)\n")) ||
                    said.find("error") != std::string::npos;
         },
         180000))

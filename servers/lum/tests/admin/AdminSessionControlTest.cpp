@@ -7,10 +7,10 @@
 
 #include "interfaces/adminsoap/AdminNamespace.h"
 #include "servers/lum/tests/DirectorDoubles.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 namespace {
 
@@ -18,7 +18,7 @@ using namespace lum_test;
 
 bool emptyAnswer(const std::string& answer, const std::string& element) {
     return answer.find("HTTP/1.1 200 ") == 0 &&
-           std::regex_search(answer, std::regex("<kelo:" + element + "( */>|></kelo:" + element + ">)"));
+           testing_util::regexSearch(answer, testing_util::Regex("<kelo:" + element + "( */>|></kelo:" + element + ">)"));
 }
 
 class SessionControlTest : public SessionAdminStack {
@@ -164,8 +164,8 @@ TEST_F(SessionControlTest, ADisabledApplicationsManagerReceivesNothing) {
     AdminCall disable(adminPort, post("<kelo:lumDisableApp><appName>a1</appName><saveWorkload>true</saveWorkload>"
                                       "</kelo:lumDisableApp>"));
     const std::string line = ork->waitLine("shutdownApp ");
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(line, parts, std::regex("shutdownApp (\\S+) (\\S+)"))) << line << log();
+    testing_util::RegexMatch parts;
+    ASSERT_TRUE(testing_util::regexMatch(line, parts, testing_util::Regex("shutdownApp (\\S+) (\\S+)"))) << line << log();
     ASSERT_EQ(0, ork->command("answer shutdownAppResp " + parts[1].str() + " " + parts[2].str()));
     ASSERT_EQ("", faultOf(disable.answer())) << log();
     for (const char* operation : {"Terminate", "Stop", "Resume", "Mod"}) {
@@ -210,8 +210,8 @@ TEST_F(SessionControlTest, ARequestWithoutAHeaderIsRefusedAndAuditedUnderItsPeer
     EXPECT_NE(std::string::npos, answer.find("<faultcode>SOAP-ENV:Client</faultcode>")) << answer;
     const std::string fault = faultOf(answer);
     const std::string failed = text(25271, {"a1"}) + " : ";
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(fault, parts, std::regex("([0-9]+):(.*)"))) << answer;
+    testing_util::RegexMatch parts;
+    ASSERT_TRUE(testing_util::regexMatch(fault, parts, testing_util::Regex("([0-9]+):(.*)"))) << answer;
     ASSERT_EQ(failed, parts[2].str().substr(0, failed.size())) << fault;
     // The security library's refusal, as the director words it.
     const std::string reason = parts[2].str().substr(failed.size());

@@ -8,6 +8,7 @@
 
 #include "servers/lum/tests/DirectorDoubles.h"
 #include "testing/Eventually.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <regex>
 
 namespace {
 
@@ -23,7 +23,7 @@ using namespace lum_test;
 
 bool emptyAnswer(const std::string& answer, const std::string& element) {
     return answer.find("HTTP/1.1 200 ") == 0 &&
-           std::regex_search(answer, std::regex("<kelo:" + element + "( */>|></kelo:" + element + ">)"));
+           testing_util::regexSearch(answer, testing_util::Regex("<kelo:" + element + "( */>|></kelo:" + element + ">)"));
 }
 
 const std::string SHUT_DOWN =
@@ -128,8 +128,8 @@ TEST_F(SystemAdminTest, ShutDownRefusals) {
     AdminCall disable(adminPort, post("<kelo:lumDisableApp><appName>a1</appName><saveWorkload>true</saveWorkload>"
                                       "</kelo:lumDisableApp>"));
     const std::string line = ork->waitLine("shutdownApp ");
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(line, parts, std::regex("shutdownApp (\\S+) (\\S+)"))) << line << log();
+    testing_util::RegexMatch parts;
+    ASSERT_TRUE(testing_util::regexMatch(line, parts, testing_util::Regex("shutdownApp (\\S+) (\\S+)"))) << line << log();
     const std::string fault = faultOf(ask(SHUT_DOWN));
     const std::string prefix = "25002:" + text(25229) + " : ";
     EXPECT_EQ(prefix, fault.substr(0, prefix.size())) << fault;

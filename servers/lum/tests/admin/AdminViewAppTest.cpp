@@ -6,11 +6,11 @@
 
 #include "servers/lum/tests/DirectorDoubles.h"
 #include "servers/lum/admin/commands/LumAdminViewAppCommand.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 namespace {
 
@@ -138,7 +138,7 @@ TEST_F(ViewAppTest, TheRecordFields) {
         SCOPED_TRACE(version);
         const std::string waiting = ask(viewAppBody("w1", "", "", false), "admin", version);
         ASSERT_EQ(1u, elementTexts(waiting, "item").size()) << waiting;
-        EXPECT_TRUE(std::regex_search(waiting, std::regex("<orkHost( */>|></orkHost>)"))) << waiting;
+        EXPECT_TRUE(testing_util::regexSearch(waiting, testing_util::Regex("<orkHost( */>|></orkHost>)"))) << waiting;
         EXPECT_EQ("0", elementText(waiting, "orkPid"));
         EXPECT_EQ("0", elementText(waiting, "orkStartTime"));
         EXPECT_EQ("3", elementText(waiting, "protocolVersion"));
@@ -147,7 +147,7 @@ TEST_F(ViewAppTest, TheRecordFields) {
     }
     const std::string answer = ask(viewAppBody("v1", "", "", false));
     EXPECT_EQ("3.1", elementText(answer, "orkVersion")) << answer;
-    EXPECT_TRUE(std::regex_search(answer, std::regex("<orkHost( */>|></orkHost>)"))) << answer;
+    EXPECT_TRUE(testing_util::regexSearch(answer, testing_util::Regex("<orkHost( */>|></orkHost>)"))) << answer;
     const std::string stored = readFile(home + "/profiles/enabled/v1.xml");
     const std::string bytes = decodeBase64(elementText(answer, "profileData"));
     ASSERT_EQ(stored.size() + 1, bytes.size());

@@ -4,10 +4,10 @@
 // and a session manager it starts that never registers.
 #include "messaging/core/FullHostName.h"
 #include "servers/lum/tests/LumStack.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -236,8 +236,8 @@ TEST_F(LumProcessTest, APreStartedManagerThatNeverRegistersIsStoppedAndReplaced)
 
     ASSERT_TRUE(rud.waitForCalls("rud_startcontainer", 1)) << log();
     const std::string command = rud.calls("rud_startcontainer")[0].get("command");
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(command, parts, std::regex("\"/stack/bin/ork-never\" -i (\\S+) -u (\\S+) -a preapp")))
+    testing_util::RegexMatch parts;
+    ASSERT_TRUE(testing_util::regexMatch(command, parts, testing_util::Regex("\"/stack/bin/ork-never\" -i (\\S+) -u (\\S+) -a preapp")))
         << command;
     const std::string orkId = parts[1];
     EXPECT_EQ(hostName() + ":" + std::to_string(listenerPort("ORK")), parts[2].str());

@@ -6,13 +6,13 @@
 #include "servers/lum/tests/orks/ConnectClient.h"
 #include "servers/lum/support/LumErrors.h"
 #include "servers/lum/tests/LumStack.h"
+#include "testing/Regex.h"
 #include "testing/ScopedEnv.h"
 #include "testing/testork/TestOrkProcess.h"
 #include "common/xml/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sys/stat.h>
 
 namespace {
@@ -71,9 +71,9 @@ protected:
         const std::vector<testing_util::FakeRudCall> starts = rud.calls("rud_startcontainer");
         if (starts.size() < n) return nullptr;
         const std::string command = starts[n - 1].get("command");
-        std::smatch parts;
-        const std::regex line("\"" + TestOrkProcess::program() + "\" -i (\\S+) -u (\\S+) -a app1");
-        EXPECT_TRUE(std::regex_match(command, parts, line)) << command;
+        testing_util::RegexMatch parts;
+        const testing_util::Regex line("\"" + TestOrkProcess::program() + "\" -i (\\S+) -u (\\S+) -a app1");
+        EXPECT_TRUE(testing_util::regexMatch(command, parts, line)) << command;
         if (parts.empty()) return nullptr;
         orkId = parts[1];
         EXPECT_EQ(hostName() + ":" + std::to_string(listenerPort("ORK")), parts[2].str());

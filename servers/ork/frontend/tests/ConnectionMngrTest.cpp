@@ -6,10 +6,10 @@
 #include "servers/ork/contracts/OrkErrors.h"
 #include "servers/ork/frontend/tests/FrontEndFixture.h"
 #include "testing/LogCollector.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 namespace {
 
@@ -41,7 +41,7 @@ protected:
 };
 
 bool isGuid(const std::string& text) {
-    return std::regex_match(text, std::regex("[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}"));
+    return testing_util::regexMatch(text, testing_util::Regex("[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}"));
 }
 
 TEST_F(ConnectionMngrTest, WithoutADirectorOnlyItsApplicationIsServed) {

@@ -5,6 +5,7 @@
 #include "servers/ork/history/HistoryConfig.h"
 #include "servers/ork/history/HistorySchema.h"
 #include "testing/LogCollector.h"
+#include "testing/Regex.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TestXml.h"
 
@@ -13,7 +14,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,13 +165,13 @@ TEST(HistorySchemaTest, TheProcessGuideListsTheWrittenColumnsInOrder) {
     ASSERT_TRUE(guide.good());
     std::map<std::string, std::vector<std::string>> listed;
     std::string table;
-    const std::regex heading("^(Session|Task) file \\(`<application>_(session|task)\\.kelodb`\\), \\d+ columns:$");
-    const std::regex row("^\\| (\\d+) \\| `([A-Za-z]+)` \\|");
-    std::smatch found;
+    const testing_util::Regex heading("^(Session|Task) file \\(`<application>_(session|task)\\.kelodb`\\), \\d+ columns:$");
+    const testing_util::Regex row("^\\| (\\d+) \\| `([A-Za-z]+)` \\|");
+    testing_util::RegexMatch found;
     for (std::string line; std::getline(guide, line);) {
-        if (std::regex_match(line, found, heading)) {
+        if (testing_util::regexMatch(line, found, heading)) {
             table = found[2].str();
-        } else if (!table.empty() && std::regex_search(line, found, row)) {
+        } else if (!table.empty() && testing_util::regexSearch(line, found, row)) {
             EXPECT_EQ(listed[table].size() + 1, std::stoul(found[1].str())) << line;
             listed[table].push_back(found[2].str());
         } else if (!table.empty() && !listed[table].empty() && line.empty()) {

@@ -4,6 +4,7 @@
 #include "messaging/tests/CoreTestSupport.h"
 #include "messaging/tests/LargeFrameProbe.h"
 #include "testing/ProcessMemory.h"
+#include "testing/Regex.h"
 #include "testing/FreePort.h"
 #include "servers/ork/tests/OrkProcess.h"
 
@@ -47,7 +48,7 @@ TEST(OrkCommandLineTest, HelpAndVersionEndAtOnceAndOptionErrorsFail) {
         OrkProcess ork(c.arguments);
         EXPECT_EQ(c.status, ork.wait()) << c.arguments[0];
         if (c.output[0] == '^')
-            EXPECT_TRUE(std::regex_match(ork.output(), std::regex(c.output + 1))) << ork.output();
+            EXPECT_TRUE(testing_util::regexMatch(ork.output(), testing_util::Regex(c.output + 1))) << ork.output();
         else
             EXPECT_EQ(c.output, ork.output()) << c.arguments[0];
     }

@@ -1,11 +1,11 @@
 // The install command runner: exit codes, start failures, time-outs that
 // end a whole process tree, and "install.log" copied into the log.
 #include "testing/Eventually.h"
+#include "testing/Regex.h"
 #include "servers/repositoryService/keloDeployLib/tests/InstallFixture.h"
 #include "servers/repositoryService/keloDeployLib/RunTask.h"
 
 #include <chrono>
-#include <regex>
 #include <signal.h>
 
 namespace {
@@ -83,7 +83,7 @@ TEST_F(RunTaskTest, ATimeOutEndsTheChildAndEveryProcessItStarted) {
     EXPECT_TRUE(testing_util::eventually([&] { return processGone(grandchild); }, 10000));
     EXPECT_TRUE(processGone(task.getProcessId()));
     const std::string output = readFile(task.getOutputFilePath().c_str());
-    EXPECT_TRUE(std::regex_search(output, std::regex(R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d: Command started: sh -c )")))
+    EXPECT_TRUE(testing_util::regexSearch(output, testing_util::Regex(R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d: Command started: sh -c )")))
         << output;
     EXPECT_NE(std::string::npos, output.find(": Timed out")) << output;
     EXPECT_EQ(std::string::npos, output.find('\n')) << "the runner's lines end without a line break";

@@ -1,10 +1,10 @@
 #include "servers/tep/daemon/tests/BrokerTestSupport.h"
 #include "testing/Eventually.h"
 #include "testing/LogCollector.h"
+#include "testing/Regex.h"
 
 #include <algorithm>
 #include <chrono>
-#include <regex>
 #include <set>
 #include <thread>
 
@@ -54,11 +54,11 @@ protected:
 };
 
 TEST_F(BrokerRegistryTest, AnEmptyKeyAlwaysMakesANewBrokerUnderAUuidKey) {
-    const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+    const testing_util::Regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
     std::set<std::string> keys;
     for (int i = 0; i < 3; ++i) {
         Instance& instance = newInstance();
-        EXPECT_TRUE(std::regex_match(instance.key, uuid)) << instance.key;
+        EXPECT_TRUE(testing_util::regexMatch(instance.key, uuid)) << instance.key;
         keys.insert(instance.key);
         EXPECT_EQ(instance.broker, manager().getServiceBroker(instance.key.c_str()));
     }

@@ -4,6 +4,7 @@
 // the sample application "vorexec4.0" that the layout placed.
 #include "testing/GuardUsers.h"
 #include "testing/LocalStack.h"
+#include "testing/Regex.h"
 #include "testing/TempDir.h"
 #include "CLI_R/common/tests/ToolRun.h"
 
@@ -20,7 +21,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 
 namespace {
@@ -49,9 +49,9 @@ protected:
 
     // The session id of the "Session ID: <id>" line at the start of the output.
     static std::string sessionIdOf(const std::string& out) {
-        std::smatch found;
-        const std::regex line("^Session ID: (\\S+)\n");
-        return std::regex_search(out, found, line) ? found[1].str() : "";
+        testing_util::RegexMatch found;
+        const testing_util::Regex line("^Session ID: (\\S+)\n");
+        return testing_util::regexSearch(out, found, line) ? found[1].str() : "";
     }
 
     testing_util::LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
@@ -70,7 +70,7 @@ TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
     EXPECT_EQ(3, r.status) << r.err;
     std::string id = sessionIdOf(r.out);
     EXPECT_NE("", id) << r.out;
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("Session ID: \\S+\n" + SEPARATOR +
+    EXPECT_TRUE(testing_util::regexMatch(r.out, testing_util::Regex("Session ID: \\S+\n" + SEPARATOR +
                                                    "Task ID: \\S+\nout1\nout2\nExit code: 3\nTask completed.\n")))
         << r.out;
     EXPECT_EQ("err1\n", r.err);
@@ -103,11 +103,11 @@ TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
     ASSERT_NE("", id) << r.out;
     r = vorexec({"send", "-s", id, "sh -c 'echo fetched; echo warned >&2; exit 2'"});
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("Task ID: \\S+\n"))) << r.out;
+    EXPECT_TRUE(testing_util::regexMatch(r.out, testing_util::Regex("Task ID: \\S+\n"))) << r.out;
     // fetch shows each command's output; the fetch itself succeeded.
     r = vorexec({"fetch", "-s", id, "-n", "1"});
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_TRUE(std::regex_match(r.out, std::regex(SEPARATOR + "Task ID: \\S+\nfetched\nExit code: 2\nTask completed.\n")))
+    EXPECT_TRUE(testing_util::regexMatch(r.out, testing_util::Regex(SEPARATOR + "Task ID: \\S+\nfetched\nExit code: 2\nTask completed.\n")))
         << r.out;
     EXPECT_EQ("warned\n", r.err);
     // Nothing more has finished: fetch without waiting.
@@ -136,8 +136,8 @@ TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
     // instead of an exit code.
     r = vorexec({"run", "/nonexistent/program"});
     EXPECT_EQ(1, r.status) << r.err;
-    EXPECT_TRUE(std::regex_search(
-        r.out, std::regex(SEPARATOR + "Task ID: \\S+\nError type: \\S+\nError code: \\d+\nError message: .+\n$")))
+    EXPECT_TRUE(testing_util::regexSearch(
+        r.out, testing_util::Regex(SEPARATOR + "Task ID: \\S+\nError type: \\S+\nError code: \\d+\nError message: .+\n$")))
         << r.out;
     EXPECT_EQ(std::string::npos, r.out.find("Exit code")) << r.out;
 

@@ -11,6 +11,7 @@
 #include "interfaces/instance/SiOpCodes.h"
 #include "interfaces/instance/SiRequests.h"
 #include "interfaces/instance/SiResponses.h"
+#include "testing/Regex.h"
 #include "testing/TempDir.h"
 #include "testing/TestInstanceManager.h"
 #include "interfaces/instance/VorApplicationAttributes.h"
@@ -30,7 +31,6 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -328,12 +328,12 @@ TEST(ExecutionServiceProcessTest, EachSessionHasItsLogInAFolderPerServiceProcess
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     ASSERT_EQ(2u, lines.size()) << path;
     // Six-digit microseconds: ".5" would read as half a second.
-    const std::regex stamp("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{6} \\S+ " + pid + " (.*)$");
+    const testing_util::Regex stamp("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{6} \\S+ " + pid + " (.*)$");
     const char* texts[] = {"Session #7, Task #12 execution command: starting 'sh -c 'exit 3''",
                            "Session #7, Task #12 execution command: execution finished with exit code <3>."};
     for (size_t i = 0; i < 2; ++i) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(lines[i], match, stamp)) << lines[i];
+        testing_util::RegexMatch match;
+        ASSERT_TRUE(testing_util::regexMatch(lines[i], match, stamp)) << lines[i];
         EXPECT_EQ(texts[i], match[1].str());
     }
     struct stat info;
@@ -434,7 +434,7 @@ TEST(ExecutionServiceCommandLineTest, OptionsAnswerWithoutStartingTheService) {
         EXPECT_EQ(c.status, program.wait());
         const std::string output = testing_util::readFile(dir.file("output"));
         if (c.output.empty()) {
-            EXPECT_TRUE(std::regex_match(output, std::regex("Voralis 4\\.0\\.0\\.\\d+, .+\\n[^\\n]+\\n"))) << output;
+            EXPECT_TRUE(testing_util::regexMatch(output, testing_util::Regex("Voralis 4\\.0\\.0\\.\\d+, .+\\n[^\\n]+\\n"))) << output;
         } else {
             EXPECT_EQ(c.output, output);
         }

@@ -8,6 +8,7 @@
 #include "testing/Eventually.h"
 #include "testing/LocalStack.h"
 #include "testing/NetNamespaces.h"
+#include "testing/Regex.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TestCertificates.h"
 
@@ -20,7 +21,6 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -180,10 +180,10 @@ protected:
     }
     // The director's session-manager registration address, from its log.
     std::string registrationAddress() {
-        std::smatch found;
+        testing_util::RegexMatch found;
         const std::string log = readFile(first().file("logs/lum.h1.log"));
-        const std::regex line("LUM will accept ORK connections on: ([^\\s]+)");
-        return std::regex_search(log, found, line) ? found[1].str() : "";
+        const testing_util::Regex line("LUM will accept ORK connections on: ([^\\s]+)");
+        return testing_util::regexSearch(log, found, line) ? found[1].str() : "";
     }
     // What a plain TCP peer on the host reads from host:port within a few
     // seconds: the server's name handshake, or nothing when it was closed.
@@ -199,9 +199,8 @@ protected:
     }
 
     // The lines of a log that hold the text, counted.
-    static size_t count(const std::string& text, const std::regex& line) {
-        return static_cast<size_t>(std::distance(std::sregex_iterator(text.begin(), text.end(), line),
-                                                 std::sregex_iterator()));
+    static size_t count(const std::string& text, const testing_util::Regex& line) {
+        return testing_util::regexFindAll(text, line).size();
     }
     // The instance managers that run on the host now.
     std::set<pid_t> instanceManagersOn(const std::string& host) {
@@ -297,8 +296,8 @@ TEST_F(VorpingMultiHostTest, AHostWhoseLinkIsCutIsNoticedAndItsTasksRunElsewhere
     std::unique_ptr<ChildProcess> vorping =
         startVorping({"-m", std::to_string(tasks), "-r", "4000", "-s", "RecoverableAllHistoricalData"});
     // Once the last host has answered a task (its services hold their next ones).
-    const std::regex answerOfH3("\nh3 +[0-9]+ +[0-9]+ ");
-    ASSERT_TRUE(eventually([&] { return std::regex_search(vorpingOutput(), answerOfH3) ||
+    const testing_util::Regex answerOfH3("\nh3 +[0-9]+ +[0-9]+ ");
+    ASSERT_TRUE(eventually([&] { return testing_util::regexSearch(vorpingOutput(), answerOfH3) ||
                                         !testing_util::processRuns(vorping->pid()); },
                            120000));
     ASSERT_TRUE(testing_util::processRuns(vorping->pid())) << vorpingOutput();
@@ -334,8 +333,8 @@ TEST_F(VorpingMultiHostTest, WithRetriesAHostCutLongerThanTheBackOffRunsTasksAga
     ASSERT_NO_FATAL_FAILURE(startStack());
     std::unique_ptr<ChildProcess> vorping =
         startVorping({"-m", "600", "-r", "1000", "-s", "RecoverableAllHistoricalData"});
-    const std::regex answerOfH3("\nh3 +[0-9]+ +[0-9]+ ");
-    ASSERT_TRUE(eventually([&] { return std::regex_search(vorpingOutput(), answerOfH3) ||
+    const testing_util::Regex answerOfH3("\nh3 +[0-9]+ +[0-9]+ ");
+    ASSERT_TRUE(eventually([&] { return testing_util::regexSearch(vorpingOutput(), answerOfH3) ||
                                         !testing_util::processRuns(vorping->pid()); },
                            120000));
     ASSERT_TRUE(testing_util::processRuns(vorping->pid())) << vorpingOutput();
@@ -356,8 +355,8 @@ TEST_F(VorpingMultiHostTest, WithRetriesAHostCutLongerThanTheBackOffRunsTasksAga
     const size_t answersBefore = count(vorpingOutput(), answerOfH3);
     ASSERT_TRUE(net->setLink("h3", true));
     const auto restored = std::chrono::steady_clock::now();
-    const std::regex available("Host h3 is available again: its agent at h3:[0-9]+ answered after [0-9]+ s out\\.");
-    EXPECT_TRUE(eventually([&] { return std::regex_search(readFile(orkLog), available); }, 30000)) << readFile(orkLog);
+    const testing_util::Regex available("Host h3 is available again: its agent at h3:[0-9]+ answered after [0-9]+ s out\\.");
+    EXPECT_TRUE(eventually([&] { return testing_util::regexSearch(readFile(orkLog), available); }, 30000)) << readFile(orkLog);
     const auto rejoined = std::chrono::steady_clock::now();
     // A new instance manager on the host answers tasks again.
     EXPECT_TRUE(eventually(
@@ -376,7 +375,7 @@ TEST_F(VorpingMultiHostTest, WithRetriesAHostCutLongerThanTheBackOffRunsTasksAga
     std::cout << "host out after " << ms(cut, noticed) << " ms from the cut; from the restore: back in use after "
               << ms(restored, rejoined) << " ms, answering tasks after " << ms(restored, reRun) << " ms" << std::endl;
     // Each change of the host's state is logged once.
-    EXPECT_EQ(1u, count(readFile(orkLog), std::regex("Host h3 is unavailable"))) << readFile(orkLog);
+    EXPECT_EQ(1u, count(readFile(orkLog), testing_util::Regex("Host h3 is unavailable"))) << readFile(orkLog);
     EXPECT_EQ(1u, count(readFile(orkLog), available)) << readFile(orkLog);
     const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
     ASSERT_EQ(600u, rows.size()) << readFile(first().file("summary.txt"));
@@ -389,8 +388,8 @@ TEST_F(VorpingMultiHostTest, WithTheKeepAliveAStoppedInstanceManagerIsGivenUpAnd
     const int tasks = 60;
     std::unique_ptr<ChildProcess> vorping =
         startVorping({"-m", std::to_string(tasks), "-r", "4000", "-s", "RecoverableAllHistoricalData"});
-    const std::regex answerOfH3("\nh3 +[0-9]+ +[0-9]+ ");
-    ASSERT_TRUE(eventually([&] { return std::regex_search(vorpingOutput(), answerOfH3) ||
+    const testing_util::Regex answerOfH3("\nh3 +[0-9]+ +[0-9]+ ");
+    ASSERT_TRUE(eventually([&] { return testing_util::regexSearch(vorpingOutput(), answerOfH3) ||
                                         !testing_util::processRuns(vorping->pid()); },
                            120000));
     ASSERT_TRUE(testing_util::processRuns(vorping->pid())) << vorpingOutput();
@@ -417,7 +416,7 @@ TEST_F(VorpingMultiHostTest, WithTheKeepAliveAStoppedInstanceManagerIsGivenUpAnd
     std::cout << "from the stop: the loss logged after " << ms(noticed) << " ms, the run ended after "
               << ms(runEnded) << " ms" << std::endl;
     // No healthy instance manager was given up.
-    EXPECT_FALSE(std::regex_search(readFile(orkLog), std::regex("on host h[12] is lost"))) << readFile(orkLog);
+    EXPECT_FALSE(testing_util::regexSearch(readFile(orkLog), testing_util::Regex("on host h[12] is lost"))) << readFile(orkLog);
     EXPECT_NE(std::string::npos, vorpingOutput().find("Number of tasks completed: " + std::to_string(tasks)))
         << vorpingOutput();
     const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
@@ -466,8 +465,8 @@ TEST_F(VorpingMultiHostTest, WithRetriesTheDirectorsHostCutOffAndBackRunsTasksOn
     ASSERT_NO_FATAL_FAILURE(startStack());
     std::unique_ptr<ChildProcess> vorping =
         startVorping({"-m", "600", "-r", "1000", "-s", "RecoverableAllHistoricalData"});
-    const std::regex answerOfH3("\nh3 +[0-9]+ +[0-9]+ ");
-    ASSERT_TRUE(eventually([&] { return std::regex_search(vorpingOutput(), answerOfH3) ||
+    const testing_util::Regex answerOfH3("\nh3 +[0-9]+ +[0-9]+ ");
+    ASSERT_TRUE(eventually([&] { return testing_util::regexSearch(vorpingOutput(), answerOfH3) ||
                                         !testing_util::processRuns(vorping->pid()); },
                            120000));
     ASSERT_TRUE(testing_util::processRuns(vorping->pid())) << vorpingOutput();
@@ -485,7 +484,7 @@ TEST_F(VorpingMultiHostTest, WithRetriesTheDirectorsHostCutOffAndBackRunsTasksOn
     // The cut lasts beyond the back-off's limit.
     std::this_thread::sleep_until(cut + std::chrono::seconds(60));
     ASSERT_TRUE(testing_util::processRuns(vorping->pid())) << "the run ended while the link was down";
-    const std::regex answerOfH2("\nh2 +[0-9]+ +[0-9]+ ");
+    const testing_util::Regex answerOfH2("\nh2 +[0-9]+ +[0-9]+ ");
     const size_t h2Before = count(vorpingOutput(), answerOfH2), h3Before = count(vorpingOutput(), answerOfH3);
     ASSERT_TRUE(net->setLink("h1", true));
     const auto restored = std::chrono::steady_clock::now();
@@ -598,7 +597,7 @@ TEST_F(VorpingMultiHostTest, WithTlsSetAPeerJoinsOnlyWithACertificateFromTheStac
     const std::string orkLog = readFile(first().file("logs/ork.h1.vorping4.0.log"));
     const std::string refused = "The TLS handshake with " + net->address("h2") + ":";
     EXPECT_NE(std::string::npos, orkLog.find(refused)) << orkLog;
-    EXPECT_TRUE(std::regex_search(orkLog, std::regex(refused + "[0-9]+ failed: .*certificate verify failed")))
+    EXPECT_TRUE(testing_util::regexSearch(orkLog, testing_util::Regex(refused + "[0-9]+ failed: .*certificate verify failed")))
         << orkLog;
 }
 

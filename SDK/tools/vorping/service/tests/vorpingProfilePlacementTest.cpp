@@ -4,11 +4,11 @@
 #include "profile/tests/ProfileDocuments.h"
 
 #include "testing/ChildProcess.h"
+#include "testing/Regex.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sys/stat.h>
 
 namespace {
@@ -21,9 +21,9 @@ int placeProfile(const std::string& stack) {
 }
 
 std::string guidOf(const std::string& profile) {
-    std::smatch found;
-    const std::regex guid("<ApplicationProfileGuid>([^<]*)</ApplicationProfileGuid>");
-    return std::regex_search(profile, found, guid) ? found[1].str() : "";
+    testing_util::RegexMatch found;
+    const testing_util::Regex guid("<ApplicationProfileGuid>([^<]*)</ApplicationProfileGuid>");
+    return testing_util::regexSearch(profile, found, guid) ? found[1].str() : "";
 }
 
 TEST_F(ProfileTest, TheDiagnosticProfileIsPlacedOnceWithAGuidOfItsOwn) {
@@ -36,7 +36,7 @@ TEST_F(ProfileTest, TheDiagnosticProfileIsPlacedOnceWithAGuidOfItsOwn) {
 
     const std::string text = testing_util::readFile(placed);
     const std::string guid = guidOf(text);
-    EXPECT_TRUE(std::regex_match(guid, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
+    EXPECT_TRUE(testing_util::regexMatch(guid, testing_util::Regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
         << guid;
     load(text);
     EXPECT_EQ(ACE_CString(guid.c_str()), profile->getApplicationProfileGuid());

@@ -6,6 +6,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/GuardUsers.h"
 #include "testing/LocalStack.h"
+#include "testing/Regex.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -51,9 +51,9 @@ bool exists(const std::string& path) {
 }
 
 std::string guidOf(const std::string& profile) {
-    std::smatch found;
-    const std::regex guid("<ApplicationProfileGuid>([^<]*)</ApplicationProfileGuid>");
-    return std::regex_search(profile, found, guid) ? found[1].str() : "";
+    testing_util::RegexMatch found;
+    const testing_util::Regex guid("<ApplicationProfileGuid>([^<]*)</ApplicationProfileGuid>");
+    return testing_util::regexSearch(profile, found, guid) ? found[1].str() : "";
 }
 
 class VorpingStackTest : public ::testing::Test {

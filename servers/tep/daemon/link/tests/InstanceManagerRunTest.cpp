@@ -1,9 +1,9 @@
 // An instance manager's run as its session manager sees it: it registers
 // first, and its event loop ends when it is deregistered or loses the link.
 #include "servers/tep/daemon/link/tests/LinkTestSupport.h"
+#include "testing/Regex.h"
 
 #include <functional>
-#include <regex>
 
 namespace {
 
@@ -68,9 +68,9 @@ TEST_F(InstanceManagerRunTest, ALostConnectionIsLoggedWithTheLastCallAndEndsTheR
         fake->closeConnection();
         EXPECT_EQ(0, host->wait(30000)) << hostLog();
         const std::string log = hostLog();
-        std::smatch found;
-        ASSERT_TRUE(std::regex_search(log, found,
-                                      std::regex(std::string("ERROR tep\\.frontend\\.ITepSessionServer - Code\\[S40068\\]: "
+        testing_util::RegexMatch found;
+        ASSERT_TRUE(testing_util::regexSearch(log, found,
+                                      testing_util::Regex(std::string("ERROR tep\\.frontend\\.ITepSessionServer - Code\\[S40068\\]: "
                                                              "[^\\n]*\\(call ") +
                                                  c.call + ", result (-[0-9]+)\\)")))
             << log;

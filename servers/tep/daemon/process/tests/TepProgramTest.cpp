@@ -5,6 +5,7 @@
 #include "testing/FreePort.h"
 #include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
+#include "testing/Regex.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
 #include "base/VorUtil.h"
@@ -22,7 +23,6 @@
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,7 +167,7 @@ TEST_F(TepProgramTest, CommandLines) {
         EXPECT_EQ(c.status, tep.wait(EXIT_WAIT_MS));
         const std::string printed = testing_util::readFile(out);
         if (c.output == "banner")
-            EXPECT_TRUE(std::regex_match(printed, std::regex("[^\\n]+ [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+, [^\\n]+\\n")))
+            EXPECT_TRUE(testing_util::regexMatch(printed, testing_util::Regex("[^\\n]+ [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+, [^\\n]+\\n")))
                 << printed;
         else
             EXPECT_EQ(c.output, printed);
@@ -266,7 +266,7 @@ TEST_F(TepProgramTest, ALostSessionManagerIsLoggedAndEndsWithAFailure) {
     fake.closeConnection();
     EXPECT_EQ(1, tep.wait(EXIT_WAIT_MS));
     const std::string log = testing_util::readFile(logFile("A"));
-    EXPECT_TRUE(std::regex_search(log, std::regex(" ERROR [^\\n]* - Code\\[S40068\\]:"))) << log;
+    EXPECT_TRUE(testing_util::regexSearch(log, testing_util::Regex(" ERROR [^\\n]* - Code\\[S40068\\]:"))) << log;
     EXPECT_NE(std::string::npos, log.find(vor::messageText(40090).c_str())) << log;
 }
 

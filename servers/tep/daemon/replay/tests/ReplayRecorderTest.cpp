@@ -7,11 +7,11 @@
 
 #include "testing/ChildProcess.h"
 #include "testing/LogCollector.h"
+#include "testing/Regex.h"
 #include "servers/tep/daemon/replay/SerlMultiManager.h"
 #include "servers/tep/daemon/settings/TepEnvironment.h"
 #include "base/VorUtil.h"
 
-#include <regex>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -43,7 +43,7 @@ TEST_F(ReplayRecorderTest, FullRecordingAppendsEverySentRequestToOneLogWithItsSc
     const std::vector<std::string> logs = logsOf("A", "S");
     ASSERT_EQ(1u, logs.size());
     const std::string directory = home.path() + "/work/serl/A/S/";
-    EXPECT_TRUE(std::regex_match(logs[0], std::regex(directory + "A\\.S\\." + host() +
+    EXPECT_TRUE(testing_util::regexMatch(logs[0], testing_util::Regex(directory + "A\\.S\\." + host() +
                                                      "\\.4242\\.[0-9]{4}-[0-9]{2}-[0-9]{2}\\.[0-9]{2}h\\.[0-9]{2}m\\."
                                                      "[0-9]{2}s\\.[0-9]{3}ms\\.serl")))
         << logs[0];

@@ -2,6 +2,7 @@
 #include "testing/ErrorExpectations.h"
 #include "servers/tep/daemon/service/InetSiHandler.h"
 #include "testing/LogCollector.h"
+#include "testing/Regex.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "servers/tep/daemon/settings/SessionProperty.h"
 #include "interfaces/instance/SiOpCodes.h"
@@ -23,7 +24,6 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -317,7 +317,7 @@ TEST_F(InetSiHandlerTest, InvokeSendsTheInputReleasesItAndStoresOutputAndTiming)
     EXPECT_EQ(4, property.getControlCode());
     ASSERT_NE(nullptr, task.getResult().data);
     EXPECT_EQ("output", std::string(task.getResult().data->rd_ptr(), task.getResult().data->length()));
-    EXPECT_TRUE(std::regex_match(task.getTiming().c_str(), std::regex("^-?[0-9]+ -?[0-9]+ [0-9]+$")))
+    EXPECT_TRUE(testing_util::regexMatch(task.getTiming().c_str(), testing_util::Regex("^-?[0-9]+ -?[0-9]+ [0-9]+$")))
         << task.getTiming().c_str();
 
     FakeServicePeer::Request request;

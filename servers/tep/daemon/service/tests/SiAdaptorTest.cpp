@@ -4,6 +4,7 @@
 #include "testing/Eventually.h"
 #include "servers/tep/daemon/service/InetSiHandler.h"
 #include "testing/LogCollector.h"
+#include "testing/Regex.h"
 #include "testing/SampleServiceInput.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "servers/tep/daemon/settings/SessionProperty.h"
@@ -25,7 +26,6 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,7 +112,7 @@ TEST(SiAdaptorTest, TheSampleServiceRunsATaskAndLeavesNothingBehind) {
     EXPECT_EQ(0, adaptor->invoke(*property, &session, task, 30));
     ASSERT_NE(nullptr, task.getResult().data);
     EXPECT_EQ(input, std::string(task.getResult().data->rd_ptr(), task.getResult().data->length()));
-    EXPECT_TRUE(std::regex_match(task.getTiming().c_str(), std::regex("^-?[0-9]+ -?[0-9]+ [0-9]+$")))
+    EXPECT_TRUE(testing_util::regexMatch(task.getTiming().c_str(), testing_util::Regex("^-?[0-9]+ -?[0-9]+ [0-9]+$")))
         << task.getTiming().c_str();
     EXPECT_EQ(0, adaptor->unbind(*property, session, 10));
     EXPECT_EQ(0, adaptor->destroyService(*property, 10));

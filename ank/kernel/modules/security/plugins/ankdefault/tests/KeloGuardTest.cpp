@@ -2,13 +2,13 @@
 #include "platform/guard/guard.h"
 
 #include "testing/ChildProcess.h"
+#include "testing/Regex.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <regex>
 #include <sys/stat.h>
 
 namespace {
@@ -55,8 +55,8 @@ protected:
 TEST_F(KeloGuardTest, InitAdminPrintsThePasswordOnceAndKeepsItNowhereInTheClear) {
     std::string output;
     ASSERT_EQ(0, run({"init-admin"}, "", output));
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(output, match, std::regex("user name: (\\S+)\n.*password: ([A-Za-z0-9]{20})\n")))
+    testing_util::RegexMatch match;
+    ASSERT_TRUE(testing_util::regexSearch(output, match, testing_util::Regex("user name: (\\S+)\n.*password: ([A-Za-z0-9]{20})\n")))
         << output;
     const std::string user = match[1];
     const std::string password = match[2];

@@ -142,6 +142,8 @@ void CompletionEngine::stop() {
 
 bool CompletionEngine::isWorkerThread() const { return tl_engine == this; }
 
+bool CompletionEngine::onAnyWorkerThread() { return tl_engine != nullptr; }
+
 namespace {
 
 // Completions a worker runs before it looks at the epoll set again: a chain

@@ -98,6 +98,8 @@ public:
     int threadCount() const { return threadCount_; }
     int runningWorkers() const { return running_.load(); }
     bool isWorkerThread() const;
+    // Whether the calling thread is a worker of any engine.
+    static bool onAnyWorkerThread();
     // Whether a worker is looking for work before it sleeps (tests).
     bool workerSpinning() const { return spinning_.load(); }
 

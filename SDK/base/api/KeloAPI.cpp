@@ -5,6 +5,7 @@
 #include "SDK/base/core/ApiLogging.h"
 #include "SDK/base/core/ApiRaise.h"
 #include "SDK/base/connections/ConnectionManager.h"
+#include "SDK/base/connections/ConnectionRouter.h"
 #include "SDK/base/core/DisconnectedWaitLimit.h"
 #include "SDK/base/core/ErrorLogForm.h"
 #include "messaging/core/IODriver.h"
@@ -239,6 +240,7 @@ void KeloAPI::uninitializeInstance() {
         configManager_ = nullptr;
     }
     components = Components();
+    ConnectionRouter::endParkedDrivers();
     tranzo::fini();
     // The stopped timer service goes too, whoever else holds ACE: the next
     // request makes a running one.

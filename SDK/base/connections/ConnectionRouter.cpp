@@ -8,7 +8,11 @@
 #include "base/VorUtil.h"
 #include "base/VorLogger.h"
 
+#include "messaging/aio/CompletionEngine.h"
+
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace kelo {
 
@@ -18,6 +22,20 @@ const char CONNECTION_ROUTER_UNIT[] = "ConnectionRouter";
 VOR_LOGGER_REF(connectionRouterLogger, "api.base.ConnectionRouter")
 
 const char* orAbsent(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
+
+// The own IO drivers of routers whose last reference went on a driver's
+// worker thread (a connection's final messaging release runs there): deleted
+// there, a driver's engine would join the very thread that deletes it. They
+// wait for the next router that ends on another thread, or the API's end.
+std::mutex& parkedLock() {
+    static std::mutex* lock = new std::mutex();
+    return *lock;
+}
+
+std::vector<tranzo::IODriver*>& parkedDrivers() {
+    static std::vector<tranzo::IODriver*>* drivers = new std::vector<tranzo::IODriver*>();
+    return *drivers;
+}
 }  // namespace
 
 ConnectionRouter::ConnectionRouter(const std::string& driver, const std::string& argument,
@@ -47,7 +65,22 @@ ConnectionRouter::~ConnectionRouter() {
     ApiTraceScope trace("ConnectionRouter::~ConnectionRouter", connectionRouterLogger(), this);
     if (!io_ || shared_) return;
     LOG4CXX_DEBUG(connectionRouterLogger(), trace.prefix() << "deleting non-default router");
+    if (aio::CompletionEngine::onAnyWorkerThread()) {
+        std::lock_guard<std::mutex> guard(parkedLock());
+        parkedDrivers().push_back(io_);
+        return;
+    }
     delete io_;
+    endParkedDrivers();
+}
+
+void ConnectionRouter::endParkedDrivers() {
+    std::vector<tranzo::IODriver*> ending;
+    {
+        std::lock_guard<std::mutex> guard(parkedLock());
+        ending.swap(parkedDrivers());
+    }
+    for (tranzo::IODriver* io : ending) delete io;
 }
 
 int32_t ConnectionRouter::QueryInterface(const char* iid, void** out) {

@@ -31,6 +31,9 @@ public:
     tranzo::Channel* createChannel() override;
 
     tranzo::IODriver* ioDriver() const { return io_; }
+    // Deletes the own IO drivers whose routers ended on a driver's worker
+    // thread (see ~ConnectionRouter); the API's end calls it.
+    static void endParkedDrivers();
     bool usesSharedDriver() const { return shared_; }
 
 protected:

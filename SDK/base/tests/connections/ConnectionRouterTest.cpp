@@ -4,10 +4,16 @@
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/connections/PhysicalConnection.h"
 
+#include "messaging/core/Channel.h"
+#include "messaging/core/ChannelConnector.h"
+#include "messaging/core/CompletionHandler.h"
 #include "messaging/core/IODriver.h"
+#include "testing/Eventually.h"
 #include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -53,6 +59,54 @@ TEST(ConnectionRouterTest, RoutersOfTheEmptyTripleShareTheProcessDriverAndANamed
     named->Release();
     EXPECT_TRUE(log.contains("DEBUG", "deleting non-default router"));
     EXPECT_NE(nullptr, create_IO_Driver(0, nullptr, nullptr, nullptr));
+}
+
+// A connect's handler that lets the router go inside its callback, on a
+// worker thread of the router's own driver, as a connection's last messaging
+// release does.
+class RouterReleasingHandler : public tranzo::CompletionHandler {
+public:
+    explicit RouterReleasingHandler(kelo::IConnectionRouter* router) : router_(router) {}
+    void accept_CB(int32_t, const char*, tranzo::Channel*) override {}
+    void connect_CB(int32_t code, const char*, tranzo::Channel*) override {
+        connectCode = code;
+        router_->Release();
+        released = true;
+    }
+    void receive_CB(int32_t, const char*, ACE_Message_Block*, tranzo::Channel*) override {}
+    void send_CB(void*, int32_t, tranzo::Channel*) override {}
+    tranzo::CompletionHandler* reference() override { return this; }
+    int release() override { return 1; }
+    std::atomic<int32_t> connectCode{-1};
+    std::atomic<bool> released{false};
+
+private:
+    kelo::IConnectionRouter* router_;
+};
+
+// A named router whose last reference goes on its own driver's worker: the
+// driver, which cannot end on its own thread, waits and ends with the next
+// router that ends elsewhere.
+TEST(ConnectionRouterTest, ANamedRouterLetGoOnItsOwnDriversThreadEndsItsDriverLater) {
+    kelo_test::StandIn manager("manager");
+    testing_util::LogCollector log("api.base.ConnectionRouter", log4cxx::Level::getDebug());
+    ConnectionRouter* named = new ConnectionRouter("TCPIPv4", "", "");
+    ASSERT_NE(nullptr, named->ioDriver());
+    tranzo::ChannelConnector* connector = named->createConnector();
+    tranzo::Channel* channel = named->createChannel();
+    ASSERT_NE(nullptr, connector);
+    ASSERT_NE(nullptr, channel);
+    RouterReleasingHandler handler(named);
+    ASSERT_EQ(0, connector->connect(manager.address().c_str(), channel, &handler, 60000));
+    ASSERT_TRUE(testing_util::eventually([&] { return handler.released.load(); }, 60000));
+    EXPECT_EQ(0, handler.connectCode.load());
+    EXPECT_TRUE(log.contains("DEBUG", "deleting non-default router"));
+    channel->destroy();
+    connector->destroy();
+    // The parked driver ends with the next named router that ends here.
+    ConnectionRouter* next = new ConnectionRouter("TCPIPv4", "", "");
+    EXPECT_TRUE(connectsOver(next, manager.address()));
+    next->Release();
 }
 
 TEST(ConnectionRouterTest, AnIODriverThatCannotLoadFailsTheRouter) {

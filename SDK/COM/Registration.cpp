@@ -146,16 +146,20 @@ HRESULT asHresult(int32_t code) { return HRESULT_FROM_WIN32(static_cast<uint32_t
 }  // namespace
 
 HRESULT registerServer(const std::string& modulePath) {
+    // The registration's values are made durable together, not one flush each.
+    RegBeginWrites();
+    HRESULT result = S_OK;
     try {
         const std::string libid = GuidToString(typeLibrary().libid);
         for (const CoclassDesc& coclass : coclasses()) registerClass(coclass, modulePath, libid);
         registerTypeLibrary(modulePath);
-        return S_OK;
     } catch (const RegistryFailure& failure) {
-        return asHresult(failure.code);
+        result = asHresult(failure.code);
     } catch (...) {
-        return E_FAIL;
+        result = E_FAIL;
     }
+    const int32_t committed = RegCommitWrites();
+    return result == S_OK && committed != ERROR_SUCCESS ? asHresult(committed) : result;
 }
 
 HRESULT unregisterServer() {

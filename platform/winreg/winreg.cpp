@@ -7,7 +7,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <pwd.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -190,6 +192,100 @@ int32_t syncFolder(const std::string& folder) {
     return rc == 0 ? ERROR_SUCCESS : fromErrno(error);
 }
 
+// The value files a write batch has written to their temporary files, in
+// the order written, each with its file still open.
+struct PendingValue {
+    int fd;
+    std::string temporary;
+    std::string target;
+    std::string folder;
+};
+
+// Past this many values a batch is made durable on its own, so that it never
+// holds too many files open.
+const size_t kMostPendingValues = 128;
+
+struct WriteBatch {
+    std::mutex lock;
+    int depth = 0;
+    std::vector<PendingValue> pending;
+};
+
+WriteBatch& writeBatch() {
+    static WriteBatch batch;
+    return batch;
+}
+
+void dropPending(std::vector<PendingValue>& pending, size_t from) {
+    for (size_t i = from; i < pending.size(); ++i) {
+        if (pending[i].fd >= 0) close(pending[i].fd);
+        unlink(pending[i].temporary.c_str());
+    }
+    pending.clear();
+}
+
+// Puts the pending values in place as one durable step: every temporary
+// file's data is on the disk before any of them replaces its value, so a
+// crash at any moment leaves each value old or new and whole; then each
+// folder that got a value is synchronised once. Writing all the files out
+// first lets the disk take them together rather than one flush each.
+int32_t commitPending(std::vector<PendingValue>& pending) {
+    for (const PendingValue& value : pending) sync_file_range(value.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    for (size_t i = 0; i < pending.size(); ++i) {
+        int rc = fsync(pending[i].fd);
+        int error = errno;
+        if (close(pending[i].fd) != 0 && rc == 0) {
+            rc = -1;
+            error = errno;
+        }
+        pending[i].fd = -1;
+        if (rc != 0) {
+            dropPending(pending, 0);
+            return fromErrno(error);
+        }
+    }
+    std::set<std::string> folders;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        if (rename(pending[i].temporary.c_str(), pending[i].target.c_str()) != 0) {
+            int32_t result = fromErrno(errno);
+            dropPending(pending, i);
+            return result;
+        }
+        folders.insert(pending[i].folder);
+    }
+    pending.clear();
+    for (const std::string& folder : folders) {
+        int32_t result = syncFolder(folder);
+        if (result != ERROR_SUCCESS) return result;
+    }
+    return ERROR_SUCCESS;
+}
+
+// Before a call that reads or removes values: what the batch wrote is put in
+// place first, so the call sees it as it would outside a batch.
+int32_t commitPendingWrites() {
+    WriteBatch& batch = writeBatch();
+    std::lock_guard<std::mutex> guard(batch.lock);
+    return batch.pending.empty() ? ERROR_SUCCESS : commitPending(batch.pending);
+}
+
+// A batch's values in the folder or below it, which a removal of the folder
+// removes with it; their temporary files go with the folder.
+void forgetPendingUnder(const std::string& folder) {
+    WriteBatch& batch = writeBatch();
+    std::lock_guard<std::mutex> guard(batch.lock);
+    std::vector<PendingValue> kept;
+    for (PendingValue& value : batch.pending) {
+        if (value.folder == folder || value.folder.compare(0, folder.size() + 1, folder + "/") == 0) {
+            close(value.fd);
+            unlink(value.temporary.c_str());
+        } else {
+            kept.push_back(value);
+        }
+    }
+    batch.pending.swap(kept);
+}
+
 // Replaces the file whole, so a reader sees the old value or the new one.
 int32_t replaceFile(const WinRegKey& key, const std::string& target, const std::string& content) {
     static std::atomic<unsigned> counter{0};
@@ -202,7 +298,21 @@ int32_t replaceFile(const WinRegKey& key, const std::string& target, const std::
     }
     if (fd < 0) return ERROR_GEN_FAILURE;
     int32_t result = ERROR_SUCCESS;
-    if (fchmod(fd, fileMode(key)) != 0 || !writeAll(fd, content) || fsync(fd) != 0) result = fromErrno(errno);
+    if (fchmod(fd, fileMode(key)) != 0 || !writeAll(fd, content)) result = fromErrno(errno);
+    {
+        WriteBatch& batch = writeBatch();
+        std::lock_guard<std::mutex> guard(batch.lock);
+        if (batch.depth > 0) {
+            if (result != ERROR_SUCCESS) {
+                close(fd);
+                unlink(temporary.c_str());
+                return result;
+            }
+            batch.pending.push_back({fd, temporary, target, key.folder});
+            return batch.pending.size() < kMostPendingValues ? ERROR_SUCCESS : commitPending(batch.pending);
+        }
+    }
+    if (result == ERROR_SUCCESS && fsync(fd) != 0) result = fromErrno(errno);
     if (close(fd) != 0 && result == ERROR_SUCCESS) result = fromErrno(errno);
     if (result == ERROR_SUCCESS && rename(temporary.c_str(), target.c_str()) != 0) result = fromErrno(errno);
     if (result != ERROR_SUCCESS) {
@@ -302,6 +412,7 @@ int32_t RegCloseKey(HKEY key) {
 }
 
 int32_t RegQueryValueEx(HKEY key, const char* name, uint32_t* type, uint8_t* data, uint32_t* size) {
+    if (int32_t committed = commitPendingWrites()) return committed;
     if (data && !size) return ERROR_INVALID_PARAMETER;
     WinRegKey opened;
     if (!resolve(key, opened)) return ERROR_INVALID_PARAMETER;
@@ -342,6 +453,7 @@ int32_t RegSetValueEx(HKEY key, const char* name, uint32_t type, const uint8_t* 
 }
 
 int32_t RegDeleteValue(HKEY key, const char* name) {
+    if (int32_t committed = commitPendingWrites()) return committed;
     WinRegKey opened;
     if (!resolve(key, opened)) return ERROR_INVALID_PARAMETER;
     if (unlink(valuePath(opened, name).c_str()) != 0) return fromErrno(errno);
@@ -359,6 +471,7 @@ int32_t RegEnumKeyEx(HKEY key, uint32_t index, char* name, uint32_t* nameSize) {
 }
 
 int32_t RegEnumValue(HKEY key, uint32_t index, char* name, uint32_t* nameSize, uint32_t* type) {
+    if (int32_t committed = commitPendingWrites()) return committed;
     WinRegKey opened;
     if (!resolve(key, opened)) return ERROR_INVALID_PARAMETER;
     std::vector<std::string> names;
@@ -381,6 +494,7 @@ int32_t RegDeleteTree(HKEY key, const char* subKey) {
     std::string folder = joinFolder(base.folder, parts);
     int32_t state = folderState(folder);
     if (state != ERROR_SUCCESS) return state;
+    forgetPendingUnder(folder);
     std::error_code ec;
     if (!parts.empty()) {
         fs::remove_all(folder, ec);
@@ -393,6 +507,21 @@ int32_t RegDeleteTree(HKEY key, const char* subKey) {
     }
     if (ec) return fromErrno(ec.value());
     return syncFolder(folder);
+}
+
+int32_t RegBeginWrites() {
+    WriteBatch& batch = writeBatch();
+    std::lock_guard<std::mutex> guard(batch.lock);
+    ++batch.depth;
+    return ERROR_SUCCESS;
+}
+
+int32_t RegCommitWrites() {
+    WriteBatch& batch = writeBatch();
+    std::lock_guard<std::mutex> guard(batch.lock);
+    if (batch.depth == 0) return ERROR_INVALID_PARAMETER;
+    if (--batch.depth > 0) return ERROR_SUCCESS;
+    return batch.pending.empty() ? ERROR_SUCCESS : commitPending(batch.pending);
 }
 
 std::string RegKeyFolder(HKEY key) {

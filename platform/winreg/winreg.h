@@ -74,6 +74,21 @@ int32_t RegEnumValue(HKEY key, uint32_t index, char* name, uint32_t* nameSize, u
  * subKey null or "" deletes what key holds but keeps key itself. */
 int32_t RegDeleteTree(HKEY key, const char* subKey);
 
+/* Values written from RegBeginWrites to RegCommitWrites (by any thread) are
+ * made durable as one step rather than one flush each: each is written whole
+ * to its temporary file at once, and all are renamed into place together once
+ * every one of them is on the disk, then each folder is synchronised once; a
+ * crash at any moment leaves each value old or new and whole. Until then
+ * other processes read the old values; in this process a read, a listing of
+ * values or a value's removal puts what was written in place first, so it
+ * sees it, and a key's removal (RegDeleteTree) takes the batch's values in it
+ * along.
+ * A failure to put the values in place is the result of the call that did.
+ * Batches nest; the outermost commit puts the values in place. Commit
+ * without a begin gives ERROR_INVALID_PARAMETER. */
+int32_t RegBeginWrites();
+int32_t RegCommitWrites();
+
 /* The folder that holds a key (a root key's folder whether it exists or not);
  * "" for a handle that is not a key. */
 std::string RegKeyFolder(HKEY key);

@@ -22,7 +22,7 @@ bool keyValue(const std::string& word, const std::string& key, std::string& valu
 
 namespace {
 
-// "<function> <result> <errno> [text=<text>] [name=<name>]"
+// "<function> <result> <errno> [text=<text>] [name=<name>] [hold=<file>]"
 bool parseAnswer(const Tokens& words, std::string& function, Answer& answer) {
     if (words.size() < 4) return false;
     function = words[1];
@@ -33,6 +33,8 @@ bool parseAnswer(const Tokens& words, std::string& function, Answer& answer) {
             answer.hasText = true;
         else if (keyValue(words[i], "name", answer.name))
             answer.hasName = true;
+        else
+            keyValue(words[i], "hold", answer.hold);
     return true;
 }
 

@@ -23,6 +23,8 @@ struct Answer {
     std::string text;
     bool hasName = false;
     std::string name;
+    // A file the call waits for once traced, before it returns (none when empty).
+    std::string hold;
 };
 
 struct Script {

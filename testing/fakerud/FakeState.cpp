@@ -67,8 +67,14 @@ Call::Call(const char* function, const std::string& narrowerKey) : trace_(functi
 }
 
 int Call::finish(int result, int32_t error) {
-    errorNumber = error;
     trace_.number("result", result).number("errno", error).write();
+    // Traced first, so that a test sees the call it holds; bounded, so that a
+    // test that never lets go cannot hold its program for good.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!answer_.hold.empty() && access(answer_.hold.c_str(), F_OK) != 0 &&
+           std::chrono::steady_clock::now() < until)
+        usleep(10000);
+    errorNumber = error;
     return result;
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -253,6 +257,64 @@ TEST_F(WinRegTest, TwoProcessesWritingAtOnceKeepBoth) {
     std::string last = readText(HKEY_CLASSES_ROOT, "");
     EXPECT_TRUE(last == "first" || last == "second") << last;
     EXPECT_EQ(std::vector<std::string>{""}, names(HKEY_CLASSES_ROOT, false));
+}
+
+}  // namespace
+
+namespace {
+
+// The names in a key's folder as they are on the disk, temporary files included.
+std::vector<std::string> filesIn(HKEY key) {
+    std::vector<std::string> found;
+    const std::string folder = RegKeyFolder(key);
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (!entry.is_directory()) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string fileText(HKEY key, const std::string& file) {
+    std::ifstream in(RegKeyFolder(key) + "/" + file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A batch's values stay in their temporary files, the old values in place,
+// until the commit puts them all in place at once; a read in the process puts
+// them in place first, and a key's removal takes those in it along.
+TEST_F(WinRegTest, AWriteBatchPutsItsValuesInPlaceTogether) {
+    HKEY top = create(HKEY_CLASSES_ROOT, "Top");
+    HKEY gone = create(top, "gone");
+    ASSERT_EQ(ERROR_SUCCESS, setText(top, "a", "old"));
+
+    ASSERT_EQ(ERROR_SUCCESS, RegBeginWrites());
+    ASSERT_EQ(ERROR_SUCCESS, RegBeginWrites());
+    ASSERT_EQ(ERROR_SUCCESS, setText(top, "a", "new"));
+    ASSERT_EQ(ERROR_SUCCESS, setText(top, "b", "added"));
+    ASSERT_EQ(ERROR_SUCCESS, setText(gone, "c", "dropped"));
+    std::vector<std::string> files = filesIn(top);
+    ASSERT_EQ(3u, files.size()) << "the old value and two temporary files";
+    EXPECT_EQ("=a", files[2]);
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(0u, files[i].rfind(".tmp-", 0)) << files[i];
+    ASSERT_EQ(1u, filesIn(gone).size());
+    EXPECT_EQ("sz\nold", fileText(top, "=a")) << "a crash now leaves the old value";
+
+    EXPECT_EQ(ERROR_SUCCESS, RegDeleteTree(top, "gone"));
+    EXPECT_EQ(ERROR_SUCCESS, RegCommitWrites()) << "the inner commit";
+    EXPECT_EQ("sz\nold", fileText(top, "=a")) << "the outer batch still holds them";
+    EXPECT_EQ(ERROR_SUCCESS, RegCommitWrites());
+    EXPECT_EQ((std::vector<std::string>{"=a", "=b"}), filesIn(top));
+    EXPECT_EQ("new", readText(top, "a"));
+    EXPECT_EQ("added", readText(top, "b"));
+    EXPECT_EQ(ERROR_INVALID_PARAMETER, RegCommitWrites()) << "no batch is open";
+
+    // A read in the batch sees what the batch wrote.
+    ASSERT_EQ(ERROR_SUCCESS, RegBeginWrites());
+    ASSERT_EQ(ERROR_SUCCESS, setText(top, "a", "newer"));
+    EXPECT_EQ("newer", readText(top, "a"));
+    EXPECT_EQ((std::vector<std::string>{"=a", "=b"}), filesIn(top));
+    EXPECT_EQ(ERROR_SUCCESS, RegCommitWrites());
+    RegCloseKey(gone);
+    RegCloseKey(top);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include <log4cxx/logger.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <mutex>
 
@@ -21,8 +23,12 @@ namespace {
 VOR_LOGGER(lumAdminManagerLogger, "lum.adminManager.LumAdminManager")
 const int32_t DEFAULT_THREAD_COUNT = 4;
 const int32_t DEFAULT_PORT = 8080;
-// Room for a burst of connections: the accept thread only hands them on.
-const int32_t LISTEN_BACKLOG = 128;
+// Room for a burst of connections while the accept thread hands the ones
+// before on: a connection the full queue cannot take has its handshake
+// dropped and waits a second or more for the retry, however soon the
+// thread gets to it. The limits on open connections refuse the excess
+// clearly once accepted; the system caps this at its own maximum.
+const int32_t LISTEN_BACKLOG = SOMAXCONN;
 // An idle connection between requests is closed after that many seconds.
 const int32_t DEFAULT_IO_TIMEOUT = 5;
 const int32_t DEFAULT_REQUEST_DEADLINE = 10;

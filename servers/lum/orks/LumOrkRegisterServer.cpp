@@ -294,6 +294,9 @@ void OrkRegisterServer::complete(int32_t error, tranzo::Call* call) {
     const char* scope = "OrkRegisterServer::retrieve_CB()";
     const ACE_CString orkId = getOrkId();
     LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scope << ": " << "LUM lost connection with ORK. Unregister ORK Id: " << orkId.c_str());
+    // The id is free before the restart: the restart starts the new session
+    // manager, which may register before the restart returns.
+    manager_->forgetRegistrations(this);
     restartORK(orkId);
     delete call;
     LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scope << ": " << "Destroying server object");

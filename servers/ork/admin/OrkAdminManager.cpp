@@ -153,10 +153,17 @@ int32_t OrkAdminManager::query(const char* name, const ACE_CString& queryText, i
         Ref<IARM> arm;
         if (!servedArm(applicationName, arm)) return 0;
         Records records;
-        if (fetch(*arm, filter.get(), records) < 0) rethrowLast(log4cxx::Level::getDebug());
+        const int32_t fetched = fetch(*arm, filter.get(), records);
         // The director reads the history files once this answer is in: what
-        // left the live tables before the fetch must be in them by then.
+        // left the live tables before the fetch must be in them by then. A
+        // failed fetch waits too: a session just closed has left the table,
+        // and the director reads its records from the files at its answer.
+        std::unique_ptr<IVorErrorInfo> failure(fetched < 0 ? vor::takeLastError() : nullptr);
         waitForFinishedRecords(*arm);
+        if (fetched < 0) {
+            vor::setLastError(failure.release());
+            rethrowLast(log4cxx::Level::getDebug());
+        }
         count = static_cast<int32_t>(records.size());
         format(records, xml);
         return 0;

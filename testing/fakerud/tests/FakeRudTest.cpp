@@ -3,11 +3,14 @@
 #include "testing/Eventually.h"
 #include "testing/FakeRud.h"
 #include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 #include "solo/librud/rud.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -144,6 +147,24 @@ TEST_F(FakeRudTest, AnswersInOrderThenTheDefault) {
     EXPECT_EQ("select[x]", calls[0].get("requirement"));
     EXPECT_EQ("-1", calls[0].get("result"));
     EXPECT_EQ("39", calls[0].get("errno"));
+    rud_close(handle);
+}
+
+// A held call is in the trace while it waits, and returns its answer once
+// the file exists.
+TEST_F(FakeRudTest, AHeldCallIsTracedAndReturnsOnceItsFileExists) {
+    testing_util::TempDir dir;
+    const std::string file = dir.file("go");
+    fake_.script("answer rud_verifyresreq -1 39 hold=" + file);
+    rud_handle* handle = rud_open(nullptr);
+    std::promise<int> answered;
+    std::thread caller([&] { answered.set_value(rud_verifyresreq(handle, "select[x]")); });
+    EXPECT_TRUE(fake_.waitForCalls("rud_verifyresreq", 1));
+    std::future<int> result = answered.get_future();
+    EXPECT_EQ(std::future_status::timeout, result.wait_for(std::chrono::milliseconds(0)));
+    testing_util::writeFile(file, "");
+    EXPECT_EQ(-1, result.get());
+    caller.join();
     rud_close(handle);
 }
 

@@ -6,6 +6,7 @@
 #include "servers/lum/admin/LumAdminDispatch.h"
 #include "servers/lum/support/LumErrors.h"
 #include "servers/lum/admin/commands/LumSessionQuery.h"
+#include "servers/lum/admin/commands/LiveAndHistoryRecords.h"
 #include "servers/ork/history/Querier.h"
 #include "resource/ResLog.h"
 #include "base/VorException.h"
@@ -133,6 +134,8 @@ int32_t LumAdminViewSessionCommand::resp(const ACE_CString& clientId) {
         if (remaining >= 1 && querier->getNextQueryResults(remaining, history, read) < 0)
             vor::rethrowError(vor::takeLastError());
         if (m_recordsVersion == 0) m_recordsVersion = querier->getProtocolVersion();
+        if (read > 0)
+            history = lumadmin::historyNotListedLive(m_orkQueryResult, history, lumadmin::SESSION_RECORD_KEY, read);
         LOG4CXX_DEBUG(lumAdminViewSessionCommandLogger(), "Read " << read << " from history");
         if (read > 0)
             m_orkQueryResult += history;

@@ -68,6 +68,15 @@ TEST_F(TaskAdminTest, TheTaskQueryAndCount) {
 TEST_F(TaskAdminTest, TheSourcesOfTheRecords) {
     const std::string h1 = item("h1"), h2 = item("h2"), h3 = item("h3");
     const std::string failed = text(25224) + " : ";
+    // Task 5 as the manager listed it, and again from the files once it
+    // finished (its row written before the director read them); task 5 of an
+    // earlier run, made at another time.
+    const std::string live5 = item("<taskId>5</taskId><state>Done</state><submitTime>9</submitTime>"
+                                   "<submitTimeUsec>3</submitTimeUsec>");
+    const std::string written5 = item("<taskId>5</taskId><state>Done</state><submitTime>9</submitTime>"
+                                      "<submitTimeUsec>3</submitTimeUsec><x>1</x>");
+    const std::string earlier5 = item("<taskId>5</taskId><state>Done</state><submitTime>2</submitTime>"
+                                      "<submitTimeUsec>3</submitTimeUsec>");
     struct Case {
         unsigned taskId;
         int maxCap;
@@ -87,6 +96,7 @@ TEST_F(TaskAdminTest, TheSourcesOfTheRecords) {
              Case{7, 50, "", "fail 0xC8007D09 3", {h1}, true, h1, ""},
              Case{7, 50, "", "fail 0xC8007D23 7 3", {h1}, true, h1, ""},
              Case{0, 10, "", "fail 0xC80061AB zz", {h1}, false, "", "25003:" + failed + text(25003, {"zz"})},
+             Case{0, 10, "state=\"done\"", "ok 1 " + live5, {h1, written5, earlier5}, true, live5 + h1 + earlier5, ""},
          }) {
         SCOPED_TRACE(std::to_string(c.taskId) + "|" + std::to_string(c.maxCap) + "|" + c.filter + "|" + c.script);
         ASSERT_EQ(0, ork->command("script getTaskInfo " + c.script));

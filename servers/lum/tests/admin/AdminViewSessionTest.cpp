@@ -63,6 +63,11 @@ TEST_F(ViewSessionTest, TheSourcesOfTheRecords) {
         if (i <= 6) firstSix += eight.back();
     }
     const std::string noSession = "25274:" + text(25223) + " : " + text(25274);
+    // Session 4 as the manager listed it open, and from the files once it
+    // closed before the director read them; session 4 of an earlier run.
+    const std::string open4 = item("<sessionId>4</sessionId><state>Open</state><createTime>9</createTime>");
+    const std::string closed4 = item("<sessionId>4</sessionId><state>Closed</state><createTime>9</createTime>");
+    const std::string earlier4 = item("<sessionId>4</sessionId><state>Closed</state><createTime>2</createTime>");
     struct Case {
         unsigned sessionId;
         int maxCap;
@@ -86,6 +91,7 @@ TEST_F(ViewSessionTest, TheSourcesOfTheRecords) {
              Case{0, 10, "", "fail 0xC8007D09 3", {h1}, true, true, h1, ""},
              Case{0, 10, "", "fail 0xC80061AB zz", {h1}, true, false, "",
                   "25003:" + text(25223) + " : " + text(25003, {"zz"})},
+             Case{0, 10, "", "ok 1 " + open4, {h1, closed4, earlier4}, true, true, open4 + h1 + earlier4, ""},
          }) {
         SCOPED_TRACE(std::to_string(c.sessionId) + "|" + std::to_string(c.maxCap) + "|" + c.filter + "|" +
                      c.script);

@@ -14,8 +14,10 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -340,6 +342,56 @@ TEST_F(LumHostileInputTest, AFloodOfConnectionsLeavesTheDirectorsMemoryNearItsSt
     EXPECT_TRUE(eventually([&] { return memory().resident < start + (8u << 20); }, 10000))
         << start << " then " << memory().resident << " (peak " << peak << ")";
 #endif
+}
+
+// Connections that come faster than the accept thread takes them wait in
+// the listening socket's queue: a flood held there must leave room for a good
+// client's handshake, which a full queue would drop for a second or more.
+// The director is stopped so that it takes none while they come.
+TEST_F(LumHostileInputTest, AFloodThatComesWhileTheDirectorIsBusyLeavesRoomForAGoodClient) {
+    startDirector();
+    msToServeAGoodRequest();
+    ASSERT_EQ(0, kill(lum->pid(), SIGSTOP));
+    struct Resume {
+        pid_t pid;
+        ~Resume() { kill(pid, SIGCONT); }
+    } resume{lum->pid()};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(adminPort));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // The flood, below the per-address limit, and the good client last.
+    std::vector<std::unique_ptr<Socket>> flood;
+    std::vector<pollfd> connecting;
+    for (int i = 0; i < 251; ++i) {
+        flood.emplace_back(new Socket(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)));
+        ASSERT_GE(flood.back()->fd, 0);
+        const int rc = connect(flood.back()->fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ASSERT_TRUE(rc == 0 || errno == EINPROGRESS) << std::strerror(errno);
+        connecting.push_back({flood.back()->fd, POLLOUT, 0});
+    }
+    // Each handshake ends in the queue at once or, dropped, not while the
+    // director takes nothing.
+    const Clock::time_point start = Clock::now();
+    size_t connected = 0;
+    while (connected < connecting.size() && msSince(start) < 10000) {
+        if (poll(connecting.data(), connecting.size(), 100) < 0) break;
+        connected = 0;
+        for (const pollfd& entry : connecting) {
+            int error = -1;
+            socklen_t length = sizeof error;
+            if ((entry.revents & POLLOUT) && getsockopt(entry.fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+                error == 0)
+                ++connected;
+        }
+    }
+    EXPECT_EQ(connecting.size(), connected) << "connections whose handshake the full queue dropped";
+    kill(lum->pid(), SIGCONT);
+    // The good client's connection is the last in the queue.
+    const int good = flood.back()->fd;
+    fcntl(good, F_SETFL, fcntl(good, F_GETFL) & ~O_NONBLOCK);
+    coretest::writeAll(good, adminPost({"<kelo:lumFoo/>"}));
+    EXPECT_NE(std::string::npos, readToClose(good, 10000).find("faultcode"));
 }
 
 // Before the name handshake a frame may hold a name and no more; after it a

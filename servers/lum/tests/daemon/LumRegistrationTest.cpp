@@ -6,6 +6,7 @@
 #include "servers/lum/tests/orks/ConnectClient.h"
 #include "servers/lum/support/LumErrors.h"
 #include "servers/lum/tests/LumStack.h"
+#include "testing/Eventually.h"
 #include "testing/Regex.h"
 #include "testing/ScopedEnv.h"
 #include "testing/testork/TestOrkProcess.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -185,6 +187,41 @@ TEST_F(LumRegistrationTest, ALostSessionManagerIsReplacedAndNoOtherChannelTakesI
     EXPECT_NE(std::string::npos, events().find(text(75003, {std::to_string(ork->pid()), url, "", "", ""})))
         << events();
     EXPECT_NE(std::string::npos, events().find(text(75001, {"ORK", orkId, "", "", ""}))) << events();
+}
+
+// A killed session manager's restart starts the new one, which may register
+// before the restart has returned (the orchestration's start answers once the
+// process runs): the dead one's connection holds its id no longer by then,
+// and the new one registers. The fake holds the director inside that start
+// until the new registration has reached the director.
+TEST_F(LumRegistrationTest, TheReplacementOfAKilledSessionManagerRegistersWhileTheRestartRuns) {
+    const std::string held = stack.file("start-held");
+    rud.script("answer rud_startcontainer 0 0 text=ctr2 hold=" + held);
+    writeApplication("enabled");
+    startDirector();
+    std::unique_ptr<ConnectClient> client = connectClient();
+    std::unique_ptr<TestOrkProcess> ork = startSessionManager();
+    ASSERT_TRUE(ork);
+    ASSERT_EQ("connectionEstablished", client->next().method) << log();
+    const std::string refused = "is registered on another connection";
+    const auto handleRuns = [&] {
+        const std::string text = log();
+        size_t count = 0;
+        for (size_t at = text.find("Ork::run: "); at != std::string::npos; at = text.find("Ork::run: ", at + 1)) ++count;
+        return count;
+    };
+    const size_t runsBefore = handleRuns();
+    ASSERT_EQ(0, kill(ork->pid(), SIGKILL));
+    // Its command line is in the trace once the director is held in the start.
+    std::unique_ptr<TestOrkProcess> replacement = startSessionManager(2);
+    ASSERT_TRUE(replacement);
+    ASSERT_TRUE(testing_util::eventually(
+        [&] { return log().find(refused) != std::string::npos || handleRuns() > runsBefore; }, 30000))
+        << log();
+    EXPECT_EQ(std::string::npos, log().find(refused)) << log();
+    testing_util::writeFile(held, "");
+    EXPECT_NE("", replacement->waitLine("orkRegistered " + orkId, 30000)) << log();
+    EXPECT_EQ(2u, rud.calls("rud_startcontainer").size());
 }
 
 // The director stops while its session manager runs; the orchestration

@@ -14,9 +14,14 @@
 #include "testing/ScopedEnv.h"
 #include "servers/ork/tests/SessionFixture.h"
 #include "servers/ork/contracts/TaskKillResult.h"
+#include "servers/ork/history/HistoryManager.h"
+#include "servers/ork/history/IHistoricable.h"
 #include "testing/TempDir.h"
 
 #include <log4cxx/logger.h>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -118,10 +123,10 @@ protected:
         SessionFixture::TearDown();
     }
 
-    Ref<ISSN> open(const char* user) {
+    Ref<ISSN> open(const char* user, const char* type = "Plain") {
         SessionRequest* request = new SessionRequest();
         request->name = "s";
-        request->type = "Plain";
+        request->type = type;
         request->attributes.names.push_back(attributeNames::submissionUser);
         request->attributes.values.push_back(user);
         Ref<ISSN> session;
@@ -225,6 +230,69 @@ TEST_F(AdminManagerTest, TheAccessCheckComesFirstAndASessionIdLimitsTheRequestTo
         EXPECT_EQ(0, result->killed);
         delete result;
     }
+}
+
+// Holds the history writer inside its write until opened, as a disk that
+// lags would.
+class HeldHistoryWrite : public IHistoricable {
+public:
+    int32_t onLogHistory(const Ref<IHistoryLogger>&) override {
+        std::unique_lock<std::mutex> guard(lock_);
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait(guard, [&] { return open_; });
+        return 0;
+    }
+    int32_t getHistoryTableName(ACE_CString& table) override {
+        table = "task";
+        return 0;
+    }
+    bool waitEntered() {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(30), [&] { return entered_; });
+    }
+    void open() {
+        std::lock_guard<std::mutex> guard(lock_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool open_ = false;
+};
+
+// A session closed just before a task query has left the live table while
+// its tasks' rows still wait for the writer; the director reads the files
+// once the answer is in, so the failed look-up waits for those rows as a
+// found session's query does (here up to its bound, the writer being held).
+TEST_F(AdminManagerTest, ATaskQueryOfASessionJustClosedWaitsForItsQueuedHistoryRows) {
+    Ref<ISSN> session = open("owner", "AllTaskHistory");
+    ASSERT_NE(0u, sessiontest::submit(session));
+    HistoryManager* history = manager->getHistoryManager();
+    ASSERT_TRUE(history);
+    Ref<HeldHistoryWrite> held(new HeldHistoryWrite());
+    ASSERT_EQ(0, history->queueRequest(Ref<IHistoricable>(held.get()), true));
+    ASSERT_TRUE(held->waitEntered());
+    ASSERT_EQ(0, manager->closeSession(session->getId()));
+
+    testing_util::LogCollector log("ork.adminmgr.OrkAdminManager");
+    int32_t count = -1;
+    ACE_CString xml;
+    EXPECT_EQ(code(0x89007d09), admin->getTaskInfo("WHERE appName = \"app1\" and sessionId = \"1\"", 10, count, xml));
+    delete vor::takeLastError();
+    EXPECT_EQ(0, count);
+    size_t waits = 0;
+    for (const std::string& line : log.messagesAt("DEBUG"))
+        if (line.find("finished records were still queued") != std::string::npos) ++waits;
+    EXPECT_EQ(1u, waits)
+        << "the answer waited for the canceled task's queued row";
+    held->open();
+    ASSERT_TRUE(history->waitForQueuedWrites(std::chrono::seconds(60)));
+    EXPECT_NE(std::string::npos, testing_util::readFile(dir.file("app1_task.kelodb")).find("Canceled"))
+        << "the row the answer waited for";
 }
 
 TEST_F(AdminManagerTest, LogLevelsSetLocalLoggersOrAreRememberedAndForwarded) {

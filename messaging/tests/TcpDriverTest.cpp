@@ -3,11 +3,11 @@
 #include "messaging/tests/DriverTestSupport.h"
 
 #include "testing/Eventually.h"
+#include "testing/RunInChild.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <dirent.h>
 #include <thread>
 
 using namespace drvtest;
@@ -47,15 +47,7 @@ TEST(TcpDriverTest, FewerThanOneThreadStartsFourWorkersBeforeTheConstructorRetur
 
 namespace {
 
-int threadCount() {
-    int count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(tasks))
-            if (entry->d_name[0] != '.') ++count;
-        closedir(tasks);
-    }
-    return count;
-}
+using testing_util::threadCount;
 
 // Destroys the driver from the worker it runs on.
 struct DestroyingTask : aio::Task {

@@ -1,11 +1,15 @@
 #include "SDK/base/connections/ClientSecurityContext.h"
 
+#include "SDK/base/core/ApiRaise.h"
 #include "SDK/base/core/ApiTraceScope.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/KeloAPI.h"
 #include "SDK/base/core/ObjectLock.h"
 #include "SDK/base/connections/SecurityManager.h"
 #include "base/VorLogger.h"
+
+#include <cstring>
+#include <new>
 
 namespace kelo {
 
@@ -80,12 +84,29 @@ void ClientSecurityContext::getToken(void** token, int32_t* length) {
     // The library's calls back to the user run under the context's lock, so
     // that none comes after invalidateCallback.
     ObjectLock lock(objectLock(), CLIENT_SECURITY_CONTEXT_UNIT, __LINE__);
-    if (manager && securityCallback_) manager->generateToken(this, token, length);
+    if (!manager || !securityCallback_) return;
+    void* made = nullptr;
+    int32_t madeLength = 0;
+    manager->generateToken(this, &made, &madeLength);
+    // The library's token goes with its handle, which a connection's close
+    // gives back while a reconnection may still be marshalling the token:
+    // the caller gets a copy, taken before the lock lets a close in.
+    char* copy = nullptr;
+    if (made && madeLength > 0) {
+        copy = new (std::nothrow) char[static_cast<size_t>(madeLength)];
+        if (!copy) raise(KELO_E_ALLOCATION, "ClientSecurityContext::getToken.copy", CLIENT_SECURITY_CONTEXT_UNIT, __LINE__);
+        std::memcpy(copy, made, static_cast<size_t>(madeLength));
+    }
+    *token = copy;
+    *length = copy ? madeLength : 0;
 }
 
 void ClientSecurityContext::freeToken(void** token, int32_t length) {
     ApiTraceScope trace("ClientSecurityContext::freeToken", clientSecurityContextLogger(), this);
-    if (token) managers_.securityManager()->freeToken(*token, length);
+    if (!token) return;
+    char* copy = static_cast<char*>(*token);
+    managers_.securityManager()->freeToken(*token, length);
+    delete[] copy;
 }
 
 void ClientSecurityContext::delegateSecurityCallback(int32_t kind, void** buffer, int32_t* length) {

@@ -21,10 +21,11 @@ public:
     virtual void unbind() = 0;
     // Unbinds and forgets the user's callback: later tokens stay empty.
     virtual void invalidateCallback() = 0;
-    // With a user callback: a token from the library, which stays the
-    // library's; otherwise the outputs are left as they are.
+    // With a user callback: a copy of a token from the library, the
+    // caller's until freeToken (it outlives the library's handle); otherwise
+    // the outputs are left as they are.
     virtual void getToken(void** token, int32_t* length) = 0;
-    // Forgets a token (sets *token to null) when a pointer is given.
+    // Frees a token getToken gave and sets *token to null, when a pointer is given.
     virtual void freeToken(void** token, int32_t length) = 0;
     // Asks the user's callback for one credential kind; nothing without one.
     virtual void delegateSecurityCallback(int32_t kind, void** buffer, int32_t* length) = 0;

@@ -14,8 +14,9 @@ namespace kelo {
 // callback is asked again each time, so a token never outlives its window),
 // given back to the context when the scope ends, on every way out. Without
 // a context, or a context without a callback, the token is empty. The
-// block wraps the token's bytes, which stay the context's; a call copies
-// them when it marshals.
+// block wraps the token's bytes, the loan's own copy until it ends (a close
+// of the connection meanwhile does not take them away); a call copies them
+// when it marshals.
 class TokenLoan {
 public:
     explicit TokenLoan(IClientSecurityContext* context)

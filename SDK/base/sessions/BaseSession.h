@@ -202,6 +202,8 @@ public:
     // The request leaves the waiting list, if it is still there, with
     // 0x86004E70 and the limit named, and its waiter wakes.
     void failFetchOnLostConnection(const InterfaceSmartPtr<IFetchRequest>& request);
+    // Fails the request with the lost connection's error and wakes it, listed or not.
+    void failOnLostConnection(const InterfaceSmartPtr<IFetchRequest>& request);
     // Registers the session with its connection for reconnection, once at
     // a time; an ended session only fails its pending actions. Failures
     // raise (and leave a later request free to register).

@@ -179,6 +179,18 @@ InterfaceSmartPtr<IFetchRequest> BaseSession::addFetchRequest(uint32_t count, IE
         queryMade<IFetchRequest>(made, IID_IFetchRequest, "BaseSession::AddFetchRequest.QI.request.IFetchRequest",
                                  BASE_SESSION_DELIVERY_UNIT, __LINE__);
     made->init();
+    bool alreadyTooLong = false;
+    {
+        ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
+        alreadyTooLong = lostTooLong();
+    }
+    if (alreadyTooLong) {
+        // Never listed: a delivery already scheduled would serve a poll
+        // with nothing before it could be failed.
+        failOnLostConnection(request);
+        beginReconnect();
+        return request;
+    }
     bool nothingQueued = false;
     {
         RESULTS_GUARD;

@@ -294,6 +294,10 @@ void BaseSession::failFetchOnLostConnection(const InterfaceSmartPtr<IFetchReques
         m_fetchRequests.remove_if([&](const InterfaceSmartPtr<IFetchRequest>& held) { return held.get() == request.get(); });
         if (m_fetchRequests.size() == before) return;
     }
+    failOnLostConnection(request);
+}
+
+void BaseSession::failOnLostConnection(const InterfaceSmartPtr<IFetchRequest>& request) {
     request->setLastException(
         endError(KELO_E_CLIENT_DISCONNECTED, lostConnectionText("fetchTaskOutput").c_str(), "Client disconnected from system", __LINE__)
             .get());

@@ -1,6 +1,7 @@
 #include "SDK/base/tests/connections/ScriptedGuard.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace scripted_guard {
@@ -13,7 +14,11 @@ std::atomic<int> finalizeCalls{0};
 namespace {
 std::mutex lock;
 std::vector<sec_callback_entry> table;
-char token[] = "scripted-token";
+const char token[] = "scripted-token";
+// The tokens handed out, each its own block, wiped when the handle is
+// finalised as the library frees them then (kept, so that a reader of a
+// wiped token reads the wiping, not freed memory).
+std::vector<std::unique_ptr<char[]>> made;
 }  // namespace
 
 std::vector<int32_t> registeredIds() {
@@ -54,13 +59,23 @@ int sec_client_start(uint32_t, char** out, int32_t* length) {
             if (value) sec_free(value);
             if (result != 0) return 10;
         }
-    *out = token;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        made.emplace_back(new char[sizeof token]);
+        std::memcpy(made.back().get(), token, sizeof token);
+        *out = made.back().get();
+    }
     *length = static_cast<int32_t>(std::strlen(token));
     return startResult.load();
 }
 
 int sec_client_finalize(uint32_t* handle) {
-    ++scripted_guard::finalizeCalls;
+    using namespace scripted_guard;
+    ++finalizeCalls;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (const std::unique_ptr<char[]>& block : made) std::memset(block.get(), '#', sizeof token);
+    }
     *handle = 0;
     return 0;
 }

@@ -11,7 +11,7 @@
 // program's definitions take precedence). sec_client_start asks the
 // registered functions for kinds 1, 3 and 4 as the library does, answers 10
 // when one fails, and otherwise the scripted result with the token
-// "scripted-token".
+// "scripted-token", a block of its own that sec_client_finalize wipes.
 namespace scripted_guard {
 
 extern std::atomic<int> startResult;

@@ -115,6 +115,24 @@ TEST(SecurityContextTest, AnInvalidatedCallbackMakesNoMoreTokens) {
     EXPECT_TRUE(callback.asked().empty());
 }
 
+// A token taken before the connection's close gives the handle back stays
+// whole until it is freed: a reconnection may still be marshalling it.
+TEST(SecurityContextTest, ATokenOutlivesTheHandleItCameFrom) {
+    kelo_test::CredentialCallback callback("alice", "alice-pw");
+    Context context(&callback);
+    context.object->bind();
+    void* token = nullptr;
+    int32_t length = 0;
+    context.object->getToken(&token, &length);
+    const int finalized = scripted_guard::finalizeCalls;
+    context.object->invalidateCallback();
+    ASSERT_EQ(finalized + 1, scripted_guard::finalizeCalls.load());
+    ASSERT_NE(nullptr, token);
+    EXPECT_EQ("scripted-token", std::string(static_cast<char*>(token), static_cast<size_t>(length)));
+    context.object->freeToken(&token, length);
+    EXPECT_EQ(nullptr, token);
+}
+
 // freeToken without a pointer does nothing at all: with the API down it
 // does not even ask for the security manager, which a pointer would.
 TEST(SecurityContextTest, FreeTokenWithoutAPointerNeedsNoManager) {

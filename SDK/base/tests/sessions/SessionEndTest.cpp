@@ -432,6 +432,10 @@ TEST_F(SessionReconnectionTest, EveryWaiterLearnsOfTheLossOnceTheLimitHasPassedS
         EXPECT_TRUE(session->getIsValid());
         EXPECT_TRUE(session->getIsReconnecting());
     }
+    // The callback goes with this scope: closed, the session lets go of it
+    // (the fixture's close of the connection, later, ends the reconnection,
+    // whose failure the session would tell it).
+    EXPECT_EQ(0, called->close(1, -1));
 }
 
 // The director takes the reconnection's connect and never answers, so the

@@ -12,7 +12,6 @@
 #include <ace/OS_NS_strings.h>
 
 #include <memory>
-#include <stdexcept>
 
 using namespace armsupport;
 
@@ -22,10 +21,6 @@ const uint32_t LOWEST_PRIORITY = 1;
 const uint32_t HIGHEST_PRIORITY = 10000;
 // The journal queue's back end: the metadata record waits its turn.
 const bool QUEUE_AT_BACK = true;
-
-[[noreturn]] void refuseAdministration() {
-    throw std::logic_error("this resource manager takes no administration requests");
-}
 
 // Whether a condition was compiled into the filter: a request without a
 // WHERE part leaves it empty, and it then chooses every session.
@@ -98,23 +93,6 @@ const ARMControlTrace* modifyTrace() {
 }
 
 }  // namespace
-
-int32_t IARM::killTask(int32_t, uint32_t, const std::vector<uint32_t>&, const ACE_CString&,
-                       std::vector<TaskKillResult*>&) {
-    return VOR_GUARDED([]() -> int32_t { refuseAdministration(); });
-}
-int32_t IARM::killSession(IVorFilter*, const ACE_CString&) {
-    return VOR_GUARDED([]() -> int32_t { refuseAdministration(); });
-}
-int32_t IARM::suspendSession(IVorFilter*, const ACE_CString&) {
-    return VOR_GUARDED([]() -> int32_t { refuseAdministration(); });
-}
-int32_t IARM::resumeSession(IVorFilter*, const ACE_CString&) {
-    return VOR_GUARDED([]() -> int32_t { refuseAdministration(); });
-}
-int32_t IARM::modifySession(IVorFilter*, const ACE_CString&) {
-    return VOR_GUARDED([]() -> int32_t { refuseAdministration(); });
-}
 
 Ref<ISSN> ARM::namedSession(const ACE_CString& idText) {
     Ref<ISSN> session;

@@ -7,13 +7,10 @@
 #include "servers/ork/arm/OrkARMSupport.h"
 #include "base/TextUtil.h"
 
-#include <stdexcept>
 
 using namespace armsupport;
 
 namespace {
-
-[[noreturn]] void refuseQueries() { throw std::logic_error("this resource manager takes no administration requests"); }
 
 // The record's times are 32-bit on the wire: narrowed here.
 int32_t seconds32(time_t seconds) { return static_cast<int32_t>(seconds); }
@@ -46,15 +43,6 @@ private:
 };
 
 }  // namespace
-
-int32_t IARM::getAppInfo(AppOutput&) { return VOR_GUARDED([]() -> int32_t { refuseQueries(); }); }
-int32_t IARM::getSessionInfo(IVorFilter*, uint32_t, std::vector<SessionInfo>&) {
-    return VOR_GUARDED([]() -> int32_t { refuseQueries(); });
-}
-int32_t IARM::getTaskInfo(IVorFilter*, uint32_t, TaskInfoList&) {
-    return VOR_GUARDED([]() -> int32_t { refuseQueries(); });
-}
-int32_t IARM::setTepLogLevel(const ACE_CString&, int32_t) { return VOR_GUARDED([]() -> int32_t { refuseQueries(); }); }
 
 void ApplicationQueries::sumSessionCounts(uint32_t& running, uint32_t& pending, uint32_t& done, uint32_t& error,
                            time_t& lastErrorTime) {

@@ -3,6 +3,7 @@
 #include "servers/repositoryService/bax/BaxErrors.h"
 #include "platform/guard/tests/FakePluginScript.h"
 #include "testing/FakeRud.h"
+#include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
 #include "servers/repositoryService/bax/RepositoryService.h"
 #include "testing/ScopedEnv.h"
@@ -177,6 +178,11 @@ TEST_F(AccessControlTest, AuthenticateAnswersThroughTheSecurityServer) {
         EXPECT_EQ(1u, fake_plugin::count("server_start"));
     }
     started.shutdown();
+    // The messaging layer ends after the service, as in the daemon: the closed
+    // listener's last callbacks still run on the driver's threads, and the
+    // driver's end waits for them (left running, they met the loggers that the
+    // process's exit destroys).
+    tranzo::fini();
     EXPECT_TRUE(fake_plugin::count("server_finalize") == 1 && fake_plugin::count("finalize") == 1);
 }
 

@@ -45,7 +45,10 @@ std::string contentOf(const ACE_Message_Block* block) { return std::string(block
 
 // Runs the body in a child process as an unprivileged user (nobody when the
 // test runs as root, which no permission stops), after giving that user the
-// folder; the child's exit status is the body's result plus 10.
+// folder; the child's exit status is the body's result plus 10. The child
+// starts in the folder that holds ownFolder, so that the body reaches it by
+// its name whatever the folders above allow that user (a temporary folder of
+// mode 0700 lets nobody else through).
 int runUnprivileged(const std::string& ownFolder, const std::function<int()>& body) {
     uid_t uid = ::geteuid();
     gid_t gid = ::getegid();
@@ -60,6 +63,7 @@ int runUnprivileged(const std::string& ownFolder, const std::function<int()>& bo
     }
     pid_t child = ::fork();
     if (child == 0) {
+        if (::chdir(fs::path(ownFolder).parent_path().c_str()) != 0) ::_exit(1);
         if (::geteuid() == 0 && (::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(1);
         ::_exit(body() + 10);
     }
@@ -273,9 +277,9 @@ TEST_F(BaxManagerUtilsTest, DeleteDirGoesOnPastAnEntryThatStays) {
 
     int result = runUnprivileged(tree, [&] {
         testing_util::LogCollector log("CLI.dpl.baxmanagerutils");
-        int deleted = baxmanagerutils::deleteDir(tree.c_str());
-        bool logged = log.contains("DEBUG", "baxmanagerutils::deleteDir(): Delete subtree failed: " + tree +
-                                                ". Last error is: " + std::to_string(EACCES));
+        int deleted = baxmanagerutils::deleteDir("tree");
+        bool logged = log.contains("DEBUG", "baxmanagerutils::deleteDir(): Delete subtree failed: tree. Last error is: " +
+                                                std::to_string(EACCES));
         return logged ? deleted : 50;
     });
     ::chmod((tree + "/locked").c_str(), 0700);

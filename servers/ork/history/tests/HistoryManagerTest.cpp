@@ -1,5 +1,6 @@
 // The history manager's worker over real record and file writers: order,
 // retries, flushing, a queue that never blocks, dropped items and shutdown.
+#include "testing/Gate.h"
 #include "servers/ork/history/CsvLogger.h"
 #include "testing/ErrorExpectations.h"
 #include "testing/Eventually.h"
@@ -58,31 +59,7 @@ private:
     std::vector<std::string> events_;
 };
 
-// Holds the worker inside an item until the test opens it.
-class Gate {
-public:
-    void pass() {
-        std::unique_lock<std::mutex> guard(lock_);
-        entered_ = true;
-        changed_.notify_all();
-        changed_.wait(guard, [&] { return open_; });
-    }
-    bool waitEntered() {
-        std::unique_lock<std::mutex> guard(lock_);
-        return changed_.wait_for(guard, std::chrono::seconds(30), [&] { return entered_; });
-    }
-    void open() {
-        std::lock_guard<std::mutex> guard(lock_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool entered_ = false;
-    bool open_ = false;
-};
+using testing_util::Gate;
 
 // A finished task or session: its record, a number of failed writes before
 // it succeeds (-1: it always fails), an optional gate, a journal.

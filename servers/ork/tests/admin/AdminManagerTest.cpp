@@ -2,6 +2,7 @@
 // manager of app1 (consumer "/c1") and its sessions, and the users of a
 // stack folder: query answers as XML records, the access check and the
 // session and task controls, log levels, and the shutting-down refusal.
+#include "testing/Gate.h"
 #include "servers/ork/arm/ARM.h"
 #include "servers/ork/arm/ARMManager.h"
 #include "servers/ork/tests/RecordingResManager.h"
@@ -234,34 +235,16 @@ TEST_F(AdminManagerTest, TheAccessCheckComesFirstAndASessionIdLimitsTheRequestTo
 
 // Holds the history writer inside its write until opened, as a disk that
 // lags would.
-class HeldHistoryWrite : public IHistoricable {
+class HeldHistoryWrite : public IHistoricable, public testing_util::Gate {
 public:
     int32_t onLogHistory(const Ref<IHistoryLogger>&) override {
-        std::unique_lock<std::mutex> guard(lock_);
-        entered_ = true;
-        changed_.notify_all();
-        changed_.wait(guard, [&] { return open_; });
+        pass();
         return 0;
     }
     int32_t getHistoryTableName(ACE_CString& table) override {
         table = "task";
         return 0;
     }
-    bool waitEntered() {
-        std::unique_lock<std::mutex> guard(lock_);
-        return changed_.wait_for(guard, std::chrono::seconds(30), [&] { return entered_; });
-    }
-    void open() {
-        std::lock_guard<std::mutex> guard(lock_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool entered_ = false;
-    bool open_ = false;
 };
 
 // A session closed just before a task query has left the live table while

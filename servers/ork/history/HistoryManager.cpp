@@ -224,8 +224,7 @@ void HistoryManager::logNext(const Ref<IHistoricable>& item) {
         }
         if (item->onLogHistory(writer) < 0) {
             // Retried every retry delay: the same failure is told once, then at a bounded rate.
-            static RepeatPace repeated;
-            vor::logLastError(historyManagerLogger(), log4cxx::Level::getWarn(), repeated);
+            vor::logLastError(historyManagerLogger(), log4cxx::Level::getWarn(), repeatedFailure_);
             delete vor::takeLastError();
             if (!giveUpWhileStopping(table)) {
                 retry_ = true;

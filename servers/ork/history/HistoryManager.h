@@ -3,6 +3,7 @@
 
 #include "servers/ork/history/IHistoricable.h"
 #include "profile/IHistoryConfig.h"
+#include "common/logging/WarningPace.h"
 #include "common/sync/QueuedWorkBarrier.h"
 
 #include <ace/SString.h>
@@ -69,6 +70,8 @@ private:
     uint32_t unflushed_ = 0;
     QueuedWorkBarrier written_;
     bool retry_ = false;
+    // A write failing again is told once, then at a bounded rate.
+    RepeatPace repeatedFailure_;
     // Failed attempts of the current item since the shutdown marker was queued.
     int failuresWhileStopping_ = 0;
 };

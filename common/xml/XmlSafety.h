@@ -21,7 +21,9 @@ namespace vor {
 // boundPassed() and passedBound(); the tree read so far is not a document.
 class SafeDomParser : public xercesc::XercesDOMParser {
 public:
-    static const XMLSize_t MAX_ENTITY_EXPANSIONS = 10000;
+    // The XML library spends about 10 us on each expansion: a thousand
+    // keep a refused document's cost to milliseconds of a worker.
+    static const XMLSize_t MAX_ENTITY_EXPANSIONS = 1000;
     static const unsigned MAX_ELEMENT_DEPTH = 256;
     static const XMLSize_t MAX_CHARACTERS = 4u << 20;
 

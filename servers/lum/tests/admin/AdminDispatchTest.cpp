@@ -515,12 +515,23 @@ TEST_F(AdminDispatchTest, ASlowSenderIsAnswered408AtTheDeadlineWhileOthersAreSer
 // connection when the answer is not taken within the deadline.
 TEST_F(AdminDispatchTest, AClientThatNeverReadsALargeAnswerHoldsNoWorker) {
     // A worker held by a deaf client would keep the good requests until the
-    // deadline ends it; making the large answers takes the one worker a
-    // while of its own (seconds under a sanitizer), hence the long deadline.
+    // deadline ends each deaf one: three deadlines, 18 s. Free, it makes the
+    // three large answers first, which takes it a while of its own (seconds
+    // under a sanitizer on a busy machine): the bound is three times what one
+    // large answer costs here, read whole by a client that reads.
     loopSettings.requestDeadline = std::chrono::milliseconds(6000);
-    const int64_t servedWithinMs = 6000 * 2 / 3;
     start(1);
     const std::string request = post(envelope("<kelo:lumQueryApp><xmlQuery>large</xmlQuery></kelo:lumQueryApp>"));
+    int64_t oneLargeAnswerMs;
+    {
+        const Clock::time_point sent = Clock::now();
+        Connection reader(port);
+        reader.send(request);
+        ASSERT_GT(reader.read(20000).body.size(), 16u << 20);
+        oneLargeAnswerMs = msSince(sent);
+    }
+    const int64_t servedWithinMs = 3 * oneLargeAnswerMs + 1000;
+    ASSERT_LT(servedWithinMs, 12000) << "one large answer took " << oneLargeAnswerMs << " ms: too slow to tell";
     std::vector<std::unique_ptr<Connection>> deaf;
     for (int i = 0; i < 3; ++i) {
         deaf.emplace_back(new Connection(port));

@@ -238,8 +238,8 @@ TEST_F(LumHostileInputTest, ProfilesThatExpandOrNestWithoutBoundGetAFaultAndCost
                     static_cast<long long>(took), static_cast<unsigned long long>(resident >> 20),
                     static_cast<unsigned long long>(start >> 20));
         // Unbounded, six levels took the four 21 s and eight levels minutes;
-        // bounded they take milliseconds, and up to about a second on two
-        // busy cores (1.2 s seen): 5 s tells the two apart on any machine.
+        // bounded they take tens of milliseconds, and up to about a second on
+        // two busy cores: 5 s tells the two apart on any machine.
         if (!kSanitized) {
             EXPECT_LE(took, 5000);
         }

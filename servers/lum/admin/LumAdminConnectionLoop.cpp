@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -121,7 +122,7 @@ void LumAdminConnectionLoop::add(int socket, Handoff handoff) {
         if (running_) {
             if (idle) {
                 idleOnArrival_[socket] = peer.sin_addr.s_addr;
-                ++idleOf_[peer.sin_addr.s_addr];
+                idleOf_[peer.sin_addr.s_addr].insert(socket);
             }
             new_.emplace_back(socket, std::move(handoff));
             ++live_;
@@ -375,12 +376,24 @@ void LumAdminConnectionLoop::closeStalledWriters() {
     }
 }
 
+namespace {
+
+// Silent: nothing the peer sent waits unread in the socket.
+bool silent(int socket) {
+    int waiting = 0;
+    return ioctl(socket, FIONREAD, &waiting) == 0 && waiting == 0;
+}
+
+}  // namespace
+
 bool LumAdminConnectionLoop::makeRoomFor(uint32_t peerAddress) {
     std::lock_guard<std::mutex> guard(newLock_);
     if (!running_) return false;
     auto idle = idleOf_.find(peerAddress);
     int32_t& claimed = claimedOf_[peerAddress];
-    if (idle == idleOf_.end() || idle->second <= claimed) {
+    const int32_t silentOnes =
+        idle == idleOf_.end() ? 0 : static_cast<int32_t>(std::count_if(idle->second.begin(), idle->second.end(), silent));
+    if (silentOnes <= claimed) {
         if (claimed == 0) claimedOf_.erase(peerAddress);
         return false;
     }
@@ -394,13 +407,16 @@ void LumAdminConnectionLoop::markIdle(Connection& connection, bool idle) {
     connection.idle = idle;
     if (idle) connection.idleSince = Clock::now();
     std::lock_guard<std::mutex> guard(newLock_);
-    int32_t& count = idleOf_[connection.peer];
-    count += idle ? 1 : -1;
-    if (count <= 0) idleOf_.erase(connection.peer);
+    std::set<int>& sockets = idleOf_[connection.peer];
+    if (idle)
+        sockets.insert(connection.socket);
+    else
+        sockets.erase(connection.socket);
+    if (sockets.empty()) idleOf_.erase(connection.peer);
 }
 
-// Each claim closes the peer's oldest idle connection. One that took a
-// request meanwhile is not closed: the new connection then passes the
+// Each claim closes the peer's oldest silent idle connection. One that took
+// a request meanwhile is not closed: the new connection then passes the
 // peer's limit by one until a connection of the peer ends.
 void LumAdminConnectionLoop::closeClaimedIdle() {
     std::map<uint32_t, int32_t> claims;
@@ -413,7 +429,7 @@ void LumAdminConnectionLoop::closeClaimedIdle() {
             Place oldest = connections_.end();
             for (Place place = connections_.begin(); place != connections_.end(); ++place) {
                 const Connection& connection = place->second;
-                if (!connection.idle || connection.peer != claim.first) continue;
+                if (!connection.idle || connection.peer != claim.first || !silent(connection.socket)) continue;
                 if (oldest == connections_.end() || connection.idleSince < oldest->second.idleSince) oldest = place;
             }
             if (oldest == connections_.end()) break;

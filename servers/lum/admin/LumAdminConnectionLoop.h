@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -71,7 +72,8 @@ public:
     // A new connection of the peer (IPv4, network order) finds the peer's
     // limit full: true when the loop holds an idle connection of the peer
     // (silent, waiting for a request) not yet claimed, which it then closes,
-    // the oldest idle first. Any thread.
+    // the oldest idle first. A connection whose bytes wait in its socket is
+    // not silent, though the loop has not read them yet. Any thread.
     bool makeRoomFor(uint32_t peerAddress);
 
 private:
@@ -103,9 +105,10 @@ private:
     std::atomic<bool> running_{false};
     std::mutex newLock_;
     std::deque<std::pair<int, Handoff>> new_;
-    // Under newLock_: the idle connections of each peer address, and how
-    // many of them new connections have claimed.
-    std::map<uint32_t, int32_t> idleOf_;
+    // Under newLock_: the sockets of the idle connections of each peer
+    // address (a socket leaves before it closes), and how many of them new
+    // connections have claimed.
+    std::map<uint32_t, std::set<int>> idleOf_;
     std::map<uint32_t, int32_t> claimedOf_;
     // Under newLock_: connections handed over idle, counted under their peer
     // at once so that the next accepted one can claim them.

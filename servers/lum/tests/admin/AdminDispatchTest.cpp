@@ -591,6 +591,45 @@ TEST_F(AdminDispatchTest, ConnectionsBeyondTheLimitsAreRefusedAtOnceUnlessAnIdle
     EXPECT_EQ(0u, refused.read(2000).head.find("HTTP/1.1 503 "));
 }
 
+// A connection whose request waits in its socket, not read by the loop yet,
+// is not idle: no new connection of its peer has it closed to make room.
+// A silent one is closed for it.
+TEST_F(AdminDispatchTest, AConnectionWhoseRequestWaitsUnreadIsNotClosedToMakeRoom) {
+    start(1);
+    LumAdminConnectionLoop& loop = listener.connectionLoop();
+    const int listening = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(0, bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, listen(listening, 8));
+    ASSERT_EQ(0, getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length));
+    auto connectionPair = [&](std::unique_ptr<Connection>& client) {
+        client.reset(new Connection(ntohs(address.sin_port)));
+        return accept(listening, nullptr, nullptr);
+    };
+    std::unique_ptr<Connection> speaking, silent;
+    const int speakingEnd = connectionPair(speaking);
+    ASSERT_GE(speakingEnd, 0);
+    speaking->send(post(envelope("<kelo:lumAuthenticate/>")).substr(0, 40));
+    ASSERT_TRUE(testing_util::eventually([&] {
+        pollfd ready{speakingEnd, POLLIN, 0};
+        return poll(&ready, 1, 0) == 1;
+    }));
+    loop.add(speakingEnd, LumAdminConnectionLoop::Handoff());
+    EXPECT_FALSE(loop.makeRoomFor(htonl(INADDR_LOOPBACK)));
+    EXPECT_TRUE(speaking->quiet(300)) << "the connection with a request under way stays open";
+
+    const int silentEnd = connectionPair(silent);
+    ASSERT_GE(silentEnd, 0);
+    loop.add(silentEnd, LumAdminConnectionLoop::Handoff());
+    EXPECT_TRUE(loop.makeRoomFor(htonl(INADDR_LOOPBACK)));
+    EXPECT_TRUE(silent->closedByPeer(2000));
+    EXPECT_TRUE(speaking->quiet(100));
+    close(listening);
+}
+
 // What a flood of connections made is gone once they are: no connection
 // object is left in the loop or the gate, and idle ones close by themselves.
 TEST_F(AdminDispatchTest, AFloodOfConnectionsLeavesNoConnectionObjectBehind) {

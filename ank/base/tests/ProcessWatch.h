@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <functional>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,15 @@ inline char processState(int pid) {
     if (!std::getline(stat, line)) return 0;
     size_t close = line.rfind(')');
     return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
+}
+
+// The parent's id in /proc/<pid>/stat (0 when the process is gone).
+inline int parentOf(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return 0;
+    const size_t close = line.rfind(')');
+    return close == std::string::npos || close + 4 >= line.size() ? 0 : std::atoi(line.c_str() + close + 4);
 }
 
 // The command name of /proc/<pid>/comm (empty when the process is gone).

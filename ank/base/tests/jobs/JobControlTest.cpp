@@ -86,6 +86,26 @@ protected:
         return !ids.empty() &&
                std::all_of(ids.begin(), ids.end(), [&](int pid) { return processState(pid) == state; });
     }
+    // Each member as "pid:state", for a failure's message.
+    std::string memberStates() {
+        std::string text;
+        for (int pid : members(root)) text += std::to_string(pid) + ":" + processState(pid) + " ";
+        return text;
+    }
+    // No member runs: each is stopped; or ended as its parent was stopped,
+    // a zombie until the parent goes on and reaps it; or a parent that the
+    // shell's vfork holds (in "D") until its stopped child goes on.
+    bool allStopped() {
+        const std::vector<int> ids = members(root);
+        auto stopped = [](int pid) { return processState(pid) == 'T'; };
+        return !ids.empty() && std::all_of(ids.begin(), ids.end(), [&](int pid) {
+                   const char state = processState(pid);
+                   if (state == 'T' || state == 'Z') return true;
+                   return state == 'D' && std::any_of(ids.begin(), ids.end(), [&](int child) {
+                              return parentOf(child) == pid && stopped(child);
+                          });
+               });
+    }
     int root = -1;
     bool ended = false;
 };
@@ -104,7 +124,7 @@ TEST_F(JobControl, StopContinueAndMalformedRequests) {
         {"hello", "1025 1030|10"},
     };
     for (const Step& s : steps) EXPECT_EQ(raw(s.text), s.answer) << s.text;
-    EXPECT_TRUE(eventually([&] { return allInState('T'); }));
+    EXPECT_TRUE(eventually([&] { return allStopped(); }));
     EXPECT_EQ(raw("1024 15 0"), "1025 15|8");
     EXPECT_TRUE(eventually([&] { return allInState('S'); }));
     // Success and "nothing to do" are both success for the sender.
@@ -168,7 +188,7 @@ TEST_F(JobControl, ProcessCreatedWhileStoppedIsStopped) {
     start("while :; do sleep 2; done", 2);
     const std::vector<int> before = members(root);
     ASSERT_EQ(procSendSignal_(getpid(), 0, 16, 0, SIGCNTL_JOB_PIPE), 0);
-    ASSERT_TRUE(eventually([&] { return allInState('T'); }));
+    ASSERT_TRUE(eventually([&] { return allStopped(); })) << memberStates();
     // Let the shell go on behind the job's back: the sleep it starts next
     // is a new process of a stopped job.
     for (int pid : before) kill(pid, SIGCONT);
@@ -208,7 +228,9 @@ TEST_F(JobControl, OtherAccountIsDeniedButMayAskForUsage) {
     start("sleep 30 & sleep 30 & wait", 3);
     EXPECT_EQ(raw("1024 16 0", "--as-nobody "), "1025 1028|10");
     EXPECT_EQ(raw("1024 7 0", "--as-nobody "), "1025 1028|10");
-    EXPECT_TRUE(allInState('S'));
+    // Neither request stopped or ended them: they sleep (once the last is
+    // past its exec, which a loaded machine can leave under way).
+    EXPECT_TRUE(eventually([&] { return allInState('S'); })) << memberStates();
     EXPECT_EQ(request(SIGCNTL_USAGE, 0, 0, "--as-nobody "), "0 4 1 104");
 }
 

@@ -8,6 +8,7 @@
 #include "platform/guard/GuardChecks.h"
 #include "interfaces/repository/RepositoryServiceStub.h"
 #include "testing/ScopedEnv.h"
+#include "testing/StatusKeepingScript.h"
 #include "common/memory/SyncVorMessageBlock.h"
 #include "testing/TempDir.h"
 
@@ -56,8 +57,8 @@ TEST(KeloDeployStackTest, InstallsFromTheStacksRepositoryAndStopsItInTheAgentsOr
                         "\nLUM_SDK:" + std::to_string(testing_util::freeLoopbackPort()) + ":localhost\nBAX:" +
                         std::to_string(baxPort) + ":localhost:" + stack.file("bin/bax") + "\n");
     // The service's program, keeping its exit status.
-    writeFile(stack.file("bin/bax"), std::string("#!/bin/sh\n\"") + BAX_PROGRAM + "\" \"$@\"\necho $? > \"" +
-                                         stack.file("bax.status") + "\"\n");
+    const std::string status = stack.file("bax.status");
+    writeFile(stack.file("bin/bax"), testing_util::statusKeepingScript(BAX_PROGRAM, status));
     ::chmod(stack.file("bin/bax").c_str(), 0755);
     // The command, telling how the agent ran it.
     writeFile(stack.file("bin/kelodeploy"), "#!/bin/sh\necho \"$@\" > \"" + stack.file("kelodeploy.args") +
@@ -107,9 +108,9 @@ TEST(KeloDeployStackTest, InstallsFromTheStacksRepositoryAndStopsItInTheAgentsOr
 
     ChildProcess stop({LOCALAGENT, "-slocal", "-c", conf}, {{"KELO_HOME", home}}, home, stack.file("stop.out"));
     EXPECT_EQ(0, stop.wait(60000)) << readFile(stack.file("stop.out"));
-    EXPECT_TRUE(testing_util::eventually([&] { return testing_util::fileExists(stack.file("bax.status")); },
+    EXPECT_TRUE(testing_util::eventually([&] { return testing_util::fileExists(status); },
                                          (stopWait - 60) * 1000));
-    EXPECT_EQ("0\n", readFile(stack.file("bax.status")));
+    EXPECT_EQ("0\n", readFile(status));
     EXPECT_EQ("shutdown\n", readFile(stack.file("kelodeploy.args")));
     EXPECT_EQ(0, agent.wait(120000)) << readFile(stack.file("agent.out"));
 }

@@ -5,6 +5,7 @@
 #include "testing/Eventually.h"
 #include "testing/LocalStack.h"
 #include "testing/Regex.h"
+#include "testing/StatusKeepingScript.h"
 #include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -47,8 +48,7 @@ TEST_F(KeloRegStackTest, RegisterTheSampleThenCloseTheSystem) {
     const std::string password = found[1].str();
     // The director's program as laid out, keeping its exit status.
     ASSERT_EQ(0, ::unlink(stack.file("bin/lum").c_str()));
-    testing_util::writeFile(stack.file("bin/lum"), std::string("#!/bin/sh\n\"") + LUM_PROGRAM + "\" \"$@\"\necho $? > \"" +
-                                                       stack.file("lum.status") + "\"\n");
+    testing_util::writeFile(stack.file("bin/lum"), testing_util::statusKeepingScript(LUM_PROGRAM, stack.file("lum.status")));
     ::chmod(stack.file("bin/lum").c_str(), 0755);
     // The tools are in the stack folder's bin beside the daemons.
     const std::string keloreg = stack.file("bin/keloreg");

@@ -165,40 +165,78 @@ TEST_F(AdminTlsBridgeTest, ClientsThatDoNotSpeakTlsAreEnded) {
     }
 }
 
+// A TLS 1.2 ClientHello that offers one cipher suite (by its number), with
+// the groups and signature schemes a suite of any kind needs: written by
+// hand, so that what is offered does not depend on the suites this machine's
+// TLS library was built or configured with (a system may leave some out).
+std::string clientHelloOffering(uint16_t suite) {
+    const std::string extensions = std::string("\x00\x0a\x00\x06\x00\x04\x00\x1d\x00\x17", 10) +  // x25519, P-256
+                                   std::string("\x00\x0b\x00\x02\x01\x00", 6) +  // uncompressed points
+                                   std::string("\x00\x0d\x00\x06\x00\x04\x08\x04\x04\x01", 10);  // RSA-PSS, PKCS#1 SHA-256
+    std::string body("\x03\x03", 2);
+    body += std::string(32, '\x5a');  // random
+    body += std::string("\x00\x00\x02", 3);  // no session id; one suite
+    body += static_cast<char>(suite >> 8);
+    body += static_cast<char>(suite & 0xff);
+    body += std::string("\x01\x00", 2);  // no compression
+    body += static_cast<char>(extensions.size() >> 8);
+    body += static_cast<char>(extensions.size() & 0xff);
+    body += extensions;
+    std::string handshake("\x01\x00", 2);
+    handshake += static_cast<char>(body.size() >> 8);
+    handshake += static_cast<char>(body.size() & 0xff);
+    handshake += body;
+    std::string record("\x16\x03\x01", 3);
+    record += static_cast<char>(handshake.size() >> 8);
+    record += static_cast<char>(handshake.size() & 0xff);
+    return record + handshake;
+}
+
 // Only suites with forward secrecy and an AEAD cipher: TLS 1.3, and TLS 1.2
-// with ECDHE and GCM or ChaCha20; static RSA key exchange and CBC refused.
+// with ECDHE and GCM or ChaCha20; static RSA key exchange, finite-field DHE and
+// CBC refused. A suite is taken when the server answers its hello with a
+// ServerHello, refused when it answers with an alert.
 TEST_F(AdminTlsBridgeTest, OnlyForwardSecretSuitesAreTaken) {
     struct Case {
-        const char* suites;  // TLS 1.2 cipher list the client offers, or nullptr for TLS 1.3
+        const char* name;
+        uint16_t suite;
         bool taken;
     } cases[] = {
-        {nullptr, true},
-        {"ECDHE-RSA-AES128-GCM-SHA256", true},
-        {"ECDHE-RSA-CHACHA20-POLY1305", true},
-        {"AES128-GCM-SHA256", false},           // static RSA key exchange
-        {"AES256-SHA", false},                  // static RSA, CBC, SHA-1
-        {"ECDHE-RSA-AES128-SHA", false},        // CBC with SHA-1
-        {"DHE-RSA-AES128-GCM-SHA256", false},
+        {"ECDHE-RSA-AES128-GCM-SHA256", 0xc02f, true},
+        {"ECDHE-RSA-CHACHA20-POLY1305", 0xcca8, true},
+        {"AES128-GCM-SHA256", 0x009c, false},     // static RSA key exchange
+        {"AES256-SHA", 0x0035, false},            // static RSA, CBC, SHA-1
+        {"ECDHE-RSA-AES128-SHA", 0xc013, false},  // CBC with SHA-1
+        {"DHE-RSA-AES128-GCM-SHA256", 0x009e, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.suites ? c.suites : "TLS 1.3");
+        SCOPED_TRACE(c.name);
         TcpPair pair;
         const int local = bridge->wrap(pair.accepted);
         ASSERT_GE(local, 0);
-        SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-        if (c.suites) {
-            SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION);
-            ASSERT_EQ(1, SSL_CTX_set_cipher_list(context, c.suites));
-        } else {
-            SSL_CTX_set_min_proto_version(context, TLS1_3_VERSION);
-        }
-        SSL* ssl = SSL_new(context);
-        SSL_set_fd(ssl, pair.client);
-        EXPECT_EQ(c.taken, SSL_connect(ssl) == 1);
-        SSL_free(ssl);
-        SSL_CTX_free(context);
+        const std::string hello = clientHelloOffering(c.suite);
+        ASSERT_EQ(static_cast<ssize_t>(hello.size()), send(pair.client, hello.data(), hello.size(), 0));
+        // The record's type and, for a handshake record, its first message's.
+        const std::string answer = readUntilClosed(pair.client, 5000);
+        ASSERT_GE(answer.size(), 6u) << "no answer to the hello";
+        const bool serverHello = answer[0] == '\x16' && answer[5] == '\x02';
+        const bool alert = answer[0] == '\x15';
+        EXPECT_TRUE(serverHello || alert) << "neither a ServerHello nor an alert";
+        EXPECT_EQ(c.taken, serverHello);
         close(local);
     }
+    // TLS 1.3, through the library: every suite of it is forward-secret and AEAD.
+    TcpPair pair;
+    const int local = bridge->wrap(pair.accepted);
+    ASSERT_GE(local, 0);
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_min_proto_version(context, TLS1_3_VERSION);
+    SSL* ssl = SSL_new(context);
+    SSL_set_fd(ssl, pair.client);
+    EXPECT_EQ(1, SSL_connect(ssl));
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+    close(local);
 }
 
 TEST(AdminTlsBridgeSetUp, CertificateFilesThatCannotBeUsedAreNamed) {

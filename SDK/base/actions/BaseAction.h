@@ -173,7 +173,9 @@ private:
 
     const char* const name_;
     std::string context_;
-    log4cxx::LoggerPtr logger_;
+    // The named logger, kept for the life of the process by its table:
+    // held by reference, not shared, as every action of a name counts on it.
+    const log4cxx::LoggerPtr& logger_;
     InterfaceSmartPtr<IActionHandler> handler_;
     InterfaceSmartPtr<IWaitHandle> waitHandle_;
     int32_t state_ = ACTION_CREATED;

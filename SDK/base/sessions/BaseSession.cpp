@@ -316,10 +316,7 @@ std::string BaseSession::getStubName() {
     return m_stubName;
 }
 
-bool BaseSession::getIsValid() {
-    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
-    return m_isValid;
-}
+bool BaseSession::getIsValid() { return m_isValid; }
 
 void BaseSession::setIsValid(bool valid) {
     ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);

@@ -434,8 +434,11 @@ private:
     std::string m_stubName;
     int32_t m_shutdownClientId = 0;
 
-    // State (object lock).
-    bool m_isValid = false;
+    // State (object lock). Validity is written under it and read without
+    // it where a stale answer only leaves the work to the writer: a
+    // delivery that reads it per batch of results would otherwise wait for
+    // a send that holds the lock.
+    std::atomic<bool> m_isValid{false};
     InterfaceSmartPtr<IException> m_exception;
     bool m_isConnected = false;
     // The losses of the session's connection so far, and the last one that

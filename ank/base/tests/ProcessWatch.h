@@ -13,22 +13,26 @@
 
 namespace process_watch {
 
-// The state letter of /proc/<pid>/stat (0 when the process is gone).
-inline char processState(int pid) {
+// The fields of /proc/<pid>/stat after the command name, from the state
+// letter on (empty when the process is gone).
+inline std::string statAfterName(int pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
-    if (!std::getline(stat, line)) return 0;
-    size_t close = line.rfind(')');
-    return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
+    if (!std::getline(stat, line)) return "";
+    const size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? "" : line.substr(close + 2);
 }
 
-// The parent's id in /proc/<pid>/stat (0 when the process is gone).
+// The state letter (0 when the process is gone).
+inline char processState(int pid) {
+    const std::string fields = statAfterName(pid);
+    return fields.empty() ? 0 : fields[0];
+}
+
+// The parent's id (0 when the process is gone).
 inline int parentOf(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return 0;
-    const size_t close = line.rfind(')');
-    return close == std::string::npos || close + 4 >= line.size() ? 0 : std::atoi(line.c_str() + close + 4);
+    const std::string fields = statAfterName(pid);
+    return fields.size() < 3 ? 0 : std::atoi(fields.c_str() + 2);
 }
 
 // The command name of /proc/<pid>/comm (empty when the process is gone).

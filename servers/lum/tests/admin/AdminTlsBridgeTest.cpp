@@ -170,26 +170,18 @@ TEST_F(AdminTlsBridgeTest, ClientsThatDoNotSpeakTlsAreEnded) {
 // hand, so that what is offered does not depend on the suites this machine's
 // TLS library was built or configured with (a system may leave some out).
 std::string clientHelloOffering(uint16_t suite) {
+    auto bigEndian16 = [](size_t value) {
+        return std::string{static_cast<char>(value >> 8), static_cast<char>(value & 0xff)};
+    };
     const std::string extensions = std::string("\x00\x0a\x00\x06\x00\x04\x00\x1d\x00\x17", 10) +  // x25519, P-256
                                    std::string("\x00\x0b\x00\x02\x01\x00", 6) +  // uncompressed points
                                    std::string("\x00\x0d\x00\x06\x00\x04\x08\x04\x04\x01", 10);  // RSA-PSS, PKCS#1 SHA-256
-    std::string body("\x03\x03", 2);
-    body += std::string(32, '\x5a');  // random
-    body += std::string("\x00\x00\x02", 3);  // no session id; one suite
-    body += static_cast<char>(suite >> 8);
-    body += static_cast<char>(suite & 0xff);
-    body += std::string("\x01\x00", 2);  // no compression
-    body += static_cast<char>(extensions.size() >> 8);
-    body += static_cast<char>(extensions.size() & 0xff);
-    body += extensions;
-    std::string handshake("\x01\x00", 2);
-    handshake += static_cast<char>(body.size() >> 8);
-    handshake += static_cast<char>(body.size() & 0xff);
-    handshake += body;
-    std::string record("\x16\x03\x01", 3);
-    record += static_cast<char>(handshake.size() >> 8);
-    record += static_cast<char>(handshake.size() & 0xff);
-    return record + handshake;
+    const std::string body = std::string("\x03\x03", 2) + std::string(32, '\x5a') +  // version, random
+                             std::string("\x00", 1) + bigEndian16(2) + bigEndian16(suite) +  // no session id; one suite
+                             std::string("\x01\x00", 2) +  // no compression
+                             bigEndian16(extensions.size()) + extensions;
+    const std::string handshake = std::string("\x01\x00", 2) + bigEndian16(body.size()) + body;
+    return std::string("\x16\x03\x01", 3) + bigEndian16(handshake.size()) + handshake;
 }
 
 // Only suites with forward secrecy and an AEAD cipher: TLS 1.3, and TLS 1.2

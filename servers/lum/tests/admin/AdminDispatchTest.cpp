@@ -550,7 +550,15 @@ TEST_F(AdminDispatchTest, AClientThatNeverReadsALargeAnswerHoldsNoWorker) {
 // refused at once, as beyond the total. The open ones are served.
 TEST_F(AdminDispatchTest, ConnectionsBeyondTheLimitsAreRefusedAtOnceUnlessAnIdleOneMakesWay) {
     start(1);
-    LumAdminConnectionGate::instance()->setLimits(100, 3);
+    LumAdminConnectionGate* gate = LumAdminConnectionGate::instance();
+    // The gate, not the loop, admits: a closed connection's place is free
+    // only once the gate forgot it, a moment after its client read the
+    // answer and after the loop let it go.
+    auto noneOpen = [&] {
+        return testing_util::eventually(
+            [&] { return listener.connectionLoop().liveConnections() == 0 && gate->openConnections() == 0; }, 10000);
+    };
+    gate->setLimits(100, 3);
     std::vector<std::unique_ptr<Connection>> held;
     for (int i = 0; i < 3; ++i) {
         held.emplace_back(new Connection(port));
@@ -565,7 +573,7 @@ TEST_F(AdminDispatchTest, ConnectionsBeyondTheLimitsAreRefusedAtOnceUnlessAnIdle
     held[1]->send(post(envelope("<kelo:lumAuthenticate/>"), "Connection: close\r\n"));
     EXPECT_NE(std::string::npos, held[1]->read().body.find("<kelo:lumAuthenticateResponse"));
     held.clear();
-    ASSERT_TRUE(testing_util::eventually([&] { return listener.connectionLoop().liveConnections() == 0; }, 10000));
+    ASSERT_TRUE(noneOpen());
 
     const std::string half = post(envelope("<kelo:lumAuthenticate/>")).substr(0, 40);
     for (int i = 0; i < 3; ++i) {
@@ -581,9 +589,10 @@ TEST_F(AdminDispatchTest, ConnectionsBeyondTheLimitsAreRefusedAtOnceUnlessAnIdle
     }
     // The total limit holds across peers alike, idle ones or not.
     held.clear();
-    ASSERT_TRUE(testing_util::eventually([&] { return listener.connectionLoop().liveConnections() == 0; }, 10000));
+    ASSERT_TRUE(noneOpen());
     EXPECT_LE(msToAnswerAGoodRequest(port), 1000);
-    LumAdminConnectionGate::instance()->setLimits(2, 100);
+    ASSERT_TRUE(noneOpen());
+    gate->setLimits(2, 100);
     Connection first(port);
     Connection second(port);
     ASSERT_TRUE(testing_util::eventually([&] { return listener.connectionLoop().liveConnections() == 2; }));

@@ -72,8 +72,9 @@ const char* const USAGE =
     "  BENCH_SCALE_TASKS=<n>   tasks of the scale check (default 1000000; --quick 2000)\n"
     "  BENCH_SCALE_INPUT=<n>   input bytes of each task of the scale check (default 1024)\n"
     "  BENCH_ROUND_TRIPS=<n>   synchronous round trips (default 2000)\n"
-    "  BENCH_WARMUP=<n>        warm-up tasks before each phase (default 200; the throughput warm-up repeats\n"
-    "                          until every slot's service has answered, for at most a minute)\n"
+    "  BENCH_WARMUP=<n>        warm-up tasks before each phase (default 200); the throughput warm-up sends\n"
+    "                          rounds of at least 1,000 tasks a slot (--quick 10) until every slot's service\n"
+    "                          has answered within one round, for at most a minute\n"
     "  BENCH_PEER_ROUND_TRIPS=<n>  the peer's sequential round trips (default 300)\n"
     "  Then bench_road_floor in the same shape (slots, pipe depth, linger or not) and with the same counts, and\n"
     "  the stack's figures over the floor's; and the time from the first warm-up task to every slot in use.\n";
@@ -205,7 +206,11 @@ private:
 
 // Warm-up rounds until every slot's service has answered within one round
 // (the instance managers are leased as the session's tasks ask for them),
-// for at most a minute; the seconds from the first task until then.
+// for at most a minute; the seconds from the first task until then. A round
+// keeps the session from running dry for long: the resource balance asks
+// for what the policy's last pass counted, and a pass at a round's first
+// tasks counts only those, so that short rounds leased the last slots only
+// now and then (12 of 15 for 34 s in one run).
 bool warmUp(kelo::Session& session, int warmup, int slots, double& everySlotSeconds) {
     const Clock::time_point start = Clock::now();
     const Clock::time_point until = start + std::chrono::minutes(1);
@@ -227,12 +232,12 @@ bool warmUp(kelo::Session& session, int warmup, int slots, double& everySlotSeco
     return true;
 }
 
-bool throughput(kelo::Connection& connection, int warmup, int slots, int n, Figures& figures, Profile& profile,
+bool throughput(kelo::Connection& connection, int warmupRound, int slots, int n, Figures& figures, Profile& profile,
                 const Costs& costs) {
     kelo::KeloSmartPtr<kelo::Session> session(openSession(connection, 0x10));
     double seconds = 0;
     std::string problem;
-    if (warmup > 0 && !warmUp(*session, warmup, slots, figures.everySlotSeconds)) return false;
+    if (warmupRound > 0 && !warmUp(*session, warmupRound, slots, figures.everySlotSeconds)) return false;
     profile.start();
     bench::StackCounters counters(costs.processes(), costs.folder, costs.counted);
     counters.start();
@@ -647,7 +652,8 @@ int main(int argc, char** argv) {
             kelo::KeloSmartPtr<kelo::Connection> connection(kelo::connect("vorping4.0", &security));
             Profile profile(stack, perfFolder);
             const Costs costs{stack, stack.path(), counted};
-            good = throughput(*connection, warmup, slots, tasks, ours, profile, costs) && good;
+            const int warmupRound = warmup > 0 ? std::max(warmup, slots * (quick ? 10 : 1000)) : 0;
+            good = throughput(*connection, warmupRound, slots, tasks, ours, profile, costs) && good;
             good = roundTrip(*connection, warmup, roundTrips, ours, costs) && good;
             if (hopsWanted)
                 good = hopBreakdown(*connection, stack, warmup, bench::environmentNumber("BENCH_HOP_ROUND_TRIPS", 300),

@@ -68,14 +68,6 @@ IoNode::~IoNode() {
     if (holdsChannel_) channel->release();
 }
 
-void IoNode::deleteList(IoNode* head) {
-    while (head) {
-        IoNode* next = head->next;
-        delete head;
-        head = next;
-    }
-}
-
 int32_t IoNode::startTimer() { return channel->startNodeTimer(this); }
 void IoNode::stopTimer() { channel->stopNodeTimer(this); }
 

@@ -38,8 +38,7 @@ private:
 // none, as the channel's busy send side holds one for all its messages (two
 // atomic operations per message fewer, on a count that the sending thread
 // and the worker that completes the write would pass between them).
-// Deleting a node stops its timer without callbacks. deleteList deletes a
-// node and every node chained behind it through next.
+// Deleting a node stops its timer without callbacks.
 class IoNode final {
 public:
     RECYCLED_ALLOCATION(IoNode)
@@ -50,7 +49,6 @@ public:
     IoNode(TcpChannel* channel, tranzodrv::Handler* handler, int32_t count, const char* const buffers[],
            const size_t lengths[], int32_t timeoutMs, void* act);
     ~IoNode();
-    static void deleteList(IoNode* head);
     IoNode(const IoNode&) = delete;
     IoNode& operator=(const IoNode&) = delete;
 

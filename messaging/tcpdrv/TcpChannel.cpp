@@ -177,7 +177,7 @@ void TcpChannel::closeChannel(int32_t err) {
     }
     closeSocket();
     // Callbacks only after the send lock is released.
-    if (orphans) failList(orphans, -code);
+    if (orphans) completeList(orphans, -code);
     TCPDRV_LOG("TcpChannel::closeChannel(): this=%p, err=%d EXIT", static_cast<void*>(this), err);
 }
 
@@ -200,11 +200,22 @@ void TcpChannel::logStreamFailure(const char* where) {
     LOG4CXX_WARN(tlsLogger(), "The TLS handshake with " << address << ":" << port << " failed: " << refused);
 }
 
-void TcpChannel::failList(IoNode* list, int32_t code) {
+void TcpChannel::completeList(IoNode* list, int32_t code) {
     // The messages' references go together once every callback of the batch ran.
     tranzo::DeferredReleases releases;
-    for (IoNode* n = list; n; n = n->next) n->handler->send_CB(n->act, code, this);
-    IoNode::deleteList(list);
+    while (list) {
+        IoNode* node = list;
+        list = node->next;
+        // The nodes and what their acts point to were made on the senders'
+        // threads: the next message's lines come over while this one's
+        // callback runs, not when the walk reaches them.
+        if (list) {
+            __builtin_prefetch(list->next);
+            __builtin_prefetch(list->act);
+        }
+        node->handler->send_CB(node->act, code, this);
+        delete node;
+    }
 }
 
 int32_t TcpChannel::startNodeTimer(IoNode* node) {
@@ -350,10 +361,10 @@ void TcpChannel::writeDone(aio::AsyncSocket*, int err, size_t) {
             code = closeCodeOr(code);
             TCPDRV_LOG("TcpChannel::process_write(): this=%p, error #%d", static_cast<void*>(this), code);
             logStreamFailure("TcpChannel::process_write()");
-            failList(batch, -code);
+            completeList(batch, -code);
             closeChannel(code);
         } else {
-            failList(batch, 0);
+            completeList(batch, 0);
         }
         afterBatch();
     }
@@ -410,7 +421,7 @@ void TcpChannel::afterBatch() {
             }
         }
         if (cancel) closeChannel(tranzodrv::ERR_ABORTED);
-        if (fail) failList(fail, -code);
+        if (fail) completeList(fail, -code);
         // The caller (a completion or a task) holds a reference of its own.
         if (idle) release();
         if (!batch) return;
@@ -421,7 +432,7 @@ void TcpChannel::afterBatch() {
             std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
             current_ = nullptr;
         }
-        failList(batch, r);
+        completeList(batch, r);
     }
 }
 

@@ -81,7 +81,9 @@ private:
     int32_t startReceive(char* buffer, size_t length, bool exact, tranzodrv::Handler* handler, int32_t timeoutMs);
     int32_t sendCurrent(IoNode* batch);
     void afterBatch();
-    void failList(IoNode* list, int32_t code);
+    // Ends each message of the list, in order: its send_CB with code (0 once
+    // written), then its node goes.
+    void completeList(IoNode* list, int32_t code);
     // The code of a batch whose write failed: the close's once the channel
     // was closed (a write that met the closed socket), as the messages
     // queued behind it get, else the failure's own.

@@ -41,21 +41,14 @@ IoNode::IoNode(TcpChannel* channel_, tranzodrv::Handler* handler_, char* buffer_
     }
 }
 
-IoNode::IoNode(TcpChannel* channel_, tranzodrv::Handler* handler_, int32_t count, const char* const buffers[],
-               const size_t lengths[], int32_t timeoutMs, void* act_)
+IoNode::IoNode(TcpChannel* channel_, tranzodrv::Handler* handler_, int32_t pieces, size_t total, int32_t timeoutMs,
+               void* act_)
     : handler(handler_), channel(channel_), act(act_), timer(nullptr), seq(0),
-      buffer(nullptr), length(0), next(nullptr), holdsChannel_(false), count_(count) {
+      buffer(nullptr), length(0), next(nullptr), holdsChannel_(false), pieces_(pieces), total_(total) {
     if (timeoutMs > 0) {
         seq = g_nextSeq.fetch_add(1);
         timer = new (std::nothrow) Timer(timeoutMs);
         if (!timer) TCPDRV_LOG(" HandlerNode::HandlerNode() : Timer() errno - #%d", ENOMEM);
-    }
-    iov_ = count <= 4 ? inline_ : new (std::nothrow) iovec[static_cast<size_t>(count)];
-    if (!iov_) return;
-    for (int32_t i = 0; i < count; ++i) {
-        iov_[i].iov_base = const_cast<char*>(buffers[i]);
-        iov_[i].iov_len = buffers[i] ? lengths[i] : 0;
-        total_ += iov_[i].iov_len;
     }
 }
 
@@ -64,7 +57,6 @@ IoNode::~IoNode() {
         channel->stopNodeTimer(this);
         delete timer;
     }
-    if (iov_ && iov_ != inline_) delete[] iov_;
     if (holdsChannel_) channel->release();
 }
 

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <sys/uio.h>
 
 namespace tranzoTcpDrv {
 
@@ -45,14 +44,14 @@ public:
 
     // A receive into buffer.
     IoNode(TcpChannel* channel, tranzodrv::Handler* handler, char* buffer, size_t length, int32_t timeoutMs);
-    // A send of count buffers (the caller's memory, never copied).
-    IoNode(TcpChannel* channel, tranzodrv::Handler* handler, int32_t count, const char* const buffers[],
-           const size_t lengths[], int32_t timeoutMs, void* act);
+    // A send of a message in pieces buffers of total bytes (the pieces
+    // themselves wait in the channel's queue).
+    IoNode(TcpChannel* channel, tranzodrv::Handler* handler, int32_t pieces, size_t total, int32_t timeoutMs,
+           void* act);
     ~IoNode();
     IoNode(const IoNode&) = delete;
     IoNode& operator=(const IoNode&) = delete;
 
-    bool valid() const { return count_ == 0 || iov_ != nullptr; }
     // Starts / stops this node's timer on the channel (see TcpChannel).
     int32_t startTimer();
     void stopTimer();
@@ -66,15 +65,12 @@ public:
     size_t length;
     IoNode* next;  // the next node of the same queue or write batch
 
-    int32_t count() const { return count_; }
-    const iovec* iov() const { return iov_; }
+    int32_t pieces() const { return pieces_; }
     size_t total() const { return total_; }
 
 private:
     bool holdsChannel_ = true;
-    int32_t count_ = 0;
-    iovec* iov_ = nullptr;
-    iovec inline_[4];
+    int32_t pieces_ = 0;
     size_t total_ = 0;
 };
 

@@ -47,6 +47,17 @@ int32_t failureCode(int err) {
     return code > 0 ? -code : -1;
 }
 
+// Adds a message's pieces; false when memory ran out (nothing added).
+bool appendPieces(std::vector<iovec>& to, int32_t count, const char* const buffers[], const size_t lengths[]) {
+    try {
+        to.reserve(to.size() + static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) to.push_back({const_cast<char*>(buffers[i]), buffers[i] ? lengths[i] : 0});
+    return true;
+}
+
 }  // namespace
 
 TcpChannel::TcpChannel(TcpDriver* driver, int32_t accepted) : driver_(driver), accepted_(accepted) {
@@ -168,12 +179,8 @@ void TcpChannel::closeChannel(int32_t err) {
             closeCode_ = (err == 0 || err == -1) ? tranzodrv::ERR_ABORTED : (err < 0 ? -err : err);
         }
         code = closeCode_;
-        if (!sendBusy_) {
-            // Nothing in flight means nothing queued; taken for safety only.
-            orphans = queueHead_;
-            queueHead_ = queueTail_ = nullptr;
-            queuedBytes_ = 0;
-        }
+        // Nothing in flight means nothing queued; taken for safety only.
+        if (!sendBusy_) orphans = dropQueue();
     }
     closeSocket();
     // Callbacks only after the send lock is released.
@@ -243,14 +250,16 @@ int32_t TcpChannel::send(int32_t count, const char* const buffers[], const size_
         TCPDRV_LOG("TcpChannel::send() : debug - Channel already disconnected, return EBADF");
         return -tranzodrv::ERR_BADF;
     }
-    IoNode* node = new (std::nothrow) IoNode(this, handler, count, buffers, lengths, timeoutMs, act);
-    if (!node || !node->valid()) {
-        delete node;
+    size_t total = 0;
+    for (int32_t i = 0; i < count; ++i) total += buffers[i] ? lengths[i] : 0;
+    IoNode* node = new (std::nothrow) IoNode(this, handler, count, total, timeoutMs, act);
+    if (!node) {
         errno = ENOMEM;
         return -tranzodrv::ERR_NOMEM;
     }
     IoNode* mine = nullptr;
     bool deferred = false;
+    bool noMemory = false;
     const bool outsideEngine = !driver_->engine()->isWorkerThread();
     {
         std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
@@ -261,21 +270,32 @@ int32_t TcpChannel::send(int32_t count, const char* const buffers[], const size_
             deferred = !sendBusy_ && streaming_ && outsideEngine;
             if (sendBusy_ || deferred) {
                 // A batch is in flight: wait in the queue, in send order.
-                if (queueTail_)
-                    queueTail_->next = node;
-                else
-                    queueHead_ = node;
-                queueTail_ = node;
-                queuedBytes_ += node->total();
-                if (!deferred) return 0;
+                noMemory = !appendPieces(queueIov_, count, buffers, lengths);
+                if (!noMemory) {
+                    if (queueTail_)
+                        queueTail_->next = node;
+                    else
+                        queueHead_ = node;
+                    queueTail_ = node;
+                    ++queuedMessages_;
+                    queuedBytes_ += node->total();
+                    if (!deferred) return 0;
+                }
             }
-            sendBusy_ = true;
-            reference();  // the busy send side's, for all its messages (afterBatch gives it back)
-            if (!deferred) {
-                current_ = node;
-                mine = node;
+            if (!noMemory) {
+                sendBusy_ = true;
+                reference();  // the busy send side's, for all its messages (afterBatch gives it back)
+                if (!deferred) {
+                    current_ = node;
+                    mine = node;
+                }
             }
         }
+    }
+    if (noMemory) {
+        delete node;
+        errno = ENOMEM;
+        return -tranzodrv::ERR_NOMEM;
     }
     if (deferred) {
         reference();
@@ -288,7 +308,8 @@ int32_t TcpChannel::send(int32_t count, const char* const buffers[], const size_
         return -tranzodrv::ERR_BADF;
     }
     // This thread owns the send side until the write has started.
-    int32_t r = sendCurrent(mine);
+    batchIov_.clear();
+    int32_t r = appendPieces(batchIov_, count, buffers, lengths) ? sendCurrent(mine, 1, total) : -tranzodrv::ERR_NOMEM;
     if (r == 0) return 0;
     {
         std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
@@ -307,15 +328,16 @@ void TcpChannel::runTask(intptr_t) {
     release();
 }
 
-int32_t TcpChannel::sendCurrent(IoNode* batch) {
-    batchIov_.clear();
-    int32_t messages = 0;
-    size_t bytes = 0;
-    for (IoNode* n = batch; n; n = n->next) {
-        batchIov_.insert(batchIov_.end(), n->iov(), n->iov() + n->count());
-        bytes += n->total();
-        ++messages;
-    }
+IoNode* TcpChannel::dropQueue() {
+    IoNode* head = queueHead_;
+    queueHead_ = queueTail_ = nullptr;
+    queuedMessages_ = 0;
+    queuedBytes_ = 0;
+    queueIov_.clear();
+    return head;
+}
+
+int32_t TcpChannel::sendCurrent(IoNode* batch, size_t messages, size_t bytes) {
     int32_t r = startNodeTimer(batch);
     if (r < 0) {
         char text[256];
@@ -330,7 +352,7 @@ int32_t TcpChannel::sendCurrent(IoNode* batch) {
         stopNodeTimer(batch);
         return failureCode(e);
     }
-    TCPDRV_LOG("TcpChannel::sendCurrent(): this=%p, batch of %d messages, %zu bytes", static_cast<void*>(this),
+    TCPDRV_LOG("TcpChannel::sendCurrent(): this=%p, batch of %zu messages, %zu bytes", static_cast<void*>(this),
                messages, bytes);
     // A cancel that came after the batch was taken and before its write
     // started found no write to end; left for the batch's end, it would wait
@@ -375,6 +397,8 @@ void TcpChannel::afterBatch() {
     for (;;) {
         IoNode* fail = nullptr;
         IoNode* batch = nullptr;
+        size_t messages = 0;
+        size_t bytes = 0;
         int32_t code = 0;
         bool cancel = false;
         bool idle = false;
@@ -383,34 +407,52 @@ void TcpChannel::afterBatch() {
             current_ = nullptr;
             if (cancelRequested_ && !sendClosed_) cancel = true;
             if (sendClosed_ || cancelRequested_ || !isOpen()) {
-                fail = queueHead_;
-                queueHead_ = queueTail_ = nullptr;
-                queuedBytes_ = 0;
+                fail = dropQueue();
                 sendBusy_ = false;
                 idle = true;
                 cancelRequested_ = false;
                 code = sendClosed_ ? closeCode_ : tranzodrv::ERR_ABORTED;
             } else if (queueHead_) {
                 // The next batch: whole messages while below MAX_TRANSFER.
-                // Usually that is the whole queue, taken without walking it
-                // (or reading its tail, when the whole queue is below the
-                // limit): the senders wait for this lock meanwhile, and each
-                // node is a miss in this thread's cache.
+                // Usually that is the whole queue, its nodes and pieces taken
+                // without walking them (or reading its tail, when the whole
+                // queue is below the limit): the senders wait for this lock
+                // meanwhile, and each node is a miss in this thread's cache.
                 batch = queueHead_;
-                if (queuedBytes_ < MAX_TRANSFER || queuedBytes_ - queueTail_->total() < MAX_TRANSFER) {
-                    queueHead_ = queueTail_ = nullptr;
-                    queuedBytes_ = 0;
-                } else {
-                    IoNode* last = batch;
-                    size_t total = last->total();
-                    while (last->next && total < MAX_TRANSFER) {
+                IoNode* last = queueTail_;
+                size_t pieces = queueIov_.size();
+                messages = queuedMessages_;
+                bytes = queuedBytes_;
+                if (queuedBytes_ >= MAX_TRANSFER && queuedBytes_ - queueTail_->total() >= MAX_TRANSFER) {
+                    last = batch;
+                    messages = 1;
+                    bytes = last->total();
+                    pieces = static_cast<size_t>(last->pieces());
+                    while (last->next && bytes < MAX_TRANSFER) {
                         last = last->next;
-                        total += last->total();
+                        ++messages;
+                        bytes += last->total();
+                        pieces += static_cast<size_t>(last->pieces());
                     }
-                    queueHead_ = last->next;
-                    if (!queueHead_) queueTail_ = nullptr;
-                    queuedBytes_ -= total;
-                    last->next = nullptr;
+                }
+                // The rest of the queue keeps its pieces; should that take
+                // memory that is not there, the batch is the whole queue.
+                bool whole = last == queueTail_;
+                if (!whole) {
+                    try {
+                        batchIov_.assign(queueIov_.begin(), queueIov_.begin() + static_cast<std::ptrdiff_t>(pieces));
+                        queueIov_.erase(queueIov_.begin(), queueIov_.begin() + static_cast<std::ptrdiff_t>(pieces));
+                        queueHead_ = last->next;
+                        queuedMessages_ -= messages;
+                        queuedBytes_ -= bytes;
+                        last->next = nullptr;
+                    } catch (const std::bad_alloc&) {
+                        whole = true;
+                    }
+                }
+                if (whole) {
+                    batchIov_.swap(queueIov_);
+                    dropQueue();
                 }
                 current_ = batch;
                 // Messages queued behind a write: a burst, until a batch finds one alone.
@@ -425,7 +467,7 @@ void TcpChannel::afterBatch() {
         // The caller (a completion or a task) holds a reference of its own.
         if (idle) release();
         if (!batch) return;
-        int32_t r = sendCurrent(batch);
+        int32_t r = sendCurrent(batch, messages, bytes);
         if (r == 0) return;
         r = -closeCodeOr(r < 0 ? -r : tranzodrv::ERR_ABORTED);
         {

@@ -79,7 +79,10 @@ private:
     bool isOpen() const;
     void storeOption(int index, const char* text);
     int32_t startReceive(char* buffer, size_t length, bool exact, tranzodrv::Handler* handler, int32_t timeoutMs);
-    int32_t sendCurrent(IoNode* batch);
+    // Writes batchIov_, the pieces of the batch's messages.
+    int32_t sendCurrent(IoNode* batch, size_t messages, size_t bytes);
+    // Under sendLock_: empties the queue, its pieces dropped; its first node.
+    IoNode* dropQueue();
     void afterBatch();
     // Ends each message of the list, in order: its send_CB with code (0 once
     // written), then its node goes.
@@ -114,9 +117,14 @@ private:
     IoNode* current_ = nullptr;    // the batch (chained through next)
     IoNode* queueHead_ = nullptr;  // waiting messages (chained through next)
     IoNode* queueTail_ = nullptr;
+    size_t queuedMessages_ = 0;
     size_t queuedBytes_ = 0;  // of the queue's messages
+    // The queue's pieces in send order, added by each sender: the next batch
+    // takes them in one swap instead of a walk over its nodes, each one a
+    // miss in the writer's cache.
+    std::vector<iovec> queueIov_;
     // Used only by the one batch in flight, on a line of its own: the writer
-    // fills it per message while the senders change the queue's line.
+    // takes the queue's pieces into it while the senders change the queue's line.
     alignas(tranzo::CACHE_LINE) std::vector<iovec> batchIov_;
 
     // Receive side, under recvLock_, used by the reading thread: apart from

@@ -47,6 +47,22 @@ int32_t failureCode(int err) {
     return code > 0 ? -code : -1;
 }
 
+// Asks for the lines of a queued batch's bytes ahead of its write, as many
+// as one write call takes: the senders wrote them on their own processors,
+// and the kernel's copy would otherwise miss on each line in turn, where
+// these requests bring many over at once.
+void fetchAhead(const std::vector<iovec>& pieces) {
+    const size_t LINE = 64;
+    const size_t MOST = MAX_TRANSFER;
+    size_t asked = 0;
+    for (const iovec& piece : pieces) {
+        const char* bytes = static_cast<const char*>(piece.iov_base);
+        for (size_t at = 0; at < piece.iov_len && asked < MOST; at += LINE, asked += LINE)
+            __builtin_prefetch(bytes + at, 0, 2);
+        if (asked >= MOST) return;
+    }
+}
+
 // Adds a message's pieces; false when memory ran out (nothing added).
 bool appendPieces(std::vector<iovec>& to, int32_t count, const char* const buffers[], const size_t lengths[]) {
     try {
@@ -467,6 +483,7 @@ void TcpChannel::afterBatch() {
         // The caller (a completion or a task) holds a reference of its own.
         if (idle) release();
         if (!batch) return;
+        fetchAhead(batchIov_);
         int32_t r = sendCurrent(batch, messages, bytes);
         if (r == 0) return;
         r = -closeCodeOr(r < 0 ? -r : tranzodrv::ERR_ABORTED);

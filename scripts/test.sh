@@ -117,6 +117,8 @@ leftovers=$(ls -A "$temp")
 if [ -n "$leftovers" ]; then
   echo "test: the tests left these in their temporary folder:" >&2
   echo "$leftovers" | sed 's/^/  /' >&2
+  # What they hold tells which kind of test left them.
+  (cd "$temp" && find . -maxdepth 3 | sort | head -60 | sed 's/^/    /') >&2
   failed=1
 fi
 

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace testing_util {
@@ -45,9 +48,26 @@ LocalStack::LocalStack(const std::string& sourceDir, const std::string& buildDir
 }
 
 LocalStack::~LocalStack() {
-    if (!agent_) return;
-    stopAgent();
-    waitAgent();
+    if (agent_) {
+        stopAgent();
+        waitAgent();
+    }
+    endProcessesInFolder();
+}
+
+// Whatever the stack left running (a test killed the agent, or a daemon
+// still on its way out) would write into the folder while it is removed and
+// leave part of it behind: it gets a few seconds to end, then is killed.
+void LocalStack::endProcessesInFolder() const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::vector<pid_t> left = processesInFolder();
+    while (!left.empty() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        left = processesInFolder();
+    }
+    for (pid_t pid : left) ::kill(pid, SIGKILL);
+    for (int i = 0; i < 40 && !processesInFolder().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 int LocalStack::layOut(const std::string& output) {

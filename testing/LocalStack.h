@@ -35,7 +35,8 @@ public:
     // slots (how many service processes may run at once).
     LocalStack(const std::string& sourceDir, const std::string& buildDir, const std::string& localAgent,
                int instanceManagers = 8);
-    // Stops an agent still running, without checking how it went.
+    // Stops an agent still running, without checking how it went, and ends
+    // what still runs from the folder before the folder goes.
     ~LocalStack();
     LocalStack(const LocalStack&) = delete;
     LocalStack& operator=(const LocalStack&) = delete;
@@ -95,6 +96,8 @@ public:
     int waitAgent(int timeoutMs = 60000);
 
 private:
+    void endProcessesInFolder() const;
+
     TempDir folder_;
     std::string sourceDir_;
     std::string buildDir_;

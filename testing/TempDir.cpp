@@ -1,10 +1,12 @@
 #include "testing/TempDir.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace testing_util {
 
@@ -16,8 +18,14 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    // A process that wrote into the folder as it went (a log's last line)
+    // leaves a name the first pass did not see.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::error_code failed;
+        std::filesystem::remove_all(path_, failed);
+        if (!failed || !std::filesystem::exists(path_)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 std::string readFile(const std::string& path) {

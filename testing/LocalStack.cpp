@@ -5,13 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace testing_util {
@@ -59,15 +57,10 @@ LocalStack::~LocalStack() {
 // still on its way out) would write into the folder while it is removed and
 // leave part of it behind: it gets a few seconds to end, then is killed.
 void LocalStack::endProcessesInFolder() const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    std::vector<pid_t> left = processesInFolder();
-    while (!left.empty() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        left = processesInFolder();
-    }
-    for (pid_t pid : left) ::kill(pid, SIGKILL);
-    for (int i = 0; i < 40 && !processesInFolder().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto noneLeft = [this] { return processesInFolder().empty(); };
+    if (eventually(noneLeft, 5000)) return;
+    for (pid_t pid : processesInFolder()) ::kill(pid, SIGKILL);
+    eventually(noneLeft, 2000);
 }
 
 int LocalStack::layOut(const std::string& output) {

@@ -76,9 +76,14 @@ using floorroad::HandOff;
 
 using Clock = std::chrono::steady_clock;
 
-enum Kind : uint8_t { INPUT = 1, ACCEPTED = 2, RESULT = 3 };
+enum Kind : uint8_t { INPUT = 1, ACCEPTED = 2, RESULT = 3, CONFIRMED = 4 };
 // About the size of the session manager's answer to a submission.
 const size_t ACCEPTANCE_BYTES = 64;
+// About the size of the client's confirmation of the results of one fetch:
+// a call's header and the list of their task numbers.
+size_t confirmationBytes(size_t results) { return 16 + 4 * results; }
+// The results the stack's bench asks for in one fetch at throughput.
+const int FETCH_COUNT = 1000;
 // A frame: its length (of what follows), its kind, the task's number, a body.
 const size_t HEADER = 4 + 1 + 4;
 
@@ -262,8 +267,9 @@ private:
                 r = reader.readMore(MSG_DONTWAIT);
                 Frame frame;
                 while (reader.take(frame)) {
-                    if (source == 0) inputs.push_back(frame.task);
-                    else onResult(source - 1, frame.task);
+                    // A confirmation of results taken asks for nothing more.
+                    if (source == 0 && frame.kind == INPUT) inputs.push_back(frame.task);
+                    else if (source != 0) onResult(source - 1, frame.task);
                 }
                 if (!inputs.empty()) onInputs(inputs);
                 inputs.clear();
@@ -372,7 +378,7 @@ void becomeRole(const char* name, const std::vector<int>& all, const std::vector
 
 // The client: its reading thread takes acceptances to the sending thread
 // when it waits for them, and results to the operation thread, which hands
-// them to the fetch.
+// them to the fetch; each fetch confirms the results it took, in one write.
 struct FloorRoad::Client {
     explicit Client(int fd) : fd(fd) {
         reader = std::thread([this] { read(); });
@@ -401,6 +407,8 @@ struct FloorRoad::Client {
     }
 
     int fd;
+    // The sender and the fetch both write: a frame goes whole.
+    std::mutex writing;
     std::atomic<bool> acceptancesAwaited{false};
     floorroad::HandOff<uint32_t> accepted, delivered, results;
     std::thread reader, operation;
@@ -480,7 +488,8 @@ std::vector<double> FloorRoad::roundTrips(int count) {
     for (int i = 0; i < count; ++i) {
         const Clock::time_point start = Clock::now();
         if (!writeFrame(client_->fd, INPUT, ++task, shape_.payload) || !client_->accepted.pop(answer) ||
-            answer != task || !client_->results.pop(answer) || answer != task)
+            answer != task || !client_->results.pop(answer) || answer != task ||
+            !writeFrame(client_->fd, CONFIRMED, task, confirmationBytes(1)))
             break;  // the road failed: fewer times than asked
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
@@ -494,6 +503,7 @@ bool FloorRoad::throughput(int count, double& seconds) {
     std::thread fetcher([&] {
         std::vector<bool> seen(count + 1u, false);
         std::vector<uint32_t> batch;
+        int fetchStart = 0, fetchEnd = std::min(count, FETCH_COUNT);
         for (int taken = 0; taken < count;) {
             if (client_->results.popAll(batch) == 0) {
                 allOnce = false;
@@ -504,10 +514,20 @@ bool FloorRoad::throughput(int count, double& seconds) {
                 else seen[task] = true;
             }
             taken += static_cast<int>(batch.size());
+            // The stack's fetch waits for up to FETCH_COUNT results and confirms them together.
+            while (taken >= fetchEnd) {
+                std::lock_guard<std::mutex> hold(client_->writing);
+                writeFrame(client_->fd, CONFIRMED, 0, confirmationBytes(fetchEnd - fetchStart));
+                fetchStart = fetchEnd;
+                if (fetchEnd == count) break;
+                fetchEnd = std::min(count, fetchEnd + FETCH_COUNT);
+            }
         }
     });
-    for (uint32_t task = 1; task <= static_cast<uint32_t>(count); ++task)
+    for (uint32_t task = 1; task <= static_cast<uint32_t>(count); ++task) {
+        std::lock_guard<std::mutex> hold(client_->writing);
         if (!writeFrame(client_->fd, INPUT, task, shape_.payload)) break;
+    }
     fetcher.join();
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return allOnce;

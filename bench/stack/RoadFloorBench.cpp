@@ -31,9 +31,10 @@ namespace {
 const char* const USAGE =
     "Usage: bench_road_floor [--quick] [--slots <n>] [--pipe-depth <n>] [--linger] [--figures] [--hops] [-h]\n"
     "  The task road's threads and process crossings with no work in them: a client (sending, reading and\n"
-    "  operation threads), a session manager (messaging workers and a scheduling thread) and per slot an\n"
-    "  instance manager (reading thread and broker) and a service (reading thread and service thread), each\n"
-    "  its own process, over TCP on 127.0.0.1. Hand-offs inside a process sleep on a condition variable; nothing spins. It prints what a\n"
+    "  operation threads; each fetch confirms the results it took, as the client library's does), a session\n"
+    "  manager (messaging workers and a scheduling thread) and per slot an instance manager (reading thread\n"
+    "  and broker) and a service (reading thread and service thread), each its own process, over TCP on\n"
+    "  127.0.0.1. Hand-offs inside a process sleep on a condition variable; nothing spins. It prints what a\n"
     "  synchronous round trip and a no-op task at throughput cost on this machine in two shapes: the\n"
     "  defaults (one task per instance manager, released when idle) and pipe depth 4 with an idle linger.\n"
     "  --quick                 small counts\n"

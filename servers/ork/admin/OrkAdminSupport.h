@@ -15,7 +15,7 @@
 
 namespace adminmgr {
 
-inline VOR_LOGGER(logger, "ork.adminmgr.OrkAdminManager")
+inline VOR_LOGGER_REF(logger, "ork.adminmgr.OrkAdminManager")
 
 // Runs the body as an operation: the error it throws becomes the result and
 // the thread's last error; entry and exit are traced at DEBUG.

@@ -23,7 +23,7 @@ namespace {
 const int32_t SESSION_OPENED_RECORD = 3005;
 const int32_t CLIENT_LOST_RECORD = 3009;
 
-VOR_LOGGER(workloadLogger, "workload")
+VOR_LOGGER_REF(workloadLogger, "workload")
 
 }  // namespace
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-VOR_LOGGER(orkARMManagerLogger, "ork.orkcore.ARMManager")
+VOR_LOGGER_REF(orkARMManagerLogger, "ork.orkcore.ARMManager")
 
 void orkARMManagerLogFinished(const char* name, int32_t result) {
     LOG4CXX_DEBUG(orkARMManagerLogger(), name << " Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0) << "> code: <"

@@ -18,7 +18,7 @@
 
 namespace armsupport {
 
-inline VOR_LOGGER(armLogger, "ork.orkcore.ARM")
+inline VOR_LOGGER_REF(armLogger, "ork.orkcore.ARM")
 
 // "OrkARM:<line>", the location of every error the manager raises.
 #define ARM_LOCATION vor::location("OrkARM", __LINE__)

@@ -21,7 +21,7 @@ const int32_t BOUNDARY_NOTICE = 32052;
 const char* const ORK_BOUNDARY_MANAGER_HELPER_MEMORY = "AvailableMemory";
 const char* const ORK_BOUNDARY_MANAGER_HELPER_ADDRESS_SPACE = "AvailableVirtualAddressSpace";
 
-VOR_LOGGER(orkBoundaryManagerHelperLogger, "ork.orkcore.BoundaryManagerHelper")
+VOR_LOGGER_REF(orkBoundaryManagerHelperLogger, "ork.orkcore.BoundaryManagerHelper")
 
 // The entry and exit lines of every operation.
 class Trace {

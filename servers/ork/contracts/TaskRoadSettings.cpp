@@ -10,7 +10,7 @@ const char* const LAST_FREED_FIRST_SETTING = "ORK_LAST_FREED_FIRST";
 
 namespace {
 
-VOR_LOGGER(taskRoadSettingsLogger, "ork.TaskRoadSettings")
+VOR_LOGGER_REF(taskRoadSettingsLogger, "ork.TaskRoadSettings")
 
 }  // namespace
 

@@ -43,7 +43,7 @@ namespace ork {
 
 namespace {
 
-VOR_LOGGER(orkDaemonLogger, "ork.OrkDaemon")
+VOR_LOGGER_REF(orkDaemonLogger, "ork.OrkDaemon")
 
 // Messages of the process's start and stop; each but the exception texts
 // carries the manager id.

@@ -28,7 +28,7 @@ namespace frontend {
 
 namespace {
 
-VOR_LOGGER(connectionLogger, "ork.frontend.Connection")
+VOR_LOGGER_REF(connectionLogger, "ork.frontend.Connection")
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
 typedef std::unique_ptr<IVorErrorInfo> Error;

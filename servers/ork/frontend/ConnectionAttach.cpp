@@ -23,9 +23,9 @@ namespace frontend {
 
 namespace {
 
-VOR_LOGGER(connectionAttachLogger, "ork.frontend.Connection")
+VOR_LOGGER_REF(connectionAttachLogger, "ork.frontend.Connection")
 
-VOR_LOGGER(workload, "workload")
+VOR_LOGGER_REF(workload, "workload")
 
 typedef std::unique_ptr<IVorErrorInfo> Error;
 

@@ -29,7 +29,7 @@ namespace frontend {
 
 namespace {
 
-VOR_LOGGER(connectionBrokerLogger, "ork.frontend.ConnectionBroker")
+VOR_LOGGER_REF(connectionBrokerLogger, "ork.frontend.ConnectionBroker")
 
 const char* const MEMORY = "AvailableMemory";
 const char* const ADDRESS_SPACE = "AvailableVirtualAddressSpace";

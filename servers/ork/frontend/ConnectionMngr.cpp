@@ -29,7 +29,7 @@ namespace frontend {
 
 namespace {
 
-VOR_LOGGER(connectionMngrLogger, "ork.frontend.ConnectionMngr")
+VOR_LOGGER_REF(connectionMngrLogger, "ork.frontend.ConnectionMngr")
 
 // The version clients are compared with: major and minor must be equal.
 const int32_t OWN_MAJOR = 4;

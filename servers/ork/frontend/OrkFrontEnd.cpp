@@ -24,7 +24,7 @@ namespace frontend {
 
 namespace {
 
-VOR_LOGGER(orkFrontEndLogger, "ork.frontend.OrkFrontEnd")
+VOR_LOGGER_REF(orkFrontEndLogger, "ork.frontend.OrkFrontEnd")
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
 

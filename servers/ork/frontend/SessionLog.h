@@ -7,7 +7,7 @@
 namespace frontend {
 
 // The client session's logger, shared by its two source files.
-inline VOR_LOGGER(sessionLogger, "ork.frontend.Session")
+inline VOR_LOGGER_REF(sessionLogger, "ork.frontend.Session")
 
 }  // namespace frontend
 

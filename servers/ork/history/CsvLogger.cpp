@@ -12,7 +12,7 @@
 
 namespace {
 
-VOR_LOGGER(csvLoggerLogger, "DataHistory.HistoryLogger.CsvLogger")
+VOR_LOGGER_REF(csvLoggerLogger, "DataHistory.HistoryLogger.CsvLogger")
 
 std::mutex loggerMakerLock;
 HistoryLoggerMaker& installedLoggerMaker() {

@@ -10,7 +10,7 @@
 
 namespace {
 
-VOR_LOGGER(csvRecordRetrieverLogger, "DataHistory.HistoryQuerier.CsvRecordRetriever")
+VOR_LOGGER_REF(csvRecordRetrieverLogger, "DataHistory.HistoryQuerier.CsvRecordRetriever")
 
 const size_t FIELD_START_SIZE = 256;
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-VOR_LOGGER(historyConfigLogger, "DataHistory.utils.HistoryConfig")
+VOR_LOGGER_REF(historyConfigLogger, "DataHistory.utils.HistoryConfig")
 
 ACE_CString baseDirectory() {
     const char* confDir = std::getenv("ANK_CONFDIR");

@@ -16,7 +16,7 @@
 
 namespace {
 
-VOR_LOGGER(historyManagerLogger, "DataHistory.HistoryLogger.HistoryManager")
+VOR_LOGGER_REF(historyManagerLogger, "DataHistory.HistoryLogger.HistoryManager")
 
 const char SHUTDOWN[] = {'S', 'H', 'U', 'T', 'D', 'O', 'W', 'N'};
 const uint32_t RECORDS_PER_SYNC = 500;

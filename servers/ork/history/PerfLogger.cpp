@@ -24,7 +24,7 @@
 
 namespace {
 
-VOR_LOGGER(perfLoggerLogger, "DataHistory.HistoryLogger.PerfLogger")
+VOR_LOGGER_REF(perfLoggerLogger, "DataHistory.HistoryLogger.PerfLogger")
 
 const int PROTOCOL_VERSION = 3;
 const char* const PRODUCT_VERSION = "4.0.0";

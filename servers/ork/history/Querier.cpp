@@ -15,7 +15,7 @@
 
 namespace {
 
-VOR_LOGGER(querierLogger, "DataHistory.HistoryQuerier.Querier")
+VOR_LOGGER_REF(querierLogger, "DataHistory.HistoryQuerier.Querier")
 
 const uint32_t RESULT_CHUNK_SIZE = 131072;
 const int32_t FILTER_MODE = 3;

@@ -10,7 +10,7 @@ namespace {
 const uint32_t UNIT_BITS = 64;
 const uint64_t FULL_UNIT = ~uint64_t(0);
 
-VOR_LOGGER(bitmapLogger, "ork.paging.Bitmap")
+VOR_LOGGER_REF(bitmapLogger, "ork.paging.Bitmap")
 
 uint64_t bitOf(uint32_t block) { return uint64_t(1) << (block % UNIT_BITS); }
 

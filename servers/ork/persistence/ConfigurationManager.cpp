@@ -27,7 +27,7 @@ const int32_t ROLLING_FILE = 2;
 // The largest block size whose block (payload and footer) fits one rolling sub-file.
 const uint64_t MAX_BLOCK_SIZE = (MAX_SUBFILE_BYTES - FOOTER_SIZE) / 8 * 8;
 
-VOR_LOGGER(configurationManagerLogger, "ork.paging.ConfigurationManager")
+VOR_LOGGER_REF(configurationManagerLogger, "ork.paging.ConfigurationManager")
 
 ACE_CString configurationManagerDecimal(uint64_t value) { return toString(static_cast<unsigned long long>(value)); }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-VOR_LOGGER(filePmeLogger, "ork.paging.FilePme")
+VOR_LOGGER_REF(filePmeLogger, "ork.paging.FilePme")
 
 const log4cxx::LevelPtr& filePmeTraceLevel() {
     static log4cxx::LevelPtr level = log4cxx::Level::getAll();

@@ -24,7 +24,7 @@
 
 namespace {
 
-VOR_LOGGER(journalRecoveryLogger, "ork.paging.JournalingManager")
+VOR_LOGGER_REF(journalRecoveryLogger, "ork.paging.JournalingManager")
 
 const char* const METADATA_STORE = "JournalingSessionTagConfig";
 const char* const SESSION_STORE = "JournalingSessions";

@@ -20,7 +20,7 @@
 
 namespace {
 
-VOR_LOGGER(journalingManagerLogger, "ork.paging.JournalingManager")
+VOR_LOGGER_REF(journalingManagerLogger, "ork.paging.JournalingManager")
 
 const int32_t WRITE_PRIORITY = 50;
 const int32_t REMOVE_PRIORITY = 100;

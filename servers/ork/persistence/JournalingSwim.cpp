@@ -15,7 +15,7 @@
 
 namespace {
 
-VOR_LOGGER(journalingSwimLogger, "ork.journaling.JournalingSwim")
+VOR_LOGGER_REF(journalingSwimLogger, "ork.journaling.JournalingSwim")
 
 const log4cxx::LevelPtr& journalingSwimTraceLevel() {
     static log4cxx::LevelPtr level = log4cxx::Level::getDebug();

@@ -23,7 +23,7 @@
 
 namespace {
 
-VOR_LOGGER(pagingManagerLogger, "ork.paging.PagingManager")
+VOR_LOGGER_REF(pagingManagerLogger, "ork.paging.PagingManager")
 
 const char* const AVAILABLE_MEMORY = "AvailableMemory";
 const char* const AVAILABLE_ADDRESS_SPACE = "AvailableVirtualAddressSpace";

@@ -19,7 +19,7 @@ namespace {
 
 enum PmeType { SIMPLE = 0, PLAIN_FILE = 1, PME_ROLLING_FILE = 2 };
 
-VOR_LOGGER(pmeFactoryLogger, "ork.paging.PmeFactory")
+VOR_LOGGER_REF(pmeFactoryLogger, "ork.paging.PmeFactory")
 
 }  // namespace
 

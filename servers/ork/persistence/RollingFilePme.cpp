@@ -18,7 +18,7 @@ namespace {
 
 const int32_t FILE_TYPE = 1;
 
-VOR_LOGGER(rollingFilePmeLogger, "ork.paging.RollingFilePme")
+VOR_LOGGER_REF(rollingFilePmeLogger, "ork.paging.RollingFilePme")
 
 const log4cxx::LevelPtr& rollingFilePmeTraceLevel() {
     static log4cxx::LevelPtr level = log4cxx::Level::getDebug();

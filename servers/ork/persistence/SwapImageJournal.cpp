@@ -18,7 +18,7 @@
 
 namespace {
 
-VOR_LOGGER(swapImageJournalLogger, "ork.paging.SwapImageManager")
+VOR_LOGGER_REF(swapImageJournalLogger, "ork.paging.SwapImageManager")
 
 const char SWAP_IMAGE_JOURNAL_FILL = '0';
 

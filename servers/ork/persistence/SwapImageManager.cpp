@@ -21,7 +21,7 @@
 
 namespace {
 
-VOR_LOGGER(swapImageManagerLogger, "ork.paging.SwapImageManager")
+VOR_LOGGER_REF(swapImageManagerLogger, "ork.paging.SwapImageManager")
 
 const log4cxx::LevelPtr& swapImageManagerTraceLevel() {
     static log4cxx::LevelPtr level = log4cxx::Level::getDebug();

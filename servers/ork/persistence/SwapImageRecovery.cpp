@@ -16,7 +16,7 @@
 
 namespace {
 
-VOR_LOGGER(swapImageRecoveryLogger, "ork.paging.SwapImageManager")
+VOR_LOGGER_REF(swapImageRecoveryLogger, "ork.paging.SwapImageManager")
 
 }  // namespace
 

@@ -18,7 +18,7 @@ const auto compareShare = policyorder::compareShare<SessionScheduleInfo>;
 
 }  // namespace
 
-VOR_LOGGER(R_DataLocality::logger, "ork.policy.R_DataLocality")
+VOR_LOGGER_REF(R_DataLocality::logger, "ork.policy.R_DataLocality")
 
 bool R_DataLocality::getNextTask(Ref<IVorTep> tep, Ref<ITask>& task, Ref<ISSN>& session) {
     return takeNextTask(tep, task, session, false, logger());

@@ -33,7 +33,7 @@ public:
 protected:
     friend class R_DataLocalityTestAccess;
 
-    static log4cxx::LoggerPtr logger();
+    static const log4cxx::LoggerPtr& logger();
     // Asks each session holding more than it deserves for the surplus of
     // its idle instance managers and frees them. Its result is not read.
     bool reclaimIdleTepFromSession(SessionList& ready);

@@ -31,7 +31,7 @@ void R_FCFS::HouseKeepingCall::detach() {
     policy_ = nullptr;
 }
 
-VOR_LOGGER(R_FCFS::logger, "ork.policy.R_FCFS")
+VOR_LOGGER_REF(R_FCFS::logger, "ork.policy.R_FCFS")
 
 void R_FCFS::missingTep(long line) {
     vor::assertFailed("tep != 0", "OrkR_FCFS", line);

@@ -69,7 +69,7 @@ protected:
         R_FCFS* policy_;
     };
 
-    static log4cxx::LoggerPtr logger();
+    static const log4cxx::LoggerPtr& logger();
     // Cancels the housekeeping and waits for a run in progress; once.
     void stopHouseKeeping();
     [[noreturn]] static void missingTep(long line);

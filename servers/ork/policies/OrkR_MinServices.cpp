@@ -28,7 +28,7 @@ bool warnAgain = true;
 
 }  // namespace minservices
 
-VOR_LOGGER(MinServicesTraits::logger, "ork.policy.R_MinimumServices")
+VOR_LOGGER_REF(MinServicesTraits::logger, "ork.policy.R_MinimumServices")
 
 std::atomic<float>& MinServicesTraits::firstCpuFactor() { return minservices::firstCpuFactor; }
 

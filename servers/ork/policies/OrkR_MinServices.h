@@ -45,7 +45,7 @@ struct MinServicesTraits {
     static constexpr const char* Unit = "OrkR_MinServices";
     static constexpr const char* SchedulingName = "Min Services Scheduling";
     static constexpr bool LogsThreadSteps = false;
-    static log4cxx::LoggerPtr logger();
+    static const log4cxx::LoggerPtr& logger();
     static std::atomic<float>& firstCpuFactor();
     typedef MinServicesSessionScheduleInfo SessionInfo;
     typedef MinServicesTepScheduleInfo TepInfo;

@@ -22,7 +22,7 @@ std::atomic<float> firstCpuFactor{0.0f};
 
 }  // namespace
 
-VOR_LOGGER(ProportionTraits::logger, "ork.policy.R_Proportion")
+VOR_LOGGER_REF(ProportionTraits::logger, "ork.policy.R_Proportion")
 
 std::atomic<float>& ProportionTraits::firstCpuFactor() { return ::firstCpuFactor; }
 

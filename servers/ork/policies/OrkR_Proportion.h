@@ -24,7 +24,7 @@ struct ProportionTraits {
     static constexpr const char* Unit = "OrkR_Proportion";
     static constexpr const char* SchedulingName = "Proportional Share Scheduling";
     static constexpr bool LogsThreadSteps = true;
-    static log4cxx::LoggerPtr logger();
+    static const log4cxx::LoggerPtr& logger();
     static std::atomic<float>& firstCpuFactor();
     typedef SessionScheduleInfo SessionInfo;
     typedef TepScheduleInfo TepInfo;

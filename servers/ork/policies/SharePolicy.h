@@ -106,7 +106,7 @@ public:
     virtual bool wake();
 
 protected:
-    static log4cxx::LoggerPtr logger() { return Traits::logger(); }
+    static const log4cxx::LoggerPtr& logger() { return Traits::logger(); }
     // The errors of a missing argument, after the soft assertion where one is named.
     [[noreturn]] static void missingTep(const char* condition, long line);
     [[noreturn]] static void missingSession(const char* condition, long line);

@@ -9,7 +9,7 @@
 
 namespace {
 
-VOR_LOGGER(orkContextLogger, "ork.orkcore.Context")
+VOR_LOGGER_REF(orkContextLogger, "ork.orkcore.Context")
 
 constexpr int64_t NOT_STORED = -1;
 

@@ -37,9 +37,9 @@ constexpr int32_t HIGHEST_PRIORITY = 10000;
 // Locations in a swap image or the journal; -1 is none.
 constexpr int64_t NO_COOKIE = -1;
 
-inline VOR_LOGGER(logger, "ork.orkcore.SSN")
+inline VOR_LOGGER_REF(logger, "ork.orkcore.SSN")
 
-inline VOR_LOGGER(workload, "workload")
+inline VOR_LOGGER_REF(workload, "workload")
 
 // Writes an audit record at DEBUG: the catalogue text, or "ERROR" when the
 // catalogue has none. The arguments are made only when the record is written:

@@ -26,7 +26,7 @@ const char* const INPUT_STORE = "PagingTasksInput";
 const char* const OUTPUT_STORE = "PagingTasksOutput";
 const char* const JOURNAL_STORE = "JournalingTasks";
 
-inline VOR_LOGGER(logger, "ork.orkcore.Task")
+inline VOR_LOGGER_REF(logger, "ork.orkcore.Task")
 
 // Takes the thread's last error and logs it at the level in the error-log
 // form; without one, the code alone in that form.

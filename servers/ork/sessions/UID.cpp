@@ -17,7 +17,7 @@
 
 namespace {
 
-VOR_LOGGER(uidLogger, "ork.orkcore.UID")
+VOR_LOGGER_REF(uidLogger, "ork.orkcore.UID")
 
 constexpr size_t RECORD_LENGTH = 12;
 // Octets 0-3 (the byte-order flag and the alignment before the id) are what the check value covers.

@@ -18,7 +18,7 @@
 
 namespace {
 
-VOR_LOGGER(tepConnectionManagerLogger, "ork.tepconnection.TepConnectionManager")
+VOR_LOGGER_REF(tepConnectionManagerLogger, "ork.tepconnection.TepConnectionManager")
 
 // The table's lock held shared or exclusive for one scope.
 class ReadGuard {

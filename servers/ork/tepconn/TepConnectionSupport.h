@@ -16,7 +16,7 @@
 
 namespace tepconn {
 
-inline VOR_LOGGER(logger, "ork.orkbackend.TepConnectionObject")
+inline VOR_LOGGER_REF(logger, "ork.orkbackend.TepConnectionObject")
 
 // A missing text prints as "0".
 inline const char* textOf(const ACE_CString* text) { return text ? text->c_str() : "0"; }

@@ -60,7 +60,7 @@ public:
     }
 
 private:
-    static VOR_LOGGER(logger, "ork.orkcore.ARM.double")
+    static VOR_LOGGER_REF(logger, "ork.orkcore.ARM.double")
     std::mutex lock_;
     std::vector<std::string> calls_;
 };

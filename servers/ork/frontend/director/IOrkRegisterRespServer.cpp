@@ -16,7 +16,7 @@ using corvCDRMarshal::Owned;
 
 namespace {
 
-VOR_LOGGER(iOrkRegisterRespServerLogger, "ork.IOrkRegisterRespServer")
+VOR_LOGGER_REF(iOrkRegisterRespServerLogger, "ork.IOrkRegisterRespServer")
 
 ACE_CString textOf(const Owned<ACE_CString>& text) { return text ? *text : ACE_CString(); }
 

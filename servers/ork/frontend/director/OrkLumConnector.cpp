@@ -37,7 +37,7 @@ const int32_t CONNECT_TIMEOUT_MS = 180000;
 const uint32_t REGISTER_MODE = 3;
 const long MAX_HOST_NAME = 127;
 
-VOR_LOGGER(orkLumConnectorLogger, "ork.OrkLumConnector")
+VOR_LOGGER_REF(orkLumConnectorLogger, "ork.OrkLumConnector")
 
 // A limit in seconds from the environment, or the default.
 std::chrono::seconds secondsSetting(const char* name, long defaultSeconds) {

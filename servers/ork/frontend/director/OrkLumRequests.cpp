@@ -24,7 +24,7 @@
 
 namespace {
 
-VOR_LOGGER(orkLumRequestsLogger, "ork.OrkLumConnector")
+VOR_LOGGER_REF(orkLumRequestsLogger, "ork.OrkLumConnector")
 
 // The thread's last error, taken; a failure that left none is reported
 // under its own code.

@@ -22,7 +22,7 @@ namespace {
 const char* const NOTIFY = "OrkLumConnector::notifyComponentsAboutShutdown() : ";
 const long SVC_EXIT_WAIT_SECONDS = 5;
 
-VOR_LOGGER(orkLumShutdownLogger, "ork.OrkLumConnector")
+VOR_LOGGER_REF(orkLumShutdownLogger, "ork.OrkLumConnector")
 
 // A participant agrees when its operation succeeds and says so.
 bool agrees(const ShutdownParticipant& participant) {

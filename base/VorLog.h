@@ -13,4 +13,14 @@
             LOG4CXX_LOG(logger, ::log4cxx::Level::getAll(), message);       \
     } while (0)
 
+namespace vor {
+
+// Whether the logger takes lines at level ALL: the cached threshold first, as
+// VOR_LOG_ALL asks.
+inline bool allEnabled(const ::log4cxx::LoggerPtr& logger) {
+    return ::log4cxx::Logger::isTraceEnabledFor(logger) && logger->isEnabledFor(::log4cxx::Level::getAll());
+}
+
+}  // namespace vor
+
 #endif

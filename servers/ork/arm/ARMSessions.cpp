@@ -28,7 +28,7 @@ VOR_LOGGER_REF(workloadLogger, "workload")
 }  // namespace
 
 void ARM::dumpKeepingError() {
-    if (!armLogger()->isDebugEnabled()) return;
+    if (!log4cxx::Logger::isDebugEnabledFor(armLogger())) return;
     IVorErrorInfo* kept = vor::takeLastError();
     dump(5);
     vor::setLastError(kept);
@@ -75,7 +75,7 @@ int32_t ARM::createSession(SessionRequest* request, const Ref<IVorCore2FrontEndS
         bool scheduled = false;
         try {
             created->init();
-            if (workloadLogger()->isDebugEnabled()) {
+            if (log4cxx::Logger::isDebugEnabledFor(workloadLogger())) {
                 const vor::ArgList arguments({toString(created->getId()), m_app->getConsumerId(),
                                               getApplicationName(), created->getName(),
                                               toString(static_cast<uint32_t>(created->getPriority())),
@@ -222,7 +222,7 @@ void ARM::connectionBroken(uint32_t sessionId) {
         if (type->isAbortSessionIfClientDisconnect()) {
             killSessionHelper(session, "connection broken", 1);
             ++m_counts.terminatedByUser;
-            if (workloadLogger()->isDebugEnabled()) {
+            if (log4cxx::Logger::isDebugEnabledFor(workloadLogger())) {
                 const vor::ArgList arguments({session->getSubmissionUser(), toString(sessionId), getApplicationName(),
                                               sessionStateToString(session->getState()), getTasksSummary(session)});
                 LOG4CXX_DEBUG(workloadLogger(), catalogueText(CLIENT_LOST_RECORD, arguments).c_str());

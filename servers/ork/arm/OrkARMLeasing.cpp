@@ -120,7 +120,7 @@ int32_t ARM::onResource(Ref<IXrmRes> resource) {
         return startTep(tepId, resource);
     });
     if (result < 0 && resource) giveBackUnstartedSlot(tepId, resource, result);
-    if (armLogger()->isDebugEnabled()) dump(5);
+    if (log4cxx::Logger::isDebugEnabledFor(armLogger())) dump(5);
     LOG4CXX_DEBUG(armLogger(), "ARM::onResource" << " Finished:  app name: <" << getApplicationName().c_str()
                                                  << ">  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
                                                  << "> code: <" << (result & 0xFFFFFF) << ">");
@@ -173,7 +173,7 @@ int32_t ARM::onReclaimResource(const std::vector<ACE_CString>& hosts, int graceP
         reclaimProvisionedResource(remaining, gracePeriod, releaseOnReclaim != 0);
         return 0;
     });
-    if (armLogger()->isDebugEnabled()) dump(5);
+    if (log4cxx::Logger::isDebugEnabledFor(armLogger())) dump(5);
     LOG4CXX_DEBUG(armLogger(), "ARM::onReclaimResource" << " Finished:  app name: <" << getApplicationName().c_str()
                                                         << ">  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
                                                         << "> code: <" << (result & 0xFFFFFF) << ">");

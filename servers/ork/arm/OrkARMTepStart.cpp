@@ -141,7 +141,7 @@ void ARM::runTepStart(const TepStartRequest& request) {
         giveBackUnstartedSlot(tepId, resource, result);
         delete vor::takeLastError();
     }
-    if (armLogger()->isDebugEnabled()) dump(5);
+    if (log4cxx::Logger::isDebugEnabledFor(armLogger())) dump(5);
     LOG4CXX_DEBUG(armLogger(), "ARM::startTep" << " Finished:  app name: <" << getApplicationName().c_str()
                                                << "> tepId: <" << tepId.c_str() << ">  hr: <" << result
                                                << "> sev: <" << (result < 0 ? 1 : 0) << "> code: <"

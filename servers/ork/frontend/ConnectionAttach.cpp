@@ -47,7 +47,7 @@ ACE_CString claimedUser(const AttributeList& attributes) {
 
 // The session's attach record: owner, id, application, state and task counts.
 void auditAttach(const Ref<ISSN>& session) {
-    if (!workload()->isDebugEnabled()) return;
+    if (!log4cxx::Logger::isDebugEnabledFor(workload())) return;
     const int32_t done = session->getNumDone(), pending = session->getNumPending(), failed = session->getNumError(),
                   cancelled = session->getNumCanceled();
     const ACE_CString counts = "'total=" + toString(done + pending + failed + cancelled) + ";done=" + toString(done) +

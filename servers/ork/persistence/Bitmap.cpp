@@ -28,7 +28,7 @@ void Bitmap::allocateBlock_n(uint32_t n, std::vector<uint32_t>& blocks) {
     uint32_t needed = n;
     uint32_t unit = searchIndex_ / UNIT_BITS;
     uint32_t bit = searchIndex_ % UNIT_BITS;
-    if (bitmapLogger()->isDebugEnabled()) {
+    if (log4cxx::Logger::isDebugEnabledFor(bitmapLogger())) {
         std::ostringstream line;
         line << "Bitmap::allocateBlock_n starting search at unit " << unit << " bit " << bit;
         LOG4CXX_DEBUG(bitmapLogger(), line.str());
@@ -99,7 +99,7 @@ uint32_t Bitmap::getBlocksAvailable() const {
 }
 
 void Bitmap::trace(const char* text) const {
-    if (!bitmapLogger()->isDebugEnabled()) return;
+    if (!log4cxx::Logger::isDebugEnabledFor(bitmapLogger())) return;
     std::ostringstream line;
     line << text << ": BlocksAvailable <" << (totalBlocks_ - blocksAllocated_) << "> BlocksAllocated <"
          << blocksAllocated_ << "> TotalBlocks <" << totalBlocks_ << "> SearchIndex <" << searchIndex_ << ">";

@@ -70,7 +70,7 @@ void ConfigurationManager::init() {
     blocksInLastPme_ = static_cast<uint32_t>(rest == 0 ? blocksPerPme : rest);
     totalUsableDiskSpace_ = blocks * real;
 
-    if (configurationManagerLogger()->isDebugEnabled()) {
+    if (log4cxx::Logger::isDebugEnabledFor(configurationManagerLogger())) {
         std::ostringstream line;
         line << "ConfigurationManager::init" << " exit: RealBlockSize<" << realBlockSize_ << "> Blocks <" << blocks
              << "> Pmes <" << pmes_ << "> BlocksPerPme<" << blocksPerPme_ << "> TotalUsableDiskSpace <"

@@ -27,7 +27,7 @@ const int32_t REMOVE_PRIORITY = 100;
 
 // "<name><finished>hr: <result> sev: <1 when negative> code: <low 24 bits>", at DEBUG.
 void traceFinished(const std::string& head, int32_t result) {
-    if (!journalingManagerLogger()->isDebugEnabled()) return;
+    if (!log4cxx::Logger::isDebugEnabledFor(journalingManagerLogger())) return;
     std::ostringstream line;
     line << head << "hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0) << "> code: <" << vor::messageId(result)
          << ">";
@@ -149,7 +149,7 @@ void JournalingManager::cleanup(bool removeFiles) {
 }
 
 void JournalingManager::dump() {
-    if (!journalingManagerLogger()->isInfoEnabled()) return;
+    if (!log4cxx::Logger::isInfoEnabledFor(journalingManagerLogger())) return;
     ACE_CString text = vor::formatMessage(persist_message::JOURNAL_DUMP, toString(writeQueue_.size()),
                                           toString(removeQueue_.size()), shutdown_ ? "1" : "0");
     LOG4CXX_INFO(journalingManagerLogger(), "JournalingManager::dump : " << text.c_str());

@@ -198,7 +198,7 @@ void PagingManager::joinWorker() {
 }
 
 void PagingManager::dump() {
-    if (!pagingManagerLogger()->isInfoEnabled()) return;
+    if (!log4cxx::Logger::isInfoEnabledFor(pagingManagerLogger())) return;
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         ACE_CString text = vor::formatMessage(persist_message::PAGING_DUMP, toString(readQueue_.size()),
                                               toString(writeQueue_.size()), toString(deleteQueue_.size()),

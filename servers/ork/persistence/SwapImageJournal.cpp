@@ -70,7 +70,7 @@ void SwapImageManager::overwrite(ACE_Message_Block* message, uint32_t length, co
 
 bool SwapImageManager::recoverChain(uint32_t pme, uint32_t first, uint32_t count, RecoveryMap& records) {
     validateLocation(pme, first);
-    if (swapImageJournalLogger()->isTraceEnabled()) {
+    if (log4cxx::Logger::isTraceEnabledFor(swapImageJournalLogger())) {
         std::ostringstream line;
         line << "SwapImageManager::recoverChain reading blocks <" << first << "> to <" << first + count - 1
              << "> of element <" << pme << ">";

@@ -307,7 +307,7 @@ int32_t SwapImageManager::reset() {
         }
         return 0;
     });
-    if (swapImageManagerLogger()->isDebugEnabled()) {
+    if (log4cxx::Logger::isDebugEnabledFor(swapImageManagerLogger())) {
         std::ostringstream text;
         text << "SwapImageManager::reset Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
              << "> code: <" << vor::messageId(result) << ">";

@@ -47,7 +47,7 @@ bool R_DataLocality::scheduleInit(ProportionScheduleInfo& totals, SessionList& r
         std::lock_guard<std::recursive_mutex> freeGuard(m_freeTepsLock);
         bound = static_cast<uint32_t>(m_boundTeps.size());
         free = static_cast<uint32_t>(m_freeTeps.size());
-        if (logger()->isEnabledFor(log4cxx::Level::getAll()))
+        if (vor::allEnabled(logger()))
             for (const auto& entry : m_boundTeps)
                 VOR_LOG_ALL(logger(), "R_DataLocality::scheduleInit tep <" << entry.first.c_str()
                                                                            << "> bound to session <"

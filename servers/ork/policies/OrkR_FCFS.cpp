@@ -135,7 +135,7 @@ void R_FCFS::returnResources(std::vector<Ref<IVorTep>> teps) {
             vor::setLastError(nullptr);
             if (tep->removeContext() < 0) {
                 std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-                if (error && logger()->isDebugEnabled())
+                if (error && log4cxx::Logger::isDebugEnabledFor(logger()))
                     LOG4CXX_DEBUG(logger(), "R_FCFS::returnResources " << vor::errorLogText(*error).c_str());
             }
         }

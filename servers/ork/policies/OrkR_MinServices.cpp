@@ -114,7 +114,7 @@ void R_MinServices::updateScheduledSsnInfo(const MinServicesSessionScheduleInfo&
 }
 
 void R_MinServices::dumpSessionScheduleInfo(const MinServicesSessionScheduleInfo& ssnInfo) {
-    if (!logger()->isDebugEnabled()) return;
+    if (!log4cxx::Logger::isDebugEnabledFor(logger())) return;
     LOG4CXX_DEBUG(logger(), "R_MinServices::dumpSessionScheduleInfo Session <"
                                 << ssnInfo.m_ssn->getId() << "> occupied Tep <" << ssnInfo.m_ownedTeps
                                 << " > eligible Tep <" << ssnInfo.m_eligibleTeps << " > minServices <"

@@ -104,7 +104,7 @@ bool R_MinServices::scheduleInit(MinServicesScheduleInfo& totals, SessionList& r
         std::lock_guard<std::recursive_mutex> freeGuard(m_freeTepsLock);
         bound = static_cast<uint32_t>(m_boundTeps.size());
         free = static_cast<uint32_t>(m_numFreeTeps);
-        if (logger()->isEnabledFor(log4cxx::Level::getAll()))
+        if (vor::allEnabled(logger()))
             for (const auto& entry : m_boundTeps) {
                 VOR_LOG_ALL(logger(), "R_MinServices::scheduleInit tep <" << entry.first.c_str()
                                                                           << "> bound to session <"
@@ -292,7 +292,7 @@ bool R_MinServices::allocateMinServices(MinServicesScheduleInfo& totals, Session
             scheduled.splice(scheduled.end(), ready, ready.begin());
         }
     }
-    if (logger()->isDebugEnabled()) {
+    if (log4cxx::Logger::isDebugEnabledFor(logger())) {
         std::map<uint32_t, MinServicesSessionScheduleInfo> sessions;
         {
             std::lock_guard<std::recursive_mutex> guard(m_sessionsLock);

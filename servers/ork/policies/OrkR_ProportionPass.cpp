@@ -56,7 +56,7 @@ bool R_Proportion::scheduleInit(ProportionScheduleInfo& totals, SessionList& rea
         std::lock_guard<std::recursive_mutex> freeGuard(m_freeTepsLock);
         bound = static_cast<uint32_t>(m_boundTeps.size());
         free = static_cast<uint32_t>(m_numFreeTeps);
-        if (logger()->isEnabledFor(log4cxx::Level::getAll()))
+        if (vor::allEnabled(logger()))
             for (const auto& entry : m_boundTeps) {
                 VOR_LOG_ALL(logger(), "R_Proportion::scheduleInit tep <" << entry.first.c_str() << "> bound to session <"
                                                                          << entry.second.m_ssnId << ">.");

@@ -59,7 +59,7 @@ inline void removeContext(const char* owner, const char* operation, const Ref<IV
     vor::setLastError(nullptr);
     if (tep->removeContext() >= 0) return;
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error && log->isDebugEnabled())
+    if (error && log4cxx::Logger::isDebugEnabledFor(log))
         LOG4CXX_DEBUG(log, owner << "::" << operation << " " << vor::errorLogText(*error).c_str());
 }
 

@@ -251,7 +251,7 @@ void SSN::close() {
     m_core2FEPtr = nullptr;
     m_endTime = ACE_OS::time();
     cleanup(true);
-    if (ssn_support::logger()->isDebugEnabled()) dump();
+    if (log4cxx::Logger::isDebugEnabledFor(ssn_support::logger())) dump();
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::close Finished:  Session id: <" << m_id << ">");
 }
 
@@ -556,7 +556,7 @@ void SSN::dump() {
                                 << m_numDone.load() << "> numCancel: <" << m_numCanceled.load() << "> numError: <"
                                 << m_numError.load() << "> Idle: <" << idle << "> Active: <" << active
                                 << "> Waiting: <" << waiting << "> Total: <" << idle + active + waiting << ">");
-    if (ssn_support::logger()->isEnabledFor(log4cxx::Level::getAll())) {
+    if (vor::allEnabled(ssn_support::logger())) {
         for (const SessionTeps::TepMap* teps :
              {&m_teps.m_activeTeps, &m_teps.m_idleTeps, &m_teps.m_waMap})
             for (const auto& entry : *teps) entry.second->dump(DUMP_ALL);

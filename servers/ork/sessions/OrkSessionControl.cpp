@@ -73,7 +73,7 @@ int32_t SSN::killTask(const std::vector<VorTaskId>& taskIds, const ACE_CString& 
             }
             results.push_back(result.release());
         }
-        if (ssn_support::logger()->isDebugEnabled()) dump();
+        if (log4cxx::Logger::isDebugEnabledFor(ssn_support::logger())) dump();
     }
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::killTask Finished.");
     return 0;

@@ -102,7 +102,7 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
     deleteTaskSubmission(input);
     VOR_LOG_ALL(ssn_support::logger(), "SSN::addTask Task id: <" << newId << "> Session Id: <" << m_id << "> PendQLength: <"
                                                     << m_pendQ.size() << ">");
-    if (ssn_support::logger()->isDebugEnabled()) dump();
+    if (log4cxx::Logger::isDebugEnabledFor(ssn_support::logger())) dump();
     logFinished("SSN::addTask", m_id, result);
     return result;
 }

@@ -132,7 +132,7 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
 
     if (!held) sendResult(task, frontEnd);
     if (pagesTaskData()) requestTaskWrite(ORK_SESSION_RESULTS_OUTPUT_STORE, task);
-    if (ssn_support::logger()->isDebugEnabled()) dump();
+    if (log4cxx::Logger::isDebugEnabledFor(ssn_support::logger())) dump();
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onResult Finished, Session id: <" << m_id << "> taskId: <" << taskId << "> tepId: <"
                                                                     << tepId.c_str() << ">");
 }

@@ -46,7 +46,7 @@ inline VOR_LOGGER_REF(workload, "workload")
 // most runs write none, and the task road makes several per task.
 template <class MakeArguments>
 void audit(uint32_t messageId, MakeArguments makeArguments) {
-    if (!workload()->isDebugEnabled()) return;
+    if (!log4cxx::Logger::isDebugEnabledFor(workload())) return;
     ACE_CString text;
     if (KeloI18n::instance()->i18n(static_cast<int32_t>(messageId), makeArguments(), text) < 0) {
         delete vor::takeLastError();

@@ -94,7 +94,7 @@ int32_t TepConnectionObject::getTaskById(VorTaskId taskId, Ref<ITask>& task) {
     {
         Guard guard(m_lock);
         // Named only by the debug lines: a session's questions do not pay for it.
-        if (logger()->isDebugEnabled()) boundService(serviceId, servicePid);
+        if (log4cxx::Logger::isDebugEnabledFor(logger())) boundService(serviceId, servicePid);
         // The bound session's task first, then one of an earlier session.
         if (const Ref<ITask>* held = m_tasks.heldForAnySession(boundSessionId(), taskId)) {
             task = *held;
@@ -120,7 +120,7 @@ void TepConnectionObject::getTaskList(std::vector<Ref<ITask>>& tasks) {
     {
         Guard guard(m_lock);
         // Named only by the debug lines: a session's questions do not pay for it.
-        if (logger()->isDebugEnabled()) boundService(serviceId, servicePid);
+        if (log4cxx::Logger::isDebugEnabledFor(logger())) boundService(serviceId, servicePid);
         for (const Ref<ITask>& task : m_tasks.all())
             if (task) tasks.push_back(task);
     }
@@ -136,7 +136,7 @@ void TepConnectionObject::dequeueTasks(std::vector<Ref<ITask>>& tasks) {
     {
         Guard guard(m_lock);
         // Named only by the debug lines: a session's questions do not pay for it.
-        if (logger()->isDebugEnabled()) boundService(serviceId, servicePid);
+        if (log4cxx::Logger::isDebugEnabledFor(logger())) boundService(serviceId, servicePid);
         const std::vector<Ref<ITask>> taken = m_tasks.takeAll();
         tasks.insert(tasks.end(), taken.begin(), taken.end());
     }

@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <log4cxx/logger.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -64,11 +65,17 @@ void fetchAhead(const std::vector<iovec>& pieces) {
 }
 
 // Adds a message's pieces; false when memory ran out (nothing added).
+// The list grows by doubling: a queue behind a long write takes thousands of
+// messages, and growing it by each message's own pieces copied the whole
+// list at every send.
 bool appendPieces(std::vector<iovec>& to, int32_t count, const char* const buffers[], const size_t lengths[]) {
-    try {
-        to.reserve(to.size() + static_cast<size_t>(count));
-    } catch (const std::bad_alloc&) {
-        return false;
+    const size_t needed = to.size() + static_cast<size_t>(count);
+    if (needed > to.capacity()) {
+        try {
+            to.reserve(std::max(needed, 2 * to.capacity()));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     }
     for (int32_t i = 0; i < count; ++i) to.push_back({const_cast<char*>(buffers[i]), buffers[i] ? lengths[i] : 0});
     return true;

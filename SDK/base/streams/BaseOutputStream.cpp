@@ -141,8 +141,17 @@ int32_t BaseOutputStream::writeBytes(const void* data, uint32_t size, int32_t) {
         writeHeader();
         baseOutputStreamCheck(writer_->write_octet(KELO_BYTES), "outputStream.writeBytes.type", __LINE__);
         baseOutputStreamCheck(writer_->write_ulong(size), "outputStream.writeBytes.length", __LINE__);
-        baseOutputStreamCheck(writer_->write_octet_array(static_cast<const ACE_CDR::Octet*>(data), size),
-              "OutputStream.writeBytes.data", __LINE__);
+        // What the current block has left takes the head of the array: ACE
+        // grows by a block of at least twice the whole array, which the
+        // recycling header then takes into the size class above (a 1 kB
+        // input took a 4 kB block beside its first one).
+        const auto* bytes = static_cast<const ACE_CDR::Octet*>(data);
+        const size_t room = writer_->current()->space();
+        const uint32_t head = size > room ? static_cast<uint32_t>(room) : 0;
+        if (head != 0)
+            baseOutputStreamCheck(writer_->write_octet_array(bytes, head), "OutputStream.writeBytes.data", __LINE__);
+        baseOutputStreamCheck(writer_->write_octet_array(bytes + head, size - head), "OutputStream.writeBytes.data",
+                              __LINE__);
         return 0;
     });
 }

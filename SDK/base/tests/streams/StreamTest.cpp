@@ -312,6 +312,38 @@ TEST_F(StreamTest, ValueCrossingIntoAChainedBlockKeepsItsAlignment) {
     EXPECT_EQ(expected.size(), size);
 }
 
+// A byte array longer than its block has left is split over two blocks:
+// the octets are those of one array, also when the stream is reset and its
+// chained blocks are written again.
+TEST_F(StreamTest, ByteArrayOutgrowingItsBlockIsExactlyItsOctets) {
+    for (uint32_t length : {1u, 400u, 505u, 506u, 600u, 1024u, 3000u, 70000u}) {
+        for (int leading = 0; leading < 4; ++leading) {
+            SCOPED_TRACE(testing::Message() << length << " bytes after " << leading << " chars");
+            std::string bytes(length, '\0');
+            for (uint32_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i * 7 + 1);
+            std::string expected = octets("01");
+            for (int i = 0; i < leading; ++i) expected += std::string{static_cast<char>(KELO_CHAR), 'c'};
+            expected += static_cast<char>(KELO_BYTES);
+            while (expected.size() % 4) expected += '\0';
+            for (int b = 0; b < 4; ++b) expected += static_cast<char>((length >> (8 * b)) & 0xff);
+            expected += bytes;
+            expected += static_cast<char>(KELO_UINT64);
+            while (expected.size() % 8) expected += '\0';
+            expected += octets("09 00 00 00 00 00 00 00");
+            OutputStream out;
+            for (int round = 0; round < 2; ++round) {
+                ASSERT_EQ(0, out->reset());
+                const char c = 'c';
+                for (int i = 0; i < leading; ++i) ASSERT_EQ(0, out->write(&c, KELO_CHAR, 0));
+                ASSERT_EQ(0, out->writeBytes(bytes.data(), length, 0));
+                const uint64_t nine = 9;
+                ASSERT_EQ(0, out->write(&nine, KELO_UINT64, 0));
+                EXPECT_EQ(hexOf(expected), hexOf(out.body())) << "round " << round;
+            }
+        }
+    }
+}
+
 TEST_F(StreamTest, InputResetRewindsAndSetMessageBlockEmpties) {
     InputStream in(octets(WORKED_EXAMPLE));
     int32_t number = 0;

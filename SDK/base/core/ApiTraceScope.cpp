@@ -9,7 +9,10 @@ ApiTraceScope::ApiTraceScope(const char* method, const log4cxx::LoggerPtr& logge
     : method_(method),
       logger_(logger.get()),
       address_(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(object))),
-      active_(logger && logger->isDebugEnabled()) {
+      // The logger's cached threshold answers first, as log4cxx's own macros ask:
+      // every method of the library opens a scope, and the full look walks the
+      // logger's hierarchy each time.
+      active_(log4cxx::Logger::isDebugEnabledFor(logger)) {
     if (!active_) return;
     exceptionsAtEntry_ = std::uncaught_exceptions();
     if (logger_->isEnabledFor(log4cxx::Level::getAll()))

@@ -4,8 +4,6 @@
 #include "SDK/base/core/InterfaceIds.h"
 #include "base/VorLogger.h"
 
-#include <ace/Guard_T.h>
-
 namespace kelo {
 
 namespace {
@@ -69,26 +67,21 @@ int32_t BaseServiceContext::getLastInterruptEvent(int32_t* event, int32_t* timeo
 }
 
 void BaseServiceContext::setInterruptEvent(int32_t type, int32_t value) {
-    ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_interruptLock);
-    m_interruptEventType = type;
-    m_interruptEventValue = value;
+    const uint64_t word = static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32 | static_cast<uint32_t>(value);
+    m_interruptEvent.store(word, std::memory_order_release);
 }
 
 void BaseServiceContext::interruptEvent(int32_t& type, int32_t& value) {
-    ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(m_interruptLock);
-    type = m_interruptEventType;
-    value = m_interruptEventValue;
+    const uint64_t word = m_interruptEvent.load(std::memory_order_acquire);
+    type = static_cast<int32_t>(static_cast<uint32_t>(word >> 32));
+    value = static_cast<int32_t>(static_cast<uint32_t>(word));
 }
 
 int32_t BaseServiceContext::setControlCode(int32_t code) {
-    ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_controlCodeLock);
-    m_controlCode = code;
+    m_controlCode.store(code, std::memory_order_release);
     return 0;
 }
 
-int32_t BaseServiceContext::getControlCode() {
-    ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(m_controlCodeLock);
-    return m_controlCode;
-}
+int32_t BaseServiceContext::getControlCode() { return m_controlCode.load(std::memory_order_acquire); }
 
 }  // namespace kelo

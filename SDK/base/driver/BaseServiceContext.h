@@ -4,8 +4,7 @@
 #include "SDK/base/core/BaseObjectRoot.h"
 #include "SDK/base/public/IServiceContext.h"
 
-#include <ace/RW_Thread_Mutex.h>
-
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,8 +15,9 @@ namespace kelo {
 // driver, which fills it from the instance manager's requests. It holds a
 // reference to itself for its whole life and never deletes itself, so its
 // users' AddRef and Release can never end it; its owner does. The interrupt
-// event's two values are written and read together under one reader/writer
-// lock, the control code under another; the texts are not locked.
+// event's two values are written and read together as one atomic word, the
+// control code as another (each task sets and reads both, and a lock pair
+// cost more than the task's own use of them); the texts are not locked.
 class BaseServiceContext : public BaseObjectRoot, public IServiceContext2 {
 public:
     BaseServiceContext();
@@ -63,11 +63,9 @@ private:
     static const char* textOf(const OwnedText& text) { return text ? text->c_str() : nullptr; }
 
     OwnedText m_serviceName;
-    int32_t m_interruptEventType = 0;
-    int32_t m_interruptEventValue = 0;
-    ACE_RW_Thread_Mutex m_interruptLock;
-    int32_t m_controlCode = 0;
-    ACE_RW_Thread_Mutex m_controlCodeLock;
+    // The kind in the high half, the value's bits in the low half.
+    std::atomic<uint64_t> m_interruptEvent{0};
+    std::atomic<int32_t> m_controlCode{0};
     OwnedText m_applicationName;
     OwnedText m_consumerId;
     OwnedText m_deployDirectory;

@@ -9,6 +9,8 @@
 
 #include <ace/Message_Block.h>
 
+#include <charconv>
+
 namespace kelo {
 
 namespace {
@@ -36,7 +38,7 @@ int32_t BaseTaskContext::getSessionId(const char** sessionId) {
     return runBoundary(BASE_TASK_CONTEXT_UNIT, __LINE__, [&]() -> int32_t {
         ApiTraceScope trace("BaseTaskContext::getSessionId", baseTaskContextLogger(), this);
         if (!sessionId) raise(KELO_E_NULL_ARGUMENT, "sessionId", BASE_TASK_CONTEXT_UNIT, __LINE__);
-        *sessionId = m_sessionIdText.c_str();
+        *sessionId = m_sessionIdText;
         return 0;
     });
 }
@@ -45,7 +47,7 @@ int32_t BaseTaskContext::getTaskId(const char** taskId) {
     return runBoundary(BASE_TASK_CONTEXT_UNIT, __LINE__, [&]() -> int32_t {
         ApiTraceScope trace("BaseTaskContext::getTaskId", baseTaskContextLogger(), this);
         if (!taskId) raise(KELO_E_NULL_ARGUMENT, "taskId", BASE_TASK_CONTEXT_UNIT, __LINE__);
-        *taskId = m_taskIdText.c_str();
+        *taskId = m_taskIdText;
         return 0;
     });
 }
@@ -84,14 +86,21 @@ int32_t BaseTaskContext::discardTaskInput() {
     });
 }
 
+void BaseTaskContext::formatId(uint32_t id, IdText& text) {
+    *std::to_chars(text, text + sizeof text - 1, id).ptr = '\0';
+}
+
+// Set before every task: a session's tasks keep its id, and a text is made only for a new id.
 void BaseTaskContext::setSessionId(uint32_t sessionId) {
+    if (sessionId == m_sessionId) return;
     m_sessionId = sessionId;
-    m_sessionIdText = std::to_string(sessionId);
+    formatId(sessionId, m_sessionIdText);
 }
 
 void BaseTaskContext::setTaskId(uint32_t taskId) {
+    if (taskId == m_taskId) return;
     m_taskId = taskId;
-    m_taskIdText = std::to_string(taskId);
+    formatId(taskId, m_taskIdText);
 }
 
 void BaseTaskContext::setInput(ACE_Message_Block* input) {

@@ -6,7 +6,6 @@
 #include "SDK/base/core/InterfaceSmartPtr.h"
 
 #include <cstdint>
-#include <string>
 
 class ACE_Message_Block;
 
@@ -44,10 +43,15 @@ protected:
     void destroy() override {}
 
 private:
+    // The decimal text of an id: ten digits at most and the terminator.
+    typedef char IdText[11];
+    // Writes the id's text into the buffer.
+    static void formatId(uint32_t id, IdText& text);
+
     uint32_t m_sessionId = 0;
-    std::string m_sessionIdText = "0";
+    IdText m_sessionIdText = "0";
     uint32_t m_taskId = 0;
-    std::string m_taskIdText = "0";
+    IdText m_taskIdText = "0";
     ACE_Message_Block* m_input = nullptr;
     InterfaceSmartPtr<IOutputStream> m_output;
 };

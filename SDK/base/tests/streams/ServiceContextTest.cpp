@@ -234,6 +234,31 @@ TEST(ServiceContextTest, TaskOutputIsHeldAndHandedOnByReference) {
     EXPECT_STREQ("7", text);
 }
 
+// The texts follow each id set, whether it changed or not, up to the largest one.
+TEST(ServiceContextTest, TaskContextIdTextsFollowEveryId) {
+    BaseTaskContext context;
+    const char* text = nullptr;
+    ASSERT_EQ(0, context.getTaskId(&text));
+    EXPECT_STREQ("0", text);
+    ASSERT_EQ(0, context.getSessionId(&text));
+    EXPECT_STREQ("0", text);
+    const struct {
+        uint32_t id;
+        const char* text;
+    } cases[] = {{4294967295u, "4294967295"}, {4294967295u, "4294967295"}, {9, "9"}, {0, "0"}, {1000000000u, "1000000000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        context.setTaskId(c.id);
+        context.setSessionId(c.id);
+        EXPECT_EQ(c.id, context.taskId());
+        EXPECT_EQ(c.id, context.sessionId());
+        ASSERT_EQ(0, context.getTaskId(&text));
+        EXPECT_STREQ(c.text, text);
+        ASSERT_EQ(0, context.getSessionId(&text));
+        EXPECT_STREQ(c.text, text);
+    }
+}
+
 TEST(ServiceContextTest, InterfacesAndTextsOfTheServiceContext) {
     BaseServiceContext context;
     void* out = nullptr;

@@ -118,9 +118,15 @@ void ServiceDriver::handleRequest(uint32_t opCode, si::BasicServiceRequest& requ
             // Each task starts without output: a call that sets none answers with none.
             taskContext_.dropOutput();
             const int32_t result = container_.invoke(&taskContext_);
-            ServiceDriverRequestsHeldBlock output(result >= 0 ? taskContext_.outputBlock() : nullptr);
-            answer(si::OP_INVOKE_RESPONSE, result, output.get(), 0);
+            {
+                ServiceDriverRequestsHeldBlock output(result >= 0 ? taskContext_.outputBlock() : nullptr);
+                answer(si::OP_INVOKE_RESPONSE, result, output.get(), 0);
+            }
             if (result >= 0) taskContext_.setInput(nullptr);
+            // The output goes once its answer is written, while its blocks are
+            // still in this processor's cache, and not at the start of the next
+            // task, where letting it go would delay that task's answer.
+            taskContext_.dropOutput();
             return;
         }
         case si::OP_UPDATE_SESSION: {

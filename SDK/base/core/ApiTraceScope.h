@@ -3,6 +3,7 @@
 
 #include <log4cxx/logger.h>
 
+#include <cstdint>
 #include <string>
 
 namespace kelo {
@@ -13,10 +14,21 @@ namespace kelo {
 //   "<method>(this:<address>) ... [Leaving]" at the end, or
 //   "... [Leaving - before end reached]" when an exception leaves the method.
 // The address is the object's full address as an unsigned decimal number.
+// Every method of the library opens one (a task's streams open dozens), so
+// an inactive scope costs only the logger's cached threshold, read inline as
+// log4cxx's own macros read it; the rest is out of line.
 class ApiTraceScope {
 public:
-    ApiTraceScope(const char* method, const log4cxx::LoggerPtr& logger, const void* object);
-    ~ApiTraceScope();
+    ApiTraceScope(const char* method, const log4cxx::LoggerPtr& logger, const void* object)
+        : method_(method),
+          logger_(logger.get()),
+          address_(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(object))),
+          active_(log4cxx::Logger::isDebugEnabledFor(logger)) {
+        if (active_) enter();
+    }
+    ~ApiTraceScope() {
+        if (active_) leave();
+    }
     ApiTraceScope(const ApiTraceScope&) = delete;
     ApiTraceScope& operator=(const ApiTraceScope&) = delete;
 
@@ -26,6 +38,10 @@ public:
     std::string prefix() const;
 
 private:
+    void enter();
+    // Lets nothing out: it may run during unwinding.
+    void leave() noexcept;
+
     const char* method_;
     // Not counted: the logger's hierarchy keeps it, and every method of the
     // library opens a scope.

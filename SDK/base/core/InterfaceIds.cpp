@@ -76,6 +76,7 @@ INTERNAL_ID(IConnectionRouter, "AAA1A05F-489D-4f67-B20D-AC21199377DC")
 
 namespace kelo {
 
-bool sameInterfaceId(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+// Most queries pass the id's own text, so the same address answers before any comparison.
+bool sameInterfaceId(const char* a, const char* b) { return a && b && (a == b || std::strcmp(a, b) == 0); }
 
 }  // namespace kelo

@@ -3,18 +3,12 @@
 namespace kelo {
 inline namespace cppapi {
 
-int32_t KeloReferable::addRef() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return ++count_;
-}
+// A new reference comes from one already held, so adding needs no ordering;
+// the last release orders every holder's use before the object goes.
+int32_t KeloReferable::addRef() { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 int32_t KeloReferable::release() {
-    int32_t remaining;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        remaining = --count_;
-    }
-    // The lock is left before the object goes with it.
+    const int32_t remaining = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (remaining == 0) delete this;
     return remaining;
 }

@@ -1,8 +1,8 @@
 #ifndef SDK_CPP_KELOREFERABLE_H
 #define SDK_CPP_KELOREFERABLE_H
 
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 
 // The C++ API lives in an inline namespace of kelo: its names are kelo::...,
 // while its symbols stay apart from kelobase's own internal classes, which a
@@ -11,8 +11,10 @@ namespace kelo {
 inline namespace cppapi {
 
 // Base of the API's counted objects: the count starts at 0, each addRef and
-// release changes it under the object's lock, and the release that brings
-// it to 0 deletes the object. A copy is a new object with its own count.
+// release changes it in one atomic step (each task counts its contexts and
+// streams several times; a lock for each step cost a lock and its release),
+// and the release that brings it to 0 deletes the object. A copy is a new
+// object with its own count.
 class KeloReferable {
 public:
     KeloReferable() = default;
@@ -25,8 +27,7 @@ public:
     int32_t release();
 
 private:
-    int32_t count_ = 0;
-    std::mutex lock_;
+    std::atomic<int32_t> count_{0};
 };
 
 }  // namespace cppapi

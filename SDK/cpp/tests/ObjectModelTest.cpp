@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -236,6 +239,34 @@ struct FakeObject : public kelo::IObjectUnknown {
     int refs = 1;
     bool throwOnRelease = false;
 };
+
+// Holders on many threads at once: no step of the count is lost, and only
+// the last release deletes the object, once.
+TEST(ObjectModelTest, CountsFromManyThreadsAtOnceAndTheLastReleaseDeletesOnce) {
+    struct Counted : public kelo::KeloReferable {
+        explicit Counted(std::atomic<int>* deleted) : deleted_(deleted) {}
+        ~Counted() override { ++*deleted_; }
+        std::atomic<int>* deleted_;
+    };
+    std::atomic<int> deleted{0};
+    Counted* object = new Counted(&deleted);
+    const int THREADS = 8;
+    object->addRef();
+    for (int i = 0; i < THREADS; ++i) object->addRef();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < THREADS; ++i)
+        threads.emplace_back([object] {
+            for (int step = 0; step < 100000; ++step) {
+                object->addRef();
+                object->release();
+            }
+            object->release();
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(0, deleted.load());
+    EXPECT_EQ(0, object->release());
+    EXPECT_EQ(1, deleted.load());
+}
 
 TEST(ObjectModelTest, InterfaceHolderTakesOutParametersWithoutAddRef) {
     FakeObject object;

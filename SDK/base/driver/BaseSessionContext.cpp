@@ -49,8 +49,7 @@ int32_t BaseSessionContext::getCommonData(IInputStream** commonData) {
         ApiTraceScope trace("BaseSessionContext::getCommonData", baseSessionContextLogger(), this);
         ObjectLock lock(objectLock(), BASE_SESSION_CONTEXT_UNIT, __LINE__);
         openContextMessage(m_commonData, commonData,
-                           {"SessionContext.getCommonData", "SessionContext.getCommonData.iKeloAllocateInputStream",
-                            "SessionContext.getCommonData.QI.stream.IObjectUnknown"},
+                           {"SessionContext.getCommonData", "SessionContext.getCommonData.iKeloAllocateInputStream"},
                            BASE_SESSION_CONTEXT_UNIT);
         return 0;
     });

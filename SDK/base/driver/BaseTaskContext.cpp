@@ -71,8 +71,7 @@ int32_t BaseTaskContext::getInputMessage(IInputStream** input) {
         ApiTraceScope trace("BaseTaskContext::getInputMessage", baseTaskContextLogger(), this);
         ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
         openContextMessage(m_input, input,
-                           {"TaskContext.getInputMessage", "TaskContext.getInputMessage.iKeloAllocateInputStream",
-                            "TaskContext.getMessage.QI.stream.IObjectUnknown"},
+                           {"TaskContext.getInputMessage", "TaskContext.getInputMessage.iKeloAllocateInputStream"},
                            BASE_TASK_CONTEXT_UNIT);
         return 0;
     });

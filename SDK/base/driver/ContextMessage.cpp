@@ -2,7 +2,6 @@
 
 #include "SDK/base/core/ApiRaise.h"
 #include "SDK/base/streams/BaseInputStream.h"
-#include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
 #include "SDK/base/core/KeloErrors.h"
 #include "SDK/base/streams/StreamAllocation.h"
@@ -32,9 +31,6 @@ void openContextMessage(ACE_Message_Block* block, IInputStream** out, const Cont
     if (allocated < 0) raiseLastOr(allocated, texts.allocation, unit, __LINE__);
     // The stream reads the context's block in place; the context keeps it.
     static_cast<BaseInputStream*>(stream.get())->setMessageBlock(block);
-    InterfaceSmartPtr<IObjectUnknown> unknown;
-    const int32_t queried = stream->QueryInterface(IID_IObjectUnknown, reinterpret_cast<void**>(&unknown));
-    if (queried < 0) raiseLastOr(queried, texts.query, unit, __LINE__);
     *out = stream.detach();
 }
 

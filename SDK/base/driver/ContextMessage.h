@@ -8,11 +8,10 @@ class ACE_Message_Block;
 namespace kelo {
 
 // The texts of one context reader: the parameter of its catalogue messages
-// ("SessionContext.getCommonData") and the descriptions of its two later steps.
+// ("SessionContext.getCommonData") and the description of its allocation.
 struct ContextMessageTexts {
     const char* reader;
     const char* allocation;
-    const char* query;
 };
 
 // The one way a context hands out the message it holds (the caller holds

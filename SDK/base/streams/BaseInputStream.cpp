@@ -49,7 +49,7 @@ void BaseInputStream::setMessageBlock(ACE_Message_Block* block) {
     freeCDR();
     if (!block || block->length() == 0) return;
     block_ = block->duplicate();
-    reader_.reset(new OffsetCdrReader(block_->rd_ptr(), block_->length()));
+    reader_.emplace(block_->rd_ptr(), block_->length());
     readHeader();
 }
 

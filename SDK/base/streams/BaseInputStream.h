@@ -6,7 +6,7 @@
 #include "SDK/base/streams/OffsetCdrReader.h"
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 
 class ACE_Message_Block;
 
@@ -47,7 +47,8 @@ private:
     void readCharacters(char* buffer);
 
     ACE_Message_Block* block_ = nullptr;
-    std::unique_ptr<OffsetCdrReader> reader_;
+    // Made afresh over each block set, in place: a stream is made for every task input.
+    std::optional<OffsetCdrReader> reader_;
     // The length of a string item read just before; a characters item may
     // not hold more octets than the caller's buffer sized from it.
     bool haveStringLength_ = false;

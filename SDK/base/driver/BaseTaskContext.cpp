@@ -102,15 +102,34 @@ void BaseTaskContext::setTaskId(uint32_t taskId) {
     formatId(taskId, m_taskIdText);
 }
 
-void BaseTaskContext::setInput(ACE_Message_Block* input) {
-    ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
+void BaseTaskContext::replaceInput(ACE_Message_Block* input) {
     if (m_input) m_input->release();
     m_input = input;
 }
 
+void BaseTaskContext::releaseOutput() { m_output.release(); }
+
+void BaseTaskContext::setInput(ACE_Message_Block* input) {
+    ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
+    replaceInput(input);
+}
+
 void BaseTaskContext::dropOutput() {
     ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
-    m_output.release();
+    releaseOutput();
+}
+
+// The driver's two steps of every task: one lock each instead of two.
+void BaseTaskContext::beginTask(ACE_Message_Block* input) {
+    ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
+    replaceInput(input);
+    releaseOutput();
+}
+
+void BaseTaskContext::endTask(bool releaseInput) {
+    ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
+    if (releaseInput) replaceInput(nullptr);
+    releaseOutput();
 }
 
 ACE_Message_Block* BaseTaskContext::outputBlock() {

@@ -35,6 +35,12 @@ public:
     void setInput(ACE_Message_Block* input);
     // Lets the output stream go (each invoke starts without output).
     void dropOutput();
+    // A task begins: takes over its input as setInput does and lets any
+    // output go, under one taking of the lock.
+    void beginTask(ACE_Message_Block* input);
+    // A task's answer is written: lets its output go and, when releaseInput,
+    // its input too, under one taking of the lock.
+    void endTask(bool releaseInput);
     // A new reference to the output stream's body, or null when no output
     // is held or it has no octets.
     ACE_Message_Block* outputBlock();
@@ -43,6 +49,10 @@ protected:
     void destroy() override {}
 
 private:
+    // Each with the object lock held.
+    void replaceInput(ACE_Message_Block* input);
+    void releaseOutput();
+
     // The decimal text of an id: ten digits at most and the terminator.
     typedef char IdText[11];
     // Writes the id's text into the buffer.

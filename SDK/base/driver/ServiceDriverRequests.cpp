@@ -114,19 +114,18 @@ void ServiceDriver::handleRequest(uint32_t opCode, si::BasicServiceRequest& requ
             auto& invoke = static_cast<si::InvokeServiceRequest&>(request);
             taskContext_.setSessionId(invoke.getSessionId());
             taskContext_.setTaskId(invoke.getTaskId());
-            taskContext_.setInput(invoke.takeInput());
             // Each task starts without output: a call that sets none answers with none.
-            taskContext_.dropOutput();
+            taskContext_.beginTask(invoke.takeInput());
             const int32_t result = container_.invoke(&taskContext_);
             {
                 ServiceDriverRequestsHeldBlock output(result >= 0 ? taskContext_.outputBlock() : nullptr);
                 answer(si::OP_INVOKE_RESPONSE, result, output.get(), 0);
             }
-            if (result >= 0) taskContext_.setInput(nullptr);
             // The output goes once its answer is written, while its blocks are
             // still in this processor's cache, and not at the start of the next
-            // task, where letting it go would delay that task's answer.
-            taskContext_.dropOutput();
+            // task, where letting it go would delay that task's answer; a
+            // failed task's input stays until the next task.
+            taskContext_.endTask(result >= 0);
             return;
         }
         case si::OP_UPDATE_SESSION: {

@@ -87,9 +87,15 @@ bool readIdleSinceLastLook(const std::vector<unsigned>& processors) {
     return idle;
 }
 
+// With two processors or fewer, a spinning thread holds a processor that
+// the thread it waits for (in this process or the next one on the road)
+// needs: bound to two, a synchronous task's median round trip was 5 to 15%
+// longer with the spin than without, and throughput no better.
+constexpr unsigned FEWEST_PROCESSORS_TO_SPIN = 3;
+
 bool readProcessorIdle() {
     const Affinity& affinity = affinityOfThisProcess();
-    if (affinity.count < 2) return false;
+    if (affinity.count < FEWEST_PROCESSORS_TO_SPIN) return false;
     if (affinity.wholeMachine) return readRunningBelow(affinity.count);
     return readIdleSinceLastLook(affinity.processors);
 }

@@ -61,7 +61,8 @@ bool idleBetween(const ProcessorTicks& before, const ProcessorTicks& after);
 // spans the machine, by the running count (read at most every 10 ms); bound
 // to some processors (taskset), by their idle time over the last 50 ms or
 // more, so that threads busy elsewhere do not count and threads busy there
-// do.
+// do. Never with two processors or fewer: there a spin takes the processor
+// that the awaited thread needs.
 bool processorIdle();
 
 inline uint64_t nowNs() {

@@ -1,6 +1,9 @@
 #include "common/sync/BriefSpinWait.h"
+#include "testing/RunInChild.h"
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -264,5 +267,31 @@ TEST(BriefSpinWaitTest, NoSpinWhenTurnedOffOrNoProcessorIsIdle) {
         int looks = 0;
         EXPECT_FALSE(spins.spin([&] { return ++looks > 0; }));
         EXPECT_EQ(0, looks);
+    }
+}
+
+// Bound to one or two processors, a process never spins, however idle they
+// are: its spin would hold the processor that the thread it waits for needs.
+TEST(BriefSpinWaitTest, AProcessBoundToTwoProcessorsOrFewerNeverSpins) {
+    cpu_set_t own;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof own, &own));
+    std::vector<int> processors;
+    for (int processor = 0; processor < CPU_SETSIZE && processors.size() < 2; ++processor)
+        if (CPU_ISSET(processor, &own)) processors.push_back(processor);
+    if (processors.size() < 2) GTEST_SKIP() << "needs two processors";
+    for (size_t count = 1; count <= 2; ++count) {
+        SCOPED_TRACE(testing::Message() << count << " processor(s)");
+        // The affinity is read once a process: each count in a process of its own.
+        testing_util::runInFreshChild([&] {
+            cpu_set_t bound;
+            CPU_ZERO(&bound);
+            for (size_t i = 0; i < count; ++i) CPU_SET(processors[i], &bound);
+            ASSERT_EQ(0, sched_setaffinity(0, sizeof bound, &bound));
+            // Each look spans a new stretch of the statistics' ticks.
+            for (int look = 0; look < 3; ++look) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                EXPECT_FALSE(briefspin::processorIdle());
+            }
+        });
     }
 }

@@ -86,9 +86,20 @@ ReadResult resultOf(int received) { return received == 0 ? ReadResult::CLOSED : 
 
 bool sendMessage(ACE_HANDLE socket, const ACE_Message_Block* chain, const ACE_Time_Value* timeout) {
     if (!chain) return false;
+    return sendMessage(socket, nullptr, 0, chain, timeout);
+}
+
+bool sendMessage(ACE_HANDLE socket, const char* head, size_t headLength, const ACE_Message_Block* chain,
+                 const ACE_Time_Value* timeout) {
     iovec pieces[MAX_PIECES];
     int count = 0;
     size_t total = 0;
+    if (headLength) {
+        pieces[0].iov_base = const_cast<char*>(head);
+        pieces[0].iov_len = headLength;
+        count = 1;
+        total = headLength;
+    }
     for (const ACE_Message_Block* block = chain; block; block = block->cont()) {
         const char* data = block->rd_ptr();
         size_t length = block->length();

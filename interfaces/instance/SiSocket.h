@@ -90,6 +90,11 @@ private:
 // Sends the chain's blocks in order with gathered writes (one system call
 // for a whole message that fits the socket); false when the socket fails.
 bool sendMessage(ACE_HANDLE socket, const ACE_Message_Block* chain, const ACE_Time_Value* timeout = nullptr);
+// The same with `headLength` octets at `head` before the chain's blocks (a
+// head shorter than MAX_SLICE; the chain may be null): a message whose
+// fixed fields were written without a stream.
+bool sendMessage(ACE_HANDLE socket, const char* head, size_t headLength, const ACE_Message_Block* chain,
+                 const ACE_Time_Value* timeout = nullptr);
 
 // A new block for a body of `length` octets, aligned as readMessage gives
 // it, with nothing written yet. REFUSED when the length is above

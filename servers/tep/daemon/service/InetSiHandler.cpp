@@ -213,21 +213,23 @@ int InetSiHandler::sendRequest(si::ICdrAble& message, uint16_t opCode, ServicePr
     // only when there is a recorder).
     const bool recorded = SerlMultiManager::recordsRequests(property);
     ACE_Message_Block* sent = recorded ? marshalled->duplicate() : marshalled;
-    bool written = false;
-    {
-        std::lock_guard<std::mutex> guard(sendLock_);
-        if (connection_ < 0) {
-            ioError_ = ENOTCONN;
-        } else {
-            written = si::sendMessage(connection_, sent);
-            if (!written) ioError_ = errno == EPIPE || errno == 0 ? ECONNRESET : errno;
-        }
-    }
+    const bool written = sendOctets(nullptr, 0, sent) == 0;
     if (recorded) {
         if (written) SerlMultiManager::instance()->setNextEvent(sent, message, header, property);
         sent->release();
     }
     return written ? 0 : -1;
+}
+
+int InetSiHandler::sendOctets(const char* head, size_t headLength, const ACE_Message_Block* chain) {
+    std::lock_guard<std::mutex> guard(sendLock_);
+    if (connection_ < 0) {
+        ioError_ = ENOTCONN;
+        return -1;
+    }
+    if (si::sendMessage(connection_, head, headLength, chain)) return 0;
+    ioError_ = errno == EPIPE || errno == 0 ? ECONNRESET : errno;
+    return -1;
 }
 
 bool InetSiHandler::setReceiveWait(int32_t seconds) {

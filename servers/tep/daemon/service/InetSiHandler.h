@@ -77,6 +77,13 @@ private:
     int acceptService();
     // 0, or -1 (ioError_ tells why).
     int sendRequest(si::ICdrAble& message, uint16_t opCode, ServiceProperty& property);
+    // Sends a task's invoke request: its head written directly, its input
+    // after it as it is; a recorded instance's goes through sendRequest.
+    // 0, or -1 (ioError_ tells why).
+    int sendInvokeRequest(TaskProperty& task, uint32_t timeout, ServiceProperty& property);
+    // Sends the head's octets, then the chain's, under the send lock: 0, or
+    // -1 (ioError_ tells why).
+    int sendOctets(const char* head, size_t headLength, const ACE_Message_Block* chain);
     int receiveResponseHeader(const char* trace, uint16_t expected, int32_t timeout, si::CdrHeader& header);
     int receiveResponse(const char* trace, si::ICdrAble& message, const si::CdrHeader& header);
     // One request and its reply; the reply code, or the service's error thrown.

@@ -1,5 +1,7 @@
 #include "servers/tep/daemon/service/InetSiHandler.h"
 
+#include "servers/tep/daemon/service/InvokeRequestHead.h"
+#include "servers/tep/daemon/replay/SerlMultiManager.h"
 #include "servers/tep/daemon/settings/SearchPath.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "servers/tep/daemon/settings/SessionProperty.h"
@@ -164,18 +166,27 @@ int32_t InetSiHandler::updateSession(ServiceProperty& property, SessionProperty&
     return result;
 }
 
+int InetSiHandler::sendInvokeRequest(TaskProperty& task, uint32_t timeout, ServiceProperty& property) {
+    const uint32_t sessionId = static_cast<uint32_t>(task.getSessionId());
+    ACE_Message_Block* input = task.getInput();
+    if (SerlMultiManager::recordsRequests(property)) {
+        // The recorder takes the marshalled message.
+        si::InvokeServiceRequest request(sessionId, task.getTaskId(), input, timeout);
+        return sendRequest(request, si::OP_INVOKE, property);
+    }
+    char head[INVOKE_REQUEST_HEAD_SIZE];
+    writeInvokeRequestHead(head, sessionId, task.getTaskId(), timeout,
+                           static_cast<uint32_t>(chainLength(input)));
+    return sendOctets(head, sizeof head, input);
+}
+
 int32_t InetSiHandler::invoke(ServiceProperty& property, SessionProperty*, TaskProperty& task, int32_t timeout) {
     const char* trace = "InetSiHandler::invoke";
     // Made only for a failure: every task passes here.
     auto taskArguments = [&task] { return vor::ArgList{decimal(task.getTaskId()), decimal(task.getSessionId())}; };
     const int64_t startTime = static_cast<int64_t>(time(nullptr));
     const auto started = std::chrono::steady_clock::now();
-    int sent = 0;
-    {
-        si::InvokeServiceRequest request(static_cast<uint32_t>(task.getSessionId()), task.getTaskId(),
-                                         task.getInput(), static_cast<uint32_t>(timeout));
-        sent = sendRequest(request, si::OP_INVOKE, property);
-    }
+    const int sent = sendInvokeRequest(task, static_cast<uint32_t>(timeout), property);
     // The input is not needed once it went out, nor after a failed send.
     task.releaseRequest();
     if (sent != 0) raiseWithErrorText(SI_INVOKE_FAILED, taskArguments());

@@ -322,7 +322,7 @@ void InetSiHandler::keepBody(ACE_Message_Block* body) {
     body->release();
 }
 
-int InetSiHandler::receiveResponse(const char* trace, si::ICdrAble& message, const si::CdrHeader& header) {
+ACE_Message_Block* InetSiHandler::receiveBody(const char* trace, const si::CdrHeader& header) {
     ACE_Message_Block* body = keptBody(header.getLength());
     const si::ReadResult allocated = body ? si::ReadResult::OK : si::allocateBody(header.getLength(), body);
     if (allocated != si::ReadResult::OK) {
@@ -330,21 +330,29 @@ int InetSiHandler::receiveResponse(const char* trace, si::ICdrAble& message, con
         ioError_ = allocated == si::ReadResult::REFUSED ? EMSGSIZE : ENOMEM;
         // The unread body would be taken for the next header.
         if (allocated == si::ReadResult::REFUSED) shutdown(connection_, SHUT_RDWR);
-        return -1;
+        return nullptr;
     }
     const size_t length = header.getLength();
-    int result = 0;
     if (readFully(body->wr_ptr(), length, replyHasDeadline_ ? &replyDeadline_ : nullptr) != 0) {
         LOG4CXX_DEBUG(logger(), trace << ": Failed to receive message block from SI");
-        result = -1;
-    } else {
-        body->wr_ptr(length);
-        if (!message.unmarshal(body->rd_ptr(), length)) {
-            LOG4CXX_DEBUG(logger(), trace << ": Failed to deserialize message block from SI");
-            ioError_ = EPROTO;
-            result = -1;
-        }
+        keepBody(body);
+        return nullptr;
     }
+    body->wr_ptr(length);
+    return body;
+}
+
+int InetSiHandler::decoded(const char* trace, bool good) {
+    if (good) return 0;
+    LOG4CXX_DEBUG(logger(), trace << ": Failed to deserialize message block from SI");
+    ioError_ = EPROTO;
+    return -1;
+}
+
+int InetSiHandler::receiveResponse(const char* trace, si::ICdrAble& message, const si::CdrHeader& header) {
+    ACE_Message_Block* body = receiveBody(trace, header);
+    if (!body) return -1;
+    const int result = decoded(trace, message.unmarshal(body->rd_ptr(), body->length()));
     // The reply copied out what it keeps: the buffer serves the next one.
     keepBody(body);
     return result;

@@ -181,7 +181,6 @@ int InetSiHandler::sendInvokeRequest(TaskProperty& task, uint32_t timeout, Servi
 }
 
 int32_t InetSiHandler::invoke(ServiceProperty& property, SessionProperty*, TaskProperty& task, int32_t timeout) {
-    const char* trace = "InetSiHandler::invoke";
     // Made only for a failure: every task passes here.
     auto taskArguments = [&task] { return vor::ArgList{decimal(task.getTaskId()), decimal(task.getSessionId())}; };
     const int64_t startTime = static_cast<int64_t>(time(nullptr));
@@ -197,19 +196,36 @@ int32_t InetSiHandler::invoke(ServiceProperty& property, SessionProperty*, TaskP
                                                    property.getApplicationName(), decimal(task.getSessionId())});
 
     si::InvokeServiceResponse reply;
-    if (receiveReplyOnly(trace, reply, si::OP_INVOKE_RESPONSE, timeout) != 0)
-        raiseWithErrorText(SI_INVOKE_FAILED, taskArguments());
+    PlainInvokeReply plain;
+    bool isPlain = false;
+    if (receiveInvokeReply(timeout, reply, plain, isPlain) != 0) raiseWithErrorText(SI_INVOKE_FAILED, taskArguments());
     const uint64_t elapsed = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
     task.setTiming(timingText(startTime, static_cast<int64_t>(time(nullptr)), elapsed).data());
-    property.setControlCode(reply.getControlCode());
-    ACE_Message_Block* output = reply.takeOutput();
+    property.setControlCode(isPlain ? plain.controlCode : reply.getControlCode());
+    ACE_Message_Block* output = isPlain ? plain.output : reply.takeOutput();
     const size_t outputLength = chainLength(output);
     task.setOutput(output);
     if (workloadLines)
         logWorkload(MSG_TASK_DONE, vor::ArgList{decimal(task.getTaskId()), property.getApplicationName(),
                                                 decimal(task.getSessionId()), decimal(outputLength)});
-    return replyCode(reply, property, false);
+    // A plain reply carries no error record.
+    return isPlain ? 0 : replyCode(reply, property, false);
+}
+
+int InetSiHandler::receiveInvokeReply(int32_t timeout, si::InvokeServiceResponse& reply, PlainInvokeReply& plain,
+                                      bool& isPlain) {
+    const char* trace = "InetSiHandler::invoke";
+    si::CdrHeader header;
+    if (receiveResponseHeader(trace, si::OP_INVOKE_RESPONSE, timeout, header) != 0) return -1;
+    ACE_Message_Block* body = receiveBody(trace, header);
+    if (!body) return -1;
+    // Nearly every reply is plain: read without a stream; any other the
+    // general decoder reads.
+    isPlain = readPlainInvokeReply(body->rd_ptr(), body->length(), plain);
+    const int result = isPlain ? 0 : decoded(trace, reply.unmarshal(body->rd_ptr(), body->length()));
+    keepBody(body);
+    return result;
 }
 
 int32_t InetSiHandler::interrupt(ServiceProperty& property, int32_t timeout) {

@@ -8,6 +8,8 @@
 #include "interfaces/instance/SiOpCodes.h"
 #include "interfaces/instance/SiRequests.h"
 
+#include "testing/ByteText.h"
+
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>
 
@@ -17,11 +19,7 @@
 
 namespace {
 
-std::string octetsOf(const ACE_Message_Block* chain) {
-    std::string octets;
-    for (const ACE_Message_Block* block = chain; block; block = block->cont()) octets.append(block->rd_ptr(), block->length());
-    return octets;
-}
+using testing_util::bytesOf;
 
 // A chain of blocks of these sizes, each filled with its own octet pattern.
 struct Input {
@@ -72,7 +70,7 @@ TEST(InvokeRequestHeadTest, TheHeadAndInputAreTheMarshalledRequest) {
         char head[tep::INVOKE_REQUEST_HEAD_SIZE];
         tep::writeInvokeRequestHead(head, c.sessionId, c.taskId, c.timeout,
                                     block ? static_cast<uint32_t>(block->total_length()) : 0);
-        EXPECT_EQ(octetsOf(marshalled), std::string(head, sizeof head) + octetsOf(block));
+        EXPECT_EQ(bytesOf(marshalled), std::string(head, sizeof head) + bytesOf(block));
     }
 }
 

@@ -13,7 +13,6 @@
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,27 +21,15 @@ namespace {
 using testing_util::bytesOf;
 
 // A chain of blocks of these sizes, each filled with its own octet pattern.
-struct Input {
-    ACE_Message_Block* chain = nullptr;
-    explicit Input(const std::vector<size_t>& sizes) {
-        ACE_Message_Block* last = nullptr;
-        char octet = 'a';
-        for (size_t size : sizes) {
-            std::string octets(size, '\0');
-            for (char& each : octets) each = octet++;
-            auto* block = new ACE_Message_Block(size + 1);
-            block->copy(octets.data(), octets.size());
-            if (last)
-                last->cont(block);
-            else
-                chain = block;
-            last = block;
-        }
+testing_util::Chain inputOf(const std::vector<size_t>& sizes) {
+    std::vector<std::string> pieces;
+    char octet = 'a';
+    for (size_t size : sizes) {
+        pieces.emplace_back(size, '\0');
+        for (char& each : pieces.back()) each = octet++;
     }
-    ~Input() {
-        if (chain) chain->release();
-    }
-};
+    return testing_util::chainOf(pieces);
+}
 
 TEST(InvokeRequestHeadTest, TheHeadAndInputAreTheMarshalledRequest) {
     const struct {
@@ -60,8 +47,8 @@ TEST(InvokeRequestHeadTest, TheHeadAndInputAreTheMarshalledRequest) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Input input(c.sizes);
-        ACE_Message_Block* block = c.present ? input.chain : nullptr;
+        const testing_util::Chain input = inputOf(c.sizes);
+        ACE_Message_Block* block = c.present ? input.get() : nullptr;
         si::InvokeServiceRequest request(c.sessionId, c.taskId, block, c.timeout);
         si::CdrHeader header(si::PROTOCOL_VERSION, si::OP_INVOKE);
         const ACE_Message_Block* marshalled = request.marshal(header);

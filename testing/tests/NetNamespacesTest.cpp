@@ -21,6 +21,13 @@ using testing_util::ChildProcess;
 using testing_util::NetNamespaces;
 using testing_util::readFile;
 
+// Whether the process now runs the named program: a host's command sets the
+// host name in a child of its shell before the shell becomes the program, so
+// until then the host holds two processes now and then.
+bool runs(pid_t pid, const std::string& program) {
+    return readFile("/proc/" + std::to_string(pid) + "/comm") == program + "\n";
+}
+
 class NetNamespacesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -71,8 +78,10 @@ TEST_F(NetNamespacesTest, EachHostHasItsNameAndAddressAndReachesTheOther) {
 TEST_F(NetNamespacesTest, HostsAskedAboutFromSeveralThreadsAtOnceEachListTheirOwnProcesses) {
     ChildProcess inA(net->command("na", {"/bin/sleep", "60"}));
     ChildProcess inB(net->command("nb", {"/bin/sleep", "60"}));
-    ASSERT_TRUE(testing_util::eventually(
-        [&] { return net->processes("na").size() == 1 && net->processes("nb").size() == 1; }));
+    ASSERT_TRUE(testing_util::eventually([&] {
+        return runs(inA.pid(), "sleep") && runs(inB.pid(), "sleep") && net->processes("na").size() == 1 &&
+               net->processes("nb").size() == 1;
+    }));
     // Eight threads, each asking about one of the hosts again and again.
     std::atomic<int> wrong{0};
     std::vector<std::thread> askers;

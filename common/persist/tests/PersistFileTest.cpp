@@ -20,28 +20,8 @@ namespace {
 
 using testing_util::bytesOf;
 
-struct Released {
-    void operator()(ACE_Message_Block* block) const {
-        if (block) block->release();
-    }
-};
-typedef std::unique_ptr<ACE_Message_Block, Released> Chain;
-
-// A chain of blocks holding the given pieces, in order.
-Chain chainOf(const std::vector<std::string>& pieces) {
-    ACE_Message_Block* head = nullptr;
-    ACE_Message_Block* tail = nullptr;
-    for (const std::string& piece : pieces) {
-        ACE_Message_Block* block = new ACE_Message_Block(piece.size() + 1);
-        block->copy(piece.data(), piece.size());
-        if (tail)
-            tail->cont(block);
-        else
-            head = block;
-        tail = block;
-    }
-    return Chain(head);
-}
+using testing_util::Chain;
+using testing_util::chainOf;
 
 mode_t persistFileTestModeOf(const std::string& path) {
     struct stat status;

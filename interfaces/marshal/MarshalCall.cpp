@@ -35,19 +35,40 @@ bool MarshalCall::openOutput(std::optional<ACE_OutputCDR>& output, size_t sizeHi
     output.reset();
     if (firstBlock_) firstBlock_->release();
     // A call's blocks come and go once per call: recycled, not the C heap's.
-    // Room for the stream's own alignment of its start, as it keeps itself.
-    const size_t capacity = (sizeHint ? sizeHint : static_cast<size_t>(ACE_CDR::DEFAULT_BUFSIZE)) + ACE_CDR::MAX_ALIGNMENT;
+    // Room for the stream's own alignment of its start, as it keeps itself,
+    // and for the frame's header in front of the body.
+    const size_t capacity = (sizeHint ? sizeHint : static_cast<size_t>(ACE_CDR::DEFAULT_BUFSIZE)) +
+                            ACE_CDR::MAX_ALIGNMENT + tranzo::Protocol::HEADER_SIZE;
     firstBlock_ = newCombinedDataBlock(capacity, !gapFree);
     if (firstBlock_ != nullptr) {
         output.emplace(firstBlock_, ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, RecyclingAllocator::instance(), MEMCPY_TRADEOFF,
                        CDR_MAJOR, CDR_MINOR);
-        if (output->begin() != nullptr && output->good_bit()) return true;
+        if (output->begin() != nullptr && output->good_bit()) {
+            startAfterHeaderRoom(*output);
+            return true;
+        }
         output.reset();
         firstBlock_->release();
         firstBlock_ = nullptr;
     }
     errno = ENOMEM;
     return false;
+}
+
+void MarshalCall::restartOutput(ACE_OutputCDR& output) {
+    output.reset();
+    startAfterHeaderRoom(output);
+}
+
+void MarshalCall::startAfterHeaderRoom(ACE_OutputCDR& output) {
+    // The stream aligns its values by their addresses; the room is a whole
+    // number of its largest alignment, so every value keeps its offset from
+    // the body's first byte.
+    static_assert(tranzo::Protocol::HEADER_SIZE % ACE_CDR::MAX_ALIGNMENT == 0, "the room keeps the alignment");
+    ACE_Message_Block* start = const_cast<ACE_Message_Block*>(output.begin());
+    start->rd_ptr(tranzo::Protocol::HEADER_SIZE);
+    start->wr_ptr(tranzo::Protocol::HEADER_SIZE);
+    sendRecord().setHeaderRoom(true);
 }
 
 }  // namespace corvCDRMarshal

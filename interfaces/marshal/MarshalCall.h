@@ -31,9 +31,15 @@ public:
     // zero-filled unless gapFree tells that every writer pads with zeros
     // itself (padWithZeros, WireValues.h); grown buffers always are. False (errno
     // ENOMEM, output empty) when memory ran out.
+    // The first buffer keeps room in front of the body for the frame's header,
+    // which the channel writes there when the call is sent.
     bool openOutput(std::optional<ACE_OutputCDR>& output, size_t sizeHint, bool gapFree);
+    // Empties an output that openOutput made, to be written again from its start.
+    void restartOutput(ACE_OutputCDR& output);
 
 private:
+    void startAfterHeaderRoom(ACE_OutputCDR& output);
+
     ACE_Data_Block* firstBlock_ = nullptr;  // one reference, for the stream's first buffer
 };
 

@@ -79,7 +79,7 @@ public:
     // Fills the same call again.
     void remarshal(typename Kinds::Param... arguments) {
         marshalled_ = false;
-        if (output_) output_->reset();
+        if (output_) restartOutput(*output_);
         marshal(arguments...);
     }
 

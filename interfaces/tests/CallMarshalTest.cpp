@@ -147,11 +147,12 @@ TEST(CallMarshalTest, TheBodyOutlivesItsCallWhileASenderHoldsIt) {
     auto* call = new ITestEcho::say_Call("ab", 7);
     ASSERT_TRUE(call->isMarshalled());
     ACE_Data_Block* held = call->getMessageBlock()->data_block()->duplicate();
+    const size_t start = static_cast<size_t>(call->getMessageBlock()->rd_ptr() - held->base());
     const std::string body = bodyOf(*call);
     delete call;
     // The call let go of its own reference, and of nothing more.
     EXPECT_EQ(1, held->reference_count());
-    EXPECT_EQ(body, std::string(held->base(), body.size()));
+    EXPECT_EQ(body, std::string(held->base() + start, body.size()));
     held->release();
 }
 

@@ -61,6 +61,42 @@ TEST_F(RemoteCallTest, ACallTravelsUnderTheHashOfInterfaceAndMethodWithItsArgume
     EXPECT_TRUE(matchesPattern("01 ?????? 03000000 616200 ?? 07000000", bytes)) << hexOf(bytes);
 }
 
+// The header goes into room the call's first buffer keeps in front of the
+// body: a call filled again in place and a body grown past its first buffer
+// still arrive whole, each behind its own header.
+TEST_F(RemoteCallTest, ARefilledCallAndABodyOfSeveralBuffersArriveWholeBehindTheirHeaders) {
+    int listenPort = 0;
+    RawSocket listener(coretest::rawListen(listenPort));
+    RawSocket raw(rawAcceptedPeer(listener, listenPort, "tester"));
+    openSender();
+
+    auto* refilled = new ITestEcho::say_Call("ab", 7);
+    refilled->remarshal("xyz", 1);
+    const std::string refilledBody = bodyOf(*refilled);
+    ASSERT_EQ(0, proxy->send(refilled, client));  // the client's notify deletes it
+    const TestPoint longPoint{4, ACE_CString(std::string(198, 'q').c_str())};
+    const uint32_t sequence = 5;
+    const std::string grownBody =
+        bodyOf(ITestEcho::measure_Call(int16_t(-3), uint16_t(9), uint32_t(70000), longPoint, &sequence));
+    ASSERT_EQ(0, client->measure(int16_t(-3), uint16_t(9), uint32_t(70000), longPoint, &sequence));
+
+    const struct {
+        const char* type;
+        const std::string& body;
+    } frames[] = {{"ITestEcho::say", refilledBody}, {"ITestEcho::measure", grownBody}};
+    for (const auto& frame : frames) {
+        std::string header, body;
+        ASSERT_TRUE(coretest::readExactly(raw.fd, 16, header)) << frame.type;
+        uint32_t length = 0, hash = 0;
+        std::memcpy(&length, header.data() + 8, 4);
+        std::memcpy(&hash, header.data() + 12, 4);
+        EXPECT_EQ(tranzo::typeHash(frame.type), hash) << frame.type;
+        ASSERT_EQ(frame.body.size(), length) << frame.type;
+        ASSERT_TRUE(coretest::readExactly(raw.fd, length, body)) << frame.type;
+        EXPECT_EQ(hexOf(frame.body), hexOf(body)) << frame.type;
+    }
+}
+
 // Counts the completed sends by their result.
 class CountingClient : public ITestEchoClient {
 public:

@@ -47,6 +47,9 @@ protected:
     struct StaticName {};
     Call(const char* name, StaticName);
 
+    // The record of the call's frame, for a call that tells how its body is laid out.
+    SendRecord& sendRecord() { return sendRecord_; }
+
 private:
     friend class Proxy;
 

@@ -217,16 +217,21 @@ int Channel::sendFrame(uint32_t typeHash, const ACE_Message_Block* body, SendRec
         errno = EINVAL;
         return -1;
     }
-    Protocol::writeHeader(record.header_, typeHash, static_cast<uint32_t>(length));
+    // The header goes in front of the body's first byte when the body keeps
+    // room for it there, else in the record.
+    const bool inBody = record.headerRoom_ && body && static_cast<size_t>(body->rd_ptr() - body->base()) >= Protocol::HEADER_SIZE;
+    char* header = inBody ? body->rd_ptr() - Protocol::HEADER_SIZE : record.header_;
+    Protocol::writeHeader(header, typeHash, static_cast<uint32_t>(length));
 
-    // The frame's pieces: the header, then each block of the body. The
-    // driver copies the lists; the bytes stay where they are until send_CB.
+    // The frame's pieces: the header, then each block of the body (the
+    // header and the first block as one piece when they touch). The driver
+    // copies the lists; the bytes stay where they are until send_CB.
     const size_t INLINE_PIECES = 8;
     const char* inlineBuffers[INLINE_PIECES];
     size_t inlineLengths[INLINE_PIECES];
     std::vector<const char*> moreBuffers;
     std::vector<size_t> moreLengths;
-    const size_t pieces = 1 + blockCount(body);
+    const size_t pieces = (inBody ? 0 : 1) + blockCount(body);
     const char** buffers = inlineBuffers;
     size_t* lengths = inlineLengths;
     if (pieces > INLINE_PIECES) {
@@ -240,10 +245,10 @@ int Channel::sendFrame(uint32_t typeHash, const ACE_Message_Block* body, SendRec
         buffers = moreBuffers.data();
         lengths = moreLengths.data();
     }
-    buffers[0] = record.header_;
-    lengths[0] = Protocol::HEADER_SIZE;
+    buffers[0] = header;
+    lengths[0] = Protocol::HEADER_SIZE + (inBody ? body->length() : 0);
     size_t piece = 1;
-    for (const ACE_Message_Block* block = body; block; block = block->cont(), ++piece) {
+    for (const ACE_Message_Block* block = inBody ? body->cont() : body; block; block = block->cont(), ++piece) {
         buffers[piece] = block->rd_ptr();
         lengths[piece] = block->length();
     }

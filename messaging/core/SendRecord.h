@@ -19,6 +19,13 @@ public:
     SendRecord(const SendRecord&) = delete;
     SendRecord& operator=(const SendRecord&) = delete;
 
+    // Whether the first block of the bodies sent with this record keeps
+    // Protocol::HEADER_SIZE bytes of its own in front of its first byte. The
+    // channel then writes the header there and the frame leaves as one piece
+    // with the body's start: one entry less in the write, and no line of
+    // its own for the writer to bring over.
+    void setHeaderRoom(bool room) { headerRoom_ = room; }
+
 protected:
     // The channel's own record of a send whose body it holds.
     explicit SendRecord(bool kept) : kept_(kept) {}
@@ -29,6 +36,7 @@ private:
     CompletionHandler* handler_ = nullptr;  // one reference while the send goes on
     void* act_ = nullptr;
     bool kept_ = true;  // false: the channel's own, deleted after send_CB
+    bool headerRoom_ = false;
     alignas(8) char header_[Protocol::HEADER_SIZE];
 };
 

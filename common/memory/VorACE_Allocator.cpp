@@ -1,5 +1,7 @@
 #include "common/memory/VorACE_Allocator.h"
 
+#include "common/memory/RecyclingAllocator.h"
+
 #include <ace/Guard_T.h>
 
 #include <cstdlib>
@@ -8,6 +10,11 @@
 namespace {
 // The header keeps the block's size and keeps the caller's part aligned for any type.
 constexpr size_t HEADER = alignof(std::max_align_t) > sizeof(size_t) ? alignof(std::max_align_t) : sizeof(size_t);
+// Blocks up to this size (header included) are recycled: the daemon's texts
+// and small records come and go by the dozen per task, often freed on
+// another thread than the one that made them.
+constexpr size_t LARGEST_RECYCLED = RecyclingAllocator::LARGEST_RECYCLED;
+bool recycled(size_t bytes) { return bytes <= LARGEST_RECYCLED - HEADER; }
 }  // namespace
 
 VorACE_Allocator::VorACE_Allocator(bool, bool) : largeBlockThreshold_(LARGE_BLOCK_THRESHOLD), largeBlockBytes_(0) {}
@@ -16,7 +23,13 @@ VorACE_Allocator::~VorACE_Allocator() = default;
 
 void* VorACE_Allocator::allocate(size_t bytes, bool zeroed) {
     if (bytes == 0 || bytes > SIZE_MAX - HEADER) return nullptr;
-    char* raw = static_cast<char*>(zeroed ? std::calloc(1, HEADER + bytes) : std::malloc(HEADER + bytes));
+    char* raw;
+    if (recycled(bytes)) {
+        raw = static_cast<char*>(RecyclingAllocator::instance()->malloc(HEADER + bytes));
+        if (raw && zeroed) std::memset(raw + HEADER, 0, bytes);
+    } else {
+        raw = static_cast<char*>(zeroed ? std::calloc(1, HEADER + bytes) : std::malloc(HEADER + bytes));
+    }
     if (!raw) return nullptr;
     std::memcpy(raw, &bytes, sizeof bytes);
     if (bytes >= largeBlockThreshold_) count(bytes, true);
@@ -50,7 +63,10 @@ void VorACE_Allocator::free(void* block) {
     char* raw = static_cast<char*>(block) - HEADER;
     size_t bytes = 0;
     std::memcpy(&bytes, raw, sizeof bytes);
-    std::free(raw);
+    if (recycled(bytes))
+        RecyclingAllocator::instance()->free(raw);
+    else
+        std::free(raw);
     if (bytes >= largeBlockThreshold_) count(bytes, false);
 }
 

@@ -10,8 +10,9 @@
 // The daemons' allocator for ACE's memory requests (message blocks, data
 // blocks, queues). It keeps a running total of the bytes held in large blocks
 // (524280 bytes or more), which the boundary manager reads to estimate the
-// address space large allocations take. Blocks come from the C heap with a
-// small size header, so freeing subtracts exactly what allocating added.
+// address space large allocations take. Blocks carry a small size header, so
+// freeing subtracts exactly what allocating added; small ones come from the
+// recycling allocator's blocks, the rest from the C heap.
 class VorACE_Allocator : public ACE_New_Allocator {
 public:
     static const size_t LARGE_BLOCK_THRESHOLD = 0x7FFF8;

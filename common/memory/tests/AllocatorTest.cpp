@@ -1,9 +1,12 @@
 #include "common/memory/VorACE_Allocator.h"
+#include "common/memory/RecyclingAllocator.h"
 #include "common/memory/VorPrivate_Allocator.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -48,6 +51,34 @@ TEST(VorACE_AllocatorTest, CallocFills) {
     EXPECT_EQ(std::string(10, '\0'), std::string(zeroed, 10));
     allocator.free(filled);
     allocator.free(zeroed);
+}
+
+// Small blocks are recycled, large ones come from the C heap: either kind
+// keeps every byte asked for, may be freed on another thread, and a zeroed
+// request gets zeros even from a block that held something before.
+TEST(VorACE_AllocatorTest, BlocksOfEverySizeKeepTheirBytesAcrossThreadsAndZeroedOnesAreZeros) {
+    VorACE_Allocator allocator(false, true);
+    const size_t sizes[] = {1, 40, 4000, RecyclingAllocator::LARGEST_RECYCLED - 16, RecyclingAllocator::LARGEST_RECYCLED,
+                            100000};
+    for (size_t bytes : sizes) {
+        char* block = static_cast<char*>(allocator.malloc(bytes));
+        ASSERT_NE(nullptr, block) << bytes;
+        std::memset(block, 0x5a, bytes);
+        std::thread([&] {
+            EXPECT_EQ(std::string(bytes, 'Z'), std::string(block, bytes)) << bytes;
+            allocator.free(block);
+        }).join();
+
+        char* dirty = static_cast<char*>(allocator.malloc(bytes));
+        ASSERT_NE(nullptr, dirty) << bytes;
+        std::memset(dirty, 0x77, bytes);
+        allocator.free(dirty);
+        char* zeroed = static_cast<char*>(allocator.calloc(bytes));
+        ASSERT_NE(nullptr, zeroed) << bytes;
+        EXPECT_EQ(std::string(bytes, '\0'), std::string(zeroed, bytes)) << bytes;
+        allocator.free(zeroed);
+    }
+    EXPECT_EQ(0u, allocator.getLargeBlockBytes());
 }
 
 TEST(VorACE_AllocatorTest, TotalStaysExactUnderConcurrentUse) {

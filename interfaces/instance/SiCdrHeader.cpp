@@ -1,5 +1,7 @@
 #include "interfaces/instance/SiCdrHeader.h"
 
+#include <cstring>
+
 namespace si {
 
 namespace {
@@ -13,14 +15,17 @@ uint32_t decode(const char* at, size_t width, bool little) {
 }
 }  // namespace
 
-bool CdrHeader::write(ACE_OutputCDR& out) const {
-    out.write_boolean(true);
-    out.write_ushort(version_);
-    out.write_ushort(opCode_);
-    out.write_ulong(length_);
-    out.write_ulong(0);
-    out.write_ulong(0);
-    return out.good_bit();
+void CdrHeader::write(char* octets) const {
+    auto put = [octets](size_t at, uint32_t value, size_t width) {
+        for (size_t i = 0; i < width; ++i) octets[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    // The byte order's flag, then each number at its boundary; the padding
+    // and the two reserved words zero.
+    std::memset(octets, 0, size());
+    octets[0] = 1;
+    put(2, version_, 2);
+    put(4, opCode_, 2);
+    put(8, length_, 4);
 }
 
 bool CdrHeader::read(const char* octets, size_t length) {

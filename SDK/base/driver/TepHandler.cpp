@@ -79,8 +79,8 @@ int TepHandler::handleInput() {
 
 void TepHandler::handleClose() { sink_.stop(); }
 
-int TepHandler::sendChain(const ACE_Message_Block* chain) {
-    return sendMessage(handle(), chain) ? 0 : -1;
+int TepHandler::send(const BodyWriter& message) {
+    return sendMessage(handle(), message) ? 0 : -1;
 }
 
 void TepHandler::wake() {

@@ -31,7 +31,7 @@ protected:
 
 // The service process's end of its connection to the instance manager. The
 // thread inside the driver's run reads (handleInput, one request at a time,
-// blocking); the worker writes answers (sendChain); any thread may wake the
+// blocking); the worker writes answers (send); any thread may wake the
 // reader (wake), which makes its read end as if the peer had closed.
 class TepHandler {
 public:
@@ -52,8 +52,8 @@ public:
     int handleInput();
     // The connection ended: the driver stops.
     void handleClose();
-    // Writes the chain's blocks in order; 0, or -1 at the first short write.
-    int sendChain(const ACE_Message_Block* chain);
+    // Writes the message's octets in order; 0, or -1 at the first short write.
+    int send(const BodyWriter& message);
     // Shuts the socket down both ways; a blocked read returns.
     void wake();
     // Closes the socket.

@@ -11,6 +11,9 @@
 
 namespace si {
 
+BodyReader::BodyReader(const ACE_Message_Block& body)
+    : octets_(body.rd_ptr()), length_(body.length()), shared_(body.data_block()) {}
+
 const char* BodyReader::counted(uint64_t count, size_t elementSize) {
     const uint64_t left = length_ - at_;
     if (count > left / elementSize || count > vor::maxFrameSize() / elementSize) {
@@ -45,14 +48,18 @@ bool BodyReader::readOctets(ACE_Message_Block*& block) {
     const char* octets = counted(count);
     if (!octets) return false;
     // The octets often outlive the message on another thread (a task's
-    // input or output): a recycled block whose count any thread may change.
-    ACE_Message_Block* made = newCombinedMessageBlock(count);
+    // input or output): a part of the shared body, or a recycled block,
+    // whose count any thread may change.
+    ACE_Message_Block* made =
+        shared_ ? newSharingMessageBlock(shared_, octets, count) : newCombinedMessageBlock(count);
     if (!made) {
         outOfMemory_ = true;
         return false;
     }
-    std::memcpy(made->wr_ptr(), octets, count);
-    made->wr_ptr(count);
+    if (!shared_) {
+        std::memcpy(made->wr_ptr(), octets, count);
+        made->wr_ptr(count);
+    }
     at_ += count;
     if (block) block->release();
     block = made;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+class ACE_Data_Block;
 class ACE_Message_Block;
 class IVorErrorInfo;
 
@@ -20,6 +21,10 @@ namespace si {
 class BodyReader {
 public:
     BodyReader(const char* octets, size_t length) : octets_(octets), length_(length) {}
+    // Reads the octets of `body`, a block whose references any thread may
+    // count (a received body): octet fields share its data block instead of
+    // copying their octets.
+    explicit BodyReader(const ACE_Message_Block& body);
 
     // The numbers are read inline: a body is mostly numbers.
     bool readULong(uint32_t& value) {
@@ -76,6 +81,7 @@ private:
 
     const char* octets_;
     size_t length_;
+    ACE_Data_Block* shared_ = nullptr;
     size_t at_ = 0;
     bool ended_ = false;
     bool malformed_ = false;

@@ -1,7 +1,6 @@
 #include "interfaces/instance/SiBodyWriter.h"
 
 #include "common/memory/CombinedDataBlock.h"
-#include "common/memory/RecyclingAllocator.h"
 
 #include <ace/Default_Constants.h>
 
@@ -17,23 +16,6 @@ namespace {
 bool shared(const ACE_Message_Block* block) {
     return block && block->length() >= ACE_DEFAULT_CDR_MEMCPY_TRADEOFF &&
            !ACE_BIT_ENABLED(block->flags(), ACE_Message_Block::DONT_DELETE);
-}
-
-// A recycled message block over another reference of the data block, its
-// octets from `start` for `length`.
-ACE_Message_Block* sliceOf(ACE_Data_Block* data, const char* start, size_t length) {
-    ACE_Data_Block* reference = data->duplicate();
-    if (!reference) return nullptr;
-    RecyclingAllocator* allocator = RecyclingAllocator::instance();
-    void* memory = allocator->malloc(sizeof(ACE_Message_Block));
-    if (!memory) {
-        reference->release();
-        return nullptr;
-    }
-    auto* slice = new (memory) ACE_Message_Block(reference, 0, allocator);
-    slice->rd_ptr(const_cast<char*>(start));
-    slice->wr_ptr(const_cast<char*>(start) + length);
-    return slice;
 }
 
 }  // namespace
@@ -104,8 +86,8 @@ ACE_Message_Block* BodyWriter::chain() const {
         if (failed || length == 0) return;
         const bool reference = shared(block);
         if (reference || !slice) {
-            ACE_Message_Block* next = reference ? sliceOf(block->data_block(), octets, length)
-                                                : sliceOf(store->data_block(), fill, 0);
+            ACE_Message_Block* next = reference ? newSharingMessageBlock(block->data_block(), octets, length)
+                                                : newSharingMessageBlock(store->data_block(), fill, 0);
             if (!next) {
                 failed = true;
                 return;

@@ -48,6 +48,15 @@ ACE_Message_Block* ICdrAble::marshal(CdrHeader& header) {
 
 bool ICdrAble::unmarshal(const char* octets, size_t length) {
     BodyReader reader(length ? octets : "", length);
+    return decoded(reader);
+}
+
+bool ICdrAble::unmarshal(const ACE_Message_Block& body) {
+    BodyReader reader(body);
+    return decoded(reader);
+}
+
+bool ICdrAble::decoded(BodyReader& reader) {
     readBody(reader);
     return !reader.malformed() && !reader.outOfMemory();
 }

@@ -43,6 +43,9 @@ public:
     // a buffer cannot be had or when a count claims more octets than the
     // body has left; fields beyond the body's end keep their values.
     virtual bool unmarshal(const char* octets, size_t length);
+    // The same for a received body block whose references any thread may
+    // count: octet fields share its octets instead of copying them.
+    bool unmarshal(const ACE_Message_Block& body);
     // A debug text of the message's fields; empty unless a message says more.
     virtual std::string toString() const { return std::string(); }
 
@@ -51,6 +54,10 @@ protected:
     virtual void readBody(BodyReader& in) = 0;
 
 private:
+    // Reads the body through the reader: true unless it was malformed or a
+    // buffer could not be had.
+    bool decoded(BodyReader& reader);
+
     ACE_Message_Block* chain_ = nullptr;
 };
 

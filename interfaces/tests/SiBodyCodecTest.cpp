@@ -2,11 +2,13 @@
 // which wrote and read these bodies before: the same octets for every kind
 // of field at every alignment, texts beyond the writer's own buffer and
 // more octet fields than it references; an invoke request's input sent
-// from where it is; bodies read in place wherever they lie, and cut or
-// inconsistent ones read as the stream read them.
+// from where it is, and received into a part of the body; bodies read in
+// place wherever they lie, and cut or inconsistent ones read as the stream
+// read them.
 #include "interfaces/instance/SiOpCodes.h"
 #include "interfaces/instance/SiRequests.h"
 #include "interfaces/instance/SiResponses.h"
+#include "interfaces/instance/SiSocket.h"
 #include "interfaces/tests/SiTestBytes.h"
 
 #include "common/memory/ZeroFilledAllocator.h"
@@ -186,6 +188,29 @@ TEST(SiBodyCodecTest, AnInvokeRequestGoesOutWithItsInputWhereItIs) {
         EXPECT_EQ(testing_util::hexOf(expected), testing_util::hexOf(bytesOf(chain)));
         for (const ACE_Message_Block* each = chain; each; each = each->cont())
             EXPECT_NE(foreign.data(), each->rd_ptr());
+    }
+}
+
+TEST(SiBodyCodecTest, AReceivedBodysInputIsSharedAndOutlivesTheBody) {
+    const std::string input(3000, 'i');
+    testing_util::Chain inputBlock = testing_util::chainOf({input});
+    si::InvokeServiceRequest sent(7, 12, inputBlock.get(), 30);
+    const std::string body = sitest::marshalled(sent, si::OP_INVOKE).body;
+    for (const bool sharing : {true, false}) {
+        SCOPED_TRACE(sharing ? "shared" : "copied");
+        ACE_Message_Block* received = nullptr;
+        ASSERT_EQ(si::ReadResult::OK, si::allocateBody(body.size(), received));
+        std::memcpy(received->wr_ptr(), body.data(), body.size());
+        received->wr_ptr(body.size());
+        const char* start = received->rd_ptr();
+        si::InvokeServiceRequest decoded;
+        ASSERT_TRUE(sharing ? decoded.unmarshal(*received) : decoded.unmarshal(received->rd_ptr(), received->length()));
+        testing_util::Chain taken(decoded.takeInput());
+        received->release();
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(sharing, taken->rd_ptr() == start + 16);
+        EXPECT_EQ(input, bytesOf(taken.get()));
+        EXPECT_EQ(12u, decoded.getTaskId());
     }
 }
 

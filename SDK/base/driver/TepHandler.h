@@ -71,8 +71,10 @@ private:
 // Turns one frame into a request and hands it to the sink's
 // enqueueRequest. It owns the body on every path and frees it; the
 // enqueue's result, or -1 for an opCode outside the requests or a body that
-// does not decode.
-int decodeRequest(const CdrHeader& header, ACE_Message_Block* body, RequestSink& sink);
+// does not decode. With shareBody (a body readMessage made, whose count any
+// thread may change) the request's octet fields, a task's input, share the
+// body's octets instead of copying them.
+int decodeRequest(const CdrHeader& header, ACE_Message_Block* body, RequestSink& sink, bool shareBody);
 
 }  // namespace si
 

@@ -66,9 +66,7 @@ bool BodyReader::readOctets(ACE_Message_Block*& block) {
     return true;
 }
 
-bool BodyReader::readError(IVorErrorInfo*& error) {
-    uint32_t code = 0;
-    if (!readULong(code) || code == 0) return usable();
+bool BodyReader::readErrorRecord(uint32_t code, IVorErrorInfo*& error) {
     std::string location, detail, name;
     readText(location);
     readText(detail);

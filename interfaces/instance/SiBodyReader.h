@@ -56,7 +56,11 @@ public:
     bool readOctets(ACE_Message_Block*& block);
     // The error part of an answer (the code and, when it is not 0, the
     // record's fields); a new VorErrorInfo, or null for the code 0.
-    bool readError(IVorErrorInfo*& error);
+    bool readError(IVorErrorInfo*& error) {
+        uint32_t code = 0;
+        if (!readULong(code) || code == 0) return usable();
+        return readErrorRecord(code, error);
+    }
 
     bool malformed() const { return malformed_; }
     bool outOfMemory() const { return outOfMemory_; }
@@ -76,6 +80,8 @@ private:
         at_ = start + size;
         return reinterpret_cast<const unsigned char*>(octets_ + start);
     }
+    // The fields of an error record after its code.
+    bool readErrorRecord(uint32_t code, IVorErrorInfo*& error);
     // A count's octets after it: there and within a frame, else malformed.
     const char* counted(uint64_t count, size_t elementSize = 1);
 

@@ -20,8 +20,6 @@ bool shared(const ACE_Message_Block* block) {
 
 }  // namespace
 
-BodyWriter::BodyWriter() { used_ = CdrHeader::size(); }
-
 bool BodyWriter::grow(size_t n) {
     if (!good_) return false;
     size_t capacity = capacity_ * 2;

@@ -23,7 +23,7 @@ namespace si {
 // writes one message; it is used by one thread.
 class BodyWriter {
 public:
-    BodyWriter();
+    BodyWriter() : used_(CdrHeader::size()) {}
     BodyWriter(const BodyWriter&) = delete;
     BodyWriter& operator=(const BodyWriter&) = delete;
 
@@ -103,7 +103,7 @@ private:
     std::unique_ptr<char[]> grown_;
     char* buffer_ = local_;
     size_t capacity_ = LOCAL_SIZE;
-    size_t used_ = 0;
+    size_t used_;
     size_t bodyLength_ = 0;
     Reference references_[MAX_REFERENCES];
     int referenceCount_ = 0;

@@ -63,12 +63,6 @@ bool ICdrAble::decoded(BodyReader& reader) {
 
 // ---------------------------------------------------------------- BlockField
 
-void BlockField::clear() {
-    if (owned_ && block_) block_->release();
-    block_ = nullptr;
-    owned_ = false;
-}
-
 ACE_Message_Block* BlockField::take() {
     ACE_Message_Block* block = block_;
     if (!owned_) return block ? block->duplicate() : nullptr;

@@ -87,7 +87,11 @@ public:
     void read(BodyReader& in);
 
 private:
-    void clear();
+    void clear() {
+        if (owned_ && block_) block_->release();
+        block_ = nullptr;
+        owned_ = false;
+    }
 
     ACE_Message_Block* block_ = nullptr;
     bool owned_ = false;

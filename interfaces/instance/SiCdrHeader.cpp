@@ -16,16 +16,15 @@ uint32_t decode(const char* at, size_t width, bool little) {
 }  // namespace
 
 void CdrHeader::write(char* octets) const {
-    auto put = [octets](size_t at, uint32_t value, size_t width) {
-        for (size_t i = 0; i < width; ++i) octets[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
-    };
     // The byte order's flag, then each number at its boundary; the padding
     // and the two reserved words zero.
-    std::memset(octets, 0, size());
-    octets[0] = 1;
-    put(2, version_, 2);
-    put(4, opCode_, 2);
-    put(8, length_, 4);
+    const unsigned char header[20] = {1, 0,
+                                      static_cast<unsigned char>(version_), static_cast<unsigned char>(version_ >> 8),
+                                      static_cast<unsigned char>(opCode_), static_cast<unsigned char>(opCode_ >> 8),
+                                      0, 0,
+                                      static_cast<unsigned char>(length_), static_cast<unsigned char>(length_ >> 8),
+                                      static_cast<unsigned char>(length_ >> 16), static_cast<unsigned char>(length_ >> 24)};
+    std::memcpy(octets, header, sizeof header);
 }
 
 bool CdrHeader::read(const char* octets, size_t length) {

@@ -180,7 +180,7 @@ int32_t InetSiHandler::invoke(ServiceProperty& property, SessionProperty*, TaskP
     task.releaseRequest();
     if (sent != 0) raiseWithErrorText(SI_INVOKE_FAILED, taskArguments());
     // Both workload lines of the task follow one look at the level.
-    const bool workloadLines = workloadLogger()->isDebugEnabled();
+    const bool workloadLines = log4cxx::Logger::isDebugEnabledFor(workloadLogger());
     if (workloadLines)
         logWorkload(MSG_TASK_STARTED, vor::ArgList{decimal(task.getTaskId()), TepEnvironment::instance().getHostName(),
                                                    property.getApplicationName(), decimal(task.getSessionId())});

@@ -5,10 +5,10 @@
 // nothing (median and 99th percentile), and the rate at which 1 MiB and
 // 64 MiB inputs are echoed back by the sample's container; beside each, the
 // same exchange as a raw loopback ping-pong of plain sockets in this run.
-// The driver hands the input and output buffers to the contexts and the
-// answer by reference; what the echo costs above the raw exchange is the
-// decoding copy, the container's own reading and writing, and the answer's
-// encoding. The same invokes also go through the instance manager's own end
+// The driver hands the input (a part of the received body) and the output
+// to the contexts and the answer by reference; what the echo costs above
+// the raw exchange is the receive's copy into the body, the container's own
+// reading and writing, and the answer's encoding. The same invokes also go through the instance manager's own end
 // of the protocol (tep::InetSiHandler: registration, slicing, time-outs,
 // timing text and the task's output): 64 B and 1 MiB round trips and the
 // 64 MiB rate. A benchmark, not a test: it prints figures and never fails on them.

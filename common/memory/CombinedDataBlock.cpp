@@ -51,3 +51,18 @@ ACE_Message_Block* newCombinedMessageBlock(size_t capacity) {
     // release() gives the message block back to the allocator it names.
     return new (memory) ACE_Message_Block(data, 0, allocator);
 }
+
+ACE_Message_Block* newSharingMessageBlock(ACE_Data_Block* data, const char* start, size_t length) {
+    ACE_Data_Block* reference = data->duplicate();
+    if (!reference) return nullptr;
+    RecyclingAllocator* allocator = RecyclingAllocator::instance();
+    void* memory = allocator->malloc(sizeof(ACE_Message_Block));
+    if (!memory) {
+        reference->release();
+        return nullptr;
+    }
+    auto* block = new (memory) ACE_Message_Block(reference, 0, allocator);
+    block->rd_ptr(const_cast<char*>(start));
+    block->wr_ptr(const_cast<char*>(start) + length);
+    return block;
+}

@@ -24,4 +24,10 @@ ACE_Data_Block* newCombinedDataBlock(size_t capacity, bool zeroFill);
 // like any message block. Null when memory ran out.
 ACE_Message_Block* newCombinedMessageBlock(size_t capacity);
 
+// A recycled message block over another reference of `data` (a combined
+// block, or any whose count its holders may change), its octets the
+// `length` from `start`: a part of a block without a copy. Released like any
+// message block. Null when memory ran out.
+ACE_Message_Block* newSharingMessageBlock(ACE_Data_Block* data, const char* start, size_t length);
+
 #endif

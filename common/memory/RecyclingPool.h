@@ -20,29 +20,20 @@ namespace tranzo {
 template <std::size_t SIZE, std::size_t CAPACITY = 1024>
 class RecyclingPool {
 public:
-    // A block of SIZE bytes; null when memory ran out.
+    // A block of SIZE bytes; null when memory ran out. The common case, a
+    // block in the thread's cache, calls nothing after reaching the cache,
+    // so the cache's address is looked up once.
     static void* take() noexcept {
         Cache& cache = threadCache();
-        if (!cache.head) instance().refill(cache);
-        if (Free* block = cache.head) {
-            cache.head = block->next;
-            --cache.count;
-            // The next block was most likely freed on another thread: its
-            // line comes over while the caller uses this one, not when the
-            // next take needs it.
-            if (cache.head) __builtin_prefetch(cache.head, 1);
-            return block;
-        }
-        return ::operator new(BLOCK_SIZE, std::nothrow);
+        if (__builtin_expect(cache.head == nullptr, 0)) return takeRefilled(cache);
+        return pop(cache);
     }
 
     static void give(void* memory) noexcept {
         if (!memory) return;
         Cache& cache = threadCache();
-        Free* block = static_cast<Free*>(memory);
-        block->next = cache.head;
-        cache.head = block;
-        if (++cache.count >= 2 * BATCH) instance().flush(cache, BATCH);
+        if (__builtin_expect(!cache.armed || cache.count + 1 >= 2 * BATCH, 0)) return giveFlushing(cache, memory);
+        push(cache, memory);
     }
 
 private:
@@ -62,11 +53,22 @@ private:
     static constexpr std::size_t BATCH =
         BLOCK_SIZE <= 512 ? 32 : (BLOCK_SIZE <= 2048 ? 16 : (BLOCK_SIZE <= 8192 ? 4 : 2));
 
-    // A thread's own blocks; given back to the shared list when the thread ends.
+    // A thread's own blocks. Constant-initialized and trivially destroyed,
+    // so that reaching it is one look-up of the thread's storage (in a shared
+    // library, a call), not a second one for a guard that registers a
+    // destructor: a thread's first refill or give arms the flusher instead.
     struct Cache {
         Free* head = nullptr;
         std::size_t count = 0;
-        ~Cache() { instance().flush(*this, count); }
+        bool armed = false;
+    };
+    // Gives the thread's cached blocks back to the shared list when the
+    // thread ends.
+    struct Flusher {
+        Cache* cache = nullptr;
+        ~Flusher() {
+            if (cache) instance().flush(*cache, cache->count);
+        }
     };
 
     static Cache& threadCache() {
@@ -74,8 +76,45 @@ private:
         return cache;
     }
 
+    static void* pop(Cache& cache) noexcept {
+        Free* block = cache.head;
+        cache.head = block->next;
+        --cache.count;
+        // The next block was most likely freed on another thread: its line
+        // comes over while the caller uses this one, not when the next take
+        // needs it.
+        if (cache.head) __builtin_prefetch(cache.head, 1);
+        return block;
+    }
+
+    static void push(Cache& cache, void* memory) noexcept {
+        Free* block = static_cast<Free*>(memory);
+        block->next = cache.head;
+        cache.head = block;
+        ++cache.count;
+    }
+
+    __attribute__((noinline)) static void* takeRefilled(Cache& cache) noexcept {
+        instance().refill(cache);
+        if (cache.head) return pop(cache);
+        return ::operator new(BLOCK_SIZE, std::nothrow);
+    }
+
+    __attribute__((noinline)) static void giveFlushing(Cache& cache, void* memory) noexcept {
+        if (!cache.armed) arm(cache);
+        push(cache, memory);
+        if (cache.count >= 2 * BATCH) instance().flush(cache, BATCH);
+    }
+
+    static void arm(Cache& cache) {
+        static thread_local Flusher flusher;
+        flusher.cache = &cache;
+        cache.armed = true;
+    }
+
     // The shared list's newest batch into the thread's empty cache.
     void refill(Cache& cache) {
+        if (!cache.armed) arm(cache);
         std::lock_guard<BriefSpinMutex> guard(lock_);
         Free* batch = free_;
         if (!batch) return;

@@ -1,5 +1,7 @@
 #include "interfaces/instance/SiCdrHeader.h"
 
+#include <cstring>
+
 namespace si {
 
 namespace {
@@ -13,14 +15,16 @@ uint32_t decode(const char* at, size_t width, bool little) {
 }
 }  // namespace
 
-bool CdrHeader::write(ACE_OutputCDR& out) const {
-    out.write_boolean(true);
-    out.write_ushort(version_);
-    out.write_ushort(opCode_);
-    out.write_ulong(length_);
-    out.write_ulong(0);
-    out.write_ulong(0);
-    return out.good_bit();
+void CdrHeader::write(char* octets) const {
+    // The byte order's flag, then each number at its boundary; the padding
+    // and the two reserved words zero.
+    const unsigned char header[20] = {1, 0,
+                                      static_cast<unsigned char>(version_), static_cast<unsigned char>(version_ >> 8),
+                                      static_cast<unsigned char>(opCode_), static_cast<unsigned char>(opCode_ >> 8),
+                                      0, 0,
+                                      static_cast<unsigned char>(length_), static_cast<unsigned char>(length_ >> 8),
+                                      static_cast<unsigned char>(length_ >> 16), static_cast<unsigned char>(length_ >> 24)};
+    std::memcpy(octets, header, sizeof header);
 }
 
 bool CdrHeader::read(const char* octets, size_t length) {

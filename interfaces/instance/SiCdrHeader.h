@@ -18,8 +18,8 @@ public:
     CdrHeader(uint16_t version, uint16_t opCode) : version_(version), opCode_(opCode) {}
     virtual ~CdrHeader() = default;
 
-    // Writes the six fields; the result is the stream's good bit.
-    bool write(ACE_OutputCDR& out) const;
+    // Writes the six fields, little-endian, into the first size() octets.
+    void write(char* octets) const;
     // Reads the first 20 octets, in the byte order their first octet names;
     // false (fields unchanged) when fewer are given.
     bool read(const char* octets, size_t length);

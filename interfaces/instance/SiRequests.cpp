@@ -12,15 +12,15 @@ std::string line(const char* label, const std::string& value) { return std::stri
 std::string line(const char* label, int64_t value) { return line(label, std::to_string(value)); }
 }  // namespace
 
-void BasicServiceRequest::writeBody(ACE_OutputCDR& out) const { out.write_ulong(timeout_); }
+void BasicServiceRequest::writeBody(BodyWriter& out) const { out.writeULong(timeout_); }
 
 void BasicServiceRequest::readBody(BodyReader& in) { in.readULong(timeout_); }
 
 std::string BasicServiceRequest::toString() const { return line("timeout = ", timeout_); }
 
-void LoadServiceRequest::writeBody(ACE_OutputCDR& out) const {
+void LoadServiceRequest::writeBody(BodyWriter& out) const {
     BasicServiceRequest::writeBody(out);
-    writeText(out, moduleUrl_);
+    out.writeText(moduleUrl_);
 }
 
 void LoadServiceRequest::readBody(BodyReader& in) {
@@ -32,15 +32,15 @@ std::string LoadServiceRequest::toString() const {
     return BasicServiceRequest::toString() + line("moduleUrl = ", moduleUrl_);
 }
 
-void CreateServiceRequest::writeBody(ACE_OutputCDR& out) const {
+void CreateServiceRequest::writeBody(BodyWriter& out) const {
     BasicServiceRequest::writeBody(out);
-    writeText(out, m_serviceName);
-    out.write_boolean(attributes_ == nullptr);
+    out.writeText(m_serviceName);
+    out.writeBoolean(attributes_ == nullptr);
     if (!attributes_) return;
-    writeText(out, attributes_->applicationName);
-    writeText(out, attributes_->consumerId);
-    writeText(out, attributes_->deployDirectory);
-    writeText(out, attributes_->logDirectory);
+    out.writeText(attributes_->applicationName);
+    out.writeText(attributes_->consumerId);
+    out.writeText(attributes_->deployDirectory);
+    out.writeText(attributes_->logDirectory);
 }
 
 void CreateServiceRequest::readBody(BodyReader& in) {
@@ -66,10 +66,10 @@ std::string CreateServiceRequest::toString() const {
     return BasicServiceRequest::toString() + line("m_serviceName = ", m_serviceName);
 }
 
-void BindServiceRequest::writeBody(ACE_OutputCDR& out) const {
+void BindServiceRequest::writeBody(BodyWriter& out) const {
     BasicServiceRequest::writeBody(out);
-    out.write_ulong(m_sessionId);
-    writeOctets(out, commonData_.get());
+    out.writeULong(m_sessionId);
+    out.writeOctets(commonData_.get());
 }
 
 void BindServiceRequest::readBody(BodyReader& in) {
@@ -82,9 +82,9 @@ std::string BindServiceRequest::toString() const {
     return BasicServiceRequest::toString() + line("m_sessionId = ", m_sessionId);
 }
 
-void UnbindServiceRequest::writeBody(ACE_OutputCDR& out) const {
+void UnbindServiceRequest::writeBody(BodyWriter& out) const {
     BasicServiceRequest::writeBody(out);
-    out.write_ulong(m_sessionId);
+    out.writeULong(m_sessionId);
 }
 
 void UnbindServiceRequest::readBody(BodyReader& in) {
@@ -96,7 +96,7 @@ std::string UnbindServiceRequest::toString() const {
     return BasicServiceRequest::toString() + line("m_sessionId = ", m_sessionId);
 }
 
-void SessionBlockRequest::writeBody(ACE_OutputCDR& out) const {
+void SessionBlockRequest::writeBody(BodyWriter& out) const {
     BasicServiceRequest::writeBody(out);
     fields_.write(out);
 }
@@ -111,9 +111,9 @@ std::string SessionBlockRequest::fieldsText(const char* numberLabel) const {
            line(numberLabel, fields_.number);
 }
 
-void InterruptServiceRequest::writeBody(ACE_OutputCDR& out) const {
+void InterruptServiceRequest::writeBody(BodyWriter& out) const {
     BasicServiceRequest::writeBody(out);
-    out.write_long(m_keloEvent);
+    out.writeLong(m_keloEvent);
 }
 
 void InterruptServiceRequest::readBody(BodyReader& in) {

@@ -26,7 +26,7 @@ public:
     std::string toString() const override;
 
 protected:
-    void writeBody(ACE_OutputCDR& out) const override;
+    void writeBody(BodyWriter& out) const override;
     void readBody(BodyReader& in) override;
 
 private:
@@ -44,7 +44,7 @@ public:
     std::string toString() const override;
 
 protected:
-    void writeBody(ACE_OutputCDR& out) const override;
+    void writeBody(BodyWriter& out) const override;
     void readBody(BodyReader& in) override;
 
 private:
@@ -70,7 +70,7 @@ public:
     std::string toString() const override;
 
 protected:
-    void writeBody(ACE_OutputCDR& out) const override;
+    void writeBody(BodyWriter& out) const override;
     void readBody(BodyReader& in) override;
 
 private:
@@ -94,7 +94,7 @@ public:
     std::string toString() const override;
 
 protected:
-    void writeBody(ACE_OutputCDR& out) const override;
+    void writeBody(BodyWriter& out) const override;
     void readBody(BodyReader& in) override;
 
 private:
@@ -113,7 +113,7 @@ public:
     std::string toString() const override;
 
 protected:
-    void writeBody(ACE_OutputCDR& out) const override;
+    void writeBody(BodyWriter& out) const override;
     void readBody(BodyReader& in) override;
 
 private:
@@ -135,7 +135,7 @@ protected:
         fields_.block.borrow(block);
     }
 
-    void writeBody(ACE_OutputCDR& out) const override;
+    void writeBody(BodyWriter& out) const override;
     void readBody(BodyReader& in) override;
     // The debug text, the number under its label.
     std::string fieldsText(const char* numberLabel) const;
@@ -167,7 +167,7 @@ public:
     std::string toString() const override;
 
 protected:
-    void writeBody(ACE_OutputCDR& out) const override;
+    void writeBody(BodyWriter& out) const override;
     void readBody(BodyReader& in) override;
 
 private:

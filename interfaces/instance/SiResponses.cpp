@@ -4,10 +4,10 @@
 
 namespace si {
 
-void BasicServiceResponse::writeBody(ACE_OutputCDR& out) const {
-    writeText(out, instanceId_);
+void BasicServiceResponse::writeBody(BodyWriter& out) const {
+    out.writeText(instanceId_);
     writeError(out, error_);
-    out.write_long(controlCode_);
+    out.writeLong(controlCode_);
 }
 
 void BasicServiceResponse::readBody(BodyReader& in) {
@@ -25,9 +25,9 @@ std::unique_ptr<IVorErrorInfo> BasicServiceResponse::takeError() {
     return std::move(decoded_);
 }
 
-void ServiceSessionResponse::writeBody(ACE_OutputCDR& out) const {
+void ServiceSessionResponse::writeBody(BodyWriter& out) const {
     BasicServiceResponse::writeBody(out);
-    out.write_ulong(sessionId_);
+    out.writeULong(sessionId_);
 }
 
 void ServiceSessionResponse::readBody(BodyReader& in) {
@@ -35,7 +35,7 @@ void ServiceSessionResponse::readBody(BodyReader& in) {
     in.readULong(sessionId_);
 }
 
-void InvokeServiceResponse::writeBody(ACE_OutputCDR& out) const {
+void InvokeServiceResponse::writeBody(BodyWriter& out) const {
     BasicServiceResponse::writeBody(out);
     fields_.write(out);
 }
@@ -45,10 +45,10 @@ void InvokeServiceResponse::readBody(BodyReader& in) {
     fields_.read(in);
 }
 
-void UpdateSessionResponse::writeBody(ACE_OutputCDR& out) const {
+void UpdateSessionResponse::writeBody(BodyWriter& out) const {
     BasicServiceResponse::writeBody(out);
-    out.write_ulong(sessionId_);
-    out.write_ulong(updateSeqNum_);
+    out.writeULong(sessionId_);
+    out.writeULong(updateSeqNum_);
 }
 
 void UpdateSessionResponse::readBody(BodyReader& in) {
@@ -57,10 +57,17 @@ void UpdateSessionResponse::readBody(BodyReader& in) {
     in.readULong(updateSeqNum_);
 }
 
-void RegisterSi::writeBody(ACE_OutputCDR& out) const {
-    writeText(out, instanceId_);
-    writeText(out, processId_);
-    out << vor::productVersion();
+void RegisterSi::writeBody(BodyWriter& out) const {
+    out.writeText(instanceId_);
+    out.writeText(processId_);
+    writeVersion(out, vor::productVersion());
+}
+
+void writeVersion(BodyWriter& out, const VorVersion& version) {
+    out.writeLong(version.getMajor());
+    out.writeLong(version.getMinor());
+    out.writeLong(version.getPatch());
+    out.writeText(version.getInfo());
 }
 
 void RegisterSi::readBody(BodyReader& in) {

@@ -32,7 +32,7 @@ public:
     int32_t getControlCode() const { return controlCode_; }
 
 protected:
-    void writeBody(ACE_OutputCDR& out) const override;
+    void writeBody(BodyWriter& out) const override;
     void readBody(BodyReader& in) override;
 
 private:
@@ -53,7 +53,7 @@ public:
     uint32_t getSessionId() const { return sessionId_; }
 
 protected:
-    void writeBody(ACE_OutputCDR& out) const override;
+    void writeBody(BodyWriter& out) const override;
     void readBody(BodyReader& in) override;
 
 private:
@@ -78,7 +78,7 @@ public:
     ACE_Message_Block* takeOutput() { return fields_.block.take(); }
 
 protected:
-    void writeBody(ACE_OutputCDR& out) const override;
+    void writeBody(BodyWriter& out) const override;
     void readBody(BodyReader& in) override;
 
 private:
@@ -97,7 +97,7 @@ public:
     uint32_t getUpdateSeqNum() const { return updateSeqNum_; }
 
 protected:
-    void writeBody(ACE_OutputCDR& out) const override;
+    void writeBody(BodyWriter& out) const override;
     void readBody(BodyReader& in) override;
 
 private:
@@ -118,7 +118,7 @@ public:
     const VorVersion& getVersion() const { return version_; }
 
 protected:
-    void writeBody(ACE_OutputCDR& out) const override;
+    void writeBody(BodyWriter& out) const override;
     void readBody(BodyReader& in) override;
 
 private:
@@ -126,6 +126,9 @@ private:
     std::string processId_;
     VorVersion version_;
 };
+
+// A version as Register carries it: major, minor and patch, then the text.
+void writeVersion(BodyWriter& out, const VorVersion& version);
 
 // A new empty answer of the code (10 to 16 and 18), for a receiver to
 // unmarshal into; null for any other code.

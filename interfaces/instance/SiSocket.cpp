@@ -84,42 +84,61 @@ int receiveAll(ACE_HANDLE socket, ReadAhead& ahead, char* data, size_t length, c
 ReadResult resultOf(int received) { return received == 0 ? ReadResult::CLOSED : ReadResult::FAILED; }
 }  // namespace
 
-bool sendMessage(ACE_HANDLE socket, const ACE_Message_Block* chain, const ACE_Time_Value* timeout) {
-    if (!chain) return false;
-    return sendMessage(socket, nullptr, 0, chain, timeout);
-}
+namespace {
+// Gathers a message's pieces into writes of at most MAX_PIECES pieces and
+// MAX_SLICE octets each.
+class GatheredWrite {
+public:
+    GatheredWrite(ACE_HANDLE socket, const ACE_Time_Value* timeout) : socket_(socket), timeout_(timeout) {}
 
-bool sendMessage(ACE_HANDLE socket, const char* head, size_t headLength, const ACE_Message_Block* chain,
-                 const ACE_Time_Value* timeout) {
-    iovec pieces[MAX_PIECES];
-    int count = 0;
-    size_t total = 0;
-    if (headLength) {
-        pieces[0].iov_base = const_cast<char*>(head);
-        pieces[0].iov_len = headLength;
-        count = 1;
-        total = headLength;
-    }
-    for (const ACE_Message_Block* block = chain; block; block = block->cont()) {
-        const char* data = block->rd_ptr();
-        size_t length = block->length();
+    bool add(const char* data, size_t length) {
         while (length) {
-            const size_t slice = std::min(length, MAX_SLICE - total);
-            if (slice == 0 || count == MAX_PIECES) {
-                if (!sendPieces(socket, pieces, count, total, timeout)) return false;
-                count = 0;
-                total = 0;
+            const size_t slice = std::min(length, MAX_SLICE - total_);
+            if (slice == 0 || count_ == MAX_PIECES) {
+                if (!flush()) return false;
                 continue;
             }
-            pieces[count].iov_base = const_cast<char*>(data);
-            pieces[count].iov_len = slice;
-            ++count;
-            total += slice;
+            pieces_[count_].iov_base = const_cast<char*>(data);
+            pieces_[count_].iov_len = slice;
+            ++count_;
+            total_ += slice;
             data += slice;
             length -= slice;
         }
+        return true;
     }
-    return sendPieces(socket, pieces, count, total, timeout);
+    bool flush() {
+        const bool sent = sendPieces(socket_, pieces_, count_, total_, timeout_);
+        count_ = 0;
+        total_ = 0;
+        return sent;
+    }
+
+private:
+    ACE_HANDLE socket_;
+    const ACE_Time_Value* timeout_;
+    iovec pieces_[MAX_PIECES];
+    int count_ = 0;
+    size_t total_ = 0;
+};
+}  // namespace
+
+bool sendMessage(ACE_HANDLE socket, const ACE_Message_Block* chain, const ACE_Time_Value* timeout) {
+    if (!chain) return false;
+    GatheredWrite write(socket, timeout);
+    for (const ACE_Message_Block* block = chain; block; block = block->cont())
+        if (!write.add(block->rd_ptr(), block->length())) return false;
+    return write.flush();
+}
+
+bool sendMessage(ACE_HANDLE socket, const BodyWriter& message, const ACE_Time_Value* timeout) {
+    if (!message.good()) return false;
+    GatheredWrite write(socket, timeout);
+    bool sent = true;
+    message.forEachPiece([&](const char* data, size_t length, const ACE_Message_Block*) {
+        sent = sent && write.add(data, length);
+    });
+    return sent && write.flush();
 }
 
 ReadResult allocateBody(size_t length, ACE_Message_Block*& body) {

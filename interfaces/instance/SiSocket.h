@@ -1,6 +1,7 @@
 #ifndef INTERFACES_SISOCKET_H
 #define INTERFACES_SISOCKET_H
 
+#include "interfaces/instance/SiBodyWriter.h"
 #include "interfaces/instance/SiCdrHeader.h"
 
 #include <ace/Message_Block.h>
@@ -90,11 +91,9 @@ private:
 // Sends the chain's blocks in order with gathered writes (one system call
 // for a whole message that fits the socket); false when the socket fails.
 bool sendMessage(ACE_HANDLE socket, const ACE_Message_Block* chain, const ACE_Time_Value* timeout = nullptr);
-// The same with `headLength` octets at `head` before the chain's blocks (a
-// head shorter than MAX_SLICE; the chain may be null): a message whose
-// fixed fields were written without a stream.
-bool sendMessage(ACE_HANDLE socket, const char* head, size_t headLength, const ACE_Message_Block* chain,
-                 const ACE_Time_Value* timeout = nullptr);
+// The same for a message written by a BodyWriter: its own octets and the
+// blocks it references, in order.
+bool sendMessage(ACE_HANDLE socket, const BodyWriter& message, const ACE_Time_Value* timeout = nullptr);
 
 // A new block for a body of `length` octets, aligned as readMessage gives
 // it, with nothing written yet. REFUSED when the length is above
@@ -105,7 +104,7 @@ ReadResult allocateBody(size_t length, ACE_Message_Block*& body);
 // anything is allocated and the socket shut down both ways, so the peer sees
 // the connection end. On OK, body is a new block of exactly `length` octets
 // (a length of 0 gives an empty block) that the caller releases; its octets
-// start on an 8-octet boundary, as ICdrAble::unmarshal reads best.
+// start on an 8-octet boundary.
 ReadResult readMessage(ACE_HANDLE socket, ReadAhead& ahead, CdrHeader& header, ACE_Message_Block*& body,
                        const ACE_Time_Value* timeout = nullptr);
 

@@ -161,6 +161,9 @@ TEST(SiMessagesTest, ErrorMessageOf300CharactersArrivesCutTo256) {
     // A peer's answer whose message text is longer than the record keeps.
     const std::string message(300, 'm');
     ACE_OutputCDR out(size_t(0), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN);
+    auto writeText = [](ACE_OutputCDR& out, const std::string& text) {
+        out.write_string(static_cast<ACE_CDR::ULong>(text.size()), text.c_str());
+    };
     writeText(out, "1");
     out.write_ulong(0x8a00ea61);
     writeText(out, "loc");
@@ -291,7 +294,7 @@ TEST(SiMessagesTest, LargeOutputIsChainedNotCopied) {
         if (block->rd_ptr() == output->rd_ptr()) shared = true;
     EXPECT_TRUE(shared);
     si::InvokeServiceResponse decoded;
-    const std::string body = testing_util::bytesOf(chain->cont());
+    const std::string body = testing_util::bytesOf(chain).substr(si::CdrHeader::size());
     ASSERT_TRUE(decoded.unmarshal(body.data(), body.size()));
     EXPECT_EQ(octetsIn, textOf(decoded.getOutput()));
     EXPECT_EQ(12u, decoded.getTaskId());

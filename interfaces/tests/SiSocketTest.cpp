@@ -111,11 +111,10 @@ TEST(SiSocketTest, EmptyBodyIsAMessage) {
 HeldBlock chainOf(uint16_t opCode, const std::string& bodyOctets, size_t piece) {
     CdrHeader header(PROTOCOL_VERSION, opCode);
     header.setLength(static_cast<uint32_t>(bodyOctets.size()));
-    ACE_OutputCDR out(static_cast<size_t>(0));
-    EXPECT_TRUE(header.write(out));
-    ACE_Message_Block* first = out.begin()->duplicate();
+    ACE_Message_Block* first = new ACE_Message_Block(CdrHeader::size());
+    header.write(first->wr_ptr());
+    first->wr_ptr(CdrHeader::size());
     ACE_Message_Block* last = first;
-    while (last->cont()) last = last->cont();
     for (size_t at = 0; at < bodyOctets.size(); at += piece) {
         const size_t length = std::min(piece, bodyOctets.size() - at);
         ACE_Message_Block* block = new ACE_Message_Block(length);

@@ -32,8 +32,9 @@ inline Marshalled marshalled(si::ICdrAble& message, uint16_t opCode) {
     const ACE_Message_Block* chain = message.marshal(header);
     Marshalled out;
     if (!chain) return out;
-    out.header.assign(chain->rd_ptr(), chain->length());
-    out.body = testing_util::bytesOf(chain->cont());
+    const std::string whole = testing_util::bytesOf(chain);
+    out.header = whole.substr(0, si::CdrHeader::size());
+    out.body = whole.substr(out.header.size());
     return out;
 }
 

@@ -169,8 +169,7 @@ int32_t ServiceDriver::runWith(const ServiceContainerCalls& container, void* sta
 
 void ServiceDriver::registerWithManager() {
     si::RegisterSi registration(siId_, siId_);
-    si::CdrHeader header(si::PROTOCOL_VERSION, si::OP_REGISTER);
-    if (send(registration.marshal(header), true) == 0) return;
+    if (send(registration, si::OP_REGISTER, true) == 0) return;
     const int error = errno;
     haveContainer_ = false;
     container_ = ServiceContainerCalls();
@@ -248,9 +247,11 @@ int32_t ServiceDriver::enqueueRequest(uint16_t opCode, si::BasicServiceRequest* 
     return -1;
 }
 
-int32_t ServiceDriver::send(const ACE_Message_Block* message, bool registration) {
-    if (!message) return -1;
-    if (!replay_) return handler_.sendChain(message);
+int32_t ServiceDriver::send(const si::ICdrAble& message, uint16_t opCode, bool registration) {
+    si::CdrHeader header(si::PROTOCOL_VERSION, opCode);
+    si::BodyWriter out;
+    if (!message.encode(header, out)) return -1;
+    if (!replay_) return handler_.send(out);
     if (registration) return 0;
     // The answer is absorbed: it only lets the replay go on.
     return replayEvent_.signal() == -1 ? persist_error::EVENT_FAILED : 0;

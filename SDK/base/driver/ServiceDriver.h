@@ -24,6 +24,7 @@ class SerlPme;
 namespace si {
 class BasicServiceRequest;
 class CdrHeader;
+class ICdrAble;
 class InterruptServiceRequest;
 }  // namespace si
 
@@ -58,10 +59,10 @@ public:
     int32_t enqueueRequest(uint16_t opCode, si::BasicServiceRequest* request) override;
     // After a Deregister was queued: waits at most 60 ms for the worker, then ends the reading loop.
     void afterDeregister() override;
-    // Writes one marshalled message; 0 or -1. In replay mode nothing is
+    // Writes one message under the code; 0 or -1. In replay mode nothing is
     // written: the registration answers 0, any other message wakes the
     // replay (0, or 0x890088d0 when the event fails).
-    int32_t send(const ACE_Message_Block* message, bool registration);
+    int32_t send(const si::ICdrAble& message, uint16_t opCode, bool registration);
 
     BaseServiceContext& serviceContext() { return serviceContext_; }
     BaseSessionContext& sessionContext() { return sessionContext_; }

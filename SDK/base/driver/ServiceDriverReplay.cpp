@@ -207,7 +207,7 @@ bool ServiceDriver::replayMessage(uint16_t& opCode) {
 
 int32_t ServiceDriver::dispatchReplayed(const si::CdrHeader& header, ACE_Message_Block* body) {
     // decodeRequest owns the body on every path: it is never freed here.
-    const int result = si::decodeRequest(header, body, *this);
+    const int result = si::decodeRequest(header, body, *this, false);
     if (header.getOpCode() == si::OP_DEREGISTER) afterDeregister();
     return result;
 }

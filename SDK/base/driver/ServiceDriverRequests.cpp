@@ -172,9 +172,8 @@ void ServiceDriver::answer(uint16_t opCode, int32_t result, ACE_Message_Block* o
     // The answered request's interrupt ends before the next request can come.
     serviceContext_.setInterruptEvent(0, 0);
     // The answer is made on this thread's stack and written before it goes.
-    auto sendAnswer = [&](si::ICdrAble&& message) {
-        si::CdrHeader header(si::PROTOCOL_VERSION, opCode);
-        if (send(message.marshal(header), false) != 0) {
+    auto sendAnswer = [&](const si::ICdrAble& message) {
+        if (send(message, opCode, false) != 0) {
             LOG4CXX_ERROR(serviceDriverRequestsLogger(), "ServiceDriver::answer: answer " << opCode << " could not be sent");
             handler_.wake();
         }

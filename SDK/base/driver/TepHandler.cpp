@@ -72,15 +72,15 @@ int TepHandler::handleInput() {
         return -1;
     }
     if (read != ReadResult::OK) return -1;
-    const int result = decodeRequest(header, body, sink_);
+    const int result = decodeRequest(header, body, sink_, true);
     if (header.getOpCode() == OP_DEREGISTER) sink_.afterDeregister();
     return result;
 }
 
 void TepHandler::handleClose() { sink_.stop(); }
 
-int TepHandler::sendChain(const ACE_Message_Block* chain) {
-    return sendMessage(handle(), chain) ? 0 : -1;
+int TepHandler::send(const BodyWriter& message) {
+    return sendMessage(handle(), message) ? 0 : -1;
 }
 
 void TepHandler::wake() {
@@ -93,7 +93,7 @@ void TepHandler::close() {
     if (stream_.get_handle() != ACE_INVALID_HANDLE) stream_.close();
 }
 
-int decodeRequest(const CdrHeader& header, ACE_Message_Block* body, RequestSink& sink) {
+int decodeRequest(const CdrHeader& header, ACE_Message_Block* body, RequestSink& sink, bool shareBody) {
     // The body is this function's on every path, so no caller frees it a
     // second time when the request cannot be queued.
     std::unique_ptr<ACE_Message_Block, BlockRelease> owned(body);
@@ -102,7 +102,9 @@ int decodeRequest(const CdrHeader& header, ACE_Message_Block* body, RequestSink&
         LOG4CXX_ERROR(tepHandlerLogger(), "decodeRequest: opCode " << header.getOpCode() << " is no request; the connection is closed");
         return -1;
     }
-    const bool decoded = body ? request->unmarshal(body->rd_ptr(), body->length()) : request->unmarshal("", 0);
+    const bool decoded = !body      ? request->unmarshal("", 0)
+                         : shareBody ? request->unmarshal(*body)
+                                     : request->unmarshal(body->rd_ptr(), body->length());
     if (!decoded) {
         LOG4CXX_ERROR(tepHandlerLogger(), "decodeRequest: the body of opCode " << header.getOpCode()
                                     << " does not decode; the connection is closed");

@@ -31,7 +31,7 @@ protected:
 
 // The service process's end of its connection to the instance manager. The
 // thread inside the driver's run reads (handleInput, one request at a time,
-// blocking); the worker writes answers (sendChain); any thread may wake the
+// blocking); the worker writes answers (send); any thread may wake the
 // reader (wake), which makes its read end as if the peer had closed.
 class TepHandler {
 public:
@@ -52,8 +52,8 @@ public:
     int handleInput();
     // The connection ended: the driver stops.
     void handleClose();
-    // Writes the chain's blocks in order; 0, or -1 at the first short write.
-    int sendChain(const ACE_Message_Block* chain);
+    // Writes the message's octets in order; 0, or -1 at the first short write.
+    int send(const BodyWriter& message);
     // Shuts the socket down both ways; a blocked read returns.
     void wake();
     // Closes the socket.
@@ -71,8 +71,10 @@ private:
 // Turns one frame into a request and hands it to the sink's
 // enqueueRequest. It owns the body on every path and frees it; the
 // enqueue's result, or -1 for an opCode outside the requests or a body that
-// does not decode.
-int decodeRequest(const CdrHeader& header, ACE_Message_Block* body, RequestSink& sink);
+// does not decode. With shareBody (a body readMessage made, whose count any
+// thread may change) the request's octet fields, a task's input, share the
+// body's octets instead of copying them.
+int decodeRequest(const CdrHeader& header, ACE_Message_Block* body, RequestSink& sink, bool shareBody);
 
 }  // namespace si
 

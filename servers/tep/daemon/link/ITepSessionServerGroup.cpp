@@ -48,7 +48,7 @@ void ITepSessionServer::GroupAllocateService(Owned<TextTriple> params, Owned<Tex
             return 0;
         }
         if (!params || !serviceList || !versionList) return 0;
-        if (tep::request::logger()->isDebugEnabled()) {
+        if (log4cxx::Logger::isDebugEnabledFor(tep::request::logger())) {
             LOG4CXX_DEBUG(tep::request::logger(), TRACE << ": GroupAllocateService <" << params->first.c_str() << "> consumerId= <"
                                           << params->third.c_str() << "> resource= <" << params->second.c_str()
                                           << ">");

@@ -170,7 +170,7 @@ int32_t OrkHandler::GroupAllocateServiceResult(IVorErrorInfo* error, const Group
     VorTraceDebugger trace(tep::link::logger(), TRACE);
     // A failure caught here stays the thread's last error, unlogged.
     VOR_GUARDED([&]() -> int32_t {
-        if (tep::link::logger()->isDebugEnabled()) {
+        if (log4cxx::Logger::isDebugEnabledFor(tep::link::logger())) {
             const VorActionsInfo none;
             const VorActionsInfo& decided = actions ? *actions : none;
             LOG4CXX_DEBUG(tep::link::logger(), TRACE << ": AppErrorHandling: The actions to ORK are <"

@@ -31,7 +31,7 @@ bool missing(const ACE_CString& text) {
 
 // "AppErrorHandling: The actions to ORK are <action,result>[. Service info <info>], Service ID <id>."
 void logActions(const char* trace, const VorActionsInfo& actions, const tep::CommandResp& result, bool withInfo) {
-    if (!tep::link::logger()->isDebugEnabled()) return;
+    if (!log4cxx::Logger::isDebugEnabledFor(tep::link::logger())) return;
     LOG4CXX_DEBUG(tep::link::logger(), trace << ": AppErrorHandling: The actions to ORK are <"
                                   << actionToText(actions.getAction()).c_str() << ","
                                   << resultToText(actions.getResult()).c_str()
@@ -69,7 +69,7 @@ int32_t OrkHandler::handleSiResponse(CommandResp& result, IVorErrorInfo* error) 
 // Each sender sends nothing, and succeeds, when a field it needs is missing.
 int32_t OrkHandler::sendResult(CommandResp& result, IVorErrorInfo& error) {
     const VorActionsInfo actions(result.action, result.result, result.method, result.controlCode);
-    const bool debug = tep::link::logger()->isDebugEnabled();
+    const bool debug = log4cxx::Logger::isDebugEnabledFor(tep::link::logger());
     switch (result.kind) {
     case CommandResp::Allocation: {
         static const char TRACE[] = "OrkHandler::AllocateServiceResult()";
@@ -168,7 +168,7 @@ int32_t OrkHandler::sendTaskResult(CommandResp& result, IVorErrorInfo& error, co
         LOG4CXX_ERROR(tep::link::logger(), TRACE << ": task " << task->taskId << " of session " << result.sessionId
                                       << " has no output block; it is answered with an empty output");
     const size_t length = task->data ? task->data->total_length() : 0;
-    if (tep::link::logger()->isDebugEnabled())
+    if (log4cxx::Logger::isDebugEnabledFor(tep::link::logger()))
         LOG4CXX_DEBUG(tep::link::logger(), TRACE << ": EnqueueTaskResult hresult=" << error.getCode() << " error="
                                       << error.getName().c_str() << " taskLen=" << length
                                       << " serviceId=" << result.serviceId.c_str() << " sessionId=" << result.sessionId

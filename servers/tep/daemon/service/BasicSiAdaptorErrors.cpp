@@ -68,7 +68,7 @@ void BasicSiAdaptor::reformatError(int32_t status, CommandResp& response, Servic
     const std::string m = serviceMethodToText(method).c_str();
     const bool fatal = isFatal(status);
     const char* const name = "BasicSiAdaptor::reformatError(): ";
-    const bool debug = logger()->isDebugEnabled();
+    const bool debug = log4cxx::Logger::isDebugEnabledFor(logger());
     if (alive) {
         if (componentOf(status) == MANAGER_COMPONENT && messageIdOf(status) != MESSAGE_VERSION_MISMATCH) {
             const int32_t systemError = handler_ ? handler_->getLastSystemError() : 0;
@@ -138,7 +138,7 @@ void BasicSiAdaptor::reformatError(int32_t status, CommandResp& response, Servic
 int32_t BasicSiAdaptor::handleError(int32_t status, CommandResp& response, ServiceProperty& property, bool report,
                                     uint32_t taskId, uint32_t sessionId) {
     const char* const name = "BasicSiAdaptor::handleError(): ";
-    const bool debug = logger()->isDebugEnabled();
+    const bool debug = log4cxx::Logger::isDebugEnabledFor(logger());
     bool alive = isProcessAlive(0);
     bool applyDebugAction = true;
     if (status < 0) {

@@ -203,31 +203,30 @@ int32_t InetSiHandler::registerSi(ServiceProperty& property, int32_t timeout) {
 
 int InetSiHandler::sendRequest(si::ICdrAble& message, uint16_t opCode, ServiceProperty& property) {
     si::CdrHeader header(si::PROTOCOL_VERSION, opCode);
-    ACE_Message_Block* marshalled = message.marshal(header);
-    if (!marshalled) {
+    si::BodyWriter out;
+    // The recorder gets a chain of the request's own, made before it goes
+    // out and handed over after the send lock is released.
+    const bool recorded = SerlMultiManager::recordsRequests(property);
+    ACE_Message_Block* kept = nullptr;
+    if (!message.encode(header, out) || (recorded && !(kept = out.chain()))) {
         ioError_ = ENOMEM;
         return -1;
     }
-    // The recorder gets the chain after the lock is released; the message
-    // may be marshalled again meanwhile, so this reference keeps it (taken
-    // only when there is a recorder).
-    const bool recorded = SerlMultiManager::recordsRequests(property);
-    ACE_Message_Block* sent = recorded ? marshalled->duplicate() : marshalled;
-    const bool written = sendOctets(nullptr, 0, sent) == 0;
-    if (recorded) {
-        if (written) SerlMultiManager::instance()->setNextEvent(sent, message, header, property);
-        sent->release();
+    const bool written = sendOctets(out) == 0;
+    if (kept) {
+        if (written) SerlMultiManager::instance()->setNextEvent(kept, message, header, property);
+        kept->release();
     }
     return written ? 0 : -1;
 }
 
-int InetSiHandler::sendOctets(const char* head, size_t headLength, const ACE_Message_Block* chain) {
+int InetSiHandler::sendOctets(const si::BodyWriter& message) {
     std::lock_guard<std::mutex> guard(sendLock_);
     if (connection_ < 0) {
         ioError_ = ENOTCONN;
         return -1;
     }
-    if (si::sendMessage(connection_, head, headLength, chain)) return 0;
+    if (si::sendMessage(connection_, message)) return 0;
     ioError_ = errno == EPIPE || errno == 0 ? ECONNRESET : errno;
     return -1;
 }

@@ -2,7 +2,6 @@
 #define SERVERS_TEP_DAEMON_INETSIHANDLER_H
 
 #include "servers/tep/daemon/service/ISiHandler.h"
-#include "servers/tep/daemon/service/InvokeReplyBody.h"
 #include "interfaces/instance/SiSocket.h"
 #include "base/VorErrorInfo.h"
 
@@ -20,7 +19,6 @@ class ACE_Message_Block;
 namespace si {
 class BasicServiceResponse;
 class CdrHeader;
-class InvokeServiceResponse;
 class ICdrAble;
 }  // namespace si
 
@@ -79,13 +77,9 @@ private:
     int acceptService();
     // 0, or -1 (ioError_ tells why).
     int sendRequest(si::ICdrAble& message, uint16_t opCode, ServiceProperty& property);
-    // Sends a task's invoke request: its head written directly, its input
-    // after it as it is; a recorded instance's goes through sendRequest.
-    // 0, or -1 (ioError_ tells why).
-    int sendInvokeRequest(TaskProperty& task, uint32_t timeout, ServiceProperty& property);
-    // Sends the head's octets, then the chain's, under the send lock: 0, or
-    // -1 (ioError_ tells why).
-    int sendOctets(const char* head, size_t headLength, const ACE_Message_Block* chain);
+    // Sends the message's octets under the send lock: 0, or -1 (ioError_
+    // tells why).
+    int sendOctets(const si::BodyWriter& message);
     int receiveResponseHeader(const char* trace, uint16_t expected, int32_t timeout, si::CdrHeader& header);
     int receiveResponse(const char* trace, si::ICdrAble& message, const si::CdrHeader& header);
     // Reads the body of the header's length into the kept buffer or a new
@@ -94,9 +88,6 @@ private:
     ACE_Message_Block* receiveBody(const char* trace, const si::CdrHeader& header);
     // 0 for a body decoded well; else -1, logged, with ioError_ EPROTO.
     int decoded(const char* trace, bool good);
-    // Reads an invoke reply: a plain one into `plain` (`isPlain` then
-    // true), any other into `reply`. 0, or -1 (ioError_ tells why).
-    int receiveInvokeReply(int32_t timeout, si::InvokeServiceResponse& reply, PlainInvokeReply& plain, bool& isPlain);
     // One request and its reply; the reply code, or the service's error thrown.
     int32_t exchange(const char* trace, si::ICdrAble& request, uint16_t opCode, si::BasicServiceResponse& reply,
                      uint16_t replyOpCode, int32_t timeout, ServiceProperty& property, bool storeControlCode,

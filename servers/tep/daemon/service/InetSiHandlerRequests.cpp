@@ -1,7 +1,5 @@
 #include "servers/tep/daemon/service/InetSiHandler.h"
 
-#include "servers/tep/daemon/service/InvokeRequestHead.h"
-#include "servers/tep/daemon/replay/SerlMultiManager.h"
 #include "servers/tep/daemon/settings/SearchPath.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "servers/tep/daemon/settings/SessionProperty.h"
@@ -166,66 +164,41 @@ int32_t InetSiHandler::updateSession(ServiceProperty& property, SessionProperty&
     return result;
 }
 
-int InetSiHandler::sendInvokeRequest(TaskProperty& task, uint32_t timeout, ServiceProperty& property) {
-    const uint32_t sessionId = static_cast<uint32_t>(task.getSessionId());
-    ACE_Message_Block* input = task.getInput();
-    if (SerlMultiManager::recordsRequests(property)) {
-        // The recorder takes the marshalled message.
-        si::InvokeServiceRequest request(sessionId, task.getTaskId(), input, timeout);
-        return sendRequest(request, si::OP_INVOKE, property);
-    }
-    char head[INVOKE_REQUEST_HEAD_SIZE];
-    writeInvokeRequestHead(head, sessionId, task.getTaskId(), timeout,
-                           static_cast<uint32_t>(chainLength(input)));
-    return sendOctets(head, sizeof head, input);
-}
-
 int32_t InetSiHandler::invoke(ServiceProperty& property, SessionProperty*, TaskProperty& task, int32_t timeout) {
+    const char* trace = "InetSiHandler::invoke";
     // Made only for a failure: every task passes here.
     auto taskArguments = [&task] { return vor::ArgList{decimal(task.getTaskId()), decimal(task.getSessionId())}; };
     const int64_t startTime = static_cast<int64_t>(time(nullptr));
     const auto started = std::chrono::steady_clock::now();
-    const int sent = sendInvokeRequest(task, static_cast<uint32_t>(timeout), property);
+    int sent = 0;
+    {
+        si::InvokeServiceRequest request(static_cast<uint32_t>(task.getSessionId()), task.getTaskId(),
+                                         task.getInput(), static_cast<uint32_t>(timeout));
+        sent = sendRequest(request, si::OP_INVOKE, property);
+    }
     // The input is not needed once it went out, nor after a failed send.
     task.releaseRequest();
     if (sent != 0) raiseWithErrorText(SI_INVOKE_FAILED, taskArguments());
     // Both workload lines of the task follow one look at the level.
-    const bool workloadLines = workloadLogger()->isDebugEnabled();
+    const bool workloadLines = log4cxx::Logger::isDebugEnabledFor(workloadLogger());
     if (workloadLines)
         logWorkload(MSG_TASK_STARTED, vor::ArgList{decimal(task.getTaskId()), TepEnvironment::instance().getHostName(),
                                                    property.getApplicationName(), decimal(task.getSessionId())});
 
     si::InvokeServiceResponse reply;
-    PlainInvokeReply plain;
-    bool isPlain = false;
-    if (receiveInvokeReply(timeout, reply, plain, isPlain) != 0) raiseWithErrorText(SI_INVOKE_FAILED, taskArguments());
+    if (receiveReplyOnly(trace, reply, si::OP_INVOKE_RESPONSE, timeout) != 0)
+        raiseWithErrorText(SI_INVOKE_FAILED, taskArguments());
     const uint64_t elapsed = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
     task.setTiming(timingText(startTime, static_cast<int64_t>(time(nullptr)), elapsed).data());
-    property.setControlCode(isPlain ? plain.controlCode : reply.getControlCode());
-    ACE_Message_Block* output = isPlain ? plain.output : reply.takeOutput();
+    property.setControlCode(reply.getControlCode());
+    ACE_Message_Block* output = reply.takeOutput();
     const size_t outputLength = chainLength(output);
     task.setOutput(output);
     if (workloadLines)
         logWorkload(MSG_TASK_DONE, vor::ArgList{decimal(task.getTaskId()), property.getApplicationName(),
                                                 decimal(task.getSessionId()), decimal(outputLength)});
-    // A plain reply carries no error record.
-    return isPlain ? 0 : replyCode(reply, property, false);
-}
-
-int InetSiHandler::receiveInvokeReply(int32_t timeout, si::InvokeServiceResponse& reply, PlainInvokeReply& plain,
-                                      bool& isPlain) {
-    const char* trace = "InetSiHandler::invoke";
-    si::CdrHeader header;
-    if (receiveResponseHeader(trace, si::OP_INVOKE_RESPONSE, timeout, header) != 0) return -1;
-    ACE_Message_Block* body = receiveBody(trace, header);
-    if (!body) return -1;
-    // Nearly every reply is plain: read without a stream; any other the
-    // general decoder reads.
-    isPlain = readPlainInvokeReply(body->rd_ptr(), body->length(), plain);
-    const int result = isPlain ? 0 : decoded(trace, reply.unmarshal(body->rd_ptr(), body->length()));
-    keepBody(body);
-    return result;
+    return replyCode(reply, property, false);
 }
 
 int32_t InetSiHandler::interrupt(ServiceProperty& property, int32_t timeout) {

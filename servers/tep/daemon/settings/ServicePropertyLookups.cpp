@@ -180,7 +180,8 @@ const ActionsPair* ServiceProperty::matchControlCode(const ControlCodeList* list
             for (const ControlCodeEntry& entry : *list)
                 if (isCodeInCodes(entry.codes, 0)) return &entry.actions;
     }
-    if ((isSessionMethod(method) || lookup.everyMethod) && servicePropertyLookupsLogger()->isDebugEnabled()) {
+    if ((isSessionMethod(method) || lookup.everyMethod) &&
+        log4cxx::Logger::isDebugEnabledFor(servicePropertyLookupsLogger())) {
         const ACE_CString methodName = serviceMethodToText(method);
         const ACE_CString typeName = failureTypeToText(lookup.type);
         const ACE_CString text =

@@ -16,7 +16,7 @@ ACE_CString catalogueText(int32_t messageId, const vor::ArgList& arguments) {
 VOR_LOGGER_REF(workloadLogger, "workload")
 
 void logWorkload(int32_t messageId, const vor::ArgList& arguments) {
-    if (workloadLogger()->isDebugEnabled())
+    if (log4cxx::Logger::isDebugEnabledFor(workloadLogger()))
         LOG4CXX_DEBUG(workloadLogger(), catalogueText(messageId, arguments).c_str());
 }
 

@@ -6,7 +6,6 @@
 #include "servers/tep/daemon/settings/TepEnvironment.h"
 #include "interfaces/instance/SiCdrHeader.h"
 #include "interfaces/instance/SiRequests.h"
-#include "common/memory/ZeroFilledAllocator.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>
@@ -70,12 +69,8 @@ std::string requestOf(const std::string& token, size_t bodySize) {
     if (body.size() < bodySize) body.resize(bodySize, '\0');
     si::CdrHeader header(1, opCodeOf(token));
     header.setLength(static_cast<uint32_t>(body.size()));
-    // Zero-filled, so that the alignment octets of a request are the same every time.
-    ACE_OutputCDR out(64, ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, ZeroFilledAllocator::instance(), nullptr, nullptr, 256, 1,
-                      2);
-    header.write(out);
-    std::string message(out.begin()->rd_ptr(), out.begin()->length());
-    EXPECT_EQ(si::CdrHeader::size(), message.size());
+    std::string message(si::CdrHeader::size(), '\0');
+    header.write(&message[0]);
     return message + body;
 }
 

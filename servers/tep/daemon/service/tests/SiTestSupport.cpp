@@ -1,5 +1,7 @@
 #include "servers/tep/daemon/service/tests/SiTestSupport.h"
 
+#include "interfaces/instance/SiResponses.h"
+
 
 #include <ace/Message_Block.h>
 
@@ -23,10 +25,10 @@ public:
         : version_(version), processId_(processId) {}
 
 protected:
-    void writeBody(ACE_OutputCDR& out) const override {
-        si::writeText(out, "instance");
-        si::writeText(out, processId_);
-        out << version_;
+    void writeBody(si::BodyWriter& out) const override {
+        out.writeText("instance");
+        out.writeText(processId_);
+        si::writeVersion(out, version_);
     }
     void readBody(si::BodyReader&) override {}
 
@@ -51,13 +53,10 @@ std::string registration(const VorVersion& version, const std::string& processId
 }
 
 std::string headerOctets(uint16_t opCode, uint32_t length) {
-    ACE_OutputCDR out;
     si::CdrHeader header(1, opCode);
     header.setLength(length);
-    header.write(out);
-    std::string octets;
-    for (const ACE_Message_Block* block = out.begin(); block; block = block->cont())
-        octets.append(block->rd_ptr(), block->length());
+    std::string octets(si::CdrHeader::size(), '\0');
+    header.write(&octets[0]);
     return octets;
 }
 

@@ -97,10 +97,9 @@ BaseAction::BaseAction(const char* name, IPhysicalConnection* connection, const 
     timeoutInSeconds_ = apiActionTimeout();
     connection_ = connection;
     if (context.empty()) {
-        const ACE_CString made = corvCDRMarshal::newReceiverName();
-        reportAssertion(made.length() != 0, "context != KELO_NULL_PTR [BaseAction::BaseAction]", BASE_ACTION_UNIT, __LINE__);
-        if (made.length() == 0) raise(KELO_E_ALLOCATION, "BaseAction.Context", BASE_ACTION_UNIT, __LINE__);
-        context_.assign(made.c_str(), made.length());
+        context_ = corvCDRMarshal::newReceiverNameText();
+        reportAssertion(!context_.empty(), "context != KELO_NULL_PTR [BaseAction::BaseAction]", BASE_ACTION_UNIT, __LINE__);
+        if (context_.empty()) raise(KELO_E_ALLOCATION, "BaseAction.Context", BASE_ACTION_UNIT, __LINE__);
     } else {
         setContext(context);
     }

@@ -51,7 +51,7 @@ VOR_LOGGER_REF(baseLogger, "api.base.actions.BaseAction")
 // library's own lookup takes its hierarchy's lock and converts the name each
 // time, and an action is made for every task. Kept for the process's life,
 // as every logger of the library is.
-const log4cxx::LoggerPtr& actionLoggerNamed(const char* name) {
+const log4cxx::LoggerPtr& lookUpActionLogger(const char* name) {
     static std::mutex lock;
     static auto* const known = new std::map<std::string, log4cxx::LoggerPtr, std::less<>>();
     std::lock_guard<std::mutex> held(lock);
@@ -59,6 +59,26 @@ const log4cxx::LoggerPtr& actionLoggerNamed(const char* name) {
     if (found == known->end())
         found = known->emplace(name, log4cxx::Logger::getLogger(std::string("api.base.actions.") + name)).first;
     return found->second;
+}
+
+// The same, first by the name's address among the last few this thread
+// asked for: a name is a literal, and a thread making a task's actions asks
+// for two or three names over and over, where the lookup above takes its
+// lock and compares texts each time.
+const log4cxx::LoggerPtr& actionLoggerNamed(const char* name) {
+    struct Recent {
+        const char* name = nullptr;
+        const log4cxx::LoggerPtr* logger = nullptr;
+    };
+    constexpr size_t RECENT = 4;
+    thread_local Recent recent[RECENT];
+    thread_local size_t next = 0;
+    for (const Recent& known : recent)
+        if (known.name == name) return *known.logger;
+    const log4cxx::LoggerPtr& logger = lookUpActionLogger(name);
+    recent[next] = {name, &logger};
+    next = (next + 1) % RECENT;
+    return logger;
 }
 }  // namespace
 

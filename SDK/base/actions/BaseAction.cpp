@@ -407,9 +407,11 @@ void BaseAction::failWithPeerError(const IVorErrorInfo* errorInfo, const char* u
     completeWith(ACTION_FAILED, true);
 }
 
+// A send's success keeps nothing: the lock is taken for a failure only.
 void BaseAction::setLastCommError(int32_t code) {
+    if (code == 0) return;
     ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
-    if (code != 0) lastCommError_ = code;
+    lastCommError_ = code;
 }
 
 int32_t BaseAction::getLastCommError() {
@@ -418,7 +420,12 @@ int32_t BaseAction::getLastCommError() {
 }
 
 void BaseAction::validateConnection() {
-    if (getLastCommError() != 0 && getShouldFailOnAnyError()) reconnectFailed(nullptr, nullptr);
+    bool failed = false;
+    {
+        ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+        failed = lastCommError_ != 0 && shouldFailOnAnyError_;
+    }
+    if (failed) reconnectFailed(nullptr, nullptr);
 }
 
 ActionCancelGuard::~ActionCancelGuard() {
@@ -434,7 +441,7 @@ void BaseAction::sendCompleted(int32_t error) {
     try {
         if (error == 0) {
             ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
-            if (getState() == ACTION_EXECUTING) setState(ACTION_SENT);
+            if (state_ == ACTION_EXECUTING) state_ = ACTION_SENT;
         }
         // Checked before it is kept: a failure known only here fails a
         // fail-fast action at its next check.

@@ -21,9 +21,8 @@ const int NAME_ATTEMPTS = 4;
 // Written digit by digit: the client makes a name for every request it
 // sends, and the formatted print that to_string runs, with the text it
 // allocates and keeps, cost more than the UUID itself.
-ACE_CString uuidText(const ACE_Utils::UUID& uuid) {
+void writeUuidText(const ACE_Utils::UUID& uuid, char* text) {
     static const char DIGITS[] = "0123456789abcdef";
-    char text[36];
     char* at = text;
     auto put = [&at](uint32_t value, int digits) {
         for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) *at++ = DIGITS[(value >> shift) & 0xF];
@@ -38,17 +37,32 @@ ACE_CString uuidText(const ACE_Utils::UUID& uuid) {
     put(uuid.clock_seq_low(), 2);
     *at++ = '-';
     for (u_char byte : uuid.node().node_ID()) put(byte, 2);
+}
+
+ACE_CString uuidText(const ACE_Utils::UUID& uuid) {
+    char text[UUID_TEXT_LENGTH];
+    writeUuidText(uuid, text);
     return ACE_CString(text, sizeof text);
 }
 
-ACE_CString newReceiverName() {
+namespace {
+// The standard variant: with it ACE appends no process and thread ids,
+// so the name is the plain 36-character text.
+ACE_Utils::UUID freshUuid() {
     static std::once_flag started;
     std::call_once(started, [] { ACE_Utils::UUID_GENERATOR::instance()->init(); });
-    // The standard variant: with it ACE appends no process and thread ids,
-    // so the name is the plain 36-character text.
     ACE_Utils::UUID uuid;
     ACE_Utils::UUID_GENERATOR::instance()->generate_UUID(uuid, 0x0001, 0x80);
-    return uuidText(uuid);
+    return uuid;
+}
+}  // namespace
+
+ACE_CString newReceiverName() { return uuidText(freshUuid()); }
+
+std::string newReceiverNameText() {
+    std::string text(UUID_TEXT_LENGTH, '\0');
+    writeUuidText(freshUuid(), text.data());
+    return text;
 }
 
 int32_t bindReceiver(tranzo::Channel* channel, PrototypeMaker makePrototypes, tranzo::CallCompletion* receiver,

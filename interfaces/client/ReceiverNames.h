@@ -14,15 +14,23 @@
 #include <ace/UUID.h>
 #include <ace/Unbounded_Set.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace corvCDRMarshal {
 
+constexpr size_t UUID_TEXT_LENGTH = 36;
 // A new UUID text of 36 characters (8-4-4-4-12 hexadecimal).
 ACE_CString newReceiverName();
+// The same, made straight into a std::string for those that keep one: a
+// client action makes one for every request.
+std::string newReceiverNameText();
 // The text of a UUID of the standard variant: the same 36 characters as its
 // to_string.
 ACE_CString uuidText(const ACE_Utils::UUID& uuid);
+// That text into the UUID_TEXT_LENGTH characters from text (no terminator).
+void writeUuidText(const ACE_Utils::UUID& uuid, char* text);
 
 typedef void (*PrototypeMaker)(ACE_Unbounded_Set<tranzo::Call*>&);
 

@@ -252,14 +252,19 @@ bool clientInterfaceCallTestIsUuidText(const ACE_CString& name) {
     return testing_util::regexMatch(name.c_str(), uuid);
 }
 
+// Both makers, taken in turns, give UUID texts none of which repeats.
 TEST(ReceiverNameTest, NamesAreFreshUuidTexts) {
     std::set<std::string> names;
     for (int i = 0; i < 100; ++i) {
         const ACE_CString name = corvCDRMarshal::newReceiverName();
+        const std::string text = corvCDRMarshal::newReceiverNameText();
         EXPECT_TRUE(clientInterfaceCallTestIsUuidText(name)) << name.c_str();
+        EXPECT_TRUE(clientInterfaceCallTestIsUuidText(ACE_CString(text.c_str()))) << text;
+        EXPECT_EQ(corvCDRMarshal::UUID_TEXT_LENGTH, text.size());
         names.insert(name.c_str());
+        names.insert(text);
     }
-    EXPECT_EQ(100u, names.size());
+    EXPECT_EQ(200u, names.size());
 }
 
 // The text is the UUID's own: every digit in its place, whatever its value.

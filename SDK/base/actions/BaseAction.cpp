@@ -51,7 +51,7 @@ VOR_LOGGER_REF(baseLogger, "api.base.actions.BaseAction")
 // library's own lookup takes its hierarchy's lock and converts the name each
 // time, and an action is made for every task. Kept for the process's life,
 // as every logger of the library is.
-const log4cxx::LoggerPtr& actionLoggerNamed(const char* name) {
+const log4cxx::LoggerPtr& lookUpActionLogger(const char* name) {
     static std::mutex lock;
     static auto* const known = new std::map<std::string, log4cxx::LoggerPtr, std::less<>>();
     std::lock_guard<std::mutex> held(lock);
@@ -59,6 +59,26 @@ const log4cxx::LoggerPtr& actionLoggerNamed(const char* name) {
     if (found == known->end())
         found = known->emplace(name, log4cxx::Logger::getLogger(std::string("api.base.actions.") + name)).first;
     return found->second;
+}
+
+// The same, first by the name's address among the last few this thread
+// asked for: a name is a literal, and a thread making a task's actions asks
+// for two or three names over and over, where the lookup above takes its
+// lock and compares texts each time.
+const log4cxx::LoggerPtr& actionLoggerNamed(const char* name) {
+    struct Recent {
+        const char* name = nullptr;
+        const log4cxx::LoggerPtr* logger = nullptr;
+    };
+    constexpr size_t RECENT = 4;
+    thread_local Recent recent[RECENT];
+    thread_local size_t next = 0;
+    for (const Recent& known : recent)
+        if (known.name == name) return *known.logger;
+    const log4cxx::LoggerPtr& logger = lookUpActionLogger(name);
+    recent[next] = {name, &logger};
+    next = (next + 1) % RECENT;
+    return logger;
 }
 }  // namespace
 
@@ -97,10 +117,9 @@ BaseAction::BaseAction(const char* name, IPhysicalConnection* connection, const 
     timeoutInSeconds_ = apiActionTimeout();
     connection_ = connection;
     if (context.empty()) {
-        const ACE_CString made = corvCDRMarshal::newReceiverName();
-        reportAssertion(made.length() != 0, "context != KELO_NULL_PTR [BaseAction::BaseAction]", BASE_ACTION_UNIT, __LINE__);
-        if (made.length() == 0) raise(KELO_E_ALLOCATION, "BaseAction.Context", BASE_ACTION_UNIT, __LINE__);
-        context_.assign(made.c_str(), made.length());
+        context_ = corvCDRMarshal::newReceiverNameText();
+        reportAssertion(!context_.empty(), "context != KELO_NULL_PTR [BaseAction::BaseAction]", BASE_ACTION_UNIT, __LINE__);
+        if (context_.empty()) raise(KELO_E_ALLOCATION, "BaseAction.Context", BASE_ACTION_UNIT, __LINE__);
     } else {
         setContext(context);
     }
@@ -388,9 +407,11 @@ void BaseAction::failWithPeerError(const IVorErrorInfo* errorInfo, const char* u
     completeWith(ACTION_FAILED, true);
 }
 
+// A send's success keeps nothing: the lock is taken for a failure only.
 void BaseAction::setLastCommError(int32_t code) {
+    if (code == 0) return;
     ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
-    if (code != 0) lastCommError_ = code;
+    lastCommError_ = code;
 }
 
 int32_t BaseAction::getLastCommError() {
@@ -399,7 +420,12 @@ int32_t BaseAction::getLastCommError() {
 }
 
 void BaseAction::validateConnection() {
-    if (getLastCommError() != 0 && getShouldFailOnAnyError()) reconnectFailed(nullptr, nullptr);
+    bool failed = false;
+    {
+        ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+        failed = lastCommError_ != 0 && shouldFailOnAnyError_;
+    }
+    if (failed) reconnectFailed(nullptr, nullptr);
 }
 
 ActionCancelGuard::~ActionCancelGuard() {
@@ -415,7 +441,7 @@ void BaseAction::sendCompleted(int32_t error) {
     try {
         if (error == 0) {
             ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
-            if (getState() == ACTION_EXECUTING) setState(ACTION_SENT);
+            if (state_ == ACTION_EXECUTING) state_ = ACTION_SENT;
         }
         // Checked before it is kept: a failure known only here fails a
         // fail-fast action at its next check.

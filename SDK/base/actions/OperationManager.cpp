@@ -161,7 +161,10 @@ void OperationManager::runOperation(IOperation* operation) {
 // type is looked up in the object itself: asking every ordinary operation for
 // the interface would make (and drop) a refusal error for each one.
 bool OperationManager::isTerminate(IOperation* operation) {
+    const std::type_info& type = typeid(*operation);
+    if (lastOrdinaryType_ && type == *lastOrdinaryType_) return false;
     ISysOperation* system = dynamic_cast<ISysOperation*>(operation);
+    if (!system) lastOrdinaryType_ = &type;
     return system && system->getType() == ISysOperation::TERMINATE;
 }
 

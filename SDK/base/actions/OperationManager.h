@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <string>
+#include <typeinfo>
 
 namespace kelo {
 
@@ -65,8 +66,9 @@ protected:
 private:
     // Runs one operation; a failure is logged and cleared.
     void runOperation(IOperation* operation);
-    // True for the operation that ends the thread.
-    static bool isTerminate(IOperation* operation);
+    // True for the operation that ends the thread. Run on the operation
+    // thread only.
+    bool isTerminate(IOperation* operation);
     // Releases every operation still queued without running it; the DEBUG
     // lines begin with the prefix.
     void purge(const std::string& prefix);
@@ -74,6 +76,10 @@ private:
     OperationQueue* queue_ = nullptr;
     // The thread was started and has not been joined yet.
     std::atomic<bool> joinPending_{false};
+    // The type of the last operation found not to be a system one: whether
+    // an object is one depends on its type alone, and a failed cross-cast
+    // walks the whole hierarchy, some 700 instructions for every delivery.
+    const std::type_info* lastOrdinaryType_ = nullptr;
 };
 
 }  // namespace kelo

@@ -13,13 +13,12 @@
 #include "SDK/base/core/InterfaceSmartPtr.h"
 #include "SDK/base/core/WaitHandle.h"
 
-#include <ace/Recursive_Thread_Mutex.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <list>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -197,9 +196,9 @@ private:
     bool shutdownStarted_ = false;
     InterfaceSmartPtr<IPhysicalConnection> connectionInProgress_;
     IApiManagers& managers_;
-    ACE_Recursive_Thread_Mutex connectionMapLock_;
-    ACE_Recursive_Thread_Mutex inProgressLock_;
-    ACE_Recursive_Thread_Mutex connectLock_;
+    std::recursive_mutex connectionMapLock_;
+    std::recursive_mutex inProgressLock_;
+    std::recursive_mutex connectLock_;
     std::chrono::steady_clock::time_point attemptStart_;
     // Milliseconds of the last failed attempt; written on the timer thread,
     // read by registrations on any thread.

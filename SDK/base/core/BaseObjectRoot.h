@@ -6,10 +6,9 @@
 #include "SDK/base/public/IObjectUnknown.h"
 #include "common/memory/RecyclingAllocator.h"
 
-#include <ace/Recursive_Thread_Mutex.h>
-
 #include <atomic>
 #include <initializer_list>
+#include <mutex>
 #include <new>
 
 namespace kelo {
@@ -50,7 +49,7 @@ public:
     // Raises 0x86004E3B "Object not initialized" while the flag is false.
     void checkInitialized() const;
 
-    ACE_Recursive_Thread_Mutex& objectLock() { return objectLock_; }
+    std::recursive_mutex& objectLock() { return objectLock_; }
 
 protected:
     virtual ~BaseObjectRoot();
@@ -69,7 +68,10 @@ protected:
 
 private:
     std::atomic<int32_t> count_;
-    ACE_Recursive_Thread_Mutex objectLock_;
+    // The standard one: made with a static initialiser, where ACE's made
+    // and set up an attribute object in four calls for every object (a
+    // task makes several), and taken without ACE's wrapper calls.
+    std::recursive_mutex objectLock_;
     std::atomic<bool> initialized_;
 };
 

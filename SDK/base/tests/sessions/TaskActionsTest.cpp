@@ -16,11 +16,11 @@
 #include "testing/LogCollector.h"
 #include "testing/Regex.h"
 
-#include <ace/Guard_T.h>
 #include <ace/Message_Block.h>
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 // The task actions of a client session against the session-manager
@@ -175,7 +175,7 @@ TEST_F(TaskActionsTest, AnswersAreRoutedWhileASendHoldsTheSessionLock) {
     ASSERT_EQ(1u, managerLinesAtLeast("submitTask " + made.context, 1).size());
     bool submitted = false, queued = false;
     std::thread sender([&] {
-        ACE_Guard<ACE_Recursive_Thread_Mutex> sending(session->objectLock());
+        std::lock_guard<std::recursive_mutex> sending(session->objectLock());
         manager_->tell("taskSubmitted " + made.context + " 42");
         submitted = taskActionsTestReaches(made.action.get(), kelo::ACTION_SUCCEEDED);
         push(session, 43);

@@ -130,10 +130,7 @@ Task::~Task() {
     VOR_LOG_ALL(task_support::logger(), "Task::~Task Finished ....");
 }
 
-void Task::setId(VorTaskId id) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_taskId = id;
-}
+void Task::setId(VorTaskId id) { m_taskId.store(id, std::memory_order_relaxed); }
 
 void Task::acceptText(const ACE_CString&) { std::lock_guard<std::recursive_mutex> guard(m_lock); }
 
@@ -244,20 +241,14 @@ uint32_t Task::getRerunCount() {
     return detailsView().rerunCount;
 }
 
-VorTaskId Task::getId() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_taskId;
-}
+VorTaskId Task::getId() { return m_taskId.load(std::memory_order_relaxed); }
 
 Ref<ISSN> Task::getSession() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_session;
 }
 
-uint32_t Task::getSessionId() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_sessionId;
-}
+uint32_t Task::getSessionId() { return m_sessionId.load(std::memory_order_relaxed); }
 
 bool Task::isError() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);

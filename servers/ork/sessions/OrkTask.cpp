@@ -134,8 +134,29 @@ void Task::setId(VorTaskId id) { m_taskId.store(id, std::memory_order_relaxed); 
 
 void Task::acceptText(const ACE_CString&) { std::lock_guard<std::recursive_mutex> guard(m_lock); }
 
+TaskRunStart Task::beginRun(int32_t servicePid, const ACE_CString& host, const ACE_Time_Value& now) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    TaskRunStart start;
+    if (m_started && m_rerunPending) {
+        start.rerun = true;
+        ++details().rerunCount;
+    }
+    m_rerunPending = false;
+    m_inputPinned = true;
+    details().siPid = servicePid;
+    addRunHostLocked(host);
+    if (!m_started) start.waited = now - timeOf(m_submitTime);
+    markStarted(now);
+    changeState(TaskRunning);
+    return start;
+}
+
 void Task::setStartTime(const ACE_Time_Value& time) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    markStarted(time);
+}
+
+void Task::markStarted(const ACE_Time_Value& time) {
     details().startTime = time;
     m_started = true;
 }
@@ -147,6 +168,10 @@ void Task::setEndTime(const ACE_Time_Value& time) {
 
 void Task::addRunHost(const ACE_CString& host) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    addRunHostLocked(host);
+}
+
+void Task::addRunHostLocked(const ACE_CString& host) {
     if (host.length() == 0) {
         if (m_details) m_details->runHost = "";
         return;

@@ -82,6 +82,7 @@ public:
     // "task".
     int32_t getHistoryTableName(ACE_CString& tableName) override;
 
+    TaskRunStart beginRun(int32_t servicePid, const ACE_CString& host, const ACE_Time_Value& now) override;
     void setId(VorTaskId id) override;
     void acceptText(const ACE_CString& text) override;
     void setStartTime(const ACE_Time_Value& time) override;
@@ -153,6 +154,8 @@ private:
 
     // Called with m_lock held.
     void changeState(TaskState state);
+    void markStarted(const ACE_Time_Value& time);
+    void addRunHostLocked(const ACE_CString& host);
     bool isCompleteLocked() const;
     void releaseInput();
     void releaseOutput();

@@ -102,8 +102,11 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
     deleteTaskSubmission(input);
     VOR_LOG_ALL(ssn_support::logger(), "SSN::addTask Task id: <" << newId << "> Session Id: <" << m_id << "> PendQLength: <"
                                                     << m_pendQ.size() << ">");
-    if (log4cxx::Logger::isDebugEnabledFor(ssn_support::logger())) dump();
-    logFinished("SSN::addTask", m_id, result);
+    // The state dump and the exit line share one look at the level: every submission passes here.
+    if (log4cxx::Logger::isDebugEnabledFor(ssn_support::logger())) {
+        dump();
+        logFinished("SSN::addTask", m_id, result);
+    }
     return result;
 }
 

@@ -42,11 +42,18 @@ struct SizeClass {
     void* (*take)();
     void (*give)(void*);
 };
-const SizeClass CLASSES[] = {{64, takeBlock<64>, giveBlock<64>},          {128, takeBlock<128>, giveBlock<128>},
-                             {256, takeBlock<256>, giveBlock<256>},       {512, takeBlock<512>, giveBlock<512>},
-                             {1024, takeBlock<1024>, giveBlock<1024>},    {2048, takeBlock<2048>, giveBlock<2048>},
-                             {4096, takeBlock<4096>, giveBlock<4096>},    {8192, takeBlock<8192>, giveBlock<8192>},
-                             {16384, takeBlock<16384>, giveBlock<16384>}};
+#define SIZE_CLASS(size) {size, takeBlock<size>, giveBlock<size>}
+// Powers of two up to 1 KiB; above, four classes a doubling. A data block's
+// header puts a payload of a power of two (a 1 KiB task input) just past
+// that power: with only powers of two it took a block twice its size, and a
+// queue of such inputs held twice the memory it needed.
+const SizeClass CLASSES[] = {SIZE_CLASS(64),    SIZE_CLASS(128),   SIZE_CLASS(256),   SIZE_CLASS(512),
+                             SIZE_CLASS(1024),  SIZE_CLASS(1280),  SIZE_CLASS(1536),  SIZE_CLASS(1792),
+                             SIZE_CLASS(2048),  SIZE_CLASS(2560),  SIZE_CLASS(3072),  SIZE_CLASS(3584),
+                             SIZE_CLASS(4096),  SIZE_CLASS(5120),  SIZE_CLASS(6144),  SIZE_CLASS(7168),
+                             SIZE_CLASS(8192),  SIZE_CLASS(10240), SIZE_CLASS(12288), SIZE_CLASS(14336),
+                             SIZE_CLASS(16384)};
+#undef SIZE_CLASS
 const uint32_t CLASS_COUNT = sizeof(CLASSES) / sizeof(CLASSES[0]);
 static_assert(RecyclingAllocator::LARGEST_RECYCLED + sizeof(BlockHeader) == 16384, "the largest class");
 static_assert(RECYCLING_HEADER == BASE_ALIGNMENT, "the header keeps the caller's bytes aligned");

@@ -8,7 +8,7 @@
 
 // An ACE allocator for the blocks made and freed once per message (CDR
 // buffers, data blocks, message blocks): small requests come from recycled
-// blocks of a few power-of-two sizes, so a burst of messages does not pay
+// blocks of a few sizes (powers of two, and quarter steps above 1 KiB), so a burst of messages does not pay
 // the C heap per block, nor its locks when one thread allocates and another
 // frees. Larger requests go to the C heap. Every block carries a small
 // header saying where it goes back.

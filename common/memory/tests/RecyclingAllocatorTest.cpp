@@ -22,8 +22,10 @@ namespace {
 // aligned for CDR.
 TEST(RecyclingAllocatorTest, ServesEverySizeAligned) {
     RecyclingAllocator* allocator = RecyclingAllocator::instance();
-    const size_t sizes[] = {1, 48, 49, 1048, 2032, 2033, RecyclingAllocator::LARGEST_RECYCLED,
-                            RecyclingAllocator::LARGEST_RECYCLED + 1, 1024 * 1024};
+    // The edges of the classes between powers of two too: a 1 KiB payload
+    // behind a data block's header (1120 bytes) fits the 1280-byte class.
+    const size_t sizes[] = {1,    48,   49,   1008, 1009, 1120, 1264, 1265, 1776, 1777, 2032, 2033, 10224, 10225,
+                            RecyclingAllocator::LARGEST_RECYCLED, RecyclingAllocator::LARGEST_RECYCLED + 1, 1024 * 1024};
     for (size_t bytes : sizes) {
         for (int round = 0; round < 3; ++round) {
             char* block = static_cast<char*>(allocator->malloc(bytes));

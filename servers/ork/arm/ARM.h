@@ -260,10 +260,11 @@ private:
                                const ACE_CString& serviceName);
 
     // Task results and instance-manager failures, under the caller's
-    // m_stateLock hold. onResultInternal raises 0x89007d18 for a task without
-    // a session.
-    void onResultInternal(int32_t code, const Ref<IVorTep>& tep, uint32_t pipeNum, IOutput* output,
-                          VorActionsInfo* decision);
+    // m_stateLock hold. onResultInternal takes the output's task and that
+    // task's session as the caller has them, and raises 0x89007d18 for a
+    // task without a session.
+    void onResultInternal(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task, const Ref<ISSN>& session,
+                          IOutput* output, VorActionsInfo* decision);
     // The failure path of an instance manager: out of the policy, the
     // connection manager and the maps, its slot replaced (its host blocked
     // for the blockHost action). onErrorHelper1 gives nothing back for an id

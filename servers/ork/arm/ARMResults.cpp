@@ -42,7 +42,7 @@ int32_t ARM::onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t pipeNum, I
                                                  << "> taskId: <" << (task ? task->getId() : 0) << "> hostName: <"
                                                  << hostOf(tep).c_str() << "> tepId: <" << tep->getTepId().c_str()
                                                  << ">");
-        onResultInternal(code, tep, pipeNum, output, decision);
+        onResultInternal(code, tep, task, session, output, decision);
         if (decision && decision->getAction() == SI_BLOCK_HOST) {
             // The host is to be blocked: no further task goes there.
             onErrorHelper(tep, session ? session->getServiceName() : ACE_CString(), *decision);
@@ -55,10 +55,8 @@ int32_t ARM::onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t pipeNum, I
     return result;
 }
 
-void ARM::onResultInternal(int32_t code, const Ref<IVorTep>& tep, uint32_t, IOutput* output,
-                           VorActionsInfo* decision) {
-    const Ref<ITask> task = output ? output->getTask() : Ref<ITask>();
-    const Ref<ISSN> session = task ? task->getSession() : Ref<ISSN>();
+void ARM::onResultInternal(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task, const Ref<ISSN>& session,
+                           IOutput* output, VorActionsInfo* decision) {
     if (!session) {
         ARM_ASSERT_FAILED("ssn != 0");
         vor::throwError(ARM_TASK_NO_SESSION, "", ARM_LOCATION);

@@ -99,7 +99,7 @@ void TaskDispatcher::sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep
             task->setState(TaskRunning);
             Output holder(task, nullptr);
             VorActionsInfo decision(SI_KEEP_ALIVE, WORKLOAD_FAIL, METHOD_UNKNOWN, 0);
-            m_arm.onResultInternal(failure, tep, 1, &holder, &decision);
+            m_arm.onResultInternal(failure, tep, task, owner, &holder, &decision);
         } else {
             const std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
             if (error)

@@ -31,14 +31,30 @@ TaskState stringToTaskState(const ACE_CString& name);
 
 // One task of a session, shared by the session, its queue, the policies,
 // the instance it runs on and the paging, journaling and history workers.
-// Every operation takes the task's own lock, except hasStarted. A page or
+// Every operation takes the task's own lock, except hasStarted, getId and
+// getSessionId. A page or
 // journal location of -1 means none. The order of the operations is fixed:
 // onPage, onRetrievePage and onRemovePage (IPagable) come first. Journal
 // recovery, below the session manager's core, sees a task through its
 // recovery view.
+// What a task's dispatch tells its session: whether a rerun was counted,
+// and how long the task waited since its submission when this is its
+// first start (zero otherwise).
+struct TaskRunStart {
+    bool rerun = false;
+    ACE_Time_Value waited = ACE_Time_Value::zero;
+};
+
 class ITask : public IPagable, public IJournalable, public IHistoricable, public ITaskRecoveryView {
 public:
     ~ITask() override = default;
+
+    // A dispatch to an instance manager, under one taking of the lock and
+    // in this order: a pending rerun of a task that ran before is counted,
+    // no rerun is pending any more, the input is pinned, the service's pid
+    // and the host (as addRunHost) are recorded, the start time is set and
+    // the state becomes Running (raised as setState raises).
+    virtual TaskRunStart beginRun(int32_t servicePid, const ACE_CString& host, const ACE_Time_Value& now) = 0;
 
     virtual void setId(VorTaskId id) = 0;
     // Takes a text and ignores it.

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <typeinfo>
 
 namespace frontend {
 
@@ -179,8 +180,12 @@ void Session::channelEnded(int32_t, const tranzo::Channel* channel) {
 // table until the connection ends.
 void Session::notify(tranzo::Call* call, int32_t) {
     Ref<Session> self(this);
-    const bool last = dynamic_cast<IVorORK2APISession::closeReturn_Call*>(call) != nullptr ||
-                      dynamic_cast<IVorORK2APISession::terminate_Call*>(call) != nullptr;
+    // Each task's acceptance and result end here: the call's own type is
+    // compared, as a cast that fails walks the call's bases (two casts took
+    // some 500 instructions a call).
+    const std::type_info* sent = call ? &typeid(*call) : nullptr;
+    const bool last = sent && (*sent == typeid(IVorORK2APISession::closeReturn_Call) ||
+                               *sent == typeid(IVorORK2APISession::terminate_Call));
     delete call;
     if (last) releaseFromConnection();
 }

@@ -577,19 +577,10 @@ void SSN::onTaskDispatched(const Ref<ITask>& task, const Ref<IVorTep>& tep) {
     const Ref<IXrmRes> lease = tep->getXrmRes();
     const ACE_CString host = lease ? lease->getName() : ACE_CString();
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (task->hasStarted() && task->isRerunPending()) {
-        ++m_statistics.reruns;
-        task->incrementRerunCount();
-    }
-    task->setRerunPending(false);
-    task->pinInput();
-    task->setSiPid(servicePid);
-    task->addRunHost(host);
-    const ACE_Time_Value now = ACE_OS::gettimeofday();
+    const TaskRunStart start = task->beginRun(servicePid, host, ACE_OS::gettimeofday());
+    if (start.rerun) ++m_statistics.reruns;
     // A task waits only until its first start.
-    if (!task->hasStarted()) m_statistics.pendingTime += now - task->getSubmitTime();
-    task->setStartTime(now);
-    task->setState(TaskRunning);
+    m_statistics.pendingTime += start.waited;
     audit(AUDIT_TASK_STARTED, [&] { return vor::ArgList{toString(task->getId()), host, getApplicationName(), toString(m_id)}; });
 }
 

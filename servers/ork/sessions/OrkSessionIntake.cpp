@@ -36,7 +36,9 @@ void raiseTo(uint32_t& count, uint32_t value) {
 int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTaskId& taskId) {
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::addTask Entered, Session id: <" << m_id << "> sdkContext: <"
                                                                   << (contextId ? contextId->c_str() : "0") << ">");
-    const ACE_CString context = contextId ? *contextId : ACE_CString();
+    // The caller's text lives through the call: no copy of it per task.
+    static const ACE_CString noContext;
+    const ACE_CString& context = contextId ? *contextId : noContext;
     VorTaskId newId = 0;
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         Ref<ITask> task;
@@ -102,8 +104,11 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
     deleteTaskSubmission(input);
     VOR_LOG_ALL(ssn_support::logger(), "SSN::addTask Task id: <" << newId << "> Session Id: <" << m_id << "> PendQLength: <"
                                                     << m_pendQ.size() << ">");
-    if (log4cxx::Logger::isDebugEnabledFor(ssn_support::logger())) dump();
-    logFinished("SSN::addTask", m_id, result);
+    // The state dump and the exit line share one look at the level: every submission passes here.
+    if (log4cxx::Logger::isDebugEnabledFor(ssn_support::logger())) {
+        dump();
+        logFinished("SSN::addTask", m_id, result);
+    }
     return result;
 }
 

@@ -132,9 +132,12 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
 
     if (!held) sendResult(task, frontEnd);
     if (pagesTaskData()) requestTaskWrite(ORK_SESSION_RESULTS_OUTPUT_STORE, task);
-    if (log4cxx::Logger::isDebugEnabledFor(ssn_support::logger())) dump();
-    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onResult Finished, Session id: <" << m_id << "> taskId: <" << taskId << "> tepId: <"
-                                                                    << tepId.c_str() << ">");
+    // The state dump and the exit line share one look at the level: every result passes here.
+    if (log4cxx::Logger::isDebugEnabledFor(ssn_support::logger())) {
+        dump();
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onResult Finished, Session id: <" << m_id << "> taskId: <" << taskId
+                                                                                      << "> tepId: <" << tepId.c_str() << ">");
+    }
 }
 
 void SSN::sendResult(const Ref<ITask>& task, const Ref<IVorCore2FrontEndSession>& frontEnd) {

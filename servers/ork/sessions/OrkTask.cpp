@@ -130,15 +130,33 @@ Task::~Task() {
     VOR_LOG_ALL(task_support::logger(), "Task::~Task Finished ....");
 }
 
-void Task::setId(VorTaskId id) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_taskId = id;
-}
+void Task::setId(VorTaskId id) { m_taskId.store(id, std::memory_order_relaxed); }
 
 void Task::acceptText(const ACE_CString&) { std::lock_guard<std::recursive_mutex> guard(m_lock); }
 
+TaskRunStart Task::beginRun(int32_t servicePid, const ACE_CString& host, const ACE_Time_Value& now) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    TaskRunStart start;
+    if (m_started && m_rerunPending) {
+        start.rerun = true;
+        ++details().rerunCount;
+    }
+    m_rerunPending = false;
+    m_inputPinned = true;
+    details().siPid = servicePid;
+    addRunHostLocked(host);
+    if (!m_started) start.waited = now - timeOf(m_submitTime);
+    markStarted(now);
+    changeState(TaskRunning);
+    return start;
+}
+
 void Task::setStartTime(const ACE_Time_Value& time) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    markStarted(time);
+}
+
+void Task::markStarted(const ACE_Time_Value& time) {
     details().startTime = time;
     m_started = true;
 }
@@ -150,6 +168,10 @@ void Task::setEndTime(const ACE_Time_Value& time) {
 
 void Task::addRunHost(const ACE_CString& host) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    addRunHostLocked(host);
+}
+
+void Task::addRunHostLocked(const ACE_CString& host) {
     if (host.length() == 0) {
         if (m_details) m_details->runHost = "";
         return;
@@ -244,20 +266,14 @@ uint32_t Task::getRerunCount() {
     return detailsView().rerunCount;
 }
 
-VorTaskId Task::getId() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_taskId;
-}
+VorTaskId Task::getId() { return m_taskId.load(std::memory_order_relaxed); }
 
 Ref<ISSN> Task::getSession() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_session;
 }
 
-uint32_t Task::getSessionId() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_sessionId;
-}
+uint32_t Task::getSessionId() { return m_sessionId.load(std::memory_order_relaxed); }
 
 bool Task::isError() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);

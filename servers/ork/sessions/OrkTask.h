@@ -82,6 +82,7 @@ public:
     // "task".
     int32_t getHistoryTableName(ACE_CString& tableName) override;
 
+    TaskRunStart beginRun(int32_t servicePid, const ACE_CString& host, const ACE_Time_Value& now) override;
     void setId(VorTaskId id) override;
     void acceptText(const ACE_CString& text) override;
     void setStartTime(const ACE_Time_Value& time) override;
@@ -153,6 +154,8 @@ private:
 
     // Called with m_lock held.
     void changeState(TaskState state);
+    void markStarted(const ACE_Time_Value& time);
+    void addRunHostLocked(const ACE_CString& host);
     bool isCompleteLocked() const;
     void releaseInput();
     void releaseOutput();
@@ -260,8 +263,10 @@ private:
     int64_t m_submitTime;  // microseconds since the epoch, as the end time
     int64_t m_endTime;
     std::unique_ptr<Details> m_details;
-    VorTaskId m_taskId;
-    uint32_t m_sessionId;
+    // Set once, as the task is made or read back from the journal, and read
+    // on every step of the task road: atomic words, not under m_lock.
+    std::atomic<VorTaskId> m_taskId;
+    std::atomic<uint32_t> m_sessionId;
     int32_t m_inputMsgSize;
     uint8_t m_state : 3;
     // 0, 1 or 2 (any other mode is kept as 0, which it means).

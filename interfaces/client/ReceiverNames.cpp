@@ -5,6 +5,7 @@
 
 #include <ace/UUID.h>
 
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -18,25 +19,50 @@ const int NAME_ATTEMPTS = 4;
 
 }  // namespace
 
-// Written digit by digit: the client makes a name for every request it
-// sends, and the formatted print that to_string runs, with the text it
-// allocates and keeps, cost more than the UUID itself.
+namespace {
+// The two lower-case hexadecimal digits of every octet value.
+struct HexPairs {
+    char digits[256][2];
+};
+
+constexpr HexPairs makeHexPairs() {
+    constexpr char DIGITS[] = "0123456789abcdef";
+    HexPairs pairs{};
+    for (int value = 0; value < 256; ++value) {
+        pairs.digits[value][0] = DIGITS[value >> 4];
+        pairs.digits[value][1] = DIGITS[value & 0xF];
+    }
+    return pairs;
+}
+
+constexpr HexPairs HEX_PAIRS = makeHexPairs();
+}  // namespace
+
+// Written an octet at a time from a table: the client makes a name for every
+// request it sends; the formatted print that to_string runs cost more than
+// the UUID itself, and a digit at a time still some 200 instructions.
 void writeUuidText(const ACE_Utils::UUID& uuid, char* text) {
-    static const char DIGITS[] = "0123456789abcdef";
-    char* at = text;
-    auto put = [&at](uint32_t value, int digits) {
-        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) *at++ = DIGITS[(value >> shift) & 0xF];
+    const auto octet = [&text](uint32_t value) {
+        std::memcpy(text, HEX_PAIRS.digits[value & 0xFF], 2);
+        text += 2;
     };
-    put(uuid.time_low(), 8);
-    *at++ = '-';
-    put(uuid.time_mid(), 4);
-    *at++ = '-';
-    put(uuid.time_hi_and_version(), 4);
-    *at++ = '-';
-    put(uuid.clock_seq_hi_and_reserved(), 2);
-    put(uuid.clock_seq_low(), 2);
-    *at++ = '-';
-    for (u_char byte : uuid.node().node_ID()) put(byte, 2);
+    const auto dash = [&text] { *text++ = '-'; };
+    const uint32_t low = uuid.time_low();
+    octet(low >> 24);
+    octet(low >> 16);
+    octet(low >> 8);
+    octet(low);
+    dash();
+    octet(uuid.time_mid() >> 8);
+    octet(uuid.time_mid());
+    dash();
+    octet(uuid.time_hi_and_version() >> 8);
+    octet(uuid.time_hi_and_version());
+    dash();
+    octet(uuid.clock_seq_hi_and_reserved());
+    octet(uuid.clock_seq_low());
+    dash();
+    for (u_char byte : uuid.node().node_ID()) octet(byte);
 }
 
 ACE_CString uuidText(const ACE_Utils::UUID& uuid) {

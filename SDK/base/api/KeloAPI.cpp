@@ -24,6 +24,7 @@
 #include <ace/Log_Msg.h>
 #include <ace/UUID.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -46,7 +47,10 @@ ACE_Recursive_Thread_Mutex& entryLock() {
     return *lock;
 }
 
-KeloAPI* published = nullptr;
+// Set once, when the root is set up, and never changed: every API call asks
+// for the root (its thread slot, its components), so a reader takes no lock,
+// only the acquire that shows it the finished set-up.
+std::atomic<KeloAPI*> published{nullptr};
 // The root while it is being set up: a report made during the set-up reaches
 // the thread slot through instance() on the same thread.
 KeloAPI* settingUp = nullptr;
@@ -81,14 +85,16 @@ struct Components {
 KeloAPI::KeloAPI() = default;
 
 KeloAPI* KeloAPI::instance() {
+    if (KeloAPI* made = published.load(std::memory_order_acquire)) return made;
     Guard guard(singletonLock());
-    if (published) return published;
+    if (KeloAPI* made = published.load(std::memory_order_relaxed)) return made;
     if (settingUp) return settingUp;
     settingUp = new KeloAPI();
     settingUp->initializeInstance();
-    published = settingUp;
+    KeloAPI* const made = settingUp;
     settingUp = nullptr;
-    return published;
+    published.store(made, std::memory_order_release);
+    return made;
 }
 
 void KeloAPI::initializeInstance() {
@@ -135,7 +141,7 @@ void KeloAPI::initialize() {
 void KeloAPI::endAtExit() {
     if (OperationManager::onOperationThread()) return;
     Guard entry(entryLock());
-    KeloAPI* api = published;
+    KeloAPI* api = published.load(std::memory_order_acquire);
     if (!api) return;
     {
         Guard guard(singletonLock());
@@ -253,7 +259,8 @@ void KeloAPI::uninitializeInstance() {
 bool KeloAPI::isInitialized() {
     Guard guard(singletonLock());
     // Asking makes no root: a process that never made one is not initialised.
-    const KeloAPI* api = published ? published : settingUp;
+    const KeloAPI* made = published.load(std::memory_order_relaxed);
+    const KeloAPI* api = made ? made : settingUp;
     return api && api->initializationCount_ > 0;
 }
 

@@ -41,9 +41,8 @@ int32_t BaseOutputStream::QueryInterface(const char* iid, void** out) {
 void BaseOutputStream::startEmpty() {
     // The stream's blocks are made for every task input and often let go of
     // on another thread (once the input is sent): all three kinds are recycled.
-    writer_.reset(new ACE_OutputCDR(size_t(0), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, ZeroFilledAllocator::instance(),
-                                    RecyclingAllocator::instance(), RecyclingAllocator::instance(),
-                                    ACE_DEFAULT_CDR_MEMCPY_TRADEOFF, 1, 2));
+    writer_.emplace(size_t(0), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, ZeroFilledAllocator::instance(),
+                    RecyclingAllocator::instance(), RecyclingAllocator::instance(), ACE_DEFAULT_CDR_MEMCPY_TRADEOFF, 1, 2);
     headerWritten_ = false;
 }
 

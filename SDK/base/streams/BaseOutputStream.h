@@ -4,10 +4,11 @@
 #include "SDK/base/core/BaseObjectRoot.h"
 #include "SDK/base/public/IDataStreams.h"
 
-#include <memory>
+#include <ace/CDR_Stream.h>
+
+#include <optional>
 
 class ACE_Message_Block;
-class ACE_OutputCDR;
 
 namespace kelo {
 
@@ -40,7 +41,8 @@ private:
     void writeHeader();
     void startEmpty();
 
-    std::unique_ptr<ACE_OutputCDR> writer_;
+    // In place: a stream is made for every task input.
+    std::optional<ACE_OutputCDR> writer_;
     bool headerWritten_ = false;
 };
 

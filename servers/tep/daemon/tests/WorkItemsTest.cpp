@@ -136,4 +136,23 @@ TEST(ControlStateTest, CompareAndSetTransitions) {
     EXPECT_EQ(ControlState::Idle, ControlState().getTaskState());
 }
 
+// Threads racing for the same transition, as the messaging, broker and timer
+// threads do: each round has exactly one winner.
+TEST(ControlStateTest, RacedTransitionHasOneWinner) {
+    const int threads = 4;
+    const int rounds = 2000;
+    for (int round = 0; round < rounds; ++round) {
+        ControlState state;
+        std::vector<int> won(threads, 0);
+        std::vector<std::thread> racers;
+        for (int t = 0; t < threads; ++t)
+            racers.emplace_back([&state, &won, t] {
+                won[t] = state.setStateIfState(ControlState::Idle, ControlState::KillRequested) == 0 ? 1 : 0;
+            });
+        for (std::thread& racer : racers) racer.join();
+        ASSERT_EQ(1, std::count(won.begin(), won.end(), 1)) << "round " << round;
+        ASSERT_EQ(ControlState::KillRequested, state.getTaskState());
+    }
+}
+
 }  // namespace

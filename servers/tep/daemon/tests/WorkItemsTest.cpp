@@ -107,6 +107,32 @@ TEST(CommandRespTest, StartsEmptyAndOwnsItsError) {
     EXPECT_EQ(nullptr, failed.error);
 }
 
+// A result names its instance with the broker's own texts: reading them
+// through the record, a copy taken of them and the record's end leave the
+// broker's texts as they were.
+TEST(CommandRespTest, LentServiceTextsAreReadWhereTheyAreAndCopiedOnCopy) {
+    const ACE_CString key("instance-key-7");
+    const ACE_CString name("vorping");
+    ACE_CString copied;
+    {
+        CommandResp result(CommandResp::Invocation, METHOD_INVOKE, 0);
+        result.lendServiceTexts(key, name);
+        EXPECT_EQ(key.c_str(), result.serviceId.c_str());
+        EXPECT_EQ(name.c_str(), result.serviceName.c_str());
+        EXPECT_EQ(key.length(), result.serviceId.length());
+        copied = result.serviceId;
+        EXPECT_NE(key.c_str(), copied.c_str());
+
+        CommandResp unnamed(CommandResp::Invocation, METHOD_INVOKE, 0);
+        unnamed.lendServiceTexts(ACE_CString(), ACE_CString());
+        EXPECT_EQ(0u, unnamed.serviceId.length());
+        EXPECT_STREQ("", unnamed.serviceName.c_str());
+    }
+    EXPECT_EQ("instance-key-7", copied);
+    EXPECT_STREQ("instance-key-7", key.c_str());
+    EXPECT_STREQ("vorping", name.c_str());
+}
+
 TEST(ControlStateTest, CompareAndSetTransitions) {
     struct Case {
         int32_t from;

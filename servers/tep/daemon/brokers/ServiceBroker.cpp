@@ -84,7 +84,6 @@ ServiceBroker::~ServiceBroker() {
     release();
     ServiceState::endStatesOf(this);
     delete session_;
-    delete task_;
 }
 
 int ServiceBroker::open(void*) {
@@ -411,13 +410,14 @@ void ServiceBroker::enqueue(Command& command) {
         LOG4CXX_DEBUG(logger(), "ServiceBroker::svc(): EnqueueTask index: " << command.index << " carries no task");
         return;
     }
-    task_ = new TaskProperty(static_cast<int32_t>(command.sessionId), command.task);
+    taskRecord_.start(static_cast<int32_t>(command.sessionId), command.task);
     command.task = nullptr;
+    task_ = &taskRecord_;
     // The task lives for its invocation only, also when the state throws.
     struct Invocation {
         TaskProperty*& task;
         ~Invocation() {
-            delete task;
+            task->start(0, nullptr);
             task = nullptr;
         }
     } invocation{task_};

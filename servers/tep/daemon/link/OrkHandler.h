@@ -3,6 +3,7 @@
 
 #include "servers/tep/daemon/registry/GroupResult.h"
 #include "servers/tep/daemon/registry/IManagerLink.h"
+#include "messaging/wire/TaskRecords.h"
 #include "messaging/wire/VorActionsInfo.h"
 
 #include <ace/Auto_Event.h>
@@ -89,6 +90,8 @@ private:
     ACE_CString id_;
     ACE_CString url_;
     ACE_Recursive_Thread_Mutex lock_;
+    // Under lock_: the output list of the task result being sent.
+    TaskOutputVector taskOutputs_;
 };
 
 }  // namespace tep

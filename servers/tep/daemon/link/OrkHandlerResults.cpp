@@ -189,11 +189,17 @@ int32_t OrkHandler::sendTaskResult(CommandResp& result, IVorErrorInfo& error, co
     else if (error.getCode() != 0)
         task->error = &error;
 
-    TaskOutputVector outputs;
-    outputs.push_back(task);
+    // The link's one list of a single output, for every task: its room is
+    // kept, and the lock held here keeps it this send's alone.
+    taskOutputs_.assign(1, task);
+    struct Emptied {
+        TaskOutputVector& outputs;
+        ~Emptied() { outputs.clear(); }
+    } emptied{taskOutputs_};
     auto send = [&]() -> int32_t {
         try {
-            return resultClient_->EnqueueTaskResult(&error, &result.serviceId, result.sessionId, &outputs, &actions);
+            return resultClient_->EnqueueTaskResult(&error, &result.serviceId, result.sessionId, &taskOutputs_,
+                                                    &actions);
         } catch (...) {
             return -1;
         }

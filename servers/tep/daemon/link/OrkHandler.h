@@ -3,6 +3,7 @@
 
 #include "servers/tep/daemon/registry/GroupResult.h"
 #include "servers/tep/daemon/registry/IManagerLink.h"
+#include "base/VorErrorInfo.h"
 #include "messaging/wire/TaskRecords.h"
 #include "messaging/wire/VorActionsInfo.h"
 
@@ -92,6 +93,9 @@ private:
     ACE_Recursive_Thread_Mutex lock_;
     // Under lock_: the output list of the task result being sent.
     TaskOutputVector taskOutputs_;
+    // Under lock_: the error every successful result is sent with (code 0;
+    // only a failure's error is named), made once rather than per result.
+    VorErrorInfo success_;
 };
 
 }  // namespace tep

@@ -52,8 +52,7 @@ int32_t OrkHandler::handleSiResponse(CommandResp& result, IVorErrorInfo* error) 
     ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, -1);
     if (!connected_) return 0;
     VorTraceDebugger trace(tep::link::logger(), "OrkHandler::handleSiResponse()");
-    VorErrorInfo success;
-    IVorErrorInfo& sent = error ? *error : success;
+    IVorErrorInfo& sent = error ? *error : success_;
     const int32_t code = VOR_GUARDED([&]() -> int32_t {
         if (sent.getCode() != 0 && sent.getName().length() == 0) {
             // The session manager learns which host failed.

@@ -104,6 +104,8 @@ private:
 
     static const log4cxx::LoggerPtr& logger();
     static Command* commandOf(ACE_Message_Block* entry);
+    // Under queueLock_: true, with a warning, once the broker thread has ended.
+    bool refusedAsEnded(const Command& command) const;
 
     void runCommand(Command& command);
     void allocate(Command& command);

@@ -57,8 +57,8 @@ public:
     virtual int32_t connect();
     // Closes everything the link opened; 0. Results are dropped afterwards.
     int32_t disconnect() override;
-    // Sends the result call of the result's kind with the error (code 0 for
-    // success; a failure without a name is named "[<host>]"). 0 when sent
+    // Sends the result call of the result's kind with the error (null or
+    // code 0 for success; a failure without a name is named "[<host>]"). 0 when sent
     // or dropped; -1 when the lock cannot be taken; otherwise the logged code
     // of a failed send or of a kind the link does not send.
     int32_t handleSiResponse(CommandResp& result, IVorErrorInfo* error) override;

@@ -1,13 +1,13 @@
 #ifndef SERVERS_TEP_DAEMON_CONTROLSTATE_H
 #define SERVERS_TEP_DAEMON_CONTROLSTATE_H
 
-#include <ace/Recursive_Thread_Mutex.h>
-
+#include <atomic>
 #include <cstdint>
 
 // A broker's state of KillTask and SuspendTask handling. The messaging
 // thread, the broker thread and the reactor thread race for the same
-// transitions; setStateIfState gives each race exactly one winner.
+// transitions; setStateIfState gives each race exactly one winner. One
+// atomic word, no lock: every task reads it a few times.
 namespace tep {
 
 class ControlState {
@@ -25,16 +25,15 @@ public:
     ControlState(const ControlState&) = delete;
     ControlState& operator=(const ControlState&) = delete;
 
-    // 0, or -1 when the lock cannot be taken.
+    // 0.
     int32_t setTaskState(int32_t state);
     // 0 when the state was `expected` and is now `next`; -1 when it was
-    // another state, or when the lock cannot be taken (nothing changed).
+    // another state (nothing changed).
     int32_t setStateIfState(int32_t expected, int32_t next);
     int32_t getTaskState() const;
 
 private:
-    mutable ACE_Recursive_Thread_Mutex lock_;
-    int32_t state_ = Idle;
+    std::atomic<int32_t> state_{Idle};
 };
 
 }  // namespace tep

@@ -84,7 +84,6 @@ ServiceBroker::~ServiceBroker() {
     release();
     ServiceState::endStatesOf(this);
     delete session_;
-    delete task_;
 }
 
 int ServiceBroker::open(void*) {
@@ -116,15 +115,22 @@ bool ServiceBroker::processAlive(ISiAdaptor* adaptor) {
     return adaptor->isProcessAlive(0);
 }
 
+bool ServiceBroker::refusedAsEnded(const Command& command) const {
+    if (!ended_) return false;
+    LOG4CXX_WARN(logger(), "ServiceBroker::handleOrkRequest(): the broker thread has ended; refusing "
+                               << command.getName() << " index: " << command.index);
+    return true;
+}
+
 int32_t ServiceBroker::handleOrkRequest(Command* command) {
     if (command == nullptr) return -1;
-    {
+    // A command that changes the task control is refused before it changes
+    // anything; any other (every task's) is refused where it is queued, under
+    // the one taking of the lock.
+    if (command->type == Command::DeallocateService || command->type == Command::KillTask ||
+        command->type == Command::SuspendTask) {
         ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, queueLock_, -1);
-        if (ended_) {
-            LOG4CXX_WARN(logger(), "ServiceBroker::handleOrkRequest(): the broker thread has ended; refusing "
-                                       << command->getName() << " index: " << command->index);
-            return -1;
-        }
+        if (refusedAsEnded(*command)) return -1;
     }
     const unsigned long priority = priorityOf(command->type);
     // Only a KillTask or SuspendTask of the session being served arms a
@@ -166,7 +172,7 @@ int32_t ServiceBroker::handleOrkRequest(Command* command) {
         return -2;
     }
     ACE_GUARD_REACTION(ACE_Recursive_Thread_Mutex, guard, queueLock_, entry->release(); return -1);
-    if (ended_ || msg_queue()->enqueue_prio(entry) == -1) {
+    if (refusedAsEnded(*command) || msg_queue()->enqueue_prio(entry) == -1) {
         LOG4CXX_DEBUG(logger(), "ServiceBroker::handleOrkRequest(): Failed to put input message into queue.");
         entry->release();
         return -1;
@@ -411,13 +417,14 @@ void ServiceBroker::enqueue(Command& command) {
         LOG4CXX_DEBUG(logger(), "ServiceBroker::svc(): EnqueueTask index: " << command.index << " carries no task");
         return;
     }
-    task_ = new TaskProperty(static_cast<int32_t>(command.sessionId), command.task);
+    taskRecord_.start(static_cast<int32_t>(command.sessionId), command.task);
     command.task = nullptr;
+    task_ = &taskRecord_;
     // The task lives for its invocation only, also when the state throws.
     struct Invocation {
         TaskProperty*& task;
         ~Invocation() {
-            delete task;
+            task->start(0, nullptr);
             task = nullptr;
         }
     } invocation{task_};

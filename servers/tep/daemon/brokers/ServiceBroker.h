@@ -8,6 +8,7 @@
 #include "common/sync/LightWakeQueue.h"
 #include "servers/tep/daemon/brokers/ServiceEvent.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/settings/TaskProperty.h"
 #include "messaging/wire/TaskRecords.h"
 
 #include <ace/Manual_Event.h>
@@ -47,7 +48,6 @@ class IBrokerOwner;
 class ISiAdaptor;
 class ServiceState;
 class SessionProperty;
-class TaskProperty;
 
 class ServiceBroker : public ACE_Task<ACE_MT_SYNCH>, public ServiceEvent, public IInstanceOwner {
 public:
@@ -104,6 +104,8 @@ private:
 
     static const log4cxx::LoggerPtr& logger();
     static Command* commandOf(ACE_Message_Block* entry);
+    // Under queueLock_: true, with a warning, once the broker thread has ended.
+    bool refusedAsEnded(const Command& command) const;
 
     void runCommand(Command& command);
     void allocate(Command& command);
@@ -131,6 +133,7 @@ private:
     std::atomic<ServiceState*> state_;
     ServiceProperty property_;
     SessionProperty* session_ = nullptr;
+    // The task being invoked, which is taskRecord_ while one runs.
     TaskProperty* task_ = nullptr;
     int32_t timerId_ = -1;
     ControlState controlState_;
@@ -138,6 +141,9 @@ private:
     std::atomic<uint32_t> currentSession_;
     uint32_t timerSession_ = 0;
     TaskIdList notRunTasks_;
+    // One record for every task of the broker, so that a task's record and
+    // its timing text are not made and freed each time.
+    TaskProperty taskRecord_;
     // Set once the broker thread has ended; never cleared.
     ACE_Manual_Event exitEvent_;
     mutable ACE_Recursive_Thread_Mutex queueLock_;

@@ -184,8 +184,9 @@ void ServiceBroker::logResultActions(const CommandResp& result, const char* from
 }
 
 void ServiceBroker::attachResponseInfo(CommandResp& result) {
-    result.serviceId = property_.getInstanceKey();
-    result.serviceName = property_.getServiceName();
+    // The property's texts stay as they are while the result goes out: only
+    // this thread changes them, between commands.
+    result.lendServiceTexts(property_.getInstanceKey(), property_.getServiceName());
     result.sessionId = currentSession_.load();
     result.defaultService = property_.isSingleOrDefault();
     if (result.error == nullptr || result.error->getCode() >= 0) {
@@ -210,7 +211,6 @@ void ServiceBroker::attachResponseInfo(CommandResp& result) {
         break;
     case CommandResp::GroupAllocation:
         result.instanceInfo = property_.getSiProcessId();
-        result.serviceName = property_.getServiceName();
         result.maxOtherInstances = static_cast<uint32_t>(property_.getMaxOtherInstances());
         break;
     case CommandResp::Update:

@@ -33,8 +33,10 @@ void ITepSessionServer::EnqueueTask(Owned<ACE_CString> serviceId, uint32_t sessi
     const int32_t status = getState();
     // Taken before the first hand-over: a task handed over belongs to its
     // broker, which may already have run and freed it when an answer for
-    // the whole request is due.
-    std::vector<uint32_t> taskIds;
+    // the whole request is due. The thread's one list keeps its room from
+    // request to request; nothing on the way runs another request.
+    static thread_local std::vector<uint32_t> taskIds;
+    taskIds.clear();
     const int32_t code = VOR_GUARDED([&]() -> int32_t {
         if (taskInputs) {
             taskIds.reserve(taskInputs->size());

@@ -3,6 +3,8 @@
 
 #include "servers/tep/daemon/registry/GroupResult.h"
 #include "servers/tep/daemon/registry/IManagerLink.h"
+#include "base/VorErrorInfo.h"
+#include "messaging/wire/TaskRecords.h"
 #include "messaging/wire/VorActionsInfo.h"
 
 #include <ace/Auto_Event.h>
@@ -55,8 +57,8 @@ public:
     virtual int32_t connect();
     // Closes everything the link opened; 0. Results are dropped afterwards.
     int32_t disconnect() override;
-    // Sends the result call of the result's kind with the error (code 0 for
-    // success; a failure without a name is named "[<host>]"). 0 when sent
+    // Sends the result call of the result's kind with the error (null or
+    // code 0 for success; a failure without a name is named "[<host>]"). 0 when sent
     // or dropped; -1 when the lock cannot be taken; otherwise the logged code
     // of a failed send or of a kind the link does not send.
     int32_t handleSiResponse(CommandResp& result, IVorErrorInfo* error) override;
@@ -89,6 +91,11 @@ private:
     ACE_CString id_;
     ACE_CString url_;
     ACE_Recursive_Thread_Mutex lock_;
+    // Under lock_: the output list of the task result being sent.
+    TaskOutputVector taskOutputs_;
+    // Under lock_: the error every successful result is sent with (code 0;
+    // only a failure's error is named), made once rather than per result.
+    VorErrorInfo success_;
 };
 
 }  // namespace tep

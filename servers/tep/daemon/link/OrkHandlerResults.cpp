@@ -52,8 +52,7 @@ int32_t OrkHandler::handleSiResponse(CommandResp& result, IVorErrorInfo* error) 
     ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, -1);
     if (!connected_) return 0;
     VorTraceDebugger trace(tep::link::logger(), "OrkHandler::handleSiResponse()");
-    VorErrorInfo success;
-    IVorErrorInfo& sent = error ? *error : success;
+    IVorErrorInfo& sent = error ? *error : success_;
     const int32_t code = VOR_GUARDED([&]() -> int32_t {
         if (sent.getCode() != 0 && sent.getName().length() == 0) {
             // The session manager learns which host failed.
@@ -189,11 +188,17 @@ int32_t OrkHandler::sendTaskResult(CommandResp& result, IVorErrorInfo& error, co
     else if (error.getCode() != 0)
         task->error = &error;
 
-    TaskOutputVector outputs;
-    outputs.push_back(task);
+    // The link's one list of a single output, for every task: its room is
+    // kept, and the lock held here keeps it this send's alone.
+    taskOutputs_.assign(1, task);
+    struct Emptied {
+        TaskOutputVector& outputs;
+        ~Emptied() { outputs.clear(); }
+    } emptied{taskOutputs_};
     auto send = [&]() -> int32_t {
         try {
-            return resultClient_->EnqueueTaskResult(&error, &result.serviceId, result.sessionId, &outputs, &actions);
+            return resultClient_->EnqueueTaskResult(&error, &result.serviceId, result.sessionId, &taskOutputs_,
+                                                    &actions);
         } catch (...) {
             return -1;
         }

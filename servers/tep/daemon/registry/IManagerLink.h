@@ -25,7 +25,8 @@ public:
     virtual int32_t init(const ACE_CString& id, const ACE_CString& url) = 0;
     // Closes everything the link opened; 0. Results are dropped afterwards.
     virtual int32_t disconnect() = 0;
-    // Sends one result with its error (code 0 for success); 0 when sent or dropped.
+    // Sends one result with its error (null or code 0 for success); 0 when
+    // sent or dropped.
     virtual int32_t handleSiResponse(CommandResp& result, IVorErrorInfo* error) = 0;
     // Sends a group's allocation results; 0 (a failure is only logged).
     virtual int32_t GroupAllocateServiceResult(IVorErrorInfo* error, const GroupResultList* results,

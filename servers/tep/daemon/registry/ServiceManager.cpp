@@ -144,8 +144,8 @@ void ServiceManager::fini() {
 void ServiceManager::timerHandler(int32_t) {}
 
 int32_t ServiceManager::handleSiResponse(CommandResp& result) {
-    VorErrorInfo success;
-    return forwardResult(result, &success, false);
+    // No error object of its own for every success: the link sends its own.
+    return forwardResult(result, nullptr, false);
 }
 
 int32_t ServiceManager::handleSiError(CommandResp& result) {
@@ -185,10 +185,11 @@ int32_t ServiceManager::forwardResult(CommandResp& result, IVorErrorInfo* error,
     const int32_t state = copyGroupResults(result);
     if (state > 0) {
         if (groupResults_) {
+            VorErrorInfo success;
             // A refused section fails the group it belonged to.
             if (IManagerLink* managerLink = link())
-                managerLink->GroupAllocateServiceResult(groupError_ ? groupError_ : error, groupResults_,
-                                                        &defaultServiceActions_);
+                managerLink->GroupAllocateServiceResult(groupError_ ? groupError_ : error ? error : &success,
+                                                        groupResults_, &defaultServiceActions_);
             clearGroupResults();
         }
     } else if (state != 0) {

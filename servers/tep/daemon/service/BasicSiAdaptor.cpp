@@ -248,7 +248,9 @@ ACE_CString BasicSiAdaptor::serviceOutputNote() {
 }
 
 bool BasicSiAdaptor::isProcessAlive(int32_t seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds > 0 ? seconds : 0);
+    // Only a caller that waits reads the clock; every task asks without.
+    const auto deadline = seconds > 0 ? std::chrono::steady_clock::now() + std::chrono::seconds(seconds)
+                                      : std::chrono::steady_clock::time_point();
     for (;;) {
         {
             std::lock_guard<std::recursive_mutex> guard(processLock_);
@@ -271,7 +273,7 @@ bool BasicSiAdaptor::isProcessAlive(int32_t seconds) {
             }
         }
         // The lock is not held while waiting, so a timer may end the process meanwhile.
-        if (std::chrono::steady_clock::now() >= deadline) return true;
+        if (seconds <= 0 || std::chrono::steady_clock::now() >= deadline) return true;
         std::this_thread::sleep_for(LIVENESS_POLL);
     }
 }

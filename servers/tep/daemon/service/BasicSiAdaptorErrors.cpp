@@ -226,8 +226,9 @@ int32_t BasicSiAdaptor::handleError(int32_t status, CommandResp& response, Servi
                     property.getDebugActionForServiceException(method, fatal ? FAILURE_FATAL : FAILURE_FAILURE, code),
                     applyDebugAction);
             } else {
-                onSI = property.getActionOnSIForServiceReturn(method, code);
-                onWorkload = property.getActionOnWorkloadForServiceReturn(method, code);
+                const ActionsPair configured = property.getActionsForServiceReturn(method, code);
+                onSI = configured.actionOnSI;
+                onWorkload = configured.actionOnWorkload;
                 property.setLastActionOnSI(onSI);
                 property.setLastActionOnWorkload(onWorkload);
                 if (debug) {

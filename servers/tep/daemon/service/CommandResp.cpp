@@ -18,4 +18,10 @@ void CommandResp::setError(IVorErrorInfo* replacement) {
     error = replacement;
 }
 
+void CommandResp::lendServiceTexts(const ACE_CString& id, const ACE_CString& name) {
+    // Without release the string points at the text and never frees it.
+    serviceId.set(id.c_str(), id.length(), false);
+    serviceName.set(name.c_str(), name.length(), false);
+}
+
 }  // namespace tep

@@ -14,7 +14,8 @@
 // code (and the error of a failure), the broker adds what identifies the
 // instance, and the manager link turns it into the result call of its kind.
 // The record owns its error; task and notRunTasks point into the broker
-// that completed it and are valid until the producer returns.
+// that completed it and are valid until the producer returns, and so may
+// serviceId and serviceName (lendServiceTexts).
 namespace tep {
 
 class CommandResp {
@@ -41,6 +42,12 @@ public:
 
     // Replaces the error, deleting the one held.
     void setError(IVorErrorInfo* error);
+    // Makes serviceId and serviceName the given texts themselves, not copies
+    // (every task's result names its instance): they must outlive the record
+    // and stay unchanged meanwhile. A copy of either field is a text of its
+    // own; neither field is to be assigned afterwards, as ACE would write a
+    // shorter text into the lent one.
+    void lendServiceTexts(const ACE_CString& id, const ACE_CString& name);
 
     uint32_t kind;
     IVorErrorInfo* error = nullptr;

@@ -128,8 +128,17 @@ public:
     SiAction getActionOnSIForServiceExit(ServiceMethod method) const;
     WorkloadAction getActionOnWorkloadForServiceExit(ServiceMethod method) const;
     DebugAction getDebugActionForServiceExit(ServiceMethod method) const;
-    SiAction getActionOnSIForServiceReturn(ServiceMethod method, int32_t code) const;
-    WorkloadAction getActionOnWorkloadForServiceReturn(ServiceMethod method, int32_t code) const;
+    // The actions on the instance and on the workload for a return code, from
+    // one look-up (every task's return asks for both); the debug action is
+    // left unset, as it is looked up for another method
+    // (getDebugActionForServiceReturn).
+    ActionsPair getActionsForServiceReturn(ServiceMethod method, int32_t code) const;
+    SiAction getActionOnSIForServiceReturn(ServiceMethod method, int32_t code) const {
+        return getActionsForServiceReturn(method, code).actionOnSI;
+    }
+    WorkloadAction getActionOnWorkloadForServiceReturn(ServiceMethod method, int32_t code) const {
+        return getActionsForServiceReturn(method, code).actionOnWorkload;
+    }
     DebugAction getDebugActionForServiceReturn(ServiceMethod method, int32_t code) const;
     SiAction getActionOnSIForServiceException(ServiceMethod method, ExceptionType type, int32_t code) const;
     WorkloadAction getActionOnWorkloadForServiceException(ServiceMethod method, ExceptionType type, int32_t code) const;

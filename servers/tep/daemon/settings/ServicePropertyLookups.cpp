@@ -193,27 +193,22 @@ const ActionsPair* ServiceProperty::matchControlCode(const ControlCodeList* list
     return nullptr;
 }
 
-SiAction ServiceProperty::getActionOnSIForServiceReturn(ServiceMethod method, int32_t code) const {
+ActionsPair ServiceProperty::getActionsForServiceReturn(ServiceMethod method, int32_t code) const {
     const CodeLookup lookup{false, FAILURE_TYPE_UNKNOWN, log4cxx::Level::getWarn(), false};
     const ActionsPair* found = matchControlCode(returnList(method), method, code, lookup);
-    const SiAction action = found ? found->actionOnSI : (isSessionMethod(method) ? SI_KEEP_ALIVE : SI_ACTION_UNKNOWN);
+    ActionsPair actions;
+    actions.actionOnSI = found ? found->actionOnSI : (isSessionMethod(method) ? SI_KEEP_ALIVE : SI_ACTION_UNKNOWN);
+    actions.actionOnWorkload = found ? found->actionOnWorkload : defaultReturnActionOnWorkload(method);
     LOG4CXX_DEBUG(servicePropertyLookupsLogger(),
                   "ServiceProperty::getActionOnSIForServiceReturn():  ServiceReturn - configured action on SI for <"
-                      << servicePropertyLookupsMethodText(method).c_str() << "> is <" << actionToText(action).c_str()
-                      << "> for control code: " << code);
-    return action;
-}
-
-WorkloadAction ServiceProperty::getActionOnWorkloadForServiceReturn(ServiceMethod method, int32_t code) const {
-    const CodeLookup lookup{false, FAILURE_TYPE_UNKNOWN, log4cxx::Level::getWarn(), false};
-    const ActionsPair* found = matchControlCode(returnList(method), method, code, lookup);
-    const WorkloadAction action = found ? found->actionOnWorkload : defaultReturnActionOnWorkload(method);
+                      << servicePropertyLookupsMethodText(method).c_str() << "> is <"
+                      << actionToText(actions.actionOnSI).c_str() << "> for control code: " << code);
     LOG4CXX_DEBUG(
         servicePropertyLookupsLogger(),
         "ServiceProperty::getActionOnWorkloadForServiceReturn():  ServiceReturn - configured action on workload for <"
-            << servicePropertyLookupsMethodText(method).c_str() << "> is <" << resultToText(action).c_str()
-            << "> for control code: " << code);
-    return action;
+            << servicePropertyLookupsMethodText(method).c_str() << "> is <"
+            << resultToText(actions.actionOnWorkload).c_str() << "> for control code: " << code);
+    return actions;
 }
 
 DebugAction ServiceProperty::getDebugActionForServiceReturn(ServiceMethod method, int32_t code) const {

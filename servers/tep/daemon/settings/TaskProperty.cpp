@@ -26,6 +26,18 @@ void TaskProperty::releaseRequest() {
     request_ = nullptr;
 }
 
+void TaskProperty::start(int32_t sessionId, TaskInput* request) {
+    releaseRequest();
+    if (result_.data) result_.data->release();
+    result_.data = nullptr;
+    delete result_.error;
+    result_.error = nullptr;
+    result_.runtime.fast_clear();
+    sessionId_ = sessionId;
+    request_ = request;
+    result_.taskId = request_ ? request_->taskId : 0;
+}
+
 void TaskProperty::setOutput(ACE_Message_Block* block) {
     if (!block) return;
     if (!result_.data && block->data_block()) {

@@ -9,7 +9,8 @@
 
 // The task being invoked on a service instance: its input as the session
 // manager sent it (released once sent to the service) and the result that
-// goes back (task id, output, timing, error). Used by its broker's thread only.
+// goes back (task id, output, timing, error). Used by its broker's thread
+// only, which keeps one for all its tasks (start).
 namespace tep {
 
 class TaskProperty {
@@ -17,6 +18,8 @@ public:
     // Takes the request over (it must not be null); the result gets its task
     // id.
     TaskProperty(int32_t sessionId, TaskInput* request);
+    // No task until start gives it one.
+    TaskProperty() : TaskProperty(0, nullptr) {}
     virtual ~TaskProperty();
     TaskProperty(const TaskProperty&) = delete;
     TaskProperty& operator=(const TaskProperty&) = delete;
@@ -26,6 +29,10 @@ public:
     // The task's input; null once the request is released.
     ACE_Message_Block* getInput() const { return request_ ? request_->data : nullptr; }
     void releaseRequest();
+    // Ends the task held as its deletion would (its request, output and error
+    // go) and takes the next request over, which may be null for none. The
+    // timing text keeps its room: every task writes one.
+    void start(int32_t sessionId, TaskInput* request);
 
     // The result; its output is the block setOutput took over, else an
     // empty block (none when one cannot be made).

@@ -1,5 +1,6 @@
 #include "testing/LogCollector.h"
 #include "servers/tep/daemon/settings/SessionProperty.h"
+#include "base/VorErrorInfo.h"
 #include "common/memory/SyncVorMessageBlock.h"
 #include "servers/tep/daemon/settings/TaskProperty.h"
 
@@ -86,6 +87,46 @@ TEST(TaskPropertyTest, ResultStartsEmptyWithTheTaskIdAndTheRequestIsReleasedOnce
     task.releaseRequest();
     task.setTiming("1.5");
     EXPECT_EQ("1.5", std::string(task.getTiming().c_str()));
+}
+
+// A broker runs every task on one record: the next task finds nothing of
+// the last one, whose request, output and error are gone with it.
+TEST(TaskPropertyTest, AStartedTaskKeepsNothingOfTheLastOne) {
+    TaskProperty task;
+    EXPECT_EQ(nullptr, task.getInput());
+    ACE_Message_Block* input = blockOf("first input");
+    ACE_Message_Block* held = input->duplicate();
+    TaskInput* first = new TaskInput();
+    first->taskId = 42;
+    first->data = input;
+    task.start(9, first);
+    EXPECT_EQ(42u, task.getTaskId());
+    EXPECT_EQ(9, task.getSessionId());
+    ACE_Message_Block* output = blockOf("first output");
+    ACE_Message_Block* outputHeld = output->duplicate();
+    task.setOutput(output);
+    task.setTiming("1 2 3");
+    task.getResult().error = new VorErrorInfo(-5, "x:1", "", "", {});
+
+    task.start(4, requestOf(43, "second"));
+    EXPECT_EQ(1, held->reference_count());
+    EXPECT_EQ(1, outputHeld->reference_count());
+    EXPECT_EQ(4, task.getSessionId());
+    EXPECT_EQ(43u, task.getTaskId());
+    EXPECT_EQ(43u, task.getResult().taskId);
+    EXPECT_EQ("second", textOf(task.getInput()));
+    EXPECT_EQ(0u, task.getTiming().length());
+    EXPECT_STREQ("", task.getTiming().c_str());
+    EXPECT_EQ(nullptr, task.getResult().error);
+    EXPECT_EQ(0u, task.getResult().data->total_length());
+    task.setTiming("4 5 6");
+    EXPECT_STREQ("4 5 6", task.getTiming().c_str());
+
+    task.start(0, nullptr);
+    EXPECT_EQ(nullptr, task.getInput());
+    EXPECT_EQ(0u, task.getTaskId());
+    held->release();
+    outputHeld->release();
 }
 
 TEST(TaskPropertyTest, OutputTakesTheDataOverWithoutCopying) {

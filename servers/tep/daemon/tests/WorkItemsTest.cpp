@@ -107,6 +107,32 @@ TEST(CommandRespTest, StartsEmptyAndOwnsItsError) {
     EXPECT_EQ(nullptr, failed.error);
 }
 
+// A result names its instance with the broker's own texts: reading them
+// through the record, a copy taken of them and the record's end leave the
+// broker's texts as they were.
+TEST(CommandRespTest, LentServiceTextsAreReadWhereTheyAreAndCopiedOnCopy) {
+    const ACE_CString key("instance-key-7");
+    const ACE_CString name("vorping");
+    ACE_CString copied;
+    {
+        CommandResp result(CommandResp::Invocation, METHOD_INVOKE, 0);
+        result.lendServiceTexts(key, name);
+        EXPECT_EQ(key.c_str(), result.serviceId.c_str());
+        EXPECT_EQ(name.c_str(), result.serviceName.c_str());
+        EXPECT_EQ(key.length(), result.serviceId.length());
+        copied = result.serviceId;
+        EXPECT_NE(key.c_str(), copied.c_str());
+
+        CommandResp unnamed(CommandResp::Invocation, METHOD_INVOKE, 0);
+        unnamed.lendServiceTexts(ACE_CString(), ACE_CString());
+        EXPECT_EQ(0u, unnamed.serviceId.length());
+        EXPECT_STREQ("", unnamed.serviceName.c_str());
+    }
+    EXPECT_EQ("instance-key-7", copied);
+    EXPECT_STREQ("instance-key-7", key.c_str());
+    EXPECT_STREQ("vorping", name.c_str());
+}
+
 TEST(ControlStateTest, CompareAndSetTransitions) {
     struct Case {
         int32_t from;
@@ -134,6 +160,25 @@ TEST(ControlStateTest, CompareAndSetTransitions) {
         EXPECT_EQ(c.after, state.getTaskState()) << c.from << "->" << c.next;
     }
     EXPECT_EQ(ControlState::Idle, ControlState().getTaskState());
+}
+
+// Threads racing for the same transition, as the messaging, broker and timer
+// threads do: each round has exactly one winner.
+TEST(ControlStateTest, RacedTransitionHasOneWinner) {
+    const int threads = 4;
+    const int rounds = 2000;
+    for (int round = 0; round < rounds; ++round) {
+        ControlState state;
+        std::vector<int> won(threads, 0);
+        std::vector<std::thread> racers;
+        for (int t = 0; t < threads; ++t)
+            racers.emplace_back([&state, &won, t] {
+                won[t] = state.setStateIfState(ControlState::Idle, ControlState::KillRequested) == 0 ? 1 : 0;
+            });
+        for (std::thread& racer : racers) racer.join();
+        ASSERT_EQ(1, std::count(won.begin(), won.end(), 1)) << "round " << round;
+        ASSERT_EQ(ControlState::KillRequested, state.getTaskState());
+    }
 }
 
 }  // namespace

@@ -106,8 +106,9 @@ void waitForAnswer(IAction* action, IWaitHandle* waitHandle, const log4cxx::Logg
 }
 
 int32_t apiActionTimeout() {
-    if (!KeloAPI::isInitialized()) return TIMEOUT_INFINITE;
-    return asWaitSeconds(KeloAPI::getConfigManager()->getActionTimeout());
+    KeloConfigManager* config = KeloAPI::configManagerIfInitialized();
+    if (!config) return TIMEOUT_INFINITE;
+    return asWaitSeconds(config->getActionTimeout());
 }
 
 BaseAction::BaseAction(const char* name, IPhysicalConnection* connection, const std::string& context)

@@ -233,6 +233,10 @@ tranzo::Proxy* BaseAction::getProxy() {
 
 void BaseAction::setProxy(tranzo::Proxy* proxy) {
     ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    bindProxy(proxy);
+}
+
+void BaseAction::bindProxy(tranzo::Proxy* proxy) {
     if (proxy == proxy_) return;
     holdProxyLocked(proxy);
     if (proxy_) bindSender(proxy_);

@@ -107,6 +107,9 @@ protected:
     virtual void releaseMessagingReference() = 0;
     // Binds the action's typed sender to the proxy (null unbinds it).
     virtual void bindSender(tranzo::Proxy* proxy) = 0;
+    // setProxy without its lock: for a concrete action's constructor, where
+    // no other thread reaches the action yet (and for setProxy, which holds it).
+    void bindProxy(tranzo::Proxy* proxy);
 
     // In order: the state, the handler's cancel, preComplete, the waiter's
     // signal, postComplete; no lock is held across the steps.

@@ -106,8 +106,9 @@ void waitForAnswer(IAction* action, IWaitHandle* waitHandle, const log4cxx::Logg
 }
 
 int32_t apiActionTimeout() {
-    if (!KeloAPI::isInitialized()) return TIMEOUT_INFINITE;
-    return asWaitSeconds(KeloAPI::getConfigManager()->getActionTimeout());
+    KeloConfigManager* config = KeloAPI::configManagerIfInitialized();
+    if (!config) return TIMEOUT_INFINITE;
+    return asWaitSeconds(config->getActionTimeout());
 }
 
 BaseAction::BaseAction(const char* name, IPhysicalConnection* connection, const std::string& context)
@@ -232,21 +233,23 @@ tranzo::Proxy* BaseAction::getProxy() {
 
 void BaseAction::setProxy(tranzo::Proxy* proxy) {
     ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    bindProxy(proxy);
+}
+
+void BaseAction::bindProxy(tranzo::Proxy* proxy) {
     if (proxy == proxy_) return;
-    freeProxy(proxy);
+    holdProxyLocked(proxy);
     if (proxy_) bindSender(proxy_);
 }
 
-void BaseAction::freeProxy() {
-    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+void BaseAction::releaseProxyLocked() {
     if (!proxy_) return;
     proxy_->release();
     proxy_ = nullptr;
 }
 
-void BaseAction::freeProxy(tranzo::Proxy* proxy) {
-    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
-    freeProxy();
+void BaseAction::holdProxyLocked(tranzo::Proxy* proxy) {
+    releaseProxyLocked();
     reportAssertion(proxy != nullptr, "proxy != KELO_NULL_PTR [BaseAction::freeProxy]", BASE_ACTION_UNIT, __LINE__);
     if (!proxy) return;
     proxy->reference();
@@ -326,11 +329,11 @@ void BaseAction::reconnectFailed(IReconnectHost*, IReconnectDescriptor* descript
 // the waiter take their own.
 void BaseAction::completeWith(int32_t state, bool signal) {
     LOG4CXX_DEBUG(logger_, "completeWith(" << name_ << ", " << getContext() << ", " << state << ")");
-    setState(state);
     InterfaceSmartPtr<IActionHandler> handler;
     InterfaceSmartPtr<IWaitHandle> waitHandle;
     {
         ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+        state_ = state;
         handler = handler_;
         waitHandle = waitHandle_;
     }
@@ -423,10 +426,12 @@ void BaseAction::validateConnection() {
     bool failed = false;
     {
         ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
-        failed = lastCommError_ != 0 && shouldFailOnAnyError_;
+        failed = failsFastLocked();
     }
     if (failed) reconnectFailed(nullptr, nullptr);
 }
+
+bool BaseAction::failsFastLocked() const { return lastCommError_ != 0 && shouldFailOnAnyError_; }
 
 ActionCancelGuard::~ActionCancelGuard() {
     if (!action_ || !handler_) return;
@@ -439,13 +444,17 @@ ActionCancelGuard::~ActionCancelGuard() {
 
 void BaseAction::sendCompleted(int32_t error) {
     try {
-        if (error == 0) {
+        bool failed = false;
+        {
+            // The state and the check in one taking: the failure is kept
+            // only after it.
             ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
-            if (state_ == ACTION_EXECUTING) state_ = ACTION_SENT;
+            if (error == 0 && state_ == ACTION_EXECUTING) state_ = ACTION_SENT;
+            failed = failsFastLocked();
         }
         // Checked before it is kept: a failure known only here fails a
         // fail-fast action at its next check.
-        validateConnection();
+        if (failed) reconnectFailed(nullptr, nullptr);
         setLastCommError(error);
     } catch (...) {
     }

@@ -107,6 +107,9 @@ protected:
     virtual void releaseMessagingReference() = 0;
     // Binds the action's typed sender to the proxy (null unbinds it).
     virtual void bindSender(tranzo::Proxy* proxy) = 0;
+    // setProxy without its lock: for a concrete action's constructor, where
+    // no other thread reaches the action yet (and for setProxy, which holds it).
+    void bindProxy(tranzo::Proxy* proxy);
 
     // In order: the state, the handler's cancel, preComplete, the waiter's
     // signal, postComplete; no lock is held across the steps.
@@ -154,9 +157,6 @@ protected:
     // The text must be a 36-character UUID text; 0x86004E3E otherwise.
     // Only the constructor sets it: the context never changes afterwards.
     void setContext(const std::string& context);
-    // Releases the held proxy; with a proxy, then holds that one (counted).
-    void freeProxy();
-    void freeProxy(tranzo::Proxy* proxy);
     // The default answers to the session manager's suspend and resume: traced only.
     void suspend();
     void resume();
@@ -165,8 +165,17 @@ protected:
     void failWithPeerError(const IVorErrorInfo* errorInfo, const char* unit, long line);
 
     const log4cxx::LoggerPtr& actionLogger() const { return logger_; }
+    // The state for a caller that holds the object lock already.
+    int32_t stateLocked() const { return state_; }
+    void setStateLocked(int32_t state) { state_ = state; }
 
 private:
+    // Releases the held proxy; holdProxyLocked then holds the given one (counted).
+    // The caller holds the object lock: setProxy takes it once for both.
+    void releaseProxyLocked();
+    void holdProxyLocked(tranzo::Proxy* proxy);
+    // A send failed and the action fails fast; the caller holds the lock.
+    bool failsFastLocked() const;
     // A wait limit ran out: an action still disconnected by the same loss
     // (by any, for 0) fails as waitLimitPassed says.
     void waitedTooLong(uint32_t loss);

@@ -30,7 +30,7 @@ ConnectLum::ConnectLum(ISessionConnection* connection, IPhysicalConnection* phys
     IVorAPIConnectProxy* proxy = channel ? new (std::nothrow) IVorAPIConnectProxy("IVorAPIConnect", channel) : nullptr;
     reportAssertion(proxy != nullptr, "m_proxy != KELO_NULL_PTR [ConnectLum::ConnectLum]", CONNECT_LUM_UNIT, __LINE__);
     if (!proxy) raise(KELO_E_ALLOCATION, "LUMConnect Proxy", CONNECT_LUM_UNIT, __LINE__);
-    BaseAction::setProxy(proxy);
+    bindProxy(proxy);
     proxy->release();
     setTimeoutInSeconds(apiCallTimeout());
 }

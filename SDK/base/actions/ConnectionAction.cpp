@@ -9,7 +9,7 @@ ConnectionAction::ConnectionAction(const char* name, tranzo::Proxy* proxy, IPhys
     // The shared count starts with the typed sender's reference; the
     // receiving side holds its own.
     IVorORK2APIConnection::CallCompletionImp::reference();
-    if (proxy) BaseAction::setProxy(proxy);
+    if (proxy) bindProxy(proxy);
 }
 
 void ConnectionAction::releaseMessagingReference() {

@@ -54,7 +54,7 @@ void CreateConnection::makeProxy(IPhysicalConnection* physicalConnection) {
     reportAssertion(proxy != nullptr, "m_proxy != KELO_NULL_PTR [CreateConnection::CreateConnection]", CREATE_CONNECTION_UNIT,
                     __LINE__);
     if (!proxy) raise(KELO_E_ALLOCATION, "ClientConnectionManager Proxy", CREATE_CONNECTION_UNIT, __LINE__);
-    BaseAction::setProxy(proxy);
+    bindProxy(proxy);
     proxy->release();
     setTimeoutInSeconds(apiCallTimeout());
 }

@@ -10,12 +10,11 @@
 namespace kelo {
 
 InterfaceSmartPtr<IWaitHandle> attachWaitHandle(IAction* action, const char* what, const char* unit, long line) {
-    WaitHandle* made = new (std::nothrow) WaitHandle();
+    WaitHandle* made = new (std::nothrow) WaitHandle(action->getContext());
     if (!made) raise(KELO_E_ALLOCATION, what, unit, line);
     InterfaceSmartPtr<IWaitHandle> waitHandle =
         queryMade<IWaitHandle>(made, IID_IWaitHandle, "WaitHandle.QI.IWaitHandle", unit, line);
     action->setWaitHandle(waitHandle.get());
-    waitHandle->setContext(action->getContext());
     return waitHandle;
 }
 

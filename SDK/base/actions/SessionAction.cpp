@@ -12,14 +12,14 @@ SessionAction::SessionAction(const char* name, IActionSession* session, const st
     // The shared count starts with the typed sender's reference; the
     // receiving side holds its own.
     IVorORK2APISession::CallCompletionImp::reference();
-    if (tranzo::Proxy* proxy = session ? session->getProxy() : nullptr) BaseAction::setProxy(proxy);
+    if (tranzo::Proxy* proxy = session ? session->getProxy() : nullptr) bindProxy(proxy);
 }
 
 SessionAction::SessionAction(const char* name, tranzo::Proxy* proxy, IPhysicalConnection* connection,
                              const std::string& context)
     : BaseAction(name, connection, context), IVorAPI2ORKSessionClient(nullptr) {
     IVorORK2APISession::CallCompletionImp::reference();
-    if (proxy) BaseAction::setProxy(proxy);
+    if (proxy) bindProxy(proxy);
 }
 
 void SessionAction::releaseMessagingReference() {

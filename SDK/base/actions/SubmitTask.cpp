@@ -33,16 +33,15 @@ SubmitTask::SubmitTask(IActionSession* session, BaseTaskInputHandle* handle, INa
     taskInputHandle_ = handle;
     session_ = session;
     // A task sent while the session is suspended is held back from the start.
-    if (session) setIsSuspended(session->getIsSuspended());
+    // Not shared yet: no other thread can see the flag before the table does.
+    if (session) suspended_ = session->getIsSuspended();
 }
 
 SubmitTask::~SubmitTask() {
     heldResult_.reset();
     namedAttributes_.release();
-    try {
-        releaseSessionReference();
-    } catch (...) {
-    }
+    // The last reference is gone: no other thread reaches the members.
+    session_.release();
 }
 
 InterfaceSmartPtr<BaseTaskInputHandle> SubmitTask::handle() {
@@ -57,16 +56,22 @@ InterfaceSmartPtr<IActionSession> SubmitTask::session() {
 
 void SubmitTask::execute() {
     ApiTraceScope trace("SubmitTask::execute", actionLogger(), this);
-    if (getIsSuspended()) {
+    bool suspended = false;
+    InterfaceSmartPtr<BaseTaskInputHandle> input;
+    InterfaceSmartPtr<INamedAttributes> named;
+    {
+        // What the send needs and its state, in one taking: nothing answers
+        // before the request below goes out.
+        ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
+        suspended = suspended_;
+        input = taskInputHandle_;
+        named = namedAttributes_;
+        if (!suspended) setStateLocked(ACTION_EXECUTING);
+    }
+    if (suspended) {
         setState(ACTION_SUSPENDED);
         validateConnection();
         return;
-    }
-    InterfaceSmartPtr<BaseTaskInputHandle> input = handle();
-    InterfaceSmartPtr<INamedAttributes> named;
-    {
-        ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
-        named = namedAttributes_;
     }
     TaskSubmission task;
     std::vector<std::string> names, values;
@@ -92,7 +97,6 @@ void SubmitTask::execute() {
     ACE_Message_Block* body = input ? input->getInput() : nullptr;
     if (!body) body = &empty.emplace(size_t(0));
     task.input = body;
-    setState(ACTION_EXECUTING);
     const std::string& contextText = getContext();
     const ACE_CString context(contextText.c_str(), nullptr, false);
     int result = 0;
@@ -106,11 +110,7 @@ void SubmitTask::execute() {
               SUBMIT_TASK_UNIT, __LINE__);
     }
     task.input = nullptr;
-    uint32_t attempts = 0;
-    {
-        ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
-        attempts = ++dispatchAttempts_;
-    }
+    const uint32_t attempts = ++dispatchAttempts_;
     LOG4CXX_DEBUG(actionLogger(), "task dispatch attempted " << attempts << " time(s)");
     requestSent(result);
 }
@@ -120,12 +120,19 @@ void SubmitTask::taskSubmitted(corvCDRMarshal::Owned<ACE_CString> contextID, uin
     try {
         reportAssertion(contextID && getContext() == contextID->c_str(),
                         "contextID == getContext() [SubmitTask::taskSubmitted]", SUBMIT_TASK_UNIT, __LINE__);
+        bool waiting = false;
+        InterfaceSmartPtr<BaseTaskInputHandle> input;
+        {
+            ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
+            waiting = waitingForPersistence_;
+            input = taskInputHandle_;
+        }
         // On a recoverable session the task counts as taken once it is kept.
-        if (getIsWaitingForPersistence()) {
+        if (waiting) {
             setState(ACTION_ACCEPTED);
             return;
         }
-        if (InterfaceSmartPtr<BaseTaskInputHandle> input = handle()) input->setId(static_cast<int32_t>(taskID));
+        if (input) input->setId(static_cast<int32_t>(taskID));
         completeWith(ACTION_SUCCEEDED, true);
     } catch (...) {
         // Runs on a messaging thread.
@@ -167,7 +174,7 @@ void SubmitTask::taskResult(corvCDRMarshal::Owned<TaskOutput> task) {
         ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
         // The submission already settled while the result was on its way:
         // holding it now would lose it with the action.
-        if (task && BaseAction::getState() == ACTION_SUCCEEDED && !taskInputHandle_) {
+        if (task && stateLocked() == ACTION_SUCCEEDED && !taskInputHandle_) {
             owner = session_;
         } else {
             if (heldResult_) LOG4CXX_DEBUG(actionLogger(), "freeing existing result : " << heldResult_->taskId);
@@ -181,17 +188,6 @@ void SubmitTask::taskResult(corvCDRMarshal::Owned<TaskOutput> task) {
         if (owner) owner->deliverResult(task);
     } catch (...) {
     }
-}
-
-corvCDRMarshal::Owned<TaskOutput> SubmitTask::detachOutput() {
-    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
-    return std::move(heldResult_);
-}
-
-void SubmitTask::releaseSessionReference() {
-    InterfaceSmartPtr<IActionSession> released;
-    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
-    released = std::move(session_);
 }
 
 bool SubmitTask::getIsSuspended() {
@@ -209,15 +205,7 @@ void SubmitTask::setIsWaitingForPersistence(bool waiting) {
     waitingForPersistence_ = waiting;
 }
 
-bool SubmitTask::getIsWaitingForPersistence() {
-    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
-    return waitingForPersistence_;
-}
-
-uint32_t SubmitTask::getDispatchAttempts() {
-    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
-    return dispatchAttempts_;
-}
+uint32_t SubmitTask::getDispatchAttempts() { return dispatchAttempts_; }
 
 void SubmitTask::suspend() {
     ApiTraceScope trace("SubmitTask::suspend", actionLogger(), this);
@@ -250,14 +238,18 @@ void SubmitTask::disconnectSensed() {
 }
 
 void SubmitTask::preComplete() {
-    if (BaseAction::getState() == ACTION_SUCCEEDED) {
-        if (corvCDRMarshal::Owned<TaskOutput> held = detachOutput()) {
-            LOG4CXX_DEBUG(actionLogger(), "now queueing task " << held->taskId << " for delivery **");
-            try {
-                if (InterfaceSmartPtr<IActionSession> owner = session()) owner->deliverResult(held);
-            } catch (...) {
-                // The waiter must wake and the input go all the same.
-            }
+    corvCDRMarshal::Owned<TaskOutput> held;
+    {
+        // The state and the held result in one taking.
+        ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
+        if (stateLocked() == ACTION_SUCCEEDED) held = std::move(heldResult_);
+    }
+    if (held) {
+        LOG4CXX_DEBUG(actionLogger(), "now queueing task " << held->taskId << " for delivery **");
+        try {
+            if (InterfaceSmartPtr<IActionSession> owner = session()) owner->deliverResult(held);
+        } catch (...) {
+            // The waiter must wake and the input go all the same.
         }
     }
     // The handle holds this action: letting it go ends the pair's mutual

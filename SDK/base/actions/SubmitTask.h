@@ -4,6 +4,7 @@
 #include "SDK/base/core/InterfaceSmartPtr.h"
 #include "SDK/base/actions/SessionAction.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace kelo {
@@ -42,14 +43,10 @@ public:
     // Sends again when the action was suspended.
     void resume() override;
 
-    // The held result for the caller, or null.
-    corvCDRMarshal::Owned<TaskOutput> detachOutput();
-    void releaseSessionReference();
     bool getIsSuspended();
     void setIsSuspended(bool suspended);
     // Set by the session, under its lock, before it passes taskSubmitted on.
     void setIsWaitingForPersistence(bool waiting);
-    bool getIsWaitingForPersistence();
     uint32_t getDispatchAttempts();
 
 protected:
@@ -67,7 +64,8 @@ private:
     bool waitingForPersistence_ = false;
     corvCDRMarshal::Owned<TaskOutput> heldResult_;
     InterfaceSmartPtr<INamedAttributes> namedAttributes_;
-    uint32_t dispatchAttempts_ = 0;
+    // Counted alone, apart from the object lock: only the count is read.
+    std::atomic<uint32_t> dispatchAttempts_{0};
 };
 
 }  // namespace kelo

@@ -258,10 +258,14 @@ void KeloAPI::uninitializeInstance() {
 
 bool KeloAPI::isInitialized() {
     Guard guard(singletonLock());
+    return initializedRoot() != nullptr;
+}
+
+KeloAPI* KeloAPI::initializedRoot() {
     // Asking makes no root: a process that never made one is not initialised.
-    const KeloAPI* made = published.load(std::memory_order_relaxed);
-    const KeloAPI* api = made ? made : settingUp;
-    return api && api->initializationCount_ > 0;
+    KeloAPI* made = published.load(std::memory_order_relaxed);
+    KeloAPI* api = made ? made : settingUp;
+    return api && api->initializationCount_ > 0 ? api : nullptr;
 }
 
 void KeloAPI::requireInitialized() {
@@ -281,10 +285,20 @@ KeloConfigManager* KeloAPI::getConfigManager() {
     Guard guard(singletonLock());
     KeloAPI* api = instance();
     api->requireInitialized();
-    if (!api->configHolder_)
-        api->configManager_ = makeComponent<KeloConfigManager>(
-            api->configHolder_, "API.getConfigManager.create config manager", "ConfigManager.QI.IApiComponent");
-    return api->configManager_;
+    return api->configManagerLocked();
+}
+
+KeloConfigManager* KeloAPI::configManagerIfInitialized() {
+    Guard guard(singletonLock());
+    KeloAPI* api = initializedRoot();
+    return api ? api->configManagerLocked() : nullptr;
+}
+
+KeloConfigManager* KeloAPI::configManagerLocked() {
+    if (!configHolder_)
+        configManager_ = makeComponent<KeloConfigManager>(configHolder_, "API.getConfigManager.create config manager",
+                                                          "ConfigManager.QI.IApiComponent");
+    return configManager_;
 }
 
 SecurityManager* KeloAPI::getSecurityManager() {

@@ -53,6 +53,9 @@ public:
     // The component, made and initialised on first use; 0x86004E88 while the
     // API is not initialised, 0x86004E3E when it cannot be made.
     static KeloConfigManager* getConfigManager();
+    // The same under one taking of the lock, or null while the API is not
+    // initialised (then no root is made, as isInitialized).
+    static KeloConfigManager* configManagerIfInitialized();
     static SecurityManager* getSecurityManager();
     static ConnectionManager* getConnectionManager();
     static OperationManager* getOperationManager();
@@ -77,6 +80,9 @@ private:
     void shutdownInstance();
     void uninitializeInstance();
     void requireInitialized();
+    // The caller holds the singleton lock.
+    static KeloAPI* initializedRoot();
+    KeloConfigManager* configManagerLocked();
     void uninitializeOnOperationThread();
     static void endAtExit();
 

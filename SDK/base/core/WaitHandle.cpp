@@ -47,6 +47,10 @@ bool waitUntilSet(std::atomic<uint32_t>& word, const timespec* until) {
 
 WaitHandle::WaitHandle() { ApiTraceScope trace("WaitHandle::WaitHandle", waitHandleLogger(), this); }
 
+WaitHandle::WaitHandle(const std::string& context) : context_(context) {
+    ApiTraceScope trace("WaitHandle::WaitHandle", waitHandleLogger(), this);
+}
+
 WaitHandle::~WaitHandle() { ApiTraceScope trace("WaitHandle::~WaitHandle", waitHandleLogger(), this); }
 
 int32_t WaitHandle::QueryInterface(const char* iid, void** out) {

@@ -35,6 +35,9 @@ protected:
 class WaitHandle : public BaseObjectRoot, public IWaitHandle {
 public:
     WaitHandle();
+    // With its context from the start: set before the handle is shared, it
+    // takes no lock.
+    explicit WaitHandle(const std::string& context);
     int32_t QueryInterface(const char* iid, void** out) override;
 
     void wait(int32_t timeoutInSeconds) override;

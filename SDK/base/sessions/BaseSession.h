@@ -54,7 +54,7 @@ class IConnection;
 // the task-id sets but the received one; held while an action is sent, so
 // that a loss of the channel, a reconnection or the session's end sees a
 // request sent or not yet sent, never half), then ResultsLock (the queued
-// results), then CountersLock (the five counters, `SessionCounters`). The
+// results); the five counters (`SessionCounters`) are atomics. The
 // table lock (`SessionActionTable`) guards the action table and the received
 // task ids alone, for a few pointer moves. CallbackLock
 // (`SessionCallbackSlot`) guards the user callback alone and is never held
@@ -293,7 +293,7 @@ public:
     // uses it releases it. On that thread itself it returns at once.
     void invalidateCallback();
 
-    // ---- counters (CountersLock); the changes return the new value
+    // ---- counters (atomics); the changes return the new value
     int32_t __counters_getTasksReceived();
     int32_t __counters_incrementTasksReceived();
     int32_t __counters_decrementTasksReceived();
@@ -474,7 +474,7 @@ private:
     // A fetch delivery is queued on the operation thread and has not begun.
     std::atomic<bool> m_fetchDeliveryQueued{false};
 
-    // The task counts (CountersLock).
+    // The task counts, each an atomic.
     SessionCounters m_counters;
 
     // The end of the API count runs once.

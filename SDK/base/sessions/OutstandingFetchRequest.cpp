@@ -93,7 +93,7 @@ void OutstandingFetchRequest::signal() {
 bool OutstandingFetchRequest::addReply(uint32_t taskId, IObjectUnknown* outputHandle) {
     ObjectLock lock(objectLock(), OUTSTANDING_FETCH_REQUEST_UNIT, __LINE__);
     checkInitialized();
-    if (isSatisfied()) return false;
+    if (isSatisfiedLocked()) return false;
     outputs_.emplace_back(outputHandle);
     ids_.push_back(taskId);
     reportAssertion(outputs_.size() == ids_.size(), "OutstandingFetchRequest::addReply[lists of equal length]", OUTSTANDING_FETCH_REQUEST_UNIT,
@@ -105,6 +105,10 @@ bool OutstandingFetchRequest::addReply(uint32_t taskId, IObjectUnknown* outputHa
 bool OutstandingFetchRequest::isSatisfied() {
     ObjectLock lock(objectLock(), OUTSTANDING_FETCH_REQUEST_UNIT, __LINE__);
     checkInitialized();
+    return isSatisfiedLocked();
+}
+
+bool OutstandingFetchRequest::isSatisfiedLocked() {
     reportAssertion(received_ <= wanted_, "OutstandingFetchRequest::isSatisfied[received <= wanted]", OUTSTANDING_FETCH_REQUEST_UNIT, __LINE__);
     return cancelled_ || received_ == wanted_;
 }

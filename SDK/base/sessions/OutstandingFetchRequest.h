@@ -58,6 +58,8 @@ protected:
     ~OutstandingFetchRequest() override;
 
 private:
+    // The caller holds the object lock: addReply asks under the taking it has.
+    bool isSatisfiedLocked();
     uint32_t wanted_;
     uint32_t received_ = 0;
     InterfaceSmartPtr<IWaitHandle> waitHandle_;

@@ -1,13 +1,14 @@
 #ifndef SDK_BASE_SESSIONCOUNTERS_H
 #define SDK_BASE_SESSIONCOUNTERS_H
 
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 
 namespace kelo {
 
-// A session's five task counts under their own lock (CountersLock), the
-// last the session takes; each change returns the new value.
+// A session's five task counts; each change returns the new value. Each
+// count is changed and read alone, never with another, so each is an atomic
+// of its own rather than a lock's.
 class SessionCounters {
 public:
     SessionCounters() = default;
@@ -27,12 +28,11 @@ public:
     int32_t incrementTasksQueuedForDelivery();
 
 private:
-    std::recursive_mutex lock_;
-    int32_t tasksReceived_ = 0;
-    int32_t tasksConfirmed_ = 0;
-    int32_t tasksDelivered_ = 0;
-    int32_t tasksDeliveryFailed_ = 0;
-    int32_t tasksQueuedForDelivery_ = 0;
+    std::atomic<int32_t> tasksReceived_{0};
+    std::atomic<int32_t> tasksConfirmed_{0};
+    std::atomic<int32_t> tasksDelivered_{0};
+    std::atomic<int32_t> tasksDeliveryFailed_{0};
+    std::atomic<int32_t> tasksQueuedForDelivery_{0};
 };
 
 }  // namespace kelo

@@ -25,7 +25,10 @@ void baseTaskInputHandleNullCheck(const void* out, const char* argument, long li
 }
 }  // namespace
 
-BaseTaskInputHandle::~BaseTaskInputHandle() { terminate(); }
+// The last reference is gone: no other thread reaches the input, and no lock is needed.
+BaseTaskInputHandle::~BaseTaskInputHandle() {
+    if (m_input) m_input->release();
+}
 
 int32_t BaseTaskInputHandle::QueryInterface(const char* iid, void** out) {
     return answerQuery(iid, out,
@@ -55,14 +58,6 @@ void BaseTaskInputHandle::discardInputData() {
     checkInitialized();
     if (m_input) m_input->release();
     m_input = nullptr;
-}
-
-void BaseTaskInputHandle::terminate() {
-    try {
-        if (isInitialized()) discardInputData();
-    } catch (...) {
-        // Runs from the destructor: nothing may leave it.
-    }
 }
 
 void BaseTaskInputHandle::setId(int32_t id) {

@@ -33,8 +33,6 @@ public:
     // Shares the body of one of the API's output streams (no copy); once only.
     void initialize(IOutputStream* input);
     void discardInputData();
-    // discardInputData, every failure swallowed.
-    void terminate();
     void setId(int32_t id);
     int32_t getTaskId();
     // Borrowed; null once discarded.

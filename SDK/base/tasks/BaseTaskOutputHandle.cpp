@@ -27,7 +27,10 @@ void baseTaskOutputHandleNullCheck(const void* out, const char* argument, long l
 }
 }  // namespace
 
-BaseTaskOutputHandle::~BaseTaskOutputHandle() { terminate(); }
+// The last reference is gone: no other thread reaches the record, and no lock is needed.
+BaseTaskOutputHandle::~BaseTaskOutputHandle() {
+    if (m_taskOutput) deleteTaskOutput(m_taskOutput);
+}
 
 int32_t BaseTaskOutputHandle::QueryInterface(const char* iid, void** out) {
     return answerQuery(iid, out, {{IID_ITaskOutputHandle, static_cast<ITaskOutputHandle*>(this)}}, BASE_TASK_OUTPUT_HANDLE_UNIT);
@@ -43,17 +46,6 @@ void BaseTaskOutputHandle::initialize(TaskOutput* record) {
     m_isSuccessful = !record->failed;
     m_output = record->output;
     setInitialized(true);
-}
-
-void BaseTaskOutputHandle::terminate() {
-    try {
-        ObjectLock lock(objectLock(), BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__);
-        if (m_taskOutput) deleteTaskOutput(m_taskOutput);
-        m_taskOutput = nullptr;
-        m_output = nullptr;
-    } catch (...) {
-        // Runs from the destructor: nothing may leave it.
-    }
 }
 
 int32_t BaseTaskOutputHandle::getId(const char** id) {

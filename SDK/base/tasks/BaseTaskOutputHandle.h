@@ -30,8 +30,6 @@ public:
 
     // Takes the record over; it must carry a message block. Once only; raises.
     void initialize(TaskOutput* record);
-    // Deletes the record, every failure swallowed.
-    void terminate();
 
 protected:
     ~BaseTaskOutputHandle() override;

@@ -239,10 +239,16 @@ void SubmitTask::disconnectSensed() {
 
 void SubmitTask::preComplete() {
     corvCDRMarshal::Owned<TaskOutput> held;
+    InterfaceSmartPtr<BaseTaskInputHandle> input;
     {
-        // The state and the held result in one taking.
+        // The state, the held result and the handle in one taking. The
+        // handle holds this action: letting it go ends the pair's mutual
+        // hold, and the input is dropped once the submission is settled. A
+        // result arriving from here on finds the handle gone and goes to the
+        // session's delivery itself (taskResult).
         ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
         if (stateLocked() == ACTION_SUCCEEDED) held = std::move(heldResult_);
+        input = std::move(taskInputHandle_);
     }
     if (held) {
         LOG4CXX_DEBUG(actionLogger(), "now queueing task " << held->taskId << " for delivery **");
@@ -251,13 +257,6 @@ void SubmitTask::preComplete() {
         } catch (...) {
             // The waiter must wake and the input go all the same.
         }
-    }
-    // The handle holds this action: letting it go ends the pair's mutual
-    // hold, and the input is dropped once the submission is settled.
-    InterfaceSmartPtr<BaseTaskInputHandle> input;
-    {
-        ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
-        input = std::move(taskInputHandle_);
     }
     reportAssertion(input.get() != nullptr, "taskInputHandle != KELO_NULL_PTR [SubmitTask::preComplete]", SUBMIT_TASK_UNIT, __LINE__);
     if (input) input->discardInputData();

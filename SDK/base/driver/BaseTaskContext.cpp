@@ -72,7 +72,7 @@ int32_t BaseTaskContext::getInputMessage(IInputStream** input) {
         ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
         openContextMessage(m_input, input,
                            {"TaskContext.getInputMessage", "TaskContext.getInputMessage.iKeloAllocateInputStream"},
-                           BASE_TASK_CONTEXT_UNIT);
+                           BASE_TASK_CONTEXT_UNIT, &m_inputStreams);
         return 0;
     });
 }

@@ -4,6 +4,7 @@
 #include "SDK/base/core/BaseObjectRoot.h"
 #include "SDK/base/public/ITaskContext.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
+#include "SDK/base/driver/ContextMessage.h"
 
 #include <cstdint>
 #include <utility>
@@ -83,6 +84,8 @@ private:
     uint32_t m_taskId = 0;
     IdText m_taskIdText = "0";
     ACE_Message_Block* m_input = nullptr;
+    // Every task's input is read through it, unless its reader still holds the last one.
+    ContextStreamSlot m_inputStreams;
     InterfaceSmartPtr<IOutputStream> m_output;
 };
 

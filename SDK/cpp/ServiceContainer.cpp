@@ -15,6 +15,7 @@ namespace {
 const char SERVICE_CONTAINER_SOURCE[] = "KeloServiceContainer";
 const int32_t SERVICE_CONTAINER_NO_INTERFACE = static_cast<int32_t>(0x86004E39u);
 const int32_t NOT_IMPLEMENTED = static_cast<int32_t>(0x86004E38u);
+const int32_t NULL_OBJECT = static_cast<int32_t>(0x86004E35u);
 // The driver's normal end: the instance manager deregistered the service or went away.
 const int32_t SERVICE_ENDED = static_cast<int32_t>(0x86004EAEu);
 
@@ -169,9 +170,10 @@ int32_t ServiceContainer::sessionLeave(ISessionContext*) {
 
 int32_t ServiceContainer::invoke(ITaskContext* task) {
     return guarded(INVOKE, [&] {
-        InterfaceSmartPtr<ITaskContext> context =
-            queryAs<ITaskContext>(task, __uuidofITaskContext(), SERVICE_CONTAINER_SOURCE, __LINE__);
-        KeloSmartPtr<TaskContext> wrapped(new TaskContext(context.get()));
+        // The driver's context already is the interface the wrapper takes:
+        // a query of it for itself could only count it up and down.
+        if (!task) raiseError(NULL_OBJECT, "NULL object from the library", SERVICE_CONTAINER_SOURCE, __LINE__);
+        KeloSmartPtr<TaskContext> wrapped(new TaskContext(task));
         onInvoke(wrapped);
     });
 }

@@ -72,7 +72,7 @@ int32_t BaseTaskContext::getInputMessage(IInputStream** input) {
         ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
         openContextMessage(m_input, input,
                            {"TaskContext.getInputMessage", "TaskContext.getInputMessage.iKeloAllocateInputStream"},
-                           BASE_TASK_CONTEXT_UNIT);
+                           BASE_TASK_CONTEXT_UNIT, &m_inputStreams);
         return 0;
     });
 }
@@ -119,27 +119,35 @@ void BaseTaskContext::dropOutput() {
     releaseOutput();
 }
 
-// The driver's two steps of every task: one lock each instead of two.
+// The driver's two steps of every task: one taking of the lock each.
 void BaseTaskContext::beginTask(ACE_Message_Block* input) {
     ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
     replaceInput(input);
     releaseOutput();
 }
 
-void BaseTaskContext::endTask(bool releaseInput) {
+BaseTaskContext::FinishedTask BaseTaskContext::finishTask(bool releaseInput) {
     ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
-    if (releaseInput) replaceInput(nullptr);
-    releaseOutput();
+    return FinishedTask(std::move(m_output), releaseInput ? std::exchange(m_input, nullptr) : nullptr);
+}
+
+BaseTaskContext::FinishedTask::~FinishedTask() {
+    if (input_) input_->release();
+}
+
+ACE_Message_Block* BaseTaskContext::bodyOf(IOutputStream* output) {
+    // Only the library's own streams carry a body the answer can take.
+    BaseOutputStream* stream = dynamic_cast<BaseOutputStream*>(output);
+    if (!stream) return nullptr;
+    ACE_Message_Block* body = stream->getMessageBlock();
+    if (!body || body->total_length() == 0) return nullptr;
+    return body;
 }
 
 ACE_Message_Block* BaseTaskContext::outputBlock() {
     ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
-    // Only the library's own streams carry a body the answer can take.
-    BaseOutputStream* stream = dynamic_cast<BaseOutputStream*>(m_output.get());
-    if (!stream) return nullptr;
-    ACE_Message_Block* body = stream->getMessageBlock();
-    if (!body || body->total_length() == 0) return nullptr;
-    return body->duplicate();
+    ACE_Message_Block* body = bodyOf(m_output.get());
+    return body ? body->duplicate() : nullptr;
 }
 
 }  // namespace kelo

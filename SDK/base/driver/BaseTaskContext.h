@@ -4,8 +4,10 @@
 #include "SDK/base/core/BaseObjectRoot.h"
 #include "SDK/base/public/ITaskContext.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
+#include "SDK/base/driver/ContextMessage.h"
 
 #include <cstdint>
+#include <utility>
 
 class ACE_Message_Block;
 
@@ -38,9 +40,26 @@ public:
     // A task begins: takes over its input as setInput does and lets any
     // output go, under one taking of the lock.
     void beginTask(ACE_Message_Block* input);
-    // A task's answer is written: lets its output go and, when releaseInput,
-    // its input too, under one taking of the lock.
-    void endTask(bool releaseInput);
+    // What a task's call left, taken out of the context: its output stream
+    // and, for a task that succeeded, its input. Both go with it, so they
+    // can be let go once the answer is written.
+    class FinishedTask {
+    public:
+        FinishedTask(InterfaceSmartPtr<IOutputStream> output, ACE_Message_Block* input)
+            : output_(std::move(output)), input_(input) {}
+        ~FinishedTask();
+        FinishedTask(const FinishedTask&) = delete;
+        FinishedTask& operator=(const FinishedTask&) = delete;
+        // The output's body, borrowed while this lives; null as outputBlock.
+        ACE_Message_Block* outputBody() const { return bodyOf(output_.get()); }
+
+    private:
+        InterfaceSmartPtr<IOutputStream> output_;
+        ACE_Message_Block* input_;
+    };
+    // A task's call returned: takes its output and, when releaseInput, its
+    // input out of the context under one taking of the lock.
+    FinishedTask finishTask(bool releaseInput);
     // A new reference to the output stream's body, or null when no output
     // is held or it has no octets.
     ACE_Message_Block* outputBlock();
@@ -52,6 +71,8 @@ private:
     // Each with the object lock held.
     void replaceInput(ACE_Message_Block* input);
     void releaseOutput();
+    // The body of one of the library's own output streams with octets, else null.
+    static ACE_Message_Block* bodyOf(IOutputStream* output);
 
     // The decimal text of an id: ten digits at most and the terminator.
     typedef char IdText[11];
@@ -63,6 +84,8 @@ private:
     uint32_t m_taskId = 0;
     IdText m_taskIdText = "0";
     ACE_Message_Block* m_input = nullptr;
+    // Every task's input is read through it, unless its reader still holds the last one.
+    ContextStreamSlot m_inputStreams;
     InterfaceSmartPtr<IOutputStream> m_output;
 };
 

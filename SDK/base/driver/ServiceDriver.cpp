@@ -95,15 +95,9 @@ int32_t ServiceDriver::QueryInterface(const char* iid, void** out) {
                        SERVICE_DRIVER_UNIT);
 }
 
-bool ServiceDriver::isRunning() {
-    std::lock_guard<std::mutex> guard(runningLock_);
-    return running_;
-}
+bool ServiceDriver::isRunning() { return running_.load(); }
 
-void ServiceDriver::setRunning(bool running) {
-    std::lock_guard<std::mutex> guard(runningLock_);
-    running_ = running;
-}
+void ServiceDriver::setRunning(bool running) { running_.store(running); }
 
 int32_t ServiceDriver::initialize(int32_t) {
     return runBoundary(SERVICE_DRIVER_UNIT, __LINE__, [&]() -> int32_t {

@@ -108,8 +108,8 @@ private:
     std::string siId_;
     uint32_t port_ = 0;
     std::mutex runLock_;
-    std::mutex runningLock_;
-    bool running_ = false;
+    // Read by the reading loop before every request.
+    std::atomic<bool> running_{false};
     std::atomic<bool> loopEnded_{false};
     std::atomic<bool> haveContainer_{false};
     std::atomic<bool> deregisterQueued_{false};

@@ -11,8 +11,6 @@
 #include "interfaces/instance/SiResponses.h"
 #include "base/VorLogger.h"
 
-#include <ace/Message_Block.h>
-
 #include <memory>
 
 namespace kelo {
@@ -21,13 +19,6 @@ namespace {
 const char SERVICE_DRIVER_REQUESTS_UNIT[] = "KeloServiceDriver";
 
 VOR_LOGGER_REF(serviceDriverRequestsLogger, "api.base.ServiceDriver")
-
-struct ServiceDriverRequestsBlockRelease {
-    void operator()(ACE_Message_Block* block) const {
-        if (block) block->release();
-    }
-};
-typedef std::unique_ptr<ACE_Message_Block, ServiceDriverRequestsBlockRelease> ServiceDriverRequestsHeldBlock;
 
 // A failure as the thread's last exception; its code is the result.
 int32_t failWith(int32_t code, const std::string& description) {
@@ -117,15 +108,13 @@ void ServiceDriver::handleRequest(uint32_t opCode, si::BasicServiceRequest& requ
             // Each task starts without output: a call that sets none answers with none.
             taskContext_.beginTask(invoke.takeInput());
             const int32_t result = container_.invoke(&taskContext_);
-            {
-                ServiceDriverRequestsHeldBlock output(result >= 0 ? taskContext_.outputBlock() : nullptr);
-                answer(si::OP_INVOKE_RESPONSE, result, output.get(), 0);
-            }
-            // The output goes once its answer is written, while its blocks are
-            // still in this processor's cache, and not at the start of the next
-            // task, where letting it go would delay that task's answer; a
-            // failed task's input stays until the next task.
-            taskContext_.endTask(result >= 0);
+            // The answer sends the output's body from the stream itself, which
+            // goes, with a succeeded task's input, once the answer is written:
+            // while its blocks are still in this processor's cache, and not at
+            // the start of the next task, where letting it go would delay that
+            // task's answer. A failed task's input stays until the next task.
+            const BaseTaskContext::FinishedTask finished = taskContext_.finishTask(result >= 0);
+            answer(si::OP_INVOKE_RESPONSE, result, result >= 0 ? finished.outputBody() : nullptr, 0);
             return;
         }
         case si::OP_UPDATE_SESSION: {

@@ -18,6 +18,7 @@ ServiceWorker::~ServiceWorker() {
     msg_queue()->deactivate();
     join();
     freeQueued();
+    if (ACE_Message_Block* spare = spare_.exchange(nullptr)) spare->release();
 }
 
 int ServiceWorker::start(void* stackAddress, uint32_t stackSize) {
@@ -39,9 +40,7 @@ int ServiceWorker::start(void* stackAddress, uint32_t stackSize) {
 }
 
 bool ServiceWorker::put(uint32_t opCode, si::BasicServiceRequest* request) {
-    // The entry points at the request and carries the opcode as its
-    // priority (the queue is served in arrival order): no buffer of its own.
-    ACE_Message_Block* block = newPointerEntry(request, opCode);
+    ACE_Message_Block* block = entryFor(opCode, request);
     if (!block) return false;
     if (putq(block) == -1) {
         block->release();
@@ -72,7 +71,7 @@ int ServiceWorker::svc() {
             continue;
         }
         const Record record = recordOf(block);
-        block->release();
+        keepSpare(block);
         if (serve_(record.opCode, record.request)) break;
     }
     msg_queue()->deactivate();
@@ -88,6 +87,21 @@ int ServiceWorker::svc() {
 ServiceWorker::Record ServiceWorker::recordOf(const ACE_Message_Block* block) {
     return Record{static_cast<uint32_t>(block->msg_priority()),
                   static_cast<si::BasicServiceRequest*>(pointerOfEntry(block))};
+}
+
+ACE_Message_Block* ServiceWorker::entryFor(uint32_t opCode, si::BasicServiceRequest* request) {
+    // The entry points at the request and carries the opcode as its
+    // priority (the queue is served in arrival order): no buffer of its own.
+    ACE_Message_Block* spare = spare_.exchange(nullptr, std::memory_order_acquire);
+    if (!spare) return newPointerEntry(request, opCode);
+    spare->base(reinterpret_cast<char*>(request), 0, ACE_Message_Block::DONT_DELETE);
+    spare->msg_priority(opCode);
+    return spare;
+}
+
+void ServiceWorker::keepSpare(ACE_Message_Block* block) {
+    ACE_Message_Block* before = spare_.exchange(block, std::memory_order_acq_rel);
+    if (before) before->release();
 }
 
 void ServiceWorker::freeQueued() {

@@ -5,6 +5,7 @@
 
 #include <ace/Task.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -55,11 +56,18 @@ private:
         si::BasicServiceRequest* request;
     };
     static Record recordOf(const ACE_Message_Block* block);
+    // An entry for the request: the spare one pointed at it, else a new one.
+    ACE_Message_Block* entryFor(uint32_t opCode, si::BasicServiceRequest* request);
+    // The worker is done with the entry: it becomes the spare (a spare held before goes).
+    void keepSpare(ACE_Message_Block* block);
     void freeQueued();
 
     Serve serve_;
     // Each request wakes the thread without a contended lock to let go of afterwards.
     LightWakeQueue queue_;
+    // The entry the worker emptied last, for the reader's next request, which
+    // would otherwise make one that the worker frees again.
+    std::atomic<ACE_Message_Block*> spare_{nullptr};
     std::mutex stateLock_;
     std::condition_variable ended_;
     bool running_ = false;

@@ -9,6 +9,7 @@
 #include <ace/Message_Block.h>
 #include <ace/OS_NS_sys_socket.h>
 #include <ace/SOCK_Connector.h>
+#include <ace/SOCK_Stream.h>
 #include <log4cxx/logger.h>
 
 #include <fcntl.h>
@@ -52,15 +53,12 @@ int TepHandler::connect(uint32_t port) {
     setOption(stream, SOL_SOCKET, SO_RCVBUF, 65535);
     setOption(stream, IPPROTO_TCP, TCP_NODELAY, 1);
     std::lock_guard<std::mutex> guard(lock_);
-    stream_.set_handle(stream.get_handle());
+    handle_.store(stream.get_handle(), std::memory_order_release);
     ahead_.clear();
     return 0;
 }
 
-ACE_HANDLE TepHandler::handle() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return stream_.get_handle();
-}
+ACE_HANDLE TepHandler::handle() { return handle_.load(std::memory_order_acquire); }
 
 int TepHandler::handleInput() {
     CdrHeader header;
@@ -85,12 +83,14 @@ int TepHandler::send(const BodyWriter& message) {
 
 void TepHandler::wake() {
     std::lock_guard<std::mutex> guard(lock_);
-    if (stream_.get_handle() != ACE_INVALID_HANDLE) ACE_OS::shutdown(stream_.get_handle(), ACE_SHUTDOWN_BOTH);
+    const ACE_HANDLE open = handle();
+    if (open != ACE_INVALID_HANDLE) ACE_OS::shutdown(open, ACE_SHUTDOWN_BOTH);
 }
 
 void TepHandler::close() {
     std::lock_guard<std::mutex> guard(lock_);
-    if (stream_.get_handle() != ACE_INVALID_HANDLE) stream_.close();
+    const ACE_HANDLE open = handle_.exchange(ACE_INVALID_HANDLE, std::memory_order_acq_rel);
+    if (open != ACE_INVALID_HANDLE) ACE_OS::closesocket(open);
 }
 
 int decodeRequest(const CdrHeader& header, ACE_Message_Block* body, RequestSink& sink, bool shareBody) {

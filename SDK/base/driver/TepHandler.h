@@ -4,8 +4,9 @@
 #include "interfaces/instance/SiCdrHeader.h"
 #include "interfaces/instance/SiSocket.h"
 
-#include <ace/SOCK_Stream.h>
+#include <ace/config-macros.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -63,8 +64,9 @@ private:
     ACE_HANDLE handle();
 
     RequestSink& sink_;
+    // Taken by connect, wake and close; each read and each answer only loads the handle.
     std::mutex lock_;
-    ACE_SOCK_Stream stream_;
+    std::atomic<ACE_HANDLE> handle_{ACE_INVALID_HANDLE};
     ReadAhead ahead_;  // the reader's alone
 };
 

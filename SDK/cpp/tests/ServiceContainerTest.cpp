@@ -185,6 +185,10 @@ TEST(ServiceContainerTest, ContextsCarryTheDriversData) {
     EXPECT_EQ(cpptest::hex(bodyOf(input)), cpptest::hex(contexts.output()));
     // A task without input: kelobase's own error comes out as another KeloException.
     EXPECT_EQ(static_cast<int32_t>(0x86004E63u), container.invoke(contexts.task(7, 13, "")));
+    cpptest::takeLastError();
+    // No task context at all: refused with the library's text before onInvoke could use it.
+    EXPECT_EQ(static_cast<int32_t>(0x86004E63u), container.invoke(nullptr));
+    EXPECT_EQ("NULL object from the library", cpptest::takeLastError().description);
 }
 
 TEST(ServiceContainerTest, UpdateIsNotImplementedAndOnlyTheVersionedIdsAreSupported) {

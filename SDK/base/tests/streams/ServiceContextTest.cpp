@@ -165,6 +165,72 @@ TEST(ServiceContextTest, MessagesOfTheContextsAndTheirAbsence) {
     }
 }
 
+// A one-item stream over a block: the byte-order octet and a character item.
+ACE_Message_Block* characterMessage(char character) { return blockWith(std::string("\x01\x08", 2) + character); }
+
+char readCharacter(IInputStream* stream) {
+    uint8_t character = 0;
+    EXPECT_EQ(0, stream->read(&character, 8, 0));
+    return static_cast<char>(character);
+}
+
+// Each task's input is read through one stream once its reader let it go;
+// a stream still held keeps its own message, even past the context.
+TEST(ServiceContextTest, TheInputStreamIsHandedOutAgainOnlyOnceLetGo) {
+    IInputStream* held = nullptr;
+    {
+        BaseTaskContext context;
+        context.setInput(characterMessage('a'));
+        IInputStream* first = nullptr;
+        ASSERT_EQ(0, context.getInputMessage(&first));
+        EXPECT_EQ('a', readCharacter(first));
+        first->Release();
+        context.setInput(characterMessage('b'));
+        IInputStream* second = nullptr;
+        ASSERT_EQ(0, context.getInputMessage(&second));
+        EXPECT_EQ(first, second);
+        // From the new message's start, nothing of the last read left.
+        EXPECT_EQ('b', readCharacter(second));
+        context.setInput(characterMessage('c'));
+        IInputStream* third = nullptr;
+        ASSERT_EQ(0, context.getInputMessage(&third));
+        EXPECT_NE(second, third);
+        EXPECT_EQ('c', readCharacter(third));
+        third->Release();
+        held = second;
+    }
+    ASSERT_EQ(0, held->reset());
+    EXPECT_EQ('b', readCharacter(held));
+    held->Release();
+}
+
+// The reader lets each stream go on its own thread while the next input is opened.
+TEST(ServiceContextTest, AnInputStreamLetGoOnAnotherThreadIsReadRightAfter) {
+    BaseTaskContext context;
+    std::atomic<IInputStream*> handed{nullptr};
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        for (int task = 0; !done || handed.load();) {
+            IInputStream* stream = handed.exchange(nullptr);
+            if (!stream) continue;
+            if (readCharacter(stream) != 'a' + task % 26) ++wrong;
+            ++task;
+            stream->Release();
+        }
+    });
+    for (int task = 0; task < 5000; ++task) {
+        context.setInput(characterMessage(static_cast<char>('a' + task % 26)));
+        IInputStream* stream = nullptr;
+        ASSERT_EQ(0, context.getInputMessage(&stream));
+        while (handed.load()) std::this_thread::yield();
+        handed = stream;
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(0, wrong);
+}
+
 TEST(ServiceContextTest, UpdateTypesOfTheSessionContext) {
     BaseSessionContext context;
     bool has = true;

@@ -233,6 +233,9 @@ private:
     std::vector<Ref<ITask>> takeListedTasks(uint32_t sessionId, const TaskIdList& taskIds);
     // The bound session's id, 0 when unbound.
     uint32_t boundSessionId();
+    // Under m_lock: the id of the service allocated under the name, the
+    // book's own text (valid while the lock is held); "" when none is.
+    const ACE_CString& serviceIdLocked(const ACE_CString& serviceName);
     // Notes that the instance manager was heard from now.
     void heard();
     // Sends the deregistration; when it cannot go out the object leaves the

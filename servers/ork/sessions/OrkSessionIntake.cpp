@@ -222,7 +222,7 @@ void SSN::createTask(TaskSubmission* input, Ref<ITask>& task) {
 void SSN::checkAndAddTask(const Ref<ITask>& task, bool addFront) {
     LOG4CXX_DEBUG(ssn_support::logger(),
                   "SSN::checkAndAddTask Entered, Session id: <" << m_id << "> addFront: <" << addFront << ">");
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    // The queueing takes the session's lock.
     enqueuePendingTask(task, addFront);
 }
 

@@ -250,7 +250,8 @@ void TepConnectionObject::notifyOnResult(IVorErrorInfo* error, const ACE_CString
             Output output(task, record.release());
             if (arm) arm->onResult(code, Ref<IVorTep>(this), 1, &output, given);
         }
-        notifyArmIfReclaimed(task->getSession());
+        // The task's session (its lock) is asked for only when there is a reclaim to tell.
+        if (isReclaimed()) notifyArmIfReclaimed(task->getSession());
     }
     LOG4CXX_DEBUG(logger(), "Exit " << scope << " with parameters VorSessionId='" << sessionId << "'. Service id='"
                                     << textOf(serviceId) << "'.");

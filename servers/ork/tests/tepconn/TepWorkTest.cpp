@@ -561,6 +561,27 @@ TEST_F(TepWorkTest, AReclaimSuspendsTheWorkInFlightAndNewTasksAreRefused) {
     EXPECT_EQ((std::vector<std::string>{"tep-1", "4321", "s1", "55", "h1", "appW", "7"}), argumentsOf(lastError()));
 }
 
+// After each result the manager hears of a reclaim, with the task's
+// session, only when there is one.
+TEST_F(TepWorkTest, AResultOnAReclaimedConnectionTellsTheReclaimWithItsTasksSession) {
+    ASSERT_EQ(0, tep->enqueueTaskRequest(7, task(5)));
+    ASSERT_EQ(0, tep->enqueueTaskRequest(7, task(6)));
+    sendResult(7, {{5, "", "five", 0}});
+    ASSERT_TRUE(arm->waitFor("onResult"));
+    settle();
+    EXPECT_TRUE(arm->eventsOf("onTepReclaim").empty());
+
+    bool running = false;
+    EXPECT_EQ(0, tep->setReclaim(500, &running));
+    EXPECT_TRUE(running);
+    sendResult(7, {{6, "", "six", 0}});
+    ASSERT_TRUE(arm->waitFor("onTepReclaim"));
+    settle();
+    EXPECT_EQ(2u, arm->eventsOf("onResult").size());
+    ASSERT_EQ(1u, arm->eventsOf("onTepReclaim").size());
+    EXPECT_TRUE(arm->eventsOf("onTepReclaim")[0].withSession);
+}
+
 TEST_F(TepWorkTest, ACleanedUpOrUnconnectedInstanceManagerTakesNoTask) {
     arm = new RecordingARM(Ref<IApplicationProfile>(profile.get()));
     Ref<IVorTep> cleaning = TepConnectionObject::create(Ref<IARM>(arm.get()), slot, "tep-2");

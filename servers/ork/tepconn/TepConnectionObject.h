@@ -244,6 +244,9 @@ private:
 
     // The tasks sent and not yet answered.
     TepTaskBook m_tasks;
+    // The one-item list an EnqueueTask request carries, under m_lock during
+    // the send and empty otherwise: its room is kept from task to task.
+    TaskInputVector m_requestInputs;
     std::recursive_mutex m_lock;
     // The services allocated on the instance manager (TepServiceBook.h).
     TepServiceBook m_services;

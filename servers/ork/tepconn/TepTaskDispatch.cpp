@@ -45,13 +45,11 @@ int32_t TepConnectionObject::enqueueTaskRequest(uint32_t sessionId, const Ref<IT
         taskId = task->getId();
         ACE_Message_Block* input = nullptr;
         if (task->getInput(input) < 0) vor::rethrowError(vor::takeLastError());
-        // The request is marshalled by the call: its records live on the
+        // The request is marshalled by the call: its record lives on the
         // stack. The item owns the input reference from here on.
         TaskInput item;
         item.taskId = taskId;
         item.data = input;
-        TaskInputVector inputs;
-        inputs.push_back(&item);
         // Without input the item travels with an empty message.
         if (input == nullptr) TEP_ASSERT_FAILED("mb != 0");
         // One taking for the service's id and the booking; the input, which
@@ -78,8 +76,13 @@ int32_t TepConnectionObject::enqueueTaskRequest(uint32_t sessionId, const Ref<IT
         }
         // Recorded before the send: the answer may arrive before the send returns.
         m_tasks.add(sessionId, taskId, task);
+        struct Emptied {
+            TaskInputVector& list;
+            ~Emptied() { list.clear(); }
+        } emptied{m_requestInputs};
+        m_requestInputs.push_back(&item);
         int32_t result = 0;
-        checkErrorCode(sessionId, task, EnqueueTask(&serviceId, sessionId, &inputs), result, serviceId);
+        checkErrorCode(sessionId, task, EnqueueTask(&serviceId, sessionId, &m_requestInputs), result, serviceId);
         return result;
     });
     if (hr < 0 && vor::messageId(hr) == vor::messageId(tepconn::TASK_NOT_SENT)) registerForCommLost(hr, session);

@@ -80,7 +80,7 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
     if (verdict == WORKLOAD_SUCCEED) completeTask(task, output);
 
     // A result after the session ended is recorded and cleaned up; the client hears nothing.
-    if (isComplete()) {
+    if (isCompleteLocked()) {
         if (failing) {
             releaseOutputMessage(output);
             failTask(task, decision);

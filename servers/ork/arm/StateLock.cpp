@@ -5,7 +5,16 @@
 int& StateLock::readDepth() {
     // Entries of locks that are gone are 0 again, so a reused address starts clean.
     thread_local std::map<const StateLock*, int> depths;
-    return depths[this];
+    // A thread takes the same lock over and over (twice a task): the entry
+    // it used last, which the map neither moves nor erases, is found without
+    // a search.
+    thread_local const StateLock* lastLock = nullptr;
+    thread_local int* lastDepth = nullptr;
+    if (lastLock != this) {
+        lastDepth = &depths[this];
+        lastLock = this;
+    }
+    return *lastDepth;
 }
 
 void StateLock::lockRead() {

@@ -58,7 +58,9 @@ void TaskDispatcher::onMoreWork(const Ref<ISSN>& session) {
 }
 
 void TaskDispatcher::sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep, bool mayLinger) {
-    const ACE_CString tepId = tep ? tep->getTepId() : ACE_CString();
+    // The connection's id is set as it is made and the caller holds the connection: no copy per task.
+    static const ACE_CString noTep;
+    const ACE_CString& tepId = tep ? tep->getTepId() : noTep;
     VOR_LOG_ALL(armLogger(), "ARM::sendNextTaskToTep" << " Entered, pipeNum: <" << pipeNum << ">, tep: <"
                                                       << tepId.c_str() << ">");
     uint32_t remaining = pipeNum;

@@ -73,6 +73,10 @@ public:
     // Raises 0x89007d0e (old and new state names) for a change the task
     // refuses, leaving the state.
     virtual void setState(TaskState state) = 0;
+    // A run that succeeded, under one taking of the lock: the state becomes
+    // Done (raised as setState raises, and then nothing changes), the block
+    // is taken over as setOutput takes it and the end time is set.
+    virtual void completeRun(ACE_Message_Block* output, const ACE_Time_Value& endTime) = 0;
     virtual void incrementRerunCount() = 0;
     // The client has confirmed the result.
     virtual void confirmResult() = 0;
@@ -118,6 +122,9 @@ public:
     virtual void pinInput() = 0;
     // Marks the task removed and frees its input and output.
     virtual void discard() = 0;
+    // Discards the task unless it is removed already: false then, and
+    // nothing changes. One taking of the lock for both.
+    virtual bool discardOnce() = 0;
     virtual int64_t getInputPageId() = 0;
     virtual int64_t getOutputPageId() = 0;
     // The session has been told that the task is journaled.

@@ -418,7 +418,8 @@ void SharePolicy<Traits>::schedulingThread() {
 
 template <class Traits>
 bool SharePolicy<Traits>::getNextSsn(const Ref<IVorTep>& tep, Ref<ISSN>& session) {
-    const ACE_CString tepId = tep->getTepId();
+    // The connection's id is set as it is made and the caller holds the connection: no copy per task.
+    const ACE_CString& tepId = tep->getTepId();
     TepInfo record;
     {
         std::lock_guard<std::recursive_mutex> guard(m_boundTepsLock);

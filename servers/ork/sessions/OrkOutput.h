@@ -19,13 +19,12 @@ public:
 
     Ref<ITask> getTask() override { return task_; }
     ACE_Message_Block* getOutputMessage() override { return record_ ? record_->data : nullptr; }
-    int32_t getStartTime() override { return startTime_; }
-    int32_t getEndTime() override { return endTime_; }
+    // Read from the record's timing when asked: the task road never asks.
+    int32_t getStartTime() override;
+    int32_t getEndTime() override;
 
 private:
     Ref<ITask> task_;
-    int32_t startTime_;
-    int32_t endTime_;
     TaskOutputItem* record_;
 };
 

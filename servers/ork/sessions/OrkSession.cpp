@@ -346,7 +346,7 @@ bool SSN::hasCommonData() {
 
 bool SSN::isComplete() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_state == SessionClosed || m_state == SessionAborted;
+    return isCompleteLocked();
 }
 
 bool SSN::isSuspended() {

@@ -210,6 +210,9 @@ private:
     void applyClientPriority(const ACE_CString& text);
     // Tells the front end that the session exists (once).
     void announce();
+    // isComplete with m_lock held: the task road's checks under the lock
+    // do not take it again.
+    bool isCompleteLocked() const { return m_state == SessionClosed || m_state == SessionAborted; }
 
     // Task intake (OrkSessionIntake.cpp).
     // A numbered Pending task of this session from the submission; raises

@@ -60,7 +60,7 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
         {
             std::lock_guard<std::recursive_mutex> guard(m_lock);
             m_lastActivityTime = ACE_OS::time();
-            if (isComplete())
+            if (isCompleteLocked())
                 vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
             refuseWhileStoreFails();
             addFront = input && isPriorityTask(input->attributes);
@@ -86,7 +86,7 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
         acceptTask(client, context, newId);
         {
             std::lock_guard<std::recursive_mutex> guard(m_lock);
-            if (!queuedFirst && isComplete()) {
+            if (!queuedFirst && isCompleteLocked()) {
                 // The session ended meanwhile: the task goes as its pending tasks went.
                 cancelPendingTask(task, true);
                 return 0;
@@ -222,7 +222,7 @@ void SSN::createTask(TaskSubmission* input, Ref<ITask>& task) {
 void SSN::checkAndAddTask(const Ref<ITask>& task, bool addFront) {
     LOG4CXX_DEBUG(ssn_support::logger(),
                   "SSN::checkAndAddTask Entered, Session id: <" << m_id << "> addFront: <" << addFront << ">");
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    // The queueing takes the session's lock.
     enqueuePendingTask(task, addFront);
 }
 

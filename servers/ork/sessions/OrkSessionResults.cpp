@@ -80,7 +80,7 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
     if (verdict == WORKLOAD_SUCCEED) completeTask(task, output);
 
     // A result after the session ended is recorded and cleaned up; the client hears nothing.
-    if (isComplete()) {
+    if (isCompleteLocked()) {
         if (failing) {
             releaseOutputMessage(output);
             failTask(task, decision);
@@ -157,12 +157,10 @@ void SSN::sendResult(const Ref<ITask>& task, const Ref<IVorCore2FrontEndSession>
 }
 
 void SSN::completeTask(const Ref<ITask>& task, IOutput* output) {
-    task->setState(TaskDone);
     ACE_Message_Block* block = output ? output->getOutputMessage() : nullptr;
     const size_t size = block ? block->total_length() : 0;
+    task->completeRun(block, ACE_OS::gettimeofday());
     m_statistics.outputBytes += size;
-    task->setOutput(block);
-    task->setEndTime(ACE_OS::gettimeofday());
     ++m_numDone;
     audit(AUDIT_TASK_DONE, [&] { return vor::ArgList{toString(task->getId()), getApplicationName(), toString(m_id), toString(size)}; });
 }
@@ -214,12 +212,11 @@ void SSN::retryTask(const Ref<ITask>& task) {
 void SSN::cleanupTask(const Ref<ITask>& task, bool cleanup) {
     if (!task) missingTask(__LINE__);
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (task->isRemoved()) {
+    if (!task->discardOnce()) {
         LOG4CXX_DEBUG(ssn_support::logger(), "SSN::cleanupTask Session id: <" << m_id << "> taskId: <" << task->getId()
                                                                  << "> task already marked for cleanup");
         return;
     }
-    task->discard();
     // A recoverable session's task goes to the history when its journal record is removed.
     if (!m_recoverable || !cleanup) {
         HistoryManager* history = getHistoryManager();
@@ -234,7 +231,7 @@ void SSN::cleanupTask(const Ref<ITask>& task, bool cleanup) {
             return;
         }
     }
-    if (!m_recoverable && (task->getInputPageId() != NO_COOKIE || task->getOutputPageId() != NO_COOKIE)) {
+    if (!m_recoverable && task->isPaged()) {
         Ref<IPERequestAcceptor> pager = getPagingManager(ORK_SESSION_RESULTS_INPUT_STORE);
         int64_t requestId = 0;
         if (!pager || pager->requestDelete(Ref<IPagable>(task.get()), requestId, true) < 0) {

@@ -200,6 +200,17 @@ void Task::setSiPid(int32_t pid) {
 
 void Task::setOutput(ACE_Message_Block* output) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    takeOutput(output);
+}
+
+void Task::completeRun(ACE_Message_Block* output, const ACE_Time_Value& endTime) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    changeState(TaskDone);
+    takeOutput(output);
+    m_endTime = microsecondsOf(endTime);
+}
+
+void Task::takeOutput(ACE_Message_Block* output) {
     releaseOutput();
     Details& run = details();
     run.output = output;
@@ -336,6 +347,17 @@ void Task::pinInput() {
 
 void Task::discard() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    markRemoved();
+}
+
+bool Task::discardOnce() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_removed) return false;
+    markRemoved();
+    return true;
+}
+
+void Task::markRemoved() {
     m_removed = true;
     releaseInput();
     releaseOutput();

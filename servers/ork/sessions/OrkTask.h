@@ -92,6 +92,7 @@ public:
     void setSiPid(int32_t pid) override;
     void setOutput(ACE_Message_Block* output) override;
     void setState(TaskState state) override;
+    void completeRun(ACE_Message_Block* output, const ACE_Time_Value& endTime) override;
     void incrementRerunCount() override;
     void confirmResult() override;
     void setSession(const Ref<ISSN>& session) override;
@@ -117,6 +118,7 @@ public:
     void resetForRerun() override;
     void pinInput() override;
     void discard() override;
+    bool discardOnce() override;
     int64_t getInputPageId() override;
     int64_t getOutputPageId() override;
     bool isPersistNotified() override;
@@ -159,6 +161,10 @@ private:
     bool isCompleteLocked() const;
     void releaseInput();
     void releaseOutput();
+    // As setOutput, with m_lock held.
+    void takeOutput(ACE_Message_Block* output);
+    // As discard, with m_lock held.
+    void markRemoved();
     // Nothing to write: removed, confirmed, both messages paged or neither in memory.
     bool canPage() const;
     // Something to read: not removed or confirmed, one message paged and one not in memory.

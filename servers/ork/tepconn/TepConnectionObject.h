@@ -233,6 +233,9 @@ private:
     std::vector<Ref<ITask>> takeListedTasks(uint32_t sessionId, const TaskIdList& taskIds);
     // The bound session's id, 0 when unbound.
     uint32_t boundSessionId();
+    // Under m_lock: the id of the service allocated under the name, the
+    // book's own text (valid while the lock is held); "" when none is.
+    const ACE_CString& serviceIdLocked(const ACE_CString& serviceName);
     // Notes that the instance manager was heard from now.
     void heard();
     // Sends the deregistration; when it cannot go out the object leaves the
@@ -241,6 +244,9 @@ private:
 
     // The tasks sent and not yet answered.
     TepTaskBook m_tasks;
+    // The one-item list an EnqueueTask request carries, under m_lock during
+    // the send and empty otherwise: its room is kept from task to task.
+    TaskInputVector m_requestInputs;
     std::recursive_mutex m_lock;
     // The services allocated on the instance manager (TepServiceBook.h).
     TepServiceBook m_services;

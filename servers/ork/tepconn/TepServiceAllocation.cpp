@@ -173,7 +173,7 @@ void TepConnectionObject::GroupAllocateServiceResult(Owned<IVorErrorInfo> error,
             if (element == nullptr) continue;
             TepServiceBook::Service record;
             if (element->serviceId) record.serviceId = *element->serviceId;
-            if (element->info) record.servicePid = *element->info;
+            if (element->info) record.servicePid = toLong(*element->info);
             const ACE_CString name = element->serviceName ? *element->serviceName : ACE_CString();
             if (element->error) {
                 hr = element->error->getCode();
@@ -249,16 +249,21 @@ void TepConnectionObject::updateServiceReady(const ACE_CString& serviceName, boo
 
 ACE_CString TepConnectionObject::getServiceId(const ACE_CString& serviceName) {
     Guard guard(m_lock);
+    return serviceIdLocked(serviceName);
+}
+
+const ACE_CString& TepConnectionObject::serviceIdLocked(const ACE_CString& serviceName) {
     if (const TepServiceBook::Service* service = m_services.find(serviceName)) return service->serviceId;
     LOG4CXX_DEBUG(logger(), "TepConnectionObject::getServiceId() : "
                                 << "Can not find ServiceInfo object for serviceName='" << serviceName.c_str()
                                 << "', m_tepToRepresent='" << m_tepToRepresent.c_str() << "'.");
-    return ACE_CString();
+    static const ACE_CString none;
+    return none;
 }
 
 int32_t TepConnectionObject::getServicePid(const ACE_CString& serviceName) {
     Guard guard(m_lock);
-    if (const TepServiceBook::Service* service = m_services.find(serviceName)) return toLong(service->servicePid);
+    if (const TepServiceBook::Service* service = m_services.find(serviceName)) return service->servicePid;
     LOG4CXX_DEBUG(logger(), "TepConnectionObject::getServicePid()" << ": service name <" << serviceName.c_str()
                                                                     << "> not found.");
     return 0;

@@ -1,6 +1,8 @@
 #ifndef SERVERS_ORK_TEPCONN_TEPSERVICEBOOK_H
 #define SERVERS_ORK_TEPCONN_TEPSERVICEBOOK_H
 
+#include "base/TextUtil.h"
+
 #include <ace/SString.h>
 
 #include <map>
@@ -12,8 +14,9 @@ class TepServiceBook {
 public:
     struct Service {
         ACE_CString serviceId;
-        // Decimal text; empty when the group answer carried none.
-        ACE_CString servicePid;
+        // Read from the answer's decimal text once, as it is set: every
+        // dispatch asks for it. 0 when the answer carried none.
+        int32_t servicePid = 0;
         bool service_ready_or_not = false;
     };
 
@@ -31,7 +34,7 @@ public:
     bool setPid(const ACE_CString& serviceId, const ACE_CString& pid) {
         for (auto& entry : m_services)
             if (entry.second.serviceId == serviceId) {
-                entry.second.servicePid = pid;
+                entry.second.servicePid = toLong(pid);
                 return true;
             }
         return false;

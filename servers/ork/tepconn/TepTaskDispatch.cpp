@@ -29,7 +29,9 @@ ACE_CString failureReason(const IVorErrorInfo& error) {
 int32_t TepConnectionObject::enqueueTaskRequest(uint32_t sessionId, const Ref<ITask>& task) {
     const char* scope = "TepConnectionObject::enqueueTaskRequest() ";
     VorTaskId taskId = 0;
-    ACE_CString serviceId;
+    // The request names the book's own text under the lock; the exit line's copy is made only for it.
+    ACE_CString loggedServiceId;
+    const bool debug = log4cxx::Logger::isDebugEnabledFor(logger());
     Ref<ISSN> session;
     const int32_t hr = TEP_GUARDED([&] {
         if (!task) {
@@ -40,23 +42,24 @@ int32_t TepConnectionObject::enqueueTaskRequest(uint32_t sessionId, const Ref<IT
         // The session, held here, keeps its name: no copy per task.
         static const ACE_CString noService;
         const ACE_CString& serviceName = session ? session->getServiceName() : noService;
-        serviceId = getServiceId(serviceName);
         taskId = task->getId();
         ACE_Message_Block* input = nullptr;
         if (task->getInput(input) < 0) vor::rethrowError(vor::takeLastError());
-        // The request is marshalled by the call: its records live on the
+        // The request is marshalled by the call: its record lives on the
         // stack. The item owns the input reference from here on.
         TaskInput item;
         item.taskId = taskId;
         item.data = input;
-        TaskInputVector inputs;
-        inputs.push_back(&item);
         // Without input the item travels with an empty message.
         if (input == nullptr) TEP_ASSERT_FAILED("mb != 0");
+        // One taking for the service's id and the booking; the input, which
+        // may have to be read back from its store first, is taken before it.
+        Guard guard(m_lock);
+        const ACE_CString& serviceId = serviceIdLocked(serviceName);
+        if (debug) loggedServiceId = serviceId;
         LOG4CXX_DEBUG(logger(), "Enter " << scope << " with parameters VorSessionId='" << sessionId << "', taskid='"
                                          << taskId << "'. Service id='" << serviceId.c_str()
                                          << "', m_tepToRepresent='" << m_tepToRepresent.c_str() << "'.");
-        Guard guard(m_lock);
         if (m_suspended || m_reclaimed || m_cleanUp) {
             LOG4CXX_DEBUG(logger(), "Enter " << scope << "enqueueTaskRequest submit failed. VorSessionId='"
                                              << sessionId << "', taskid='" << taskId << "'. Service id='"
@@ -73,13 +76,18 @@ int32_t TepConnectionObject::enqueueTaskRequest(uint32_t sessionId, const Ref<IT
         }
         // Recorded before the send: the answer may arrive before the send returns.
         m_tasks.add(sessionId, taskId, task);
+        struct Emptied {
+            TaskInputVector& list;
+            ~Emptied() { list.clear(); }
+        } emptied{m_requestInputs};
+        m_requestInputs.push_back(&item);
         int32_t result = 0;
-        checkErrorCode(sessionId, task, EnqueueTask(&serviceId, sessionId, &inputs), result, serviceId);
+        checkErrorCode(sessionId, task, EnqueueTask(&serviceId, sessionId, &m_requestInputs), result, serviceId);
         return result;
     });
     if (hr < 0 && vor::messageId(hr) == vor::messageId(tepconn::TASK_NOT_SENT)) registerForCommLost(hr, session);
     LOG4CXX_DEBUG(logger(), scope << " Finished:  " << TEP_RESULT(hr) << "', VorSessionId='" << sessionId
-                                  << "', taskid='" << taskId << "', Service id='" << serviceId.c_str()
+                                  << "', taskid='" << taskId << "', Service id='" << loggedServiceId.c_str()
                                   << "', m_tepToRepresent='" << m_tepToRepresent.c_str() << "'.");
     return hr;
 }
@@ -245,7 +253,8 @@ void TepConnectionObject::notifyOnResult(IVorErrorInfo* error, const ACE_CString
             Output output(task, record.release());
             if (arm) arm->onResult(code, Ref<IVorTep>(this), 1, &output, given);
         }
-        notifyArmIfReclaimed(task->getSession());
+        // The task's session (its lock) is asked for only when there is a reclaim to tell.
+        if (isReclaimed()) notifyArmIfReclaimed(task->getSession());
     }
     LOG4CXX_DEBUG(logger(), "Exit " << scope << " with parameters VorSessionId='" << sessionId << "'. Service id='"
                                     << textOf(serviceId) << "'.");

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -257,6 +258,37 @@ TEST(StateLockTest, AWaitingWriterIsAdmittedAndAReadHolderMayReEnter) {
     holder.join();
     for (std::thread& reader : readers) reader.join();
     EXPECT_TRUE(writerDone.load());
+}
+
+// Each lock knows the calling thread's own depth in it, whichever lock the
+// thread took last: holding one does not let the thread past the writer of
+// another, and it re-enters each while that one's writer waits.
+TEST(StateLockTest, AThreadsHoldOnOneLockIsNotAHoldOnAnother) {
+    StateLock first;
+    StateLock second;
+    std::promise<void> holdingFirst;
+    std::atomic<bool> readingSecond{false};
+    std::unique_ptr<StateWriteHold> writing(new StateWriteHold(second));
+    std::future<void> reader = std::async(std::launch::async, [&] {
+        StateReadHold holdFirst(first);
+        holdingFirst.set_value();
+        StateReadHold holdSecond(second);
+        readingSecond = true;
+        while (first.waitingWriters() == 0 || second.waitingWriters() == 0) std::this_thread::yield();
+        StateReadHold againFirst(first);
+        StateReadHold againSecond(second);
+    });
+    holdingFirst.get_future().wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(readingSecond.load()) << "read while another thread wrote";
+    writing.reset();
+    // The writers come once the reader holds both.
+    ASSERT_TRUE(testing_util::eventually([&] { return readingSecond.load(); }, 60000));
+    std::future<void> firstWritten = std::async(std::launch::async, [&] { StateWriteHold hold(first); });
+    std::future<void> secondWritten = std::async(std::launch::async, [&] { StateWriteHold hold(second); });
+    EXPECT_EQ(std::future_status::ready, reader.wait_for(std::chrono::seconds(60)));
+    EXPECT_EQ(std::future_status::ready, firstWritten.wait_for(std::chrono::seconds(60)));
+    EXPECT_EQ(std::future_status::ready, secondWritten.wait_for(std::chrono::seconds(60)));
 }
 
 }  // namespace

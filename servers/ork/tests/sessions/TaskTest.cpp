@@ -196,6 +196,48 @@ TEST_F(TaskTest, AnOutputFreesTheInputHeldInMemory) {
     EXPECT_EQ(nullptr, task->getOutput());
 }
 
+// A completed run is one change: a refused state change takes neither the
+// output nor the end time.
+TEST_F(TaskTest, ACompletedRunTakesItsOutputAndEndTimeOnlyWithItsState) {
+    const struct {
+        TaskState from;
+        bool refused;
+    } cases[] = {{TaskRunning, false}, {TaskPending, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(taskStateToString(c.from));
+        Ref<Task> task = taskIn(c.from);
+        ACE_Message_Block* output = blockOf("result");
+        RaisedError raised = raisedBy([&] { task->completeRun(output, ACE_Time_Value(300)); });
+        if (c.refused) {
+            EXPECT_EQ(code(0x89007d0e), raised.code);
+            EXPECT_EQ(c.from, task->getState());
+            EXPECT_EQ(ACE_Time_Value::zero, task->getEndTime());
+            EXPECT_EQ(nullptr, task->getOutput());
+            EXPECT_TRUE(TaskTestAccess::inputInMemory(*task));
+            output->release();
+        } else {
+            EXPECT_EQ(0, raised.code);
+            EXPECT_EQ(TaskDone, task->getState());
+            EXPECT_EQ(ACE_Time_Value(300), task->getEndTime());
+            EXPECT_EQ("result", takeBytes(task->getOutput()));
+            EXPECT_FALSE(TaskTestAccess::inputInMemory(*task));
+        }
+    }
+}
+
+TEST_F(TaskTest, ADiscardOnceDiscardsOnlyATaskNotRemovedYet) {
+    Ref<Task> task = taskIn(TaskRunning);
+    task->setOutput(blockOf("first"));
+    EXPECT_TRUE(task->discardOnce());
+    EXPECT_TRUE(task->isRemoved());
+    EXPECT_EQ(nullptr, task->getOutput());
+    EXPECT_FALSE(TaskTestAccess::inputInMemory(*task));
+    // An output that came after the removal stays: the second discard changes nothing.
+    task->setOutput(blockOf("late"));
+    EXPECT_FALSE(task->discardOnce());
+    EXPECT_EQ("late", takeBytes(task->getOutput()));
+}
+
 // Readers on two threads take and release their duplicates of a message at
 // once: a count that lost a step would free the bytes under a reader or never.
 TEST_F(TaskTest, ReadersOnTwoThreadsLeaveTheMessagesCountRight) {

@@ -5,6 +5,7 @@
 // "svc" the id "s1" and the process id 55.
 #include "servers/ork/tests/FakeInstanceManager.h"
 #include "servers/ork/tests/TepConnectionDoubles.h"
+#include "servers/ork/tepconn/TepTaskBook.h"
 
 #include "base/KeloI18n.h"
 #include "servers/ork/sessions/OrkContext.h"
@@ -561,6 +562,27 @@ TEST_F(TepWorkTest, AReclaimSuspendsTheWorkInFlightAndNewTasksAreRefused) {
     EXPECT_EQ((std::vector<std::string>{"tep-1", "4321", "s1", "55", "h1", "appW", "7"}), argumentsOf(lastError()));
 }
 
+// After each result the manager hears of a reclaim, with the task's
+// session, only when there is one.
+TEST_F(TepWorkTest, AResultOnAReclaimedConnectionTellsTheReclaimWithItsTasksSession) {
+    ASSERT_EQ(0, tep->enqueueTaskRequest(7, task(5)));
+    ASSERT_EQ(0, tep->enqueueTaskRequest(7, task(6)));
+    sendResult(7, {{5, "", "five", 0}});
+    ASSERT_TRUE(arm->waitFor("onResult"));
+    settle();
+    EXPECT_TRUE(arm->eventsOf("onTepReclaim").empty());
+
+    bool running = false;
+    EXPECT_EQ(0, tep->setReclaim(500, &running));
+    EXPECT_TRUE(running);
+    sendResult(7, {{6, "", "six", 0}});
+    ASSERT_TRUE(arm->waitFor("onTepReclaim"));
+    settle();
+    EXPECT_EQ(2u, arm->eventsOf("onResult").size());
+    ASSERT_EQ(1u, arm->eventsOf("onTepReclaim").size());
+    EXPECT_TRUE(arm->eventsOf("onTepReclaim")[0].withSession);
+}
+
 TEST_F(TepWorkTest, ACleanedUpOrUnconnectedInstanceManagerTakesNoTask) {
     arm = new RecordingARM(Ref<IApplicationProfile>(profile.get()));
     Ref<IVorTep> cleaning = TepConnectionObject::create(Ref<IARM>(arm.get()), slot, "tep-2");
@@ -613,6 +635,40 @@ TEST_F(TepWorkTest, TasksOfTwoSessionsWithOneIdEachGetTheirOwnResult) {
     EXPECT_EQ(7u, results[1].sessionId);
     EXPECT_EQ("seven", results[1].output);
     EXPECT_TRUE(submitted().empty());
+}
+
+// The book of held tasks keeps them in session and task id order, whatever
+// order they came in; a second task under one key replaces the first.
+TEST(TepTaskBookTest, HoldsTasksInSessionAndIdOrderAndFindsEachOnce) {
+    auto bare = [](VorTaskId id) {
+        Ref<ITask> made(new Task(-1));
+        made->setId(id);
+        return made;
+    };
+    const Ref<ITask> eightOne = bare(1), sevenFive = bare(5), sevenTwo = bare(2), replacement = bare(5);
+    TepTaskBook book;
+    book.add(8, 1, eightOne);
+    book.add(7, 5, sevenFive);
+    book.add(7, 2, sevenTwo);
+    book.add(7, 5, replacement);
+    EXPECT_EQ((std::vector<Ref<ITask>>{sevenTwo, replacement, eightOne}), book.all());
+    EXPECT_EQ(3u, book.size());
+    EXPECT_EQ(7u, book.firstSessionId());
+    EXPECT_EQ(replacement, *book.held(7, 5));
+    EXPECT_EQ(nullptr, book.held(9, 1));
+    // Not the bound session's: an earlier session's task of the id.
+    EXPECT_EQ(eightOne, *book.heldForAnySession(9, 1));
+    EXPECT_EQ(sevenTwo, *book.heldForAnySession(8, 2));
+    EXPECT_EQ(nullptr, book.heldForAnySession(7, 3));
+
+    EXPECT_EQ(replacement, book.take(7, 5));
+    EXPECT_FALSE(book.take(7, 5));
+    EXPECT_TRUE(book.erase(7, 2));
+    EXPECT_FALSE(book.erase(7, 2));
+    EXPECT_EQ(8u, book.firstSessionId());
+    EXPECT_EQ(std::vector<Ref<ITask>>{eightOne}, book.takeAll());
+    EXPECT_TRUE(book.empty());
+    EXPECT_EQ(0u, book.firstSessionId());
 }
 
 // An update of the session with the number, with common data or without.

@@ -88,17 +88,21 @@ Command* CommandQueue::takeFirst() {
     return nullptr;
 }
 
+Command* CommandQueue::takeIfQueued() {
+    // An empty queue is seen without the lock: a command queued meanwhile is
+    // found by the wait that follows.
+    if (count_.load(std::memory_order_acquire) == 0) return nullptr;
+    std::lock_guard<std::mutex> guard(lock_);
+    return takeFirst();
+}
+
 Command* CommandQueue::pop(uint32_t waitMicroseconds) {
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (Command* command = takeFirst()) return command;
-    }
+    if (Command* command = takeIfQueued()) return command;
     const timespec until = monotonicAfter(waitMicroseconds);
     briefspin::spinThenSleep(
         briefspin::ofThisThread(), [&] { return count_.load(std::memory_order_acquire) != 0; },
         [&] { return sleepUntilQueued(until); });
-    std::lock_guard<std::mutex> guard(lock_);
-    return takeFirst();
+    return takeIfQueued();
 }
 
 bool CommandQueue::sleepUntilQueued(const timespec& until) {

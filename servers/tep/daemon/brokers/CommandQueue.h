@@ -72,6 +72,8 @@ private:
     static void append(Level& level, Command* command);
     // Under lock_: the first command of the highest level, or null.
     Command* takeFirst();
+    // The first command, or null when none is queued.
+    Command* takeIfQueued();
     Command* unlinkAll();
     bool sleepUntilQueued(const timespec& until);
 

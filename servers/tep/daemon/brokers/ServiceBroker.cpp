@@ -1,7 +1,6 @@
 #include "servers/tep/daemon/brokers/ServiceBroker.h"
 
 #include "common/logging/ErrorLog.h"
-#include "common/memory/PointerEntry.h"
 #include "servers/tep/daemon/service/ISiAdaptor.h"
 #include "servers/tep/daemon/brokers/IBrokerOwner.h"
 #include "servers/tep/daemon/brokers/ServiceState.h"
@@ -27,24 +26,6 @@ namespace {
 
 using tep::Command;
 
-unsigned long priorityOf(uint32_t kind) {
-    switch (kind) {
-    case Command::DeallocateService:
-        return 5;
-    case Command::RestartService:
-    case Command::RestartAndRebindService:
-        return 4;
-    case Command::ReallocateService:
-        return 3;
-    case Command::KillTask:
-        return 2;
-    case Command::SuspendTask:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
 ACE_CString textOf(const ACE_CString* text) {
     return text ? *text : ACE_CString();
 }
@@ -57,17 +38,13 @@ const uint32_t RELEASE_TIMEOUT_MS = 10000;
 // How long an idle broker waits for a command before it looks at its service
 // process again: one that died between tasks is replaced within this time,
 // not at the next task.
-const suseconds_t IDLE_LOOK_MICROSECONDS = 200000;
+const uint32_t IDLE_LOOK_MICROSECONDS = 200000;
 
 }  // namespace
 
 namespace tep {
 
 VOR_LOGGER_REF(ServiceBroker::logger, "tep.backend.ServiceBroker")
-
-Command* ServiceBroker::commandOf(ACE_Message_Block* entry) {
-    return entry ? static_cast<Command*>(pointerOfEntry(entry)) : nullptr;
-}
 
 ServiceBroker::ServiceBroker(const ACE_CString& key, uint32_t brokerCount, IBrokerOwner& owner)
     : owner_(owner),
@@ -76,7 +53,6 @@ ServiceBroker::ServiceBroker(const ACE_CString& key, uint32_t brokerCount, IBrok
       terminatedByTimer_(false),
       currentSession_(0) {
     thr_mgr(&threadManager_);
-    msg_queue(&queue_);
     state_.store(ServiceStateConstruction::instance(this));
 }
 
@@ -115,24 +91,31 @@ bool ServiceBroker::processAlive(ISiAdaptor* adaptor) {
     return adaptor->isProcessAlive(0);
 }
 
-bool ServiceBroker::refusedAsEnded(const Command& command) const {
-    if (!ended_) return false;
+void ServiceBroker::warnEnded(const Command& command) {
     LOG4CXX_WARN(logger(), "ServiceBroker::handleOrkRequest(): the broker thread has ended; refusing "
                                << command.getName() << " index: " << command.index);
-    return true;
+}
+
+void ServiceBroker::dropCommands(Command* first, bool warn) {
+    while (first) {
+        std::unique_ptr<Command> command(first);
+        first = first->queueNext;
+        if (warn)
+            LOG4CXX_WARN(logger(), "ServiceBroker::svc(): Did not execute operation: " << command->getName()
+                                                                                       << " index: " << command->index);
+    }
 }
 
 int32_t ServiceBroker::handleOrkRequest(Command* command) {
     if (command == nullptr) return -1;
     // A command that changes the task control is refused before it changes
-    // anything; any other (every task's) is refused where it is queued, under
-    // the one taking of the lock.
-    if (command->type == Command::DeallocateService || command->type == Command::KillTask ||
-        command->type == Command::SuspendTask) {
-        ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, queueLock_, -1);
-        if (refusedAsEnded(*command)) return -1;
+    // anything; any other (every task's) is refused where it is queued.
+    if ((command->type == Command::DeallocateService || command->type == Command::KillTask ||
+         command->type == Command::SuspendTask) &&
+        queue_.isClosed()) {
+        warnEnded(*command);
+        return -1;
     }
-    const unsigned long priority = priorityOf(command->type);
     // Only a KillTask or SuspendTask of the session being served arms a
     // timer and changes the control state; one of another session is queued
     // as it is and runs without a timer.
@@ -165,16 +148,9 @@ int32_t ServiceBroker::handleOrkRequest(Command* command) {
     default:
         break;
     }
-    ACE_Message_Block* entry = newPointerEntry(command, priority);
-    if (entry == nullptr) {
-        LOG4CXX_DEBUG(logger(),
-                      "ServiceBroker::handleOrkRequest(): Failed to put input message into queue, failed to alloc.");
-        return -2;
-    }
-    ACE_GUARD_REACTION(ACE_Recursive_Thread_Mutex, guard, queueLock_, entry->release(); return -1);
-    if (refusedAsEnded(*command) || msg_queue()->enqueue_prio(entry) == -1) {
+    if (!queue_.push(command)) {
+        warnEnded(*command);
         LOG4CXX_DEBUG(logger(), "ServiceBroker::handleOrkRequest(): Failed to put input message into queue.");
-        entry->release();
         return -1;
     }
     return 0;
@@ -183,17 +159,11 @@ int32_t ServiceBroker::handleOrkRequest(Command* command) {
 int ServiceBroker::svc() {
     try {
         while (running_) {
-            ACE_Message_Block* entry = nullptr;
-            // The queue's waits end at an absolute time.
-            ACE_Time_Value until = ACE_OS::gettimeofday() + ACE_Time_Value(0, IDLE_LOOK_MICROSECONDS);
-            if (getq(entry, &until) == -1) {
-                if (errno != EWOULDBLOCK) break;
+            std::unique_ptr<Command> command(queue_.pop(IDLE_LOOK_MICROSECONDS));
+            if (!command) {
                 replaceIfDiedWhileIdle();
                 continue;
             }
-            std::unique_ptr<Command> command(commandOf(entry));
-            entry->release();
-            if (!command) continue;
             LOG4CXX_DEBUG(logger(), "ServiceBroker::svc(): Handling " << command->getName()
                                                                       << " index: " << command->index);
             currentSession_.store(command->sessionId);
@@ -225,30 +195,14 @@ void ServiceBroker::endThread() {
                                     << getKey().c_str() << " ended on an error; it takes no further commands");
         vor::logLastError(logger(), log4cxx::Level::getError());
     }
-    {
-        // No command is queued once the thread has ended, so none is
-        // accepted that would never run.
-        ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, queueLock_);
-        ended_ = true;
-        ACE_Message_Block* entry = nullptr;
-        while (!msg_queue()->is_empty() && msg_queue()->dequeue_head(entry) != -1) {
-            std::unique_ptr<Command> command(commandOf(entry));
-            entry->release();
-            if (failed && command)
-                LOG4CXX_WARN(logger(), "ServiceBroker::svc(): Did not execute operation: "
-                                           << command->getName() << " index: " << command->index);
-        }
-    }
+    // No command is queued once the thread has ended, so none is accepted
+    // that would never run.
+    dropCommands(queue_.close(), failed);
     exitEvent_.signal();
 }
 
 void ServiceBroker::flushQueue() {
-    ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, queueLock_);
-    ACE_Message_Block* entry = nullptr;
-    while (!msg_queue()->is_empty() && msg_queue()->dequeue_head(entry) != -1) {
-        delete commandOf(entry);
-        entry->release();
-    }
+    dropCommands(queue_.takeAll(), false);
 }
 
 void ServiceBroker::runCommand(Command& command) {
@@ -515,10 +469,7 @@ int32_t ServiceBroker::release() {
 }
 
 bool ServiceBroker::getServiceInstanceState() {
-    {
-        ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, queueLock_, false);
-        if (ended_) return false;
-    }
+    if (queue_.isClosed()) return false;
     ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, adaptorLock_, false);
     return adaptor_ != nullptr && adaptor_->isProcessAlive(0);
 }

@@ -5,7 +5,7 @@
 #include "servers/tep/daemon/service/IInstanceOwner.h"
 #include "servers/tep/daemon/service/CommandResp.h"
 #include "servers/tep/daemon/brokers/ControlState.h"
-#include "common/sync/LightWakeQueue.h"
+#include "servers/tep/daemon/brokers/CommandQueue.h"
 #include "servers/tep/daemon/brokers/ServiceEvent.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "servers/tep/daemon/settings/TaskProperty.h"
@@ -22,12 +22,9 @@
 #include <memory>
 
 // The active object of one service instance: one thread and one priority
-// queue of commands. Requests are queued from the messaging thread
-// (handleOrkRequest); the broker thread runs them one by one against the
-// instance's current state object and adaptor. Priorities, highest first:
-// DeallocateService; RestartService and RestartAndRebindService;
-// ReallocateService; KillTask; SuspendTask; every other kind; equal
-// priorities in arrival order.
+// queue of commands (CommandQueue.h, which has the priorities). Requests are
+// queued from the messaging thread (handleOrkRequest); the broker thread runs
+// them one by one against the instance's current state object and adaptor.
 //
 // Task control: an accepted KillTask or SuspendTask of the session being
 // served interrupts the service process at once and arms a control timer;
@@ -49,7 +46,7 @@ class ISiAdaptor;
 class ServiceState;
 class SessionProperty;
 
-class ServiceBroker : public ACE_Task<ACE_MT_SYNCH>, public ServiceEvent, public IInstanceOwner {
+class ServiceBroker : public ACE_Task_Base, public ServiceEvent, public IInstanceOwner {
 public:
     // owner: the registry that made the broker and outlives it.
     ServiceBroker(const ACE_CString& key, uint32_t brokerCount, IBrokerOwner& owner);
@@ -62,8 +59,8 @@ public:
     int close(u_long flags = 0) override;
     int svc() override;
 
-    // 0: queued, the broker owns the command; -1: lock or queue failure, or
-    // the broker thread has ended; -2: no memory for the queue entry.
+    // 0: queued, the broker owns the command; -1: the broker thread has
+    // ended.
     virtual int32_t handleOrkRequest(Command* command);
     // Queues a StopService and makes sure the service process ends: it is
     // terminated unless it ended within the destroyService time-out.
@@ -103,9 +100,11 @@ private:
     };
 
     static const log4cxx::LoggerPtr& logger();
-    static Command* commandOf(ACE_Message_Block* entry);
-    // Under queueLock_: true, with a warning, once the broker thread has ended.
-    bool refusedAsEnded(const Command& command) const;
+    // The warning for a command refused as the broker thread has ended.
+    static void warnEnded(const Command& command);
+    // Frees a chain of commands the queue handed over, warning of each as
+    // not run when asked.
+    static void dropCommands(Command* first, bool warn);
 
     void runCommand(Command& command);
     void allocate(Command& command);
@@ -146,7 +145,6 @@ private:
     TaskProperty taskRecord_;
     // Set once the broker thread has ended; never cleared.
     ACE_Manual_Event exitEvent_;
-    mutable ACE_Recursive_Thread_Mutex queueLock_;
     ACE_Recursive_Thread_Mutex responseLock_;
     ACE_Recursive_Thread_Mutex timerLock_;
     // Guards the adaptor pointer: the broker thread replaces it while other
@@ -159,15 +157,12 @@ private:
     // Broker thread only: the service process was seen running after a
     // command, and has not been stopped on purpose since.
     bool processSeenAlive_ = false;
-    // Under queueLock_: the broker thread has ended, by DeallocateService or
-    // by an exception.
-    bool ended_ = false;
     // The broker's own, so that the process-wide thread manager never waits
     // for a broker thread at exit.
     ACE_Thread_Manager threadManager_;
-    // The broker thread's command queue: each command wakes it without a
-    // contended lock to let go of afterwards.
-    LightWakeQueue queue_;
+    // The broker thread's commands; closed once the thread has ended, by
+    // DeallocateService or by an exception.
+    CommandQueue queue_;
 };
 
 }  // namespace tep

@@ -144,35 +144,23 @@ void ServiceBroker::killOrSuspend(Command& command) {
 }
 
 void ServiceBroker::flushQueueToIndex(uint32_t bound) {
-    ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, queueLock_);
     const uint32_t session = currentSession_.load();
-    size_t kept = 0;
-    ACE_Time_Value now(ACE_Time_Value::zero);
-    while (kept < msg_queue()->message_count()) {
-        ACE_Message_Block* entry = nullptr;
-        if (msg_queue()->dequeue_head(entry, &now) == -1) break;
-        Command* command = commandOf(entry);
-        if (command && ((bound != 0 && command->index >= bound) || command->sessionId != session ||
-                        isRestart(command->type))) {
-            msg_queue()->enqueue_tail(entry);
-            ++kept;
-            continue;
-        }
-        if (command) {
-            if (command->type == Command::EnqueueTask) {
-                LOG4CXX_DEBUG(logger(), "ServiceBroker::flushQueueToIndex(): Did not execute operation: "
-                                            << command->getName() << " index: " << command->index);
-                if (command->task) notRunTasks_.push_back(command->task->taskId);
-            } else if (command->type == Command::KillTask || command->type == Command::SuspendTask) {
-                if (bound == 0) bound = command->index;
-            } else {
-                LOG4CXX_WARN(logger(), "ServiceBroker::flushQueueToIndex(): Did not execute operation: "
-                                           << command->getName() << " index: " << command->index);
-            }
+    queue_.keepOnly([&](Command* command) {
+        if ((bound != 0 && command->index >= bound) || command->sessionId != session || isRestart(command->type))
+            return true;
+        if (command->type == Command::EnqueueTask) {
+            LOG4CXX_DEBUG(logger(), "ServiceBroker::flushQueueToIndex(): Did not execute operation: "
+                                        << command->getName() << " index: " << command->index);
+            if (command->task) notRunTasks_.push_back(command->task->taskId);
+        } else if (command->type == Command::KillTask || command->type == Command::SuspendTask) {
+            if (bound == 0) bound = command->index;
+        } else {
+            LOG4CXX_WARN(logger(), "ServiceBroker::flushQueueToIndex(): Did not execute operation: "
+                                       << command->getName() << " index: " << command->index);
         }
         delete command;
-        entry->release();
-    }
+        return false;
+    });
 }
 
 void ServiceBroker::logResultActions(const CommandResp& result, const char* from) {

@@ -78,8 +78,8 @@ public:
     // (each returns when its thread has ended) and deletes them.
     void fini();
 
-    // 0: the broker queued the command and owns it; -1 or -2: the broker
-    // refused it; -3: no broker has the key. On refusal the caller keeps it.
+    // 0: the broker queued the command and owns it; -1: the broker refused
+    // it; -3: no broker has the key. On refusal the caller keeps it.
     int32_t handleOrkRequest(const ACE_CString& key, Command* command) override;
     // The broker of the key (none when unknown); an empty key makes a new
     // broker under a new key. See the class comment for the stopping.

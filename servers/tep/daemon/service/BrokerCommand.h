@@ -63,6 +63,8 @@ public:
     TextPairVector* versionList = nullptr;
     ACE_CString* consumerId = nullptr;
     uint32_t updateSequence = 0;
+    // The next command in its broker's queue (CommandQueue links through it).
+    Command* queueNext = nullptr;
 };
 
 }  // namespace tep

@@ -1,6 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_ACTIONSPAIR_H
 #define SERVERS_TEP_DAEMON_ACTIONSPAIR_H
 
+#include "servers/tep/daemon/settings/ControlCodes.h"
 #include "messaging/wire/FailureHandling.h"
 
 #include <ace/SString.h>
@@ -42,10 +43,10 @@ struct TimeoutEntry {
     int32_t duration = 0;
 };
 
-// The actions for the control codes a list names (list syntax: ServiceProperty::isCodeInCodes).
+// The actions for the control codes a list names.
 struct ControlCodeEntry {
     ActionsPair actions;
-    ACE_CString codes;
+    ControlCodeSet codes;
 };
 
 }  // namespace tep

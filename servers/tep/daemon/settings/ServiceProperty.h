@@ -17,7 +17,7 @@
 // computes the deployment directory, expands ${name} variables and keeps
 // the service process's own environment.
 // Error-handling half (setters in ServicePropertyControl.cpp, lookups in
-// ServicePropertyLookups.cpp, code lists in ControlCodes.cpp): per method,
+// ServicePropertyLookups.cpp, code lists in ControlCodes.h): per method,
 // what a time-out, an exit, a returned control code or an exception does to
 // the instance, to the workload and to the replay files. Setters throw a
 // VorException for a bad setting and then leave the tables as they were;
@@ -147,11 +147,6 @@ public:
     // exception configuration has no entry for code 0.
     void checkDefaultControlCode() const;
 
-    // A list is comma-separated tokens, each a code n or a range a:b (either
-    // order), optionally preceded by one "^" that negates the whole list;
-    // "^" alone holds every code.
-    static bool isCodeInToken(const ACE_CString& token, int32_t code);
-    static bool isCodeInCodes(const ACE_CString& codes, int32_t code);
     // Throws 0x8A009C86 for an empty list or a character outside "+-,:0123456789 ".
     static void validateCodes(const ACE_CString& codes, const ACE_CString& kind, const ACE_CString& method,
                               const ACE_CString& actionOnSI, const ACE_CString& actionOnWorkload);

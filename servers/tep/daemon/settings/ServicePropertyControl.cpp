@@ -131,8 +131,9 @@ void ServiceProperty::setServiceReturnActions(const ACE_CString& method, const A
     }
     ControlCodeEntry entry;
     entry.actions = actions;
-    entry.codes = codes.length() > 0 ? codes : ACE_CString("0");
-    validateCodes(entry.codes, "Return code", method, actionOnSI, actionOnWorkload);
+    const ACE_CString codesOrZero = codes.length() > 0 ? codes : ACE_CString("0");
+    validateCodes(codesOrZero, "Return code", method, actionOnSI, actionOnWorkload);
+    entry.codes = ControlCodeSet(codesOrZero);
     returnActions_[m].push_back(entry);
 }
 
@@ -187,8 +188,9 @@ void ServiceProperty::setServiceExceptionActions(const ACE_CString& method, cons
     }
     ControlCodeEntry entry;
     entry.actions = actions;
-    entry.codes = codes.length() > 0 ? codes : ACE_CString("0");
-    validateCodes(entry.codes, "Exception code", method, actionOnSI, actionOnWorkload);
+    const ACE_CString codesOrZero = codes.length() > 0 ? codes : ACE_CString("0");
+    validateCodes(codesOrZero, "Exception code", method, actionOnSI, actionOnWorkload);
+    entry.codes = ControlCodeSet(codesOrZero);
     exceptionActions_[m][t].push_back(entry);
 }
 

@@ -25,7 +25,7 @@ ACE_CString servicePropertyLookupsMethodText(ServiceMethod method) {
 bool holdsCode(const ServiceProperty::ControlCodeList* list, int32_t code) {
     if (list)
         for (const ControlCodeEntry& entry : *list)
-            if (ServiceProperty::isCodeInCodes(entry.codes, code)) return true;
+            if (entry.codes.contains(code)) return true;
     return false;
 }
 
@@ -160,7 +160,7 @@ const ActionsPair* ServiceProperty::matchControlCode(const ControlCodeList* list
                                                      const CodeLookup& lookup) const {
     if (list)
         for (const ControlCodeEntry& entry : *list)
-            if (isCodeInCodes(entry.codes, code)) return &entry.actions;
+            if (entry.codes.contains(code)) return &entry.actions;
     // The texts only for a line that is written: most lookups log nothing.
     if (code != 0) {
         const bool warn = isSessionMethod(method) ||
@@ -178,7 +178,7 @@ const ActionsPair* ServiceProperty::matchControlCode(const ControlCodeList* list
         }
         if (list)
             for (const ControlCodeEntry& entry : *list)
-                if (isCodeInCodes(entry.codes, 0)) return &entry.actions;
+                if (entry.codes.contains(0)) return &entry.actions;
     }
     if ((isSessionMethod(method) || lookup.everyMethod) &&
         log4cxx::Logger::isDebugEnabledFor(servicePropertyLookupsLogger())) {

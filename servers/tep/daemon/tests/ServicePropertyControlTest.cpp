@@ -312,7 +312,7 @@ TEST(ControlCodeListTest, CodesInLists) {
         {"7,8", 78, false}, {"1:,5", 3, false},   {"1:,5", 5, true},      {"2:,", 1, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, ServiceProperty::isCodeInCodes(c.codes, c.code)) << '"' << c.codes << "\" " << c.code;
+        EXPECT_EQ(c.expected, ControlCodeSet(c.codes).contains(c.code)) << '"' << c.codes << "\" " << c.code;
 }
 
 TEST(ControlCodeListTest, ValidListsHoldOnlyNumbersRangesAndSeparators) {

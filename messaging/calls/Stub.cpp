@@ -15,6 +15,7 @@
 #include <ace/Unbounded_Queue.h>
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -73,6 +74,7 @@ Stub::~Stub() {
     {
         Guard table(tableLock_);
         methods.swap(methods_);
+        forgetResolved();
     }
     for (auto& entry : methods) delete entry.second.call;
     Guard guard(lock_);
@@ -193,6 +195,7 @@ void Stub::unbindAll(Channel* channel, const ACE_CString& refusedKey, bool refus
     {
         Guard table(tableLock_);
         methods.swap(methods_);
+        forgetResolved();
     }
     for (auto& entry : methods) {
         if (entry.first != refusedKey || refusedWasDuplicate) channel->cancelReceive(entry.first.c_str());
@@ -212,7 +215,7 @@ void Stub::receive_CB(int32_t code, const char* typeName, ACE_Message_Block* bod
     Call* clone = nullptr;
     {
         Guard table(tableLock_);
-        auto found = methods_.find(typeName ? typeName : "");
+        auto found = findMethod(typeName ? typeName : "");
         if (found != methods_.end()) {
             entry.emplace(found->second);
             clone = found->second.call->clone();
@@ -239,6 +242,22 @@ void Stub::receive_CB(int32_t code, const char* typeName, ACE_Message_Block* bod
     body->release();
 }
 
+Stub::MethodTable::iterator Stub::findMethod(const char* typeName) {
+    for (const Resolved& resolved : resolved_)
+        if (resolved.type == typeName && std::strcmp(typeName, resolved.entry->first.c_str()) == 0)
+            return resolved.entry;
+    auto found = methods_.find(std::string_view(typeName));
+    if (found != methods_.end()) {
+        resolved_[nextResolved_] = {typeName, found};
+        nextResolved_ = (nextResolved_ + 1) % RESOLVED;
+    }
+    return found;
+}
+
+void Stub::forgetResolved() {
+    for (Resolved& resolved : resolved_) resolved.type = nullptr;
+}
+
 void Stub::endReception(int32_t code, const char* typeName) {
     std::optional<CallHolder> removed;
     bool nowEmpty = false;
@@ -248,6 +267,7 @@ void Stub::endReception(int32_t code, const char* typeName) {
         if (found != methods_.end()) {
             removed.emplace(found->second);
             methods_.erase(found);
+            forgetResolved();
             nowEmpty = methods_.empty();
         }
     }

@@ -521,7 +521,7 @@ void Channel::dispatch(uint32_t hash, ACE_Message_Block* body) {
         auto found = bindings_.find(hash);
         if (found != bindings_.end()) {
             binding = found->second;
-            dispatching_ = binding.get();
+            dispatching_.store(binding.get());
             dispatcher_ = std::this_thread::get_id();
         }
     }
@@ -536,24 +536,32 @@ void Channel::dispatch(uint32_t hash, ACE_Message_Block* body) {
     // unbinds another type or sends on this channel.
     struct Handed {
         Channel& channel;
-        ~Handed() {
-            {
-                std::lock_guard<std::mutex> guard(channel.bindingLock_);
-                channel.dispatching_ = nullptr;
-                channel.dispatcher_ = std::thread::id();
-            }
-            channel.dispatchEnded_.notify_all();
-        }
+        ~Handed() { channel.endDispatch(); }
     } handed{*this};
     binding->handler->receive_CB(0, binding->typeName.c_str(), body, this);
 }
 
 void Channel::awaitDispatchOf(std::unique_lock<std::mutex>& binding, const TypeBinding* ending) {
+    // Counted before the hand-off is looked at: either the read loop's
+    // clearing comes first and is seen here, or the read loop sees the
+    // count and takes the lock to wake this thread, which it can only do
+    // once this thread waits.
+    awaitingDispatch_.fetch_add(1);
     // The read loop's own thread ends a binding from inside its handler.
     dispatchEnded_.wait(binding, [&] {
-        return dispatching_ == nullptr || (ending != nullptr && dispatching_ != ending) ||
+        const TypeBinding* handing = dispatching_.load();
+        return handing == nullptr || (ending != nullptr && handing != ending) ||
                dispatcher_ == std::this_thread::get_id();
     });
+    awaitingDispatch_.fetch_sub(1);
+}
+
+void Channel::endDispatch() {
+    dispatching_.store(nullptr);
+    // Nobody waits for almost every message: then the lock is not taken.
+    if (awaitingDispatch_.load() == 0) return;
+    { std::lock_guard<std::mutex> guard(bindingLock_); }
+    dispatchEnded_.notify_all();
 }
 
 // The read loop's last callback: drops a partial frame and its reference.

@@ -467,41 +467,40 @@ void Channel::receive_CB(int32_t code, char* buffer, size_t length, tranzodrv::C
                                               << ") .");
     int32_t closeCode = code;
     bool closed = false;
-    {
-        Guard receiving(receiveLock_);
-        readPending_ = false;
-        if (code == 0 && driverChannel_ != nullptr && driverChannel_ == driverChannel) {
-            if (!readArrived(length)) closeCode = -1;
-        } else if (code == 0) {
-            closed = true;  // closed meanwhile
-        }
+    std::unique_lock<std::recursive_mutex> receiving(receiveLock_);
+    readPending_ = false;
+    if (code == 0 && driverChannel_ != nullptr && driverChannel_ == driverChannel) {
+        if (!readArrived(length)) closeCode = -1;
+    } else if (code == 0) {
+        closed = true;  // closed meanwhile
     }
-    if (code != 0 && !warnIfHandshakeExpired()) TRANZO_LOG_DRIVER_RESULT("Channel::receive_CB()", code, io_);
     if (closeCode != 0) {
+        receiving.unlock();
+        if (code != 0 && !warnIfHandshakeExpired()) TRANZO_LOG_DRIVER_RESULT("Channel::receive_CB()", code, io_);
         close(closeCode);
         endReadLoop();
         return;
     }
     // Every whole frame in order, each handed on outside the lock, then
-    // the next read.
+    // the next read. The first frame is taken under the taking that counted
+    // the read.
     while (!closed) {
         uint32_t hash = 0;
         ACE_Message_Block* body = nullptr;
         int32_t result = 0;
-        {
-            Guard receiving(receiveLock_);
-            if (driverChannel_ == nullptr) {
-                closed = true;
-                continue;
-            }
-            const int taken = takeFrame(hash, body);
-            if (taken == 0) {
-                result = startNextRead();
-                if (result == 0) return;
-            } else if (taken < 0) {
-                result = -1;
-            }
+        if (!receiving.owns_lock()) receiving.lock();
+        if (driverChannel_ == nullptr) {
+            closed = true;
+            continue;
         }
+        const int taken = takeFrame(hash, body);
+        if (taken == 0) {
+            result = startNextRead();
+            if (result == 0) return;
+        } else if (taken < 0) {
+            result = -1;
+        }
+        receiving.unlock();
         if (body) {
             dispatch(hash, body);
             continue;
@@ -509,6 +508,7 @@ void Channel::receive_CB(int32_t code, char* buffer, size_t length, tranzodrv::C
         close(result);
         break;
     }
+    if (receiving.owns_lock()) receiving.unlock();
     endReadLoop();
 }
 

@@ -27,6 +27,7 @@ namespace tranzo {
 namespace {
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::lock_guard<BriefSpinMutex> TableGuard;
 
 VOR_LOGGER_REF(stubLogger, "tranzo.Stub")
 
@@ -72,7 +73,7 @@ Stub::~Stub() {
     STUB_TRACE("Stub::~Stub(this=" << this << ") .");
     MethodTable methods;
     {
-        Guard table(tableLock_);
+        TableGuard table(tableLock_);
         methods.swap(methods_);
         forgetResolved();
     }
@@ -114,7 +115,7 @@ int Stub::destroy() {
     if (channel) {
         ACE_Unbounded_Queue<ACE_CString> keys;
         {
-            Guard table(tableLock_);
+            TableGuard table(tableLock_);
             for (const auto& entry : methods_) keys.enqueue_tail(entry.first);
         }
         ACE_CString* key = nullptr;
@@ -153,7 +154,7 @@ int Stub::bind(ACE_Unbounded_Set<Call*> prototypes, CallCompletion* completion) 
         const ACE_CString key = name_ + "::" + calls[i]->getName();
         bool duplicate = false;
         try {
-            Guard table(tableLock_);
+            TableGuard table(tableLock_);
             duplicate = !methods_.emplace(key, CallHolder(calls[i], completion)).second;
         } catch (const std::bad_alloc&) {
             TRANZO_REPORT(stubLogger(), log4cxx::Level::getError(), TRANZO_STUB_BIND_FAIL, {key, toString(ENOMEM)});
@@ -193,7 +194,7 @@ int Stub::bind(ACE_Unbounded_Set<Call*> prototypes, CallCompletion* completion) 
 void Stub::unbindAll(Channel* channel, const ACE_CString& refusedKey, bool refusedWasDuplicate) {
     MethodTable methods;
     {
-        Guard table(tableLock_);
+        TableGuard table(tableLock_);
         methods.swap(methods_);
         forgetResolved();
     }
@@ -214,7 +215,7 @@ void Stub::receive_CB(int32_t code, const char* typeName, ACE_Message_Block* bod
     std::optional<CallHolder> entry;
     Call* clone = nullptr;
     {
-        Guard table(tableLock_);
+        TableGuard table(tableLock_);
         auto found = findMethod(typeName ? typeName : "");
         if (found != methods_.end()) {
             entry.emplace(found->second);
@@ -262,7 +263,7 @@ void Stub::endReception(int32_t code, const char* typeName) {
     std::optional<CallHolder> removed;
     bool nowEmpty = false;
     {
-        Guard table(tableLock_);
+        TableGuard table(tableLock_);
         auto found = methods_.find(typeName ? typeName : "");
         if (found != methods_.end()) {
             removed.emplace(found->second);

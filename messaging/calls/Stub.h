@@ -1,6 +1,7 @@
 #ifndef MESSAGING_STUB_H
 #define MESSAGING_STUB_H
 
+#include "common/sync/BriefSpinMutex.h"
 #include "messaging/calls/CallHolder.h"
 #include "messaging/core/CompletionHandler.h"
 
@@ -104,7 +105,9 @@ private:
     static const size_t RESOLVED = 4;
     Resolved resolved_[RESOLVED];
     size_t nextResolved_ = 0;
-    std::recursive_mutex tableLock_;
+    // Taken once per message for the look-up and the clone, never while
+    // held: in line when free.
+    BriefSpinMutex tableLock_;
     std::recursive_mutex lock_;
     std::atomic<int32_t> references_;
 };

@@ -6,9 +6,13 @@
 
 namespace tranzo {
 
-void lockBlockCount(ACE_Data_Block* block) {
+ACE_Lock* blockCountLock() {
     static BriefSpinLock* const shared = new BriefSpinLock;  // never destroyed
-    if (block != nullptr && block->locking_strategy() == nullptr) block->locking_strategy(shared);
+    return shared;
+}
+
+void lockBlockCount(ACE_Data_Block* block) {
+    if (block != nullptr && block->locking_strategy() == nullptr) block->locking_strategy(blockCountLock());
 }
 
 void lockBlockCounts(ACE_Message_Block* chain) {

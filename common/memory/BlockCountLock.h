@@ -2,6 +2,7 @@
 #define COMMON_BLOCKCOUNTLOCK_H
 
 class ACE_Data_Block;
+class ACE_Lock;
 class ACE_Message_Block;
 
 namespace tranzo {
@@ -18,6 +19,9 @@ namespace tranzo {
 // destroyed, as ACE does not delete a block's lock and blocks may outlive
 // static destruction.
 void lockBlockCount(ACE_Data_Block* block);
+
+// The process's lock for block counts, for a data block made with it.
+ACE_Lock* blockCountLock();
 
 // The same for every data block of a chain, for a holder that hands
 // duplicates of its message to readers on other threads.

@@ -27,16 +27,13 @@ ACE_Data_Block* newCombinedDataBlock(size_t capacity, bool zeroFill) {
     // The buffer is not the data block's to free (DONT_DELETE): the last
     // release destroys the block and gives the whole allocation back through
     // the data block allocator.
-    ACE_Data_Block* block = new (memory) ACE_Data_Block(capacity, ACE_Message_Block::MB_DATA, buffer,
-                                                        ZeroFilledAllocator::instance(), nullptr,
-                                                        ACE_Message_Block::DONT_DELETE, allocator);
     // Its holders release it on whatever thread they are (a sent body on the
     // writer's): its count takes the process's one lock for block counts, the
     // same as every block a send locks, so no two block locks can be taken in
     // opposite orders while a chain is released; its copies (a clone, a grown
     // CDR stream's next block) keep that lock, which never dies.
-    tranzo::lockBlockCount(block);
-    return block;
+    return new (memory) ACE_Data_Block(capacity, ACE_Message_Block::MB_DATA, buffer, ZeroFilledAllocator::instance(),
+                                       tranzo::blockCountLock(), ACE_Message_Block::DONT_DELETE, allocator);
 }
 
 ACE_Message_Block* newCombinedMessageBlock(size_t capacity) {

@@ -47,16 +47,38 @@ struct SizeClass {
 // header puts a payload of a power of two (a 1 KiB task input) just past
 // that power: with only powers of two it took a block twice its size, and a
 // queue of such inputs held twice the memory it needed.
-const SizeClass CLASSES[] = {SIZE_CLASS(64),    SIZE_CLASS(128),   SIZE_CLASS(256),   SIZE_CLASS(512),
+constexpr SizeClass CLASSES[] = {SIZE_CLASS(64),    SIZE_CLASS(128),   SIZE_CLASS(256),   SIZE_CLASS(512),
                              SIZE_CLASS(1024),  SIZE_CLASS(1280),  SIZE_CLASS(1536),  SIZE_CLASS(1792),
                              SIZE_CLASS(2048),  SIZE_CLASS(2560),  SIZE_CLASS(3072),  SIZE_CLASS(3584),
                              SIZE_CLASS(4096),  SIZE_CLASS(5120),  SIZE_CLASS(6144),  SIZE_CLASS(7168),
                              SIZE_CLASS(8192),  SIZE_CLASS(10240), SIZE_CLASS(12288), SIZE_CLASS(14336),
                              SIZE_CLASS(16384)};
 #undef SIZE_CLASS
-const uint32_t CLASS_COUNT = sizeof(CLASSES) / sizeof(CLASSES[0]);
+constexpr uint32_t CLASS_COUNT = sizeof(CLASSES) / sizeof(CLASSES[0]);
 static_assert(RecyclingAllocator::LARGEST_RECYCLED + sizeof(BlockHeader) == 16384, "the largest class");
 static_assert(RECYCLING_HEADER == BASE_ALIGNMENT, "the header keeps the caller's bytes aligned");
+
+// The smallest class of at least `needed` bytes (1 up to the largest class),
+// from the position of the highest bit instead of a walk over the classes:
+// every recycled allocation asks, most of them for a class several steps up.
+constexpr uint32_t classFor(size_t needed) {
+    if (needed <= 64) return 0;
+    const size_t below = needed - 1;
+    const uint32_t log = 63 - static_cast<uint32_t>(__builtin_clzll(below));  // 2^log <= below
+    if (log < 10) return log - 5;  // the powers of two, 128 to 1024
+    // Above 1 KiB: the doubling that holds `below`, then its quarter.
+    return 5 + (log - 10) * 4 + static_cast<uint32_t>((below >> (log - 2)) - 4);
+}
+
+constexpr bool classForMatchesTheTable() {
+    uint32_t smallest = 0;
+    for (size_t needed = 1; needed <= CLASSES[CLASS_COUNT - 1].size; ++needed) {
+        while (CLASSES[smallest].size < needed) ++smallest;
+        if (classFor(needed) != smallest) return false;
+    }
+    return true;
+}
+static_assert(classForMatchesTheTable(), "classFor gives the smallest class that holds each size");
 
 // bytes aligned to alignment (a power of two, at least 16), from the
 // smallest class that holds them behind the header, else from the heap.
@@ -67,8 +89,7 @@ void* allocate(size_t bytes, size_t alignment) {
     void* memory = nullptr;
     uint32_t sizeClass = FROM_HEAP;
     if (needed <= CLASSES[CLASS_COUNT - 1].size) {
-        sizeClass = 0;
-        while (CLASSES[sizeClass].size < needed) ++sizeClass;
+        sizeClass = classFor(needed);
         memory = CLASSES[sizeClass].take();
     } else {
         memory = ::operator new(needed, std::nothrow);

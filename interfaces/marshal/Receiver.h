@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 namespace corvCDRMarshal {
 
@@ -61,7 +62,10 @@ public:
         if (done_) return true;
         if (std::strcmp(call_->getName().c_str(), MethodCallType::methodName) != 0) return false;
         done_ = true;
-        MethodCallType* typed = dynamic_cast<MethodCallType*>(call_);
+        // A received call is its prototype's clone, of exactly this type:
+        // that check is a comparison, where the cast walks the classes.
+        MethodCallType* typed = typeid(*call_) == typeid(MethodCallType) ? static_cast<MethodCallType*>(call_)
+                                                                         : dynamic_cast<MethodCallType*>(call_);
         if (typed == nullptr) return true;
         const Current current(&receiver_, typed->getStatus());
         typed->invoke(owner, method);

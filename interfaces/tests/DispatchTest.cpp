@@ -9,6 +9,7 @@
 
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 namespace {
 
@@ -17,9 +18,10 @@ using interfacetest::bodyOf;
 using interfacetest::EchoServer;
 
 // A received call read from the first length bytes of the sent call's body.
-template <class Call>
-Call* received(const Call& sent, size_t length = std::string::npos) {
-    Call* call = new Call();
+template <class Into = void, class Call>
+auto* received(const Call& sent, size_t length = std::string::npos) {
+    using Made = std::conditional_t<std::is_void_v<Into>, Call, Into>;
+    Made* call = new Made();
     EXPECT_EQ(0, call->unmarshal(bodyBlock(bodyOf(sent).substr(0, length)).get()));
     return call;
 }
@@ -86,6 +88,34 @@ TEST_F(DispatchTest, ErrorsNullCallsAndUnknownNamesRunNoMethodAndFreeTheCall) {
     // Only the end of reception is heard, by the server's own complete.
     EXPECT_EQ(std::vector<std::string>{"end ITestEcho error=-10057"}, server->lines.all());
     EXPECT_EQ(1, TestToken::live.load());
+}
+
+// A call runs the method of its name only when it is that method's call
+// type or derives from it; a call of another class under the name runs none.
+TEST_F(DispatchTest, TheMethodRunsForItsCallTypeAndTypesDerivedFromIt) {
+    struct DerivedSay : ITestEcho::say_Call {};
+    struct NamedLikeSay : tranzo::Call {
+        NamedLikeSay() : tranzo::Call("say") {}
+        tranzo::Call* clone() const override { return new NamedLikeSay(); }
+        const ACE_Message_Block* getMessageBlock() const override { return nullptr; }
+        int unmarshal(const ACE_Message_Block*) override { return 0; }
+    };
+    const struct {
+        const char* name;
+        tranzo::Call* call;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"its own type", received(ITestEcho::say_Call("ab", 7)), {"say state=0 text=ab number=7"}},
+        {"a derived type", received<DerivedSay>(ITestEcho::say_Call("cd", 9)), {"say state=0 text=cd number=9"}},
+        {"another class of the name", new NamedLikeSay(), {}},
+    };
+    std::vector<std::string> heard;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->complete(0, c.call);
+        heard.insert(heard.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(heard, server->lines.all());
+    }
 }
 
 TEST_F(DispatchTest, AMethodThatThrowsStillFreesTheCallAndResetsTheState) {

@@ -15,6 +15,7 @@
 #include <ace/Unbounded_Queue.h>
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -26,6 +27,7 @@ namespace tranzo {
 namespace {
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::lock_guard<BriefSpinMutex> TableGuard;
 
 VOR_LOGGER_REF(stubLogger, "tranzo.Stub")
 
@@ -71,8 +73,9 @@ Stub::~Stub() {
     STUB_TRACE("Stub::~Stub(this=" << this << ") .");
     MethodTable methods;
     {
-        Guard table(tableLock_);
+        TableGuard table(tableLock_);
         methods.swap(methods_);
+        forgetResolved();
     }
     for (auto& entry : methods) delete entry.second.call;
     Guard guard(lock_);
@@ -112,7 +115,7 @@ int Stub::destroy() {
     if (channel) {
         ACE_Unbounded_Queue<ACE_CString> keys;
         {
-            Guard table(tableLock_);
+            TableGuard table(tableLock_);
             for (const auto& entry : methods_) keys.enqueue_tail(entry.first);
         }
         ACE_CString* key = nullptr;
@@ -151,7 +154,7 @@ int Stub::bind(ACE_Unbounded_Set<Call*> prototypes, CallCompletion* completion) 
         const ACE_CString key = name_ + "::" + calls[i]->getName();
         bool duplicate = false;
         try {
-            Guard table(tableLock_);
+            TableGuard table(tableLock_);
             duplicate = !methods_.emplace(key, CallHolder(calls[i], completion)).second;
         } catch (const std::bad_alloc&) {
             TRANZO_REPORT(stubLogger(), log4cxx::Level::getError(), TRANZO_STUB_BIND_FAIL, {key, toString(ENOMEM)});
@@ -191,8 +194,9 @@ int Stub::bind(ACE_Unbounded_Set<Call*> prototypes, CallCompletion* completion) 
 void Stub::unbindAll(Channel* channel, const ACE_CString& refusedKey, bool refusedWasDuplicate) {
     MethodTable methods;
     {
-        Guard table(tableLock_);
+        TableGuard table(tableLock_);
         methods.swap(methods_);
+        forgetResolved();
     }
     for (auto& entry : methods) {
         if (entry.first != refusedKey || refusedWasDuplicate) channel->cancelReceive(entry.first.c_str());
@@ -211,8 +215,8 @@ void Stub::receive_CB(int32_t code, const char* typeName, ACE_Message_Block* bod
     std::optional<CallHolder> entry;
     Call* clone = nullptr;
     {
-        Guard table(tableLock_);
-        auto found = methods_.find(typeName ? typeName : "");
+        TableGuard table(tableLock_);
+        auto found = findMethod(typeName ? typeName : "");
         if (found != methods_.end()) {
             entry.emplace(found->second);
             clone = found->second.call->clone();
@@ -239,15 +243,32 @@ void Stub::receive_CB(int32_t code, const char* typeName, ACE_Message_Block* bod
     body->release();
 }
 
+Stub::MethodTable::iterator Stub::findMethod(const char* typeName) {
+    for (const Resolved& resolved : resolved_)
+        if (resolved.type == typeName && std::strcmp(typeName, resolved.entry->first.c_str()) == 0)
+            return resolved.entry;
+    auto found = methods_.find(std::string_view(typeName));
+    if (found != methods_.end()) {
+        resolved_[nextResolved_] = {typeName, found};
+        nextResolved_ = (nextResolved_ + 1) % RESOLVED;
+    }
+    return found;
+}
+
+void Stub::forgetResolved() {
+    for (Resolved& resolved : resolved_) resolved.type = nullptr;
+}
+
 void Stub::endReception(int32_t code, const char* typeName) {
     std::optional<CallHolder> removed;
     bool nowEmpty = false;
     {
-        Guard table(tableLock_);
+        TableGuard table(tableLock_);
         auto found = methods_.find(typeName ? typeName : "");
         if (found != methods_.end()) {
             removed.emplace(found->second);
             methods_.erase(found);
+            forgetResolved();
             nowEmpty = methods_.empty();
         }
     }

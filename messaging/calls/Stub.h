@@ -1,6 +1,7 @@
 #ifndef MESSAGING_STUB_H
 #define MESSAGING_STUB_H
 
+#include "common/sync/BriefSpinMutex.h"
 #include "messaging/calls/CallHolder.h"
 #include "messaging/core/CompletionHandler.h"
 
@@ -74,6 +75,7 @@ private:
         typedef void is_transparent;
         static std::string_view view(const ACE_CString& key) { return std::string_view(key.c_str(), key.length()); }
         static std::string_view view(const char* key) { return key ? std::string_view(key) : std::string_view(); }
+        static std::string_view view(std::string_view key) { return key; }
         template <class A, class B>
         bool operator()(const A& a, const B& b) const {
             return view(a) < view(b);
@@ -81,13 +83,31 @@ private:
     };
     typedef std::map<ACE_CString, CallHolder, KeyOrder> MethodTable;
 
+    // Under the table lock: the method of a received type, or the end.
+    MethodTable::iterator findMethod(const char* typeName);
+    // Under the table lock, when an entry leaves the table.
+    void forgetResolved();
     void endReception(int32_t code, const char* typeName);
     void unbindAll(Channel* channel, const ACE_CString& refusedKey, bool refusedWasDuplicate);
 
     ACE_CString name_;
     Channel* channel_;
     MethodTable methods_;
-    std::recursive_mutex tableLock_;
+    // The entries found last (table lock), by the address of the type's text
+    // as the channel hands it: its binding's own, the same for every message
+    // of the type, so a message of a recent type skips the table's walk and
+    // its text comparisons. A hit is checked against the entry's key, as a
+    // text may take the address of one that went.
+    struct Resolved {
+        const char* type = nullptr;
+        MethodTable::iterator entry;
+    };
+    static const size_t RESOLVED = 4;
+    Resolved resolved_[RESOLVED];
+    size_t nextResolved_ = 0;
+    // Taken once per message for the look-up and the clone, never while
+    // held: in line when free.
+    BriefSpinMutex tableLock_;
     std::recursive_mutex lock_;
     std::atomic<int32_t> references_;
 };

@@ -467,41 +467,40 @@ void Channel::receive_CB(int32_t code, char* buffer, size_t length, tranzodrv::C
                                               << ") .");
     int32_t closeCode = code;
     bool closed = false;
-    {
-        Guard receiving(receiveLock_);
-        readPending_ = false;
-        if (code == 0 && driverChannel_ != nullptr && driverChannel_ == driverChannel) {
-            if (!readArrived(length)) closeCode = -1;
-        } else if (code == 0) {
-            closed = true;  // closed meanwhile
-        }
+    std::unique_lock<std::recursive_mutex> receiving(receiveLock_);
+    readPending_ = false;
+    if (code == 0 && driverChannel_ != nullptr && driverChannel_ == driverChannel) {
+        if (!readArrived(length)) closeCode = -1;
+    } else if (code == 0) {
+        closed = true;  // closed meanwhile
     }
-    if (code != 0 && !warnIfHandshakeExpired()) TRANZO_LOG_DRIVER_RESULT("Channel::receive_CB()", code, io_);
     if (closeCode != 0) {
+        receiving.unlock();
+        if (code != 0 && !warnIfHandshakeExpired()) TRANZO_LOG_DRIVER_RESULT("Channel::receive_CB()", code, io_);
         close(closeCode);
         endReadLoop();
         return;
     }
     // Every whole frame in order, each handed on outside the lock, then
-    // the next read.
+    // the next read. The first frame is taken under the taking that counted
+    // the read.
     while (!closed) {
         uint32_t hash = 0;
         ACE_Message_Block* body = nullptr;
         int32_t result = 0;
-        {
-            Guard receiving(receiveLock_);
-            if (driverChannel_ == nullptr) {
-                closed = true;
-                continue;
-            }
-            const int taken = takeFrame(hash, body);
-            if (taken == 0) {
-                result = startNextRead();
-                if (result == 0) return;
-            } else if (taken < 0) {
-                result = -1;
-            }
+        if (!receiving.owns_lock()) receiving.lock();
+        if (driverChannel_ == nullptr) {
+            closed = true;
+            continue;
         }
+        const int taken = takeFrame(hash, body);
+        if (taken == 0) {
+            result = startNextRead();
+            if (result == 0) return;
+        } else if (taken < 0) {
+            result = -1;
+        }
+        receiving.unlock();
         if (body) {
             dispatch(hash, body);
             continue;
@@ -509,6 +508,7 @@ void Channel::receive_CB(int32_t code, char* buffer, size_t length, tranzodrv::C
         close(result);
         break;
     }
+    if (receiving.owns_lock()) receiving.unlock();
     endReadLoop();
 }
 
@@ -521,7 +521,7 @@ void Channel::dispatch(uint32_t hash, ACE_Message_Block* body) {
         auto found = bindings_.find(hash);
         if (found != bindings_.end()) {
             binding = found->second;
-            dispatching_ = binding.get();
+            dispatching_.store(binding.get());
             dispatcher_ = std::this_thread::get_id();
         }
     }
@@ -536,24 +536,32 @@ void Channel::dispatch(uint32_t hash, ACE_Message_Block* body) {
     // unbinds another type or sends on this channel.
     struct Handed {
         Channel& channel;
-        ~Handed() {
-            {
-                std::lock_guard<std::mutex> guard(channel.bindingLock_);
-                channel.dispatching_ = nullptr;
-                channel.dispatcher_ = std::thread::id();
-            }
-            channel.dispatchEnded_.notify_all();
-        }
+        ~Handed() { channel.endDispatch(); }
     } handed{*this};
     binding->handler->receive_CB(0, binding->typeName.c_str(), body, this);
 }
 
 void Channel::awaitDispatchOf(std::unique_lock<std::mutex>& binding, const TypeBinding* ending) {
+    // Counted before the hand-off is looked at: either the read loop's
+    // clearing comes first and is seen here, or the read loop sees the
+    // count and takes the lock to wake this thread, which it can only do
+    // once this thread waits.
+    awaitingDispatch_.fetch_add(1);
     // The read loop's own thread ends a binding from inside its handler.
     dispatchEnded_.wait(binding, [&] {
-        return dispatching_ == nullptr || (ending != nullptr && dispatching_ != ending) ||
+        const TypeBinding* handing = dispatching_.load();
+        return handing == nullptr || (ending != nullptr && handing != ending) ||
                dispatcher_ == std::this_thread::get_id();
     });
+    awaitingDispatch_.fetch_sub(1);
+}
+
+void Channel::endDispatch() {
+    dispatching_.store(nullptr);
+    // Nobody waits for almost every message: then the lock is not taken.
+    if (awaitingDispatch_.load() == 0) return;
+    { std::lock_guard<std::mutex> guard(bindingLock_); }
+    dispatchEnded_.notify_all();
 }
 
 // The read loop's last callback: drops a partial frame and its reference.

@@ -130,6 +130,8 @@ private:
     // With the binding lock held: until the message being handed to the
     // binding (to any, for null) on another thread has been handed.
     void awaitDispatchOf(std::unique_lock<std::mutex>& binding, const TypeBinding* ending);
+    // The read loop's, once the message was handed: wakes the waiters, if any.
+    void endDispatch();
     void endReadLoop();
     const char* driverText(int32_t code) const;
 
@@ -141,9 +143,13 @@ private:
     BindingTable bindings_;
     std::mutex bindingLock_;
     // The binding the read loop is handing a message to, and on which
-    // thread (binding lock); dispatchEnded_ tells when it has been handed.
-    const TypeBinding* dispatching_ = nullptr;
+    // thread: both set under the binding lock; the binding is cleared
+    // without it once handed. A thread that waits for that counts itself in
+    // awaitingDispatch_ under the lock first, and only then does the read
+    // loop take the lock to wake it through dispatchEnded_.
+    std::atomic<const TypeBinding*> dispatching_{nullptr};
     std::thread::id dispatcher_;
+    std::atomic<int32_t> awaitingDispatch_{0};
     std::condition_variable dispatchEnded_;
     // The read loop's state, under the receive lock. Reads take what the
     // connection holds into the inbox, and every whole frame there is

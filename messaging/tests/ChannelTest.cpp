@@ -592,7 +592,10 @@ TEST_F(ChannelTest, AHandlerHeldInsideItsCallbackHoldsOnlyTheEndOfItsOwnBinding)
             end.end(channel);
             endedWhileHeld = !held->returned;
         });
+        // The end waits for the held handler, and is woken once it returns.
+        EXPECT_EQ(std::future_status::timeout, ended.wait_for(std::chrono::milliseconds(100)));
         open.set_value();
+        EXPECT_EQ(std::future_status::ready, ended.wait_for(std::chrono::seconds(30)));
         ended.get();
         meanwhile.wait();
         EXPECT_FALSE(endedWhileHeld);

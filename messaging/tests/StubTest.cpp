@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 using calltest::BytesCall;
@@ -81,6 +83,36 @@ TEST_F(StubTest, AReceivedMessageReachesTheCompletionAsAFreshClone) {
     tranzo::Call** prototype = nullptr;
     for (auto it = set.begin(); it.next(prototype); it.advance()) EXPECT_NE(*prototype, heard.call);
     EXPECT_EQ(2, BytesCall::live.load());  // only the prototypes are left
+}
+
+// The stub remembers recent types by the address of their text: a text
+// that changes in place, or whose method went, must not reach the old one.
+TEST_F(StubTest, ATypeTextReusedInPlaceReachesItsOwnMethod) {
+    OwnedStub stub(new tranzo::Stub("S", channel));
+    ASSERT_EQ(0, stub->bind(prototypes({"a", "b", "c"}), completion.get()));
+    char type[8];
+    const struct {
+        const char* text;
+        const char* method;  // null: dropped
+    } cases[] = {{"S::a", "a"}, {"S::a", "a"}, {"S::b", "b"}, {"S::zz", nullptr}, {"S::a", "a"},
+                 {"S::c", "c"}, {"S::b", "b"}, {"S::c", "c"}, {"S::a", "a"}};
+    size_t expected = 0;
+    for (const auto& c : cases) {
+        std::snprintf(type, sizeof(type), "%s", c.text);
+        deliver(stub.get(), type, c.text);
+        if (c.method) ++expected;
+        ASSERT_EQ(expected, completion->heard().size()) << c.text;
+        if (c.method) {
+            EXPECT_EQ(c.method, completion->heard().back().name) << c.text;
+        }
+    }
+    std::snprintf(type, sizeof(type), "S::b");
+    stub->receive_CB(-10057, type, nullptr, channel);  // b's reception ends
+    deliver(stub.get(), type, "late");
+    EXPECT_EQ(expected, completion->heard().size());
+    deliver(stub.get(), "S::c", "still");
+    ASSERT_EQ(expected + 1, completion->heard().size());
+    EXPECT_EQ("c", completion->heard().back().name);
 }
 
 TEST_F(StubTest, AMessageOfAnUnboundMethodIsDroppedWithADebugLine) {

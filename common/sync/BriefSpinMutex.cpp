@@ -1,0 +1,31 @@
+#include "common/sync/BriefSpinMutex.h"
+
+#include "common/sync/BriefSpinWait.h"
+#include "common/sync/FutexWord.h"
+
+#include <ctime>
+
+namespace tranzo {
+
+namespace {
+
+// As long as the C library's adaptive mutex spins before it sleeps.
+const int SPINS = 100;
+
+}  // namespace
+
+void BriefSpinMutex::lockContended() {
+    for (int spin = 0; spin < SPINS; ++spin) {
+        briefspin::relax();
+        uint32_t seen = state_.load(std::memory_order_relaxed);
+        if (seen == FREE && state_.compare_exchange_weak(seen, TAKEN, std::memory_order_acquire)) return;
+        if (seen == SLEEPERS) break;  // others sleep already: spinning longer takes their turn
+    }
+    // Taken this way, it stays marked: another thread may still sleep on it.
+    while (state_.exchange(SLEEPERS, std::memory_order_acquire) != FREE)
+        futexword::sleepWhile(state_, SLEEPERS, nullptr, CLOCK_MONOTONIC);
+}
+
+void BriefSpinMutex::wakeOne() { futexword::wake(state_, 1); }
+
+}  // namespace tranzo

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -91,6 +92,39 @@ TEST_F(ObjectRootTest, QueryInterfaceComparesIdsExactly) {
     EXPECT_EQ(std::string("Interface not supported - ") + lowerCase, last.description);
     thing->Release();
     EXPECT_EQ(1, destroyed);
+}
+
+// Two interfaces of its own, each answered by an address of its own.
+class TwoFaced : public kelo::BaseObjectRoot {
+public:
+    int32_t QueryInterface(const char* iid, void** out) override {
+        return answerQuery(iid, out, {{kelo::IID_ISession, &first}, {kelo::IID_IEnumItems, &second}}, "TwoFaced");
+    }
+    int first = 0, second = 0;
+};
+
+// A caller may hold the id in a text of its own: it finds what the id's own text finds.
+TEST_F(ObjectRootTest, QueryInterfaceFindsAnIdByItsOwnTextOrByACopy) {
+    TwoFaced* object = new TwoFaced();
+    const struct {
+        const char* id;
+        void* expected;
+    } cases[] = {
+        {kelo::IID_IObjectUnknown, static_cast<IObjectUnknown*>(object)},
+        {kelo::IID_ISession, &object->first},
+        {kelo::IID_IEnumItems, &object->second},
+    };
+    for (const auto& query : cases) {
+        const std::string copy(query.id);
+        for (const char* asked : {query.id, copy.c_str()}) {
+            void* out = nullptr;
+            ASSERT_EQ(0, object->QueryInterface(asked, &out)) << asked;
+            EXPECT_EQ(query.expected, out) << asked << (asked == query.id ? " (own text)" : " (copy)");
+            object->Release();
+        }
+    }
+    object->Release();
+    EXPECT_EQ(0, destroyed) << "not a Thing";
 }
 
 TEST_F(ObjectRootTest, QueryInterfaceWithANullArgumentIsReportedAndRefused) {

@@ -156,6 +156,23 @@ TEST_F(ObjectRootTest, CreationWhoseQueryFailsDestroysTheObjectAndRaises) {
     EXPECT_EQ("::CreateInstance.removeReff", last.description);
 }
 
+// Asked or not, the result holds the creator's reference and no other.
+TEST_F(ObjectRootTest, AMadeObjectsInterfaceHoldsItsOnlyReference) {
+    {
+        InterfaceSmartPtr<IObjectUnknown> held =
+            kelo::queryMade<IObjectUnknown>(new Thing(), kelo::IID_IObjectUnknown, "Thing.QI", "test", __LINE__);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(0, destroyed);
+    }
+    EXPECT_EQ(1, destroyed);
+
+    // An interface the type does not derive from is asked for: refused, the object goes.
+    kelo_test::ErrorView raised = kelo_test::raisedBy(
+        [] { kelo::queryMade<kelo::IException>(new Thing(), kelo::IID_IException, "Thing.QI", "test", __LINE__); });
+    EXPECT_EQ(kelo::KELO_E_NO_INTERFACE, raised.code);
+    EXPECT_EQ(2, destroyed);
+}
+
 TEST_F(ObjectRootTest, CheckInitializedRaisesUntilTheFlagIsSet) {
     Thing* thing = new Thing();
     kelo_test::ErrorView raised = kelo_test::raisedBy([&] { thing->checkInitialized(); });

@@ -280,7 +280,7 @@ void BaseSession::cancel(IAction* action) {
     removed = m_table.take(action);
 }
 
-InterfaceSmartPtr<IAction> BaseSession::getAction(const std::string& context, bool requireActive) {
+InterfaceSmartPtr<IAction> BaseSession::getAction(std::string_view context, bool requireActive) {
     ApiTraceScope trace("BaseSession::getAction", sessionLogger(), this);
     checkInitialized();
     InterfaceSmartPtr<IAction> found = m_table.find(context);

@@ -15,7 +15,7 @@ InterfaceSmartPtr<IAction> SessionActionTable::take(IAction* action) {
     return takePendingAction(actions_, action);
 }
 
-InterfaceSmartPtr<IAction> SessionActionTable::find(const std::string& context) {
+InterfaceSmartPtr<IAction> SessionActionTable::find(std::string_view context) {
     std::lock_guard<tranzo::BriefSpinMutex> table(lock_);
     auto found = actions_.find(context);
     return found == actions_.end() ? InterfaceSmartPtr<IAction>() : found->second;

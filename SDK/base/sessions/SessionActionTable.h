@@ -36,7 +36,7 @@ public:
     // Takes the action's own entry out (see takePendingAction).
     InterfaceSmartPtr<IAction> take(IAction* action);
     // The action of the context, or none.
-    InterfaceSmartPtr<IAction> find(const std::string& context);
+    InterfaceSmartPtr<IAction> find(std::string_view context);
     // The contexts, in table order.
     std::vector<std::string> contexts();
     // The pending actions at this moment, for a walk that calls them (an

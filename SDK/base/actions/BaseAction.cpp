@@ -172,10 +172,7 @@ IWaitHandle* BaseAction::getWaitHandle() {
     return waitHandle_.get();
 }
 
-int32_t BaseAction::getState() {
-    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
-    return state_;
-}
+int32_t BaseAction::getState() { return state_; }
 
 void BaseAction::setState(int32_t state) {
     ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
@@ -211,10 +208,7 @@ void BaseAction::getLastException(IException** out) {
     if (*out) (*out)->AddRef();
 }
 
-int32_t BaseAction::getTimeoutInSeconds() {
-    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
-    return timeoutInSeconds_;
-}
+int32_t BaseAction::getTimeoutInSeconds() { return timeoutInSeconds_; }
 
 void BaseAction::setTimeoutInSeconds(int32_t seconds) {
     ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);

@@ -9,6 +9,7 @@
 #include "base/VorErrorInfo.h"
 #include "SDK/base/core/WaitHandle.h"
 
+#include <atomic>
 #include <log4cxx/logger.h>
 
 #include <string>
@@ -187,8 +188,10 @@ private:
     const log4cxx::LoggerPtr& logger_;
     InterfaceSmartPtr<IActionHandler> handler_;
     InterfaceSmartPtr<IWaitHandle> waitHandle_;
-    int32_t state_ = ACTION_CREATED;
-    int32_t timeoutInSeconds_ = TIMEOUT_INFINITE;
+    // Changed under the object lock, read without it: a waiter asks for
+    // them after every wait, and a lone read needs no lock to be whole.
+    std::atomic<int32_t> state_{ACTION_CREATED};
+    std::atomic<int32_t> timeoutInSeconds_{TIMEOUT_INFINITE};
     int32_t lastCommError_ = 0;
     // The losses of the connection this action has seen.
     uint32_t losses_ = 0;

@@ -18,12 +18,4 @@ InterfaceSmartPtr<IWaitHandle> attachWaitHandle(IAction* action, const char* wha
     return waitHandle;
 }
 
-InterfaceSmartPtr<IAction> takePendingAction(PendingActionMap& table, IAction* action) {
-    auto found = table.find(action->getContext());
-    if (found == table.end() || found->second.get() != action) return InterfaceSmartPtr<IAction>();
-    InterfaceSmartPtr<IAction> removed = found->second;
-    table.erase(found);
-    return removed;
-}
-
 }  // namespace kelo

@@ -275,13 +275,26 @@ void KeloAPI::requireInitialized() {
           __LINE__);
 }
 
+// A component is published with a release under the lock once it is made
+// and initialised, and emptied under it only after the count fell to 0: a
+// reader that sees both gets what a taking of the lock would have given it.
+// Every session call asks, so the lock is taken only when the answer may be no.
+template <class T>
+T* KeloAPI::madeComponent(std::atomic<T*> KeloAPI::*component) {
+    KeloAPI* api = published.load(std::memory_order_acquire);
+    if (!api || api->initializationCount_.load(std::memory_order_acquire) == 0) return nullptr;
+    return (api->*component).load(std::memory_order_acquire);
+}
+
 void KeloAPI::checkInitialized() {
     KeloAPI* api = instance();
+    if (api->initializationCount_.load(std::memory_order_acquire) > 0) return;
     Guard guard(singletonLock());
     api->requireInitialized();
 }
 
 KeloConfigManager* KeloAPI::getConfigManager() {
+    if (KeloConfigManager* made = madeComponent(&KeloAPI::configManager_)) return made;
     Guard guard(singletonLock());
     KeloAPI* api = instance();
     api->requireInitialized();
@@ -289,6 +302,7 @@ KeloConfigManager* KeloAPI::getConfigManager() {
 }
 
 KeloConfigManager* KeloAPI::configManagerIfInitialized() {
+    if (KeloConfigManager* made = madeComponent(&KeloAPI::configManager_)) return made;
     Guard guard(singletonLock());
     KeloAPI* api = initializedRoot();
     return api ? api->configManagerLocked() : nullptr;
@@ -296,9 +310,10 @@ KeloConfigManager* KeloAPI::configManagerIfInitialized() {
 
 KeloConfigManager* KeloAPI::configManagerLocked() {
     if (!configHolder_)
-        configManager_ = makeComponent<KeloConfigManager>(configHolder_, "API.getConfigManager.create config manager",
-                                                          "ConfigManager.QI.IApiComponent");
-    return configManager_;
+        configManager_.store(makeComponent<KeloConfigManager>(configHolder_, "API.getConfigManager.create config manager",
+                                                              "ConfigManager.QI.IApiComponent"),
+                             std::memory_order_release);
+    return configManager_.load(std::memory_order_relaxed);
 }
 
 SecurityManager* KeloAPI::getSecurityManager() {
@@ -326,13 +341,16 @@ ConnectionManager* KeloAPI::getConnectionManager() {
 }
 
 OperationManager* KeloAPI::getOperationManager() {
+    if (OperationManager* made = madeComponent(&KeloAPI::operationManager_)) return made;
     Guard guard(singletonLock());
     KeloAPI* api = instance();
     api->requireInitialized();
     if (!api->operationHolder_)
-        api->operationManager_ = makeComponent<OperationManager>(
-            api->operationHolder_, "API.getOperationManager.create operation manager", "opManager.QI.IApiComponent");
-    return api->operationManager_;
+        api->operationManager_.store(
+            makeComponent<OperationManager>(api->operationHolder_, "API.getOperationManager.create operation manager",
+                                            "opManager.QI.IApiComponent"),
+            std::memory_order_release);
+    return api->operationManager_.load(std::memory_order_relaxed);
 }
 
 int32_t KeloAPI::registerShutdownClient(IApiShutdownClient* client) {

@@ -38,7 +38,12 @@ void BaseObjectRoot::checkInitialized() const {
     if (!initialized_) raise(KELO_E_NOT_INITIALIZED, "Object not initialized", BASE_OBJECT_ROOT_UNIT, __LINE__);
 }
 
+// Most queries pass the id's own text, which its address finds without a
+// single text comparison; a text of another address is compared after.
 void* BaseObjectRoot::findInterface(const char* iid, std::initializer_list<InterfaceEntry> entries) {
+    if (iid == IID_IObjectUnknown) return static_cast<IObjectUnknown*>(this);
+    for (const InterfaceEntry& entry : entries)
+        if (iid == entry.id) return entry.pointer;
     if (sameInterfaceId(iid, IID_IObjectUnknown)) return static_cast<IObjectUnknown*>(this);
     for (const InterfaceEntry& entry : entries)
         if (sameInterfaceId(iid, entry.id)) return entry.pointer;

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 namespace kelo {
 
@@ -103,10 +104,17 @@ int32_t CreateInstance(const char* iid, void** out) {
 
 // The interface of a newly made object, which gives up its creator's
 // reference: the result holds the only one. A failed query raises the
-// thread's last exception, or an error with the query's text.
+// thread's last exception, or an error with the query's text. An object
+// whose type derives from the interface (once) is not asked: its query
+// would give the same pointer and only count it up and down, and most
+// requests make several such objects (an action, its wait handle).
 template <class Interface, class Made>
 InterfaceSmartPtr<Interface> queryMade(Made* made, const char* iid, const char* queryText, const char* unit, long line) {
     InterfaceSmartPtr<Interface> result;
+    if constexpr (std::is_convertible_v<Made*, Interface*>) {
+        *&result = static_cast<Interface*>(made);
+        return result;
+    }
     const int32_t code = made->QueryInterface(iid, reinterpret_cast<void**>(&result));
     made->Release();
     if (code < 0) raiseLastOr(code, queryText, unit, line);

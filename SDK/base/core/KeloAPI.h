@@ -8,6 +8,7 @@
 
 #include <log4cxx/logger.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -82,6 +83,10 @@ private:
     void requireInitialized();
     // The caller holds the singleton lock.
     static KeloAPI* initializedRoot();
+    // The component when the API is initialised and the component made, else
+    // null: read without the lock, for the caller to take it on null.
+    template <class T>
+    static T* madeComponent(std::atomic<T*> KeloAPI::*component);
     KeloConfigManager* configManagerLocked();
     void uninitializeOnOperationThread();
     static void endAtExit();
@@ -89,20 +94,21 @@ private:
     ThreadSlot slot_;
     KeloI18n* catalogue_ = nullptr;
     log4cxx::LoggerPtr logger_;
-    uint32_t initializationCount_ = 0;
+    // Changed under the singleton lock; read without it on the way to a made component.
+    std::atomic<uint32_t> initializationCount_{0};
     std::map<int32_t, InterfaceSmartPtr<IApiShutdownClient>> shutdownClients_;
     int32_t lastClientId_ = 0;
     // ACE was finalised by the last uninitialisation.
     bool aceFinalized_ = false;
 
     InterfaceSmartPtr<IApiComponent> operationHolder_;
-    OperationManager* operationManager_ = nullptr;
+    std::atomic<OperationManager*> operationManager_{nullptr};
     InterfaceSmartPtr<IApiComponent> connectionHolder_;
     ConnectionManager* connectionManager_ = nullptr;
     InterfaceSmartPtr<IApiComponent> securityHolder_;
     SecurityManager* securityManager_ = nullptr;
     InterfaceSmartPtr<IApiComponent> configHolder_;
-    KeloConfigManager* configManager_ = nullptr;
+    std::atomic<KeloConfigManager*> configManager_{nullptr};
 };
 
 }  // namespace kelo

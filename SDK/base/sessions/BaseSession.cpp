@@ -240,7 +240,6 @@ IWaitHandle* BaseSession::submit(IAction* action, bool keepHandler) {
     if (!keepHandler) action->setHandler(this);
     InterfaceSmartPtr<IWaitHandle> waitHandle =
         attachWaitHandle(action, "Connection.submit.create wait handle", BASE_SESSION_UNIT, __LINE__);
-    const std::string& context = action->getContext();
     {
         // A request sent at once completes on this thread as soon as the
         // lock below is released (declared after the scope, it goes first),
@@ -250,7 +249,7 @@ IWaitHandle* BaseSession::submit(IAction* action, bool keepHandler) {
         // Sent under the lock: an answer cannot find the action missing.
         ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
         checkInitialized();
-        m_table.enter(context, held);
+        m_table.enter(held);
         action->execute();
         if (!m_isConnected) action->disconnectSensed();
     }
@@ -281,7 +280,7 @@ void BaseSession::cancel(IAction* action) {
     removed = m_table.take(action);
 }
 
-InterfaceSmartPtr<IAction> BaseSession::getAction(const std::string& context, bool requireActive) {
+InterfaceSmartPtr<IAction> BaseSession::getAction(std::string_view context, bool requireActive) {
     ApiTraceScope trace("BaseSession::getAction", sessionLogger(), this);
     checkInitialized();
     InterfaceSmartPtr<IAction> found = m_table.find(context);

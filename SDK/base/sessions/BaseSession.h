@@ -254,7 +254,7 @@ public:
     void cancel(IAction* action) override;
     // The pending action of the context, counted; an empty exception when
     // there is none, or (requireActive) when it completed or failed.
-    InterfaceSmartPtr<IAction> getAction(const std::string& context, bool requireActive);
+    InterfaceSmartPtr<IAction> getAction(std::string_view context, bool requireActive);
     // The contexts of the pending actions, in table order.
     std::vector<std::string> pendingContexts();
 

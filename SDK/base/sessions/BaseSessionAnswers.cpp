@@ -28,6 +28,11 @@ std::string text(const corvCDRMarshal::Owned<ACE_CString>& value) {
     return value ? std::string(value->c_str(), value->length()) : std::string();
 }
 
+// The received text where it stands, for a look-up made before the text is passed on.
+std::string_view textView(const corvCDRMarshal::Owned<ACE_CString>& value) {
+    return value ? std::string_view(value->c_str(), value->length()) : std::string_view();
+}
+
 // The frame's step 2.
 void requireArgument(bool present, const char* what) {
     if (present) return;
@@ -89,7 +94,8 @@ void BaseSession::taskSubmitted(corvCDRMarshal::Owned<ACE_CString> contextID, ui
     swallowing([&] {
         checkForMarshalError();
         requireArgument(contextID != nullptr, "BaseSession::taskSubmitted.contextID");
-        const std::string context = text(contextID);
+        // Every task's acceptance: its action is found without a copy of the text.
+        const std::string_view context = textView(contextID);
         LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "task submitted in Session with ID <" << getSessionId()
                                                       << "> for task with ID <" << taskID << ">");
         InterfaceSmartPtr<IAction> action = getAction(context, true);
@@ -97,7 +103,7 @@ void BaseSession::taskSubmitted(corvCDRMarshal::Owned<ACE_CString> contextID, ui
             // Under the lock, before the answer is passed on: the action
             // judges the answer by the flag.
             ObjectLock lock(objectLock(), BASE_SESSION_ANSWERS_UNIT, __LINE__);
-            m_unpersistedTasks[taskID] = context;
+            m_unpersistedTasks[taskID] = std::string(context);
             if (SubmitTask* submission = dynamic_cast<SubmitTask*>(action.get()))
                 submission->setIsWaitingForPersistence(true);
         }

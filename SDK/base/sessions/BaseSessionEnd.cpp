@@ -88,7 +88,7 @@ void BaseSession::terminateActions() {
     ApiTraceScope trace("BaseSession::terminateActions", sessionLogger(), this);
     ObjectLock lock(objectLock(), BASE_SESSION_END_UNIT, __LINE__);
     checkInitialized();
-    PendingActionMap failing = m_table.takeAll();
+    SessionActionMap failing = m_table.takeAll();
     for (auto& entry : failing) {
         IAction* action = entry.second.get();
         action->setLastException(m_exception.get());
@@ -359,7 +359,7 @@ void BaseSession::reconnectFailed(IReconnectHost*, IReconnectDescriptor* descrip
                                "session no longer valid", __LINE__);
     m_isValid = false;
     IReconnectHost* self = static_cast<IReconnectHost*>(this);
-    PendingActionMap failing = m_table.takeAll();
+    SessionActionMap failing = m_table.takeAll();
     for (auto& entry : failing) {
         InterfaceSmartPtr<IReconnectSync> sync =
             queried<IReconnectSync>(entry.second.get(), IID_IReconnectSync,

@@ -5,7 +5,7 @@
 #include "SDK/base/public/IObjectUnknown.h"
 
 #include <cstdint>
-#include <list>
+#include <vector>
 
 namespace kelo {
 
@@ -28,7 +28,7 @@ public:
     // Cancelled, or as many results as wanted.
     virtual bool isSatisfied() = 0;
     // The ids of the accepted results in arrival order, the request's own list.
-    virtual const std::list<uint32_t>& getIds() = 0;
+    virtual const std::vector<uint32_t>& getIds() = 0;
     // Lowers the wanted count to what is available; never raises it.
     virtual void adjustCount(uint32_t available) = 0;
     // The held error, not counted for the caller; null when none.

@@ -11,6 +11,7 @@
 #include "SDK/base/contracts/ReconnectDescriptor.h"
 #include "base/VorLogger.h"
 
+#include <algorithm>
 #include <new>
 
 namespace kelo {
@@ -19,6 +20,9 @@ namespace {
 const char* const OUTSTANDING_FETCH_REQUEST_UNIT = OutstandingFetchRequest::SOURCE_NAME;
 
 VOR_LOGGER_REF(outstandingFetchRequestLogger, "api.base.OutstandingFetchRequest")
+
+// Replies a request has room for before its first one; more grow the lists.
+constexpr size_t ROOM_AT_INIT = 64;
 
 int32_t codeOf(IException* error) {
     int32_t code = 0;
@@ -52,6 +56,11 @@ void OutstandingFetchRequest::init() {
         raise(KELO_E_ALLOCATION, "OutstandingFetchRequest::OutstandingFetchRequest.WaitHandle.create", OUTSTANDING_FETCH_REQUEST_UNIT, __LINE__);
     waitHandle_ = queryMade<IWaitHandle>(made, IID_IWaitHandle, "OutstandingFetchRequest::init.QI.IWaitHandle", OUTSTANDING_FETCH_REQUEST_UNIT,
                                          __LINE__);
+    // Room for the common fetch, one result or a few, at once: growing from
+    // nothing cost more than the list nodes did.
+    const size_t room = std::min<size_t>(wanted_, ROOM_AT_INIT);
+    outputs_.reserve(room);
+    ids_.reserve(room);
     setInitialized(true);
 }
 
@@ -73,7 +82,8 @@ void OutstandingFetchRequest::wait() {
     {
         ObjectLock lock(objectLock(), OUTSTANDING_FETCH_REQUEST_UNIT, __LINE__);
         failure = lastException_;
-        items.assign(outputs_.begin(), outputs_.end());
+        // Taken, not copied: the waiter is their only reader.
+        items.swap(outputs_);
     }
     if (failure) {
         logException(outstandingFetchRequestLogger(), failure.get());
@@ -119,7 +129,7 @@ void OutstandingFetchRequest::cancel() {
     cancelled_ = true;
 }
 
-const std::list<uint32_t>& OutstandingFetchRequest::getIds() {
+const std::vector<uint32_t>& OutstandingFetchRequest::getIds() {
     ObjectLock lock(objectLock(), OUTSTANDING_FETCH_REQUEST_UNIT, __LINE__);
     checkInitialized();
     return ids_;

@@ -1,6 +1,7 @@
 #ifndef SDK_BASE_OUTSTANDINGFETCHREQUEST_H
 #define SDK_BASE_OUTSTANDINGFETCHREQUEST_H
 
+#include "SDK/base/core/BaseEnumItems.h"
 #include "SDK/base/core/BaseObjectRoot.h"
 #include "SDK/base/public/IEnumItems.h"
 #include "SDK/base/sessions/IFetchRequest.h"
@@ -8,7 +9,7 @@
 #include "SDK/base/core/InterfaceSmartPtr.h"
 #include "SDK/base/core/WaitHandle.h"
 
-#include <list>
+#include <vector>
 
 namespace kelo {
 
@@ -42,7 +43,7 @@ public:
     bool addReply(uint32_t taskId, IObjectUnknown* outputHandle) override;
     void cancel() override;
     bool isSatisfied() override;
-    const std::list<uint32_t>& getIds() override;
+    const std::vector<uint32_t>& getIds() override;
     void adjustCount(uint32_t available) override;
     IException* getLastException() override;
     void setLastException(IException* exception) override;
@@ -63,8 +64,9 @@ private:
     uint32_t wanted_;
     uint32_t received_ = 0;
     InterfaceSmartPtr<IWaitHandle> waitHandle_;
-    std::list<InterfaceSmartPtr<IObjectUnknown>> outputs_;
-    std::list<uint32_t> ids_;
+    // Grown as replies come, not by node: what the enumerator takes over.
+    BaseEnumItems::Items outputs_;
+    std::vector<uint32_t> ids_;
     InterfaceSmartPtr<IEnumItems> enumerator_;
     bool cancelled_ = false;
     const int32_t timeout_;

@@ -4,7 +4,8 @@
 
 namespace kelo {
 
-void SessionActionTable::enter(const std::string& context, const InterfaceSmartPtr<IAction>& action) {
+void SessionActionTable::enter(const InterfaceSmartPtr<IAction>& action) {
+    const std::string_view context = action->getContext();
     std::lock_guard<tranzo::BriefSpinMutex> table(lock_);
     actions_.emplace(context, action);
 }
@@ -14,7 +15,7 @@ InterfaceSmartPtr<IAction> SessionActionTable::take(IAction* action) {
     return takePendingAction(actions_, action);
 }
 
-InterfaceSmartPtr<IAction> SessionActionTable::find(const std::string& context) {
+InterfaceSmartPtr<IAction> SessionActionTable::find(std::string_view context) {
     std::lock_guard<tranzo::BriefSpinMutex> table(lock_);
     auto found = actions_.find(context);
     return found == actions_.end() ? InterfaceSmartPtr<IAction>() : found->second;
@@ -23,7 +24,7 @@ InterfaceSmartPtr<IAction> SessionActionTable::find(const std::string& context) 
 std::vector<std::string> SessionActionTable::contexts() {
     std::vector<std::string> contexts;
     std::lock_guard<tranzo::BriefSpinMutex> table(lock_);
-    for (const auto& entry : actions_) contexts.push_back(entry.first);
+    for (const auto& entry : actions_) contexts.emplace_back(entry.first);
     return contexts;
 }
 
@@ -35,8 +36,8 @@ std::vector<InterfaceSmartPtr<IAction>> SessionActionTable::copy() {
     return actions;
 }
 
-PendingActionMap SessionActionTable::takeAll() {
-    PendingActionMap taken;
+SessionActionMap SessionActionTable::takeAll() {
+    SessionActionMap taken;
     std::lock_guard<tranzo::BriefSpinMutex> table(lock_);
     taken.swap(actions_);
     return taken;

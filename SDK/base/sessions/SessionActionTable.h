@@ -6,10 +6,19 @@
 #include "common/sync/BriefSpinMutex.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelo {
+
+// A session's pending actions by context. The key is a view of the action's
+// own context, which an action keeps unchanged for its life and its entry
+// holds the action: an entry copies no text (a context is 36 characters,
+// past the short-string room, so each copy was an allocation and a free).
+using SessionActionMap = std::map<std::string_view, InterfaceSmartPtr<IAction>, std::less<>>;
 
 // A session's pending actions, one per context, and the task ids it has
 // received, under one brief lock (the table lock): a messaging thread that
@@ -22,19 +31,19 @@ public:
     SessionActionTable(const SessionActionTable&) = delete;
     SessionActionTable& operator=(const SessionActionTable&) = delete;
 
-    // Enters the action under its context; an occupied context keeps its action.
-    void enter(const std::string& context, const InterfaceSmartPtr<IAction>& action);
+    // Enters the action under its own context; an occupied context keeps its action.
+    void enter(const InterfaceSmartPtr<IAction>& action);
     // Takes the action's own entry out (see takePendingAction).
     InterfaceSmartPtr<IAction> take(IAction* action);
     // The action of the context, or none.
-    InterfaceSmartPtr<IAction> find(const std::string& context);
+    InterfaceSmartPtr<IAction> find(std::string_view context);
     // The contexts, in table order.
     std::vector<std::string> contexts();
     // The pending actions at this moment, for a walk that calls them (an
     // action that completes leaves the table meanwhile).
     std::vector<InterfaceSmartPtr<IAction>> copy();
     // The table emptied: its actions, for the caller to fail.
-    PendingActionMap takeAll();
+    SessionActionMap takeAll();
 
     // Records a received task id; false when it was received already.
     bool receive(uint32_t taskId);
@@ -43,7 +52,7 @@ public:
 
 private:
     tranzo::BriefSpinMutex lock_;
-    PendingActionMap actions_;
+    SessionActionMap actions_;
     TaskIdRanges receivedTaskIds_;
 };
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -93,6 +94,39 @@ TEST_F(ObjectRootTest, QueryInterfaceComparesIdsExactly) {
     EXPECT_EQ(1, destroyed);
 }
 
+// Two interfaces of its own, each answered by an address of its own.
+class TwoFaced : public kelo::BaseObjectRoot {
+public:
+    int32_t QueryInterface(const char* iid, void** out) override {
+        return answerQuery(iid, out, {{kelo::IID_ISession, &first}, {kelo::IID_IEnumItems, &second}}, "TwoFaced");
+    }
+    int first = 0, second = 0;
+};
+
+// A caller may hold the id in a text of its own: it finds what the id's own text finds.
+TEST_F(ObjectRootTest, QueryInterfaceFindsAnIdByItsOwnTextOrByACopy) {
+    TwoFaced* object = new TwoFaced();
+    const struct {
+        const char* id;
+        void* expected;
+    } cases[] = {
+        {kelo::IID_IObjectUnknown, static_cast<IObjectUnknown*>(object)},
+        {kelo::IID_ISession, &object->first},
+        {kelo::IID_IEnumItems, &object->second},
+    };
+    for (const auto& query : cases) {
+        const std::string copy(query.id);
+        for (const char* asked : {query.id, copy.c_str()}) {
+            void* out = nullptr;
+            ASSERT_EQ(0, object->QueryInterface(asked, &out)) << asked;
+            EXPECT_EQ(query.expected, out) << asked << (asked == query.id ? " (own text)" : " (copy)");
+            object->Release();
+        }
+    }
+    object->Release();
+    EXPECT_EQ(0, destroyed) << "not a Thing";
+}
+
 TEST_F(ObjectRootTest, QueryInterfaceWithANullArgumentIsReportedAndRefused) {
     Thing* thing = new Thing();
     testing_util::LogCollector log("api.base");
@@ -120,6 +154,23 @@ TEST_F(ObjectRootTest, CreationWhoseQueryFailsDestroysTheObjectAndRaises) {
     kelo_test::ErrorView last = kelo_test::takeLastException();
     EXPECT_EQ(kelo::KELO_E_CREATE_QUERY, last.code);
     EXPECT_EQ("::CreateInstance.removeReff", last.description);
+}
+
+// Asked or not, the result holds the creator's reference and no other.
+TEST_F(ObjectRootTest, AMadeObjectsInterfaceHoldsItsOnlyReference) {
+    {
+        InterfaceSmartPtr<IObjectUnknown> held =
+            kelo::queryMade<IObjectUnknown>(new Thing(), kelo::IID_IObjectUnknown, "Thing.QI", "test", __LINE__);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(0, destroyed);
+    }
+    EXPECT_EQ(1, destroyed);
+
+    // An interface the type does not derive from is asked for: refused, the object goes.
+    kelo_test::ErrorView raised = kelo_test::raisedBy(
+        [] { kelo::queryMade<kelo::IException>(new Thing(), kelo::IID_IException, "Thing.QI", "test", __LINE__); });
+    EXPECT_EQ(kelo::KELO_E_NO_INTERFACE, raised.code);
+    EXPECT_EQ(2, destroyed);
 }
 
 TEST_F(ObjectRootTest, CheckInitializedRaisesUntilTheFlagIsSet) {

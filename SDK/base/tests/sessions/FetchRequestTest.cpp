@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <vector>
 
 // The waiter of one queued fetch on its own.
 namespace {
@@ -50,7 +51,7 @@ TEST(OutstandingFetchRequestTest, CountsAndRefusals) {
     EXPECT_TRUE(r->addReply(2, anItem().get()));
     EXPECT_TRUE(r->isSatisfied());
     EXPECT_FALSE(r->addReply(3, anItem().get()));
-    EXPECT_EQ((std::list<uint32_t>{1, 2}), r->getIds());
+    EXPECT_EQ((std::vector<uint32_t>{1, 2}), r->getIds());
     r->signal();
     r->wait();
     EXPECT_EQ(2, r.count());

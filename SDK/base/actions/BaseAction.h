@@ -111,6 +111,10 @@ protected:
     // setProxy without its lock: for a concrete action's constructor, where
     // no other thread reaches the action yet (and for setProxy, which holds it).
     void bindProxy(tranzo::Proxy* proxy);
+    // The same for a constructor that made its typed sender on the proxy
+    // already: holds it without binding the sender again (which takes the
+    // sender's lock).
+    void holdProxy(tranzo::Proxy* proxy) { holdProxyLocked(proxy); }
 
     // In order: the state, the handler's cancel, preComplete, the waiter's
     // signal, postComplete; no lock is held across the steps.

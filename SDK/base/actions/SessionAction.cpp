@@ -12,11 +12,11 @@ SessionAction::SessionAction(const char* name, const ActionSessionParts& parts, 
 
 SessionAction::SessionAction(const char* name, tranzo::Proxy* proxy, IPhysicalConnection* connection,
                              const std::string& context)
-    : BaseAction(name, connection, context), IVorAPI2ORKSessionClient(nullptr) {
+    : BaseAction(name, connection, context), IVorAPI2ORKSessionClient(proxy) {
     // The shared count starts with the typed sender's reference; the
     // receiving side holds its own.
     IVorORK2APISession::CallCompletionImp::reference();
-    if (proxy) bindProxy(proxy);
+    if (proxy) holdProxy(proxy);
 }
 
 ActionSessionParts SessionAction::partsOf(IActionSession* session) {

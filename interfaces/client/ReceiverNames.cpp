@@ -5,8 +5,10 @@
 
 #include <ace/UUID.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
-#include <mutex>
+#include <ctime>
 #include <new>
 
 namespace corvCDRMarshal {
@@ -38,31 +40,48 @@ constexpr HexPairs makeHexPairs() {
 constexpr HexPairs HEX_PAIRS = makeHexPairs();
 }  // namespace
 
+namespace {
+// A UUID's fields as its text lists them; node is its six octets.
+struct UuidFields {
+    uint32_t timeLow;
+    uint16_t timeMid;
+    uint16_t timeHiAndVersion;
+    uint8_t clockSeqHiAndReserved;
+    uint8_t clockSeqLow;
+    const uint8_t* node;
+};
+
 // Written an octet at a time from a table: the client makes a name for every
 // request it sends; the formatted print that to_string runs cost more than
 // the UUID itself, and a digit at a time still some 200 instructions.
-void writeUuidText(const ACE_Utils::UUID& uuid, char* text) {
+void writeFields(const UuidFields& fields, char* text) {
     const auto octet = [&text](uint32_t value) {
         std::memcpy(text, HEX_PAIRS.digits[value & 0xFF], 2);
         text += 2;
     };
     const auto dash = [&text] { *text++ = '-'; };
-    const uint32_t low = uuid.time_low();
-    octet(low >> 24);
-    octet(low >> 16);
-    octet(low >> 8);
-    octet(low);
+    octet(fields.timeLow >> 24);
+    octet(fields.timeLow >> 16);
+    octet(fields.timeLow >> 8);
+    octet(fields.timeLow);
     dash();
-    octet(uuid.time_mid() >> 8);
-    octet(uuid.time_mid());
+    octet(fields.timeMid >> 8);
+    octet(fields.timeMid);
     dash();
-    octet(uuid.time_hi_and_version() >> 8);
-    octet(uuid.time_hi_and_version());
+    octet(fields.timeHiAndVersion >> 8);
+    octet(fields.timeHiAndVersion);
     dash();
-    octet(uuid.clock_seq_hi_and_reserved());
-    octet(uuid.clock_seq_low());
+    octet(fields.clockSeqHiAndReserved);
+    octet(fields.clockSeqLow);
     dash();
-    for (u_char byte : uuid.node().node_ID()) octet(byte);
+    for (size_t i = 0; i < ACE_Utils::UUID_Node::NODE_ID_SIZE; ++i) octet(fields.node[i]);
+}
+}  // namespace
+
+void writeUuidText(const ACE_Utils::UUID& uuid, char* text) {
+    writeFields({uuid.time_low(), uuid.time_mid(), uuid.time_hi_and_version(), uuid.clock_seq_hi_and_reserved(),
+                 uuid.clock_seq_low(), reinterpret_cast<const uint8_t*>(uuid.node().node_ID())},
+                text);
 }
 
 ACE_CString uuidText(const ACE_Utils::UUID& uuid) {
@@ -72,22 +91,74 @@ ACE_CString uuidText(const ACE_Utils::UUID& uuid) {
 }
 
 namespace {
-// The standard variant: with it ACE appends no process and thread ids,
-// so the name is the plain 36-character text.
-ACE_Utils::UUID freshUuid() {
-    static std::once_flag started;
-    std::call_once(started, [] { ACE_Utils::UUID_GENERATOR::instance()->init(); });
-    ACE_Utils::UUID uuid;
-    ACE_Utils::UUID_GENERATOR::instance()->generate_UUID(uuid, 0x0001, 0x80);
-    return uuid;
+// From 15 October 1582, the UUID's epoch, to the Unix one, in the 100 ns
+// ticks of a UUID's time.
+constexpr uint64_t UUID_EPOCH_TICKS = 0x01B21DD213814000ULL;
+constexpr uint64_t TICKS_PER_MICROSECOND = 10;
+
+uint64_t ticksNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 10000000ULL + static_cast<uint64_t>(now.tv_nsec) / 100 +
+           UUID_EPOCH_TICKS;
+}
+
+// Time-based UUIDs of the standard variant on the node and clock sequence of
+// ACE's generator, stamped here without the generator's lock and its UUID
+// objects (some 600 instructions a name, two names a task). Each name takes
+// a tick after the last one (the clock's, or the next when names come faster
+// or the clock was set back), so none repeats in the process. ACE stamps
+// whole microseconds only; these skip them, so that a name ACE makes in the
+// same process never meets one of these either.
+class NameStamps {
+public:
+    NameStamps() {
+        ACE_Utils::UUID_GENERATOR::instance()->init();
+        ACE_Utils::UUID first;
+        ACE_Utils::UUID_GENERATOR::instance()->generate_UUID(first, 0x0001, 0x80);
+        clockSeqHiAndReserved_ = first.clock_seq_hi_and_reserved();
+        clockSeqLow_ = first.clock_seq_low();
+        std::memcpy(node_, first.node().node_ID(), sizeof node_);
+        last_ = ticksNow();
+    }
+
+    void writeNew(char* text) {
+        const uint64_t now = ticksNow();
+        uint64_t last = last_.load(std::memory_order_relaxed);
+        uint64_t stamp = 0;
+        do {
+            stamp = std::max(now, last + 1);
+            if (stamp % TICKS_PER_MICROSECOND == 0) ++stamp;
+        } while (!last_.compare_exchange_weak(last, stamp, std::memory_order_relaxed));
+        const uint16_t VERSION_1 = 0x1000;
+        writeFields({static_cast<uint32_t>(stamp), static_cast<uint16_t>(stamp >> 32),
+                     static_cast<uint16_t>(((stamp >> 48) & 0x0FFF) | VERSION_1), clockSeqHiAndReserved_, clockSeqLow_,
+                     node_},
+                    text);
+    }
+
+private:
+    uint8_t clockSeqHiAndReserved_ = 0;
+    uint8_t clockSeqLow_ = 0;
+    uint8_t node_[ACE_Utils::UUID_Node::NODE_ID_SIZE] = {};
+    std::atomic<uint64_t> last_{0};
+};
+
+NameStamps& nameStamps() {
+    static NameStamps stamps;
+    return stamps;
 }
 }  // namespace
 
-ACE_CString newReceiverName() { return uuidText(freshUuid()); }
+ACE_CString newReceiverName() {
+    char text[UUID_TEXT_LENGTH];
+    nameStamps().writeNew(text);
+    return ACE_CString(text, sizeof text);
+}
 
 std::string newReceiverNameText() {
     std::string text(UUID_TEXT_LENGTH, '\0');
-    writeUuidText(freshUuid(), text.data());
+    nameStamps().writeNew(text.data());
     return text;
 }
 

@@ -21,7 +21,9 @@
 namespace corvCDRMarshal {
 
 constexpr size_t UUID_TEXT_LENGTH = 36;
-// A new UUID text of 36 characters (8-4-4-4-12 hexadecimal).
+// A new UUID text of 36 characters (8-4-4-4-12 hexadecimal): time-based
+// (version 1) on the node of ACE's generator, and never one this process
+// made before, by these or by ACE's generator.
 ACE_CString newReceiverName();
 // The same, made straight into a std::string for those that keep one: a
 // client action makes one for every request.

@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -265,6 +269,44 @@ TEST(ReceiverNameTest, NamesAreFreshUuidTexts) {
         names.insert(text);
     }
     EXPECT_EQ(200u, names.size());
+}
+
+// Names made on many threads at once, and UUIDs that ACE's generator makes
+// between them, never repeat; each name is time-based (version 1, the
+// standard variant) on the generator's node, stamped with the present time.
+TEST(ReceiverNameTest, NamesStayUniqueAcrossThreadsAndBesideTheGenerator) {
+    constexpr int THREADS = 4;
+    constexpr int EACH = 5000;
+    std::vector<std::vector<std::string>> made(THREADS);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t)
+        threads.emplace_back([&made, t] {
+            for (int i = 0; i < EACH; ++i) {
+                made[t].push_back(corvCDRMarshal::newReceiverNameText());
+                ACE_Utils::UUID byAce;
+                ACE_Utils::UUID_GENERATOR::instance()->generate_UUID(byAce, 0x0001, 0x80);
+                made[t].push_back(corvCDRMarshal::uuidText(byAce).c_str());
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    std::set<std::string> names;
+    for (const auto& list : made) names.insert(list.begin(), list.end());
+    EXPECT_EQ(2u * THREADS * EACH, names.size());
+
+    ACE_Utils::UUID reference;
+    ACE_Utils::UUID_GENERATOR::instance()->generate_UUID(reference, 0x0001, 0x80);
+    const std::string text = corvCDRMarshal::newReceiverNameText();
+    ACE_Utils::UUID parsed;
+    parsed.from_string(ACE_CString(text.c_str()));
+    EXPECT_EQ(0x1000, parsed.time_hi_and_version() & 0xF000) << text;
+    EXPECT_EQ(0x80, parsed.clock_seq_hi_and_reserved() & 0xC0) << text;
+    EXPECT_EQ(std::string(corvCDRMarshal::uuidText(reference).c_str()).substr(24), text.substr(24)) << text;
+    const uint64_t ticks = (static_cast<uint64_t>(parsed.time_hi_and_version() & 0x0FFF) << 48) |
+                           (static_cast<uint64_t>(parsed.time_mid()) << 32) | parsed.time_low();
+    const uint64_t unixSeconds = (ticks - 0x01B21DD213814000ULL) / 10000000ULL;
+    const auto now = static_cast<uint64_t>(std::time(nullptr));
+    EXPECT_LE(unixSeconds, now) << text;
+    EXPECT_GE(unixSeconds + 5, now) << text;
 }
 
 // The text is the UUID's own: every digit in its place, whatever its value.

@@ -250,15 +250,9 @@ void BaseAction::holdProxyLocked(tranzo::Proxy* proxy) {
     proxy_ = proxy;
 }
 
-void BaseAction::setShouldFailOnAnyError(bool fail) {
-    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
-    shouldFailOnAnyError_ = fail;
-}
+void BaseAction::setShouldFailOnAnyError(bool fail) { shouldFailOnAnyError_ = fail; }
 
-bool BaseAction::getShouldFailOnAnyError() {
-    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
-    return shouldFailOnAnyError_;
-}
+bool BaseAction::getShouldFailOnAnyError() { return shouldFailOnAnyError_; }
 
 void BaseAction::disconnectSensed() {
     uint32_t loss = 0;
@@ -404,28 +398,18 @@ void BaseAction::failWithPeerError(const IVorErrorInfo* errorInfo, const char* u
     completeWith(ACTION_FAILED, true);
 }
 
-// A send's success keeps nothing: the lock is taken for a failure only.
+// A send's success keeps nothing.
 void BaseAction::setLastCommError(int32_t code) {
-    if (code == 0) return;
-    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
-    lastCommError_ = code;
+    if (code != 0) lastCommError_ = code;
 }
 
-int32_t BaseAction::getLastCommError() {
-    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
-    return lastCommError_;
-}
+int32_t BaseAction::getLastCommError() { return lastCommError_; }
 
 void BaseAction::validateConnection() {
-    bool failed = false;
-    {
-        ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
-        failed = failsFastLocked();
-    }
-    if (failed) reconnectFailed(nullptr, nullptr);
+    if (failsFast()) reconnectFailed(nullptr, nullptr);
 }
 
-bool BaseAction::failsFastLocked() const { return lastCommError_ != 0 && shouldFailOnAnyError_; }
+bool BaseAction::failsFast() const { return lastCommError_ != 0 && shouldFailOnAnyError_; }
 
 ActionCancelGuard::~ActionCancelGuard() {
     if (!action_ || !handler_) return;
@@ -438,17 +422,13 @@ ActionCancelGuard::~ActionCancelGuard() {
 
 void BaseAction::sendCompleted(int32_t error) {
     try {
-        bool failed = false;
-        {
-            // The state and the check in one taking: the failure is kept
-            // only after it.
-            ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
-            if (error == 0 && state_ == ACTION_EXECUTING) state_ = ACTION_SENT;
-            failed = failsFastLocked();
+        if (error == 0) {
+            int32_t executing = ACTION_EXECUTING;
+            state_.compare_exchange_strong(executing, ACTION_SENT);
         }
         // Checked before it is kept: a failure known only here fails a
         // fail-fast action at its next check.
-        if (failed) reconnectFailed(nullptr, nullptr);
+        if (failsFast()) reconnectFailed(nullptr, nullptr);
         setLastCommError(error);
     } catch (...) {
     }

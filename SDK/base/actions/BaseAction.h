@@ -111,6 +111,10 @@ protected:
     // setProxy without its lock: for a concrete action's constructor, where
     // no other thread reaches the action yet (and for setProxy, which holds it).
     void bindProxy(tranzo::Proxy* proxy);
+    // The same for a constructor that made its typed sender on the proxy
+    // already: holds it without binding the sender again (which takes the
+    // sender's lock).
+    void holdProxy(tranzo::Proxy* proxy) { holdProxyLocked(proxy); }
 
     // In order: the state, the handler's cancel, preComplete, the waiter's
     // signal, postComplete; no lock is held across the steps.
@@ -175,8 +179,8 @@ private:
     // The caller holds the object lock: setProxy takes it once for both.
     void releaseProxyLocked();
     void holdProxyLocked(tranzo::Proxy* proxy);
-    // A send failed and the action fails fast; the caller holds the lock.
-    bool failsFastLocked() const;
+    // A send failed and the action fails fast.
+    bool failsFast() const;
     // A wait limit ran out: an action still disconnected by the same loss
     // (by any, for 0) fails as waitLimitPassed says.
     void waitedTooLong(uint32_t loss);
@@ -190,13 +194,19 @@ private:
     InterfaceSmartPtr<IWaitHandle> waitHandle_;
     // Changed under the object lock, read without it: a waiter asks for
     // them after every wait, and a lone read needs no lock to be whole.
+    // Only the send's completion changes the state without the lock, from
+    // executing to sent by compare-and-swap: a locked step that reads the
+    // state and then sets it ends as it would have before or after it.
     std::atomic<int32_t> state_{ACTION_CREATED};
     std::atomic<int32_t> timeoutInSeconds_{TIMEOUT_INFINITE};
-    int32_t lastCommError_ = 0;
+    // The fail-fast check reads these two without the lock, once for every
+    // send and its completion: a kept failure is never cleared, so a check
+    // that finds one and then the flag saw both at the flag's read.
+    std::atomic<int32_t> lastCommError_{0};
     // The losses of the connection this action has seen.
     uint32_t losses_ = 0;
     InterfaceSmartPtr<IPhysicalConnection> connection_;
-    bool shouldFailOnAnyError_ = false;
+    std::atomic<bool> shouldFailOnAnyError_{false};
     InterfaceSmartPtr<IException> lastException_;
     tranzo::Proxy* proxy_ = nullptr;
 };

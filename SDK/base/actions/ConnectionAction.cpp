@@ -5,11 +5,11 @@ namespace kelo {
 
 ConnectionAction::ConnectionAction(const char* name, tranzo::Proxy* proxy, IPhysicalConnection* connection,
                                    const std::string& context)
-    : BaseAction(name, connection, context), IVorAPI2ORKConnectionClient(nullptr) {
+    : BaseAction(name, connection, context), IVorAPI2ORKConnectionClient(proxy) {
     // The shared count starts with the typed sender's reference; the
     // receiving side holds its own.
     IVorORK2APIConnection::CallCompletionImp::reference();
-    if (proxy) bindProxy(proxy);
+    if (proxy) holdProxy(proxy);
 }
 
 void ConnectionAction::releaseMessagingReference() {

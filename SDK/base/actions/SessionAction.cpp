@@ -1,25 +1,26 @@
 #include "SDK/base/actions/SessionAction.h"
 
-#include "SDK/base/contracts/IActionSession.h"
-
 #include <cstring>
 
 namespace kelo {
 
 SessionAction::SessionAction(const char* name, IActionSession* session, const std::string& context)
-    : BaseAction(name, session ? session->getPhysicalConnection() : nullptr, context),
-      IVorAPI2ORKSessionClient(nullptr) {
-    // The shared count starts with the typed sender's reference; the
-    // receiving side holds its own.
-    IVorORK2APISession::CallCompletionImp::reference();
-    if (tranzo::Proxy* proxy = session ? session->getProxy() : nullptr) bindProxy(proxy);
-}
+    : SessionAction(name, partsOf(session), context) {}
+
+SessionAction::SessionAction(const char* name, const ActionSessionParts& parts, const std::string& context)
+    : SessionAction(name, parts.proxy, parts.physicalConnection, context) {}
 
 SessionAction::SessionAction(const char* name, tranzo::Proxy* proxy, IPhysicalConnection* connection,
                              const std::string& context)
-    : BaseAction(name, connection, context), IVorAPI2ORKSessionClient(nullptr) {
+    : BaseAction(name, connection, context), IVorAPI2ORKSessionClient(proxy) {
+    // The shared count starts with the typed sender's reference; the
+    // receiving side holds its own.
     IVorORK2APISession::CallCompletionImp::reference();
-    if (proxy) bindProxy(proxy);
+    if (proxy) holdProxy(proxy);
+}
+
+ActionSessionParts SessionAction::partsOf(IActionSession* session) {
+    return session ? session->getActionParts() : ActionSessionParts();
 }
 
 void SessionAction::releaseMessagingReference() {

@@ -2,14 +2,13 @@
 #define SDK_BASE_SESSIONACTION_H
 
 #include "SDK/base/actions/BaseAction.h"
+#include "SDK/base/contracts/IActionSession.h"
 #include "interfaces/client/IVorAPI2ORKSession.h"
 #include "interfaces/client/IVorORK2APISession.h"
 
 #include <string>
 
 namespace kelo {
-
-class IActionSession;
 
 // The common part of the actions that a session runs with its session
 // manager: the sender of IVorAPI2ORKSession on the session's proxy, and the
@@ -56,6 +55,10 @@ public:
 protected:
     // Sends through the session's proxy and names its physical connection.
     SessionAction(const char* name, IActionSession* session, const std::string& context);
+    // The same with the session's parts already read (partsOf).
+    SessionAction(const char* name, const ActionSessionParts& parts, const std::string& context);
+    // The session's parts in one look; none for a null session.
+    static ActionSessionParts partsOf(IActionSession* session);
     // Sends through the proxy given (may be null) on the physical connection given.
     SessionAction(const char* name, tranzo::Proxy* proxy, IPhysicalConnection* connection,
                   const std::string& context);

@@ -27,14 +27,18 @@ bool isNoTaskResources(const IVorErrorInfo* error) {
 }  // namespace
 
 SubmitTask::SubmitTask(IActionSession* session, BaseTaskInputHandle* handle, INamedAttributes* attributes)
-    : SessionAction("SubmitTask", session, ""), namedAttributes_(attributes) {
+    : SubmitTask(session, partsOf(session), handle, attributes) {}
+
+SubmitTask::SubmitTask(IActionSession* session, const ActionSessionParts& parts, BaseTaskInputHandle* handle,
+                       INamedAttributes* attributes)
+    : SessionAction("SubmitTask", parts, ""), namedAttributes_(attributes) {
     reportAssertion(session != nullptr, "session != KELO_NULL_PTR [SubmitTask::SubmitTask]", SUBMIT_TASK_UNIT, __LINE__);
     reportAssertion(handle != nullptr, "taskInputHandle != KELO_NULL_PTR [SubmitTask::SubmitTask]", SUBMIT_TASK_UNIT, __LINE__);
     taskInputHandle_ = handle;
     session_ = session;
     // A task sent while the session is suspended is held back from the start.
     // Not shared yet: no other thread can see the flag before the table does.
-    if (session) suspended_ = session->getIsSuspended();
+    suspended_ = parts.suspended;
 }
 
 SubmitTask::~SubmitTask() {

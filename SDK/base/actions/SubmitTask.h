@@ -55,6 +55,8 @@ protected:
     void answerNotExpected(const char* callback) override;
 
 private:
+    SubmitTask(IActionSession* session, const ActionSessionParts& parts, BaseTaskInputHandle* handle,
+               INamedAttributes* attributes);
     InterfaceSmartPtr<BaseTaskInputHandle> handle();
     InterfaceSmartPtr<IActionSession> session();
 

@@ -18,6 +18,14 @@ namespace kelo {
 class IPhysicalConnection;
 class ISessionConnection;
 
+// What an action made on a session sends through and is held to, read
+// together.
+struct ActionSessionParts {
+    tranzo::Proxy* proxy = nullptr;
+    IPhysicalConnection* physicalConnection = nullptr;
+    bool suspended = false;
+};
+
 // The session as the actions it runs see it: what they copy into their requests, and the calls
 // by which they hand it back what its session manager answered. The session implements it;
 // actions sit below sessions and know no more of their owner than this.
@@ -33,6 +41,9 @@ public:
     virtual ISessionConnection* getConnection() = 0;
     virtual tranzo::Proxy* getProxy() = 0;
     virtual IPhysicalConnection* getPhysicalConnection() = 0;
+    // getProxy, getPhysicalConnection and getIsSuspended in one look: an
+    // action is made for every task, and each getter takes the session's lock.
+    virtual ActionSessionParts getActionParts() = 0;
 
     // The common data of the update, kept until the update is answered.
     virtual bool findUpdateData(uint32_t updateId, ACE_Message_Block** block) = 0;

@@ -240,6 +240,9 @@ IWaitHandle* BaseSession::submit(IAction* action, bool keepHandler) {
     if (!keepHandler) action->setHandler(this);
     InterfaceSmartPtr<IWaitHandle> waitHandle =
         attachWaitHandle(action, "Connection.submit.create wait handle", BASE_SESSION_UNIT, __LINE__);
+    bool valid = false;
+    bool connected = false;
+    bool lostTooLong = false;
     {
         // A request sent at once completes on this thread as soon as the
         // lock below is released (declared after the scope, it goes first),
@@ -252,12 +255,8 @@ IWaitHandle* BaseSession::submit(IAction* action, bool keepHandler) {
         m_table.enter(held);
         action->execute();
         if (!m_isConnected) action->disconnectSensed();
-    }
-    bool valid = false;
-    bool connected = false;
-    bool lostTooLong = false;
-    {
-        ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
+        // Read in the same taking: an end or a loss that comes after it
+        // finds the action in the table and fails or holds it itself.
         valid = m_isValid;
         connected = m_isConnected;
         lostTooLong = this->lostTooLong();
@@ -399,6 +398,14 @@ IPhysicalConnection* BaseSession::getPhysicalConnection() {
     reportAssertion(m_physicalConnection.get() != nullptr, "m_physicalConnection != KELO_NULL_PTR [BaseSession]",
                     BASE_SESSION_UNIT, __LINE__);
     return m_physicalConnection.get();
+}
+
+ActionSessionParts BaseSession::getActionParts() {
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
+    reportAssertion(m_physicalConnection.get() != nullptr, "m_physicalConnection != KELO_NULL_PTR [BaseSession]",
+                    BASE_SESSION_UNIT, __LINE__);
+    reportAssertion(m_proxy != nullptr, "m_proxy != KELO_NULL_PTR [BaseSession]", BASE_SESSION_UNIT, __LINE__);
+    return {m_proxy, m_physicalConnection.get(), m_isSuspended};
 }
 
 // ------------------------------------------------------------------ callback

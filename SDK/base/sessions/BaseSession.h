@@ -378,6 +378,7 @@ public:
     // Not counted for the caller; a null one is reported as an assertion.
     tranzo::Proxy* getProxy() override;
     IPhysicalConnection* getPhysicalConnection() override;
+    ActionSessionParts getActionParts() override;
 
 protected:
     ~BaseSession() override;

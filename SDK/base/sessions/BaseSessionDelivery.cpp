@@ -383,11 +383,12 @@ void BaseSession::triggerConfirmationOfTasks() {
     ApiTraceScope trace("BaseSession::triggerConfirmationOfTasks", sessionLogger(), this);
     runBoundary(BASE_SESSION_DELIVERY_UNIT, __LINE__, [&]() -> int32_t {
         std::vector<uint32_t> ids;
-        populateConfirmationList(ids);
         tranzo::Proxy* proxy = nullptr;
         InterfaceSmartPtr<IPhysicalConnection> physical;
         {
+            // The list and what it goes through in one taking.
             ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
+            ids = m_tasksToConfirm.ids();
             proxy = m_proxy;
             physical = m_physicalConnection;
         }

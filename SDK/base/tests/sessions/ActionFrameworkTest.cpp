@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 // The common behaviour of every client action, on a small action whose
@@ -168,6 +169,32 @@ TEST(ActionFrameworkTest, AFailureReportedOnlyAtTheSendCompletionFailsAtTheNextC
     sent->execute();
     sent->sendCompleted(0);
     EXPECT_EQ(kelo::ACTION_SENT, sent->getState());
+}
+
+// The send's completion moves only an executing action on, and never takes
+// back an end that comes at the same moment on another thread.
+TEST(ActionFrameworkTest, TheSendsCompletionMovesOnlyAnExecutingActionToSent) {
+    const struct {
+        int32_t before;
+        int32_t after;
+    } cases[] = {{kelo::ACTION_EXECUTING, kelo::ACTION_SENT},   {kelo::ACTION_CREATED, kelo::ACTION_CREATED},
+                 {kelo::ACTION_SUSPENDED, kelo::ACTION_SUSPENDED}, {kelo::ACTION_DISCONNECTED, kelo::ACTION_DISCONNECTED},
+                 {kelo::ACTION_SUCCEEDED, kelo::ACTION_SUCCEEDED}, {kelo::ACTION_FAILED, kelo::ACTION_FAILED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        InterfaceSmartPtr<ProbeAction> probe = makeProbe();
+        probe->setState(c.before);
+        probe->sendCompleted(0);
+        EXPECT_EQ(c.after, probe->getState());
+    }
+    for (int round = 0; round < 200; ++round) {
+        InterfaceSmartPtr<ProbeAction> probe = makeProbe();
+        probe->execute();
+        std::thread completion([&probe] { probe->sendCompleted(0); });
+        probe->completeWith(kelo::ACTION_SUCCEEDED, true);
+        completion.join();
+        ASSERT_EQ(kelo::ACTION_SUCCEEDED, probe->getState()) << "round " << round;
+    }
 }
 
 // completeWith: the state first, then preComplete before the waiter wakes,

@@ -4,6 +4,7 @@
 #include "SDK/base/streams/BaseInputStream.h"
 #include "SDK/base/core/BaseNamedAttributes.h"
 #include "SDK/base/streams/BaseOutputStream.h"
+#include "SDK/base/streams/StreamAllocation.h"
 #include "SDK/base/core/ErrorBoundary.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/KeloErrors.h"
@@ -53,9 +54,14 @@ int32_t keloAllocateInputStream(KeloObjectUnknown** stream) {
 }
 
 int32_t keloAllocateOutputStream(KeloObjectUnknown** stream) {
-    return allocate<BaseOutputStream, IOutputStream>(stream, IID_IOutputStream, "keloAllocateOutputStream.outStream",
-                                                     "keloAllocateOutputStream.Create.Instance.newStream",
-                                                     "keloAllocateOutputStream.newStream.QI.IObjectUnknown");
+    return runBoundary(KELO_ALLOCATION_UNIT, __LINE__, [&]() -> int32_t {
+        if (!stream) raise(KELO_E_NULL_ARGUMENT, "keloAllocateOutputStream.outStream", KELO_ALLOCATION_UNIT, __LINE__);
+        *stream = nullptr;
+        // Its one reference, the creator's, becomes the caller's.
+        *stream = static_cast<IObjectUnknown*>(
+            takeOutputStream("keloAllocateOutputStream.Create.Instance.newStream", KELO_ALLOCATION_UNIT));
+        return 0;
+    });
 }
 
 int32_t keloAllocateNamedAttributes(KeloObjectUnknown** attributes) {

@@ -9,6 +9,7 @@
 
 #include <ace/CDR_Stream.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -28,11 +29,35 @@ template <class T>
 const T& valueAt(const void* value) {
     return *static_cast<const T*>(value);
 }
+
+// One emptied stream waits to be handed out again: a service makes a stream
+// for every task's output, and building and freeing its writer and blocks
+// cost more than the rest of the stream's work. Never destroyed: a stream
+// still waiting at exit goes with the process.
+std::atomic<BaseOutputStream*> waitingStream{nullptr};
 }  // namespace
 
 BaseOutputStream::BaseOutputStream() { startEmpty(); }
 
 BaseOutputStream::~BaseOutputStream() = default;
+
+BaseOutputStream* BaseOutputStream::takeWaiting() {
+    if (!waitingStream.load(std::memory_order_relaxed)) return nullptr;
+    BaseOutputStream* waiting = waitingStream.exchange(nullptr, std::memory_order_acquire);
+    if (waiting) waiting->AddRef();
+    return waiting;
+}
+
+void BaseOutputStream::destroy() {
+    // A stream whose body someone still holds would need a new writer:
+    // deleting it costs no more.
+    if (emptyInPlace()) {
+        BaseOutputStream* none = nullptr;
+        if (waitingStream.compare_exchange_strong(none, this, std::memory_order_release, std::memory_order_relaxed))
+            return;
+    }
+    delete this;
+}
 
 int32_t BaseOutputStream::QueryInterface(const char* iid, void** out) {
     return answerQuery(iid, out, {{IID_IOutputStream, static_cast<IOutputStream*>(this)}}, BASE_OUTPUT_STREAM_UNIT);
@@ -155,21 +180,23 @@ int32_t BaseOutputStream::writeBytes(const void* data, uint32_t size, int32_t) {
     });
 }
 
+bool BaseOutputStream::emptyInPlace() {
+    const ACE_Message_Block* first = writer_->begin();
+    // Someone holds the body: ACE's reset would write the next body over its octets.
+    if (first->data_block()->reference_count() > 1) return false;
+    writer_->reset();
+    // The first block is written again: its old octets must not show
+    // through as padding.
+    std::memset(first->base(), 0, first->size());
+    headerWritten_ = false;
+    return true;
+}
+
 int32_t BaseOutputStream::reset() {
     return runBoundary(BASE_OUTPUT_STREAM_UNIT, __LINE__, [&]() -> int32_t {
         ApiTraceScope trace("BaseOutputStream::reset", baseOutputStreamLogger(), this);
-        const ACE_Message_Block* first = writer_->begin();
-        if (first->data_block()->reference_count() > 1) {
-            // Someone holds the body: ACE's reset would write the next body
-            // over its octets, so the next body gets blocks of its own.
-            startEmpty();
-            return 0;
-        }
-        writer_->reset();
-        // The first block is written again: its old octets must not show
-        // through as padding.
-        std::memset(first->base(), 0, first->size());
-        headerWritten_ = false;
+        // A held body keeps its blocks; the next body gets blocks of its own.
+        if (!emptyInPlace()) startEmpty();
         return 0;
     });
 }

@@ -8,29 +8,35 @@ namespace kelo {
 
 namespace {
 const char STREAM_ALLOCATION_UNIT[] = "KeloInternalUtils";
+}  // namespace
 
-template <class Stream, class Interface>
-int32_t allocate(Interface** out, const char* iid, const char* nullText, const char* createText) {
+int32_t ikeloAllocateInputStream(IInputStream** out) {
     return runBoundary(STREAM_ALLOCATION_UNIT, __LINE__, [&]() -> int32_t {
-        if (!out) raise(KELO_E_NULL_ARGUMENT, nullText, STREAM_ALLOCATION_UNIT, __LINE__);
+        if (!out) raise(KELO_E_NULL_ARGUMENT, "ikeloAllocateInputStream.stream", STREAM_ALLOCATION_UNIT, __LINE__);
         *out = nullptr;
-        Interface* made = nullptr;
-        int32_t result = CreateInstance<Stream>(iid, reinterpret_cast<void**>(&made));
-        if (result < 0) raiseLastOr(result, createText, STREAM_ALLOCATION_UNIT, __LINE__);
+        IInputStream* made = nullptr;
+        const int32_t result = CreateInstance<BaseInputStream>(IID_IInputStream, reinterpret_cast<void**>(&made));
+        if (result < 0) raiseLastOr(result, "Create.Instance.Stream", STREAM_ALLOCATION_UNIT, __LINE__);
         *out = made;
         return 0;
     });
 }
-}  // namespace
-
-int32_t ikeloAllocateInputStream(IInputStream** out) {
-    return allocate<BaseInputStream>(out, IID_IInputStream, "ikeloAllocateInputStream.stream",
-                                     "Create.Instance.Stream");
-}
 
 int32_t ikeloAllocateOutputStream(IOutputStream** out) {
-    return allocate<BaseOutputStream>(out, IID_IOutputStream, "ikeloAllocateOutputStream.stream",
-                                      "ikeloAllocateOutputStream.Create.Instance.Stream");
+    return runBoundary(STREAM_ALLOCATION_UNIT, __LINE__, [&]() -> int32_t {
+        if (!out) raise(KELO_E_NULL_ARGUMENT, "ikeloAllocateOutputStream.stream", STREAM_ALLOCATION_UNIT, __LINE__);
+        *out = nullptr;
+        *out = takeOutputStream("ikeloAllocateOutputStream.Create.Instance.Stream", STREAM_ALLOCATION_UNIT);
+        return 0;
+    });
+}
+
+BaseOutputStream* takeOutputStream(const char* createText, const char* unit) {
+    if (BaseOutputStream* waiting = BaseOutputStream::takeWaiting()) return waiting;
+    IOutputStream* made = nullptr;
+    const int32_t result = CreateInstance<BaseOutputStream>(IID_IOutputStream, reinterpret_cast<void**>(&made));
+    if (result < 0) raiseLastOr(result, createText, unit, __LINE__);
+    return static_cast<BaseOutputStream*>(made);
 }
 
 }  // namespace kelo

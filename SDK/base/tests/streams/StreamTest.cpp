@@ -2,6 +2,7 @@
 #include "testing/ByteText.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/streams/StreamAllocation.h"
 #include "SDK/base/streams/StreamItemTypes.h"
 #include "SDK/base/tests/support/StreamTestSupport.h"
 
@@ -23,13 +24,16 @@ const char WORKED_EXAMPLE[] =
     "01 01 00 00 2A 00 00 00 0B 00 00 00 03 00 00 00 0C 00 00 00 03 00 00 00 61 62 63 07 01 0F 00 00 05 00 00 00 00 00 "
     "00 00";
 
-void writeString(OutputStream& out, const char* text) {
+// Into a test stream or any stream held through its interface.
+template <class Stream>
+void writeString(Stream& out, const char* text) {
     uint32_t length = text ? static_cast<uint32_t>(std::strlen(text)) : KELO_NULL_LENGTH;
     ASSERT_EQ(0, out->write(&length, KELO_STRING_LEN, 0));
     if (text && length) { ASSERT_EQ(0, out->write(text, KELO_STRING_CHARS, 0)); }
 }
 
-void writeWorkedExample(OutputStream& out) {
+template <class Stream>
+void writeWorkedExample(Stream& out) {
     int32_t number = 42;
     ASSERT_EQ(0, out->write(&number, KELO_INT32, 0));
     writeString(out, "abc");
@@ -290,6 +294,38 @@ TEST_F(StreamTest, HandedOutBodyStaysAsItWas) {
     for (int i = 0; i < 300; ++i) ASSERT_EQ(0, out->write(&more, KELO_INT32, 0));
     EXPECT_EQ(hexOf(octets(WORKED_EXAMPLE)), hexOf(testing_util::bytesOf(held)));
     held->release();
+}
+
+// A released stream is kept and handed out again: it must start as a new
+// one, and a body someone still holds must keep its octets.
+TEST_F(StreamTest, AStreamHandedOutAgainStartsEmptyAndLeavesAHeldBodyAlone) {
+    for (const bool holdBody : {false, true}) {
+        SCOPED_TRACE(holdBody ? "body held" : "body let go");
+        ACE_Message_Block* held = nullptr;
+        {
+            InterfaceSmartPtr<IOutputStream> first;
+            ASSERT_EQ(0, ikeloAllocateOutputStream(&first));
+            // Octets that are not zero where the next body has padding.
+            for (int i = 0; i < 100; ++i) {
+                uint64_t all = ~uint64_t(0);
+                ASSERT_EQ(0, first->write(&all, KELO_UINT64, 0));
+            }
+            if (holdBody) held = static_cast<BaseOutputStream*>(first.get())->getMessageBlock()->duplicate();
+        }
+        const std::string heldBefore = held ? testing_util::bytesOf(held) : "";
+        InterfaceSmartPtr<IOutputStream> next;
+        ASSERT_EQ(0, ikeloAllocateOutputStream(&next));
+        uint32_t size = 1;
+        ASSERT_EQ(0, next->getSize(&size));
+        EXPECT_EQ(0u, size);
+        writeWorkedExample(next);
+        EXPECT_EQ(hexOf(octets(WORKED_EXAMPLE)),
+                  hexOf(testing_util::bytesOf(static_cast<BaseOutputStream*>(next.get())->getMessageBlock())));
+        if (held) {
+            EXPECT_EQ(hexOf(heldBefore), hexOf(testing_util::bytesOf(held)));
+            held->release();
+        }
+    }
 }
 
 TEST_F(StreamTest, ValueCrossingIntoAChainedBlockKeepsItsAlignment) {

@@ -35,6 +35,10 @@ const T& valueAt(const void* value) {
 // cost more than the rest of the stream's work. Never destroyed: a stream
 // still waiting at exit goes with the process.
 std::atomic<BaseOutputStream*> waitingStream{nullptr};
+
+// The largest body a stream keeps room for in its first block, so that a
+// stream waiting for reuse holds at most this much.
+constexpr size_t GATHERED_BODY_LIMIT = 64 * 1024;
 }  // namespace
 
 BaseOutputStream::BaseOutputStream() { startEmpty(); }
@@ -184,10 +188,17 @@ bool BaseOutputStream::emptyInPlace() {
     const ACE_Message_Block* first = writer_->begin();
     // Someone holds the body: ACE's reset would write the next body over its octets.
     if (first->data_block()->reference_count() > 1) return false;
+    // A body that outgrew the first block, up to a bound, is gathered into
+    // it: the next body of its size then needs no block beside it, where
+    // ACE's reset would let the grown blocks go for it to make again.
+    if (first->cont() && writer_->total_length() <= GATHERED_BODY_LIMIT) writer_->consolidate();
+    // Only the octets written before can be other than zero: the buffer
+    // allocator gives zero-filled blocks.
+    const size_t written = static_cast<size_t>(first->wr_ptr() - first->base());
     writer_->reset();
     // The first block is written again: its old octets must not show
     // through as padding.
-    std::memset(first->base(), 0, first->size());
+    std::memset(first->base(), 0, written);
     headerWritten_ = false;
     return true;
 }

@@ -43,6 +43,16 @@ void writeWorkedExample(Stream& out) {
     ASSERT_EQ(0, out->write(&five, KELO_UINT64, 0));
 }
 
+// A body of several blocks without a zero octet: where the next body has
+// padding, octets left from it would show.
+template <class Stream>
+void writeUnpaddedOctets(Stream& out) {
+    for (int i = 0; i < 2000; ++i) {
+        uint8_t all = 0xFF;
+        ASSERT_EQ(0, out->write(&all, KELO_CHAR, 0));
+    }
+}
+
 class StreamTest : public ::testing::Test {
 protected:
     void SetUp() override { kelo_test::takeLastException(); }
@@ -284,6 +294,26 @@ TEST_F(StreamTest, ResetStartsAnEqualBodyWithItsOwnFlag) {
     EXPECT_EQ(hexOf(octets(WORKED_EXAMPLE)), hexOf(out.body()));
 }
 
+// A body that outgrew its first block leaves octets that are not zero
+// further in; the next body's padding there must still be zeros.
+TEST_F(StreamTest, ResetAfterAChainedBodyWritesTheOctetsOfANewStream) {
+    auto writePadded = [](OutputStream& out) {
+        for (int i = 0; i < 300; ++i) {
+            uint8_t yes = 1;
+            uint64_t value = static_cast<uint64_t>(i);
+            ASSERT_EQ(0, out->write(&yes, KELO_BOOL, 0));
+            ASSERT_EQ(0, out->write(&value, KELO_UINT64, 0));
+        }
+    };
+    OutputStream reused;
+    writeUnpaddedOctets(reused);
+    ASSERT_EQ(0, reused->reset());
+    writePadded(reused);
+    OutputStream fresh;
+    writePadded(fresh);
+    EXPECT_EQ(hexOf(fresh.body()), hexOf(reused.body()));
+}
+
 TEST_F(StreamTest, HandedOutBodyStaysAsItWas) {
     OutputStream out;
     writeWorkedExample(out);
@@ -305,11 +335,7 @@ TEST_F(StreamTest, AStreamHandedOutAgainStartsEmptyAndLeavesAHeldBodyAlone) {
         {
             InterfaceSmartPtr<IOutputStream> first;
             ASSERT_EQ(0, ikeloAllocateOutputStream(&first));
-            // Octets that are not zero where the next body has padding.
-            for (int i = 0; i < 100; ++i) {
-                uint64_t all = ~uint64_t(0);
-                ASSERT_EQ(0, first->write(&all, KELO_UINT64, 0));
-            }
+            writeUnpaddedOctets(first);
             if (holdBody) held = static_cast<BaseOutputStream*>(first.get())->getMessageBlock()->duplicate();
         }
         const std::string heldBefore = held ? testing_util::bytesOf(held) : "";

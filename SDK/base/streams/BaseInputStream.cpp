@@ -7,6 +7,7 @@
 
 #include <ace/Message_Block.h>
 
+#include <optional>
 #include <string>
 
 namespace kelo {
@@ -27,6 +28,19 @@ void baseInputStreamCheck(bool read, const char* inlineText, long line) {
     if (!read) fail(KELO_E_STREAM_READ, vor::ArgList(), inlineText, line);
 }
 }  // namespace
+
+// The trace of a step of a traced method, under the same logger: opened
+// only when the method's own trace is, which spares every item read a
+// look-up of the logger and its level for each step.
+class BaseInputStream::StepTrace {
+public:
+    StepTrace(const char* step, const ApiTraceScope& method, const void* object) {
+        if (method.active()) scope_.emplace(step, baseInputStreamLogger(), object);
+    }
+
+private:
+    std::optional<ApiTraceScope> scope_;
+};
 
 BaseInputStream::BaseInputStream() = default;
 
@@ -60,14 +74,14 @@ void BaseInputStream::readHeader() {
     reader_->setLittleEndian(order != 0);
 }
 
-void BaseInputStream::internalCheckForValidCDR(const char* tag) {
-    ApiTraceScope trace("BaseInputStream::internalCheckForValidCDR", baseInputStreamLogger(), this);
+void BaseInputStream::internalCheckForValidCDR(const char* tag, const ApiTraceScope& method) {
+    StepTrace trace("BaseInputStream::internalCheckForValidCDR", method, this);
     if (!reader_) fail(KELO_E_STREAM_EMPTY, vor::ArgList{ACE_CString(tag)}, "cannot read from empty input stream",
                        __LINE__);
 }
 
-void BaseInputStream::validateNextType(int32_t type) {
-    ApiTraceScope trace("BaseInputStream::validateNextType", baseInputStreamLogger(), this);
+void BaseInputStream::validateNextType(int32_t type, const ApiTraceScope& method) {
+    StepTrace trace("BaseInputStream::validateNextType", method, this);
     if (reader_->remaining() == 0)
         fail(KELO_E_STREAM_NO_MORE, vor::ArgList{text(itemTypeName(type))},
              "InputStream.checkIfCanReadMore - no more data available in stream", __LINE__);
@@ -78,8 +92,8 @@ void BaseInputStream::validateNextType(int32_t type) {
              "InputStream.data type mismatch", __LINE__);
 }
 
-uint32_t BaseInputStream::validateNextBytesSize(uint32_t size) {
-    ApiTraceScope trace("BaseInputStream::validateNextBytesSize", baseInputStreamLogger(), this);
+uint32_t BaseInputStream::validateNextBytesSize(uint32_t size, const ApiTraceScope& method) {
+    StepTrace trace("BaseInputStream::validateNextBytesSize", method, this);
     uint32_t count = 0;
     baseInputStreamCheck(reader_->readUInt32(count), "InputStream.validateNextSize.read_ulong", __LINE__);
     if (count != size)
@@ -93,10 +107,10 @@ int32_t BaseInputStream::read(void* value, int32_t type, int32_t) {
         ApiTraceScope trace("BaseInputStream::read", baseInputStreamLogger(), this);
         if (!value) raise(KELO_E_NULL_ARGUMENT, "value", BASE_INPUT_STREAM_UNIT, __LINE__);
         ikeloNormalizeType(type);
-        internalCheckForValidCDR("read(...)");
+        internalCheckForValidCDR("read(...)", trace);
         const bool lengthBefore = haveStringLength_;
         haveStringLength_ = false;
-        validateNextType(type);
+        validateNextType(type, trace);
         haveStringLength_ = lengthBefore && type == KELO_STRING_CHARS;
         readValue(value, type);
         return 0;
@@ -175,10 +189,10 @@ int32_t BaseInputStream::readBytes(void* buffer, uint32_t size, int32_t) {
     return runBoundary(BASE_INPUT_STREAM_UNIT, __LINE__, [&]() -> int32_t {
         ApiTraceScope trace("BaseInputStream::readBytes", baseInputStreamLogger(), this);
         if (!buffer && size) raise(KELO_E_NULL_ARGUMENT, "buffer", BASE_INPUT_STREAM_UNIT, __LINE__);
-        internalCheckForValidCDR("readBytes(...)");
+        internalCheckForValidCDR("readBytes(...)", trace);
         haveStringLength_ = false;
-        validateNextType(KELO_BYTES);
-        validateNextBytesSize(size);
+        validateNextType(KELO_BYTES, trace);
+        validateNextBytesSize(size, trace);
         baseInputStreamCheck(reader_->readOctets(buffer, size), "InputStream.readBytes", __LINE__);
         return 0;
     });

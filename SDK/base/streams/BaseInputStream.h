@@ -12,6 +12,8 @@ class ACE_Message_Block;
 
 namespace kelo {
 
+class ApiTraceScope;
+
 // An input stream, made through CreateInstance<BaseInputStream>; it answers
 // for IObjectUnknown and IInputStream. It reads a body in place over the
 // block it holds (counted, never copied), in the byte order its first octet
@@ -40,9 +42,11 @@ protected:
 private:
     void freeCDR();
     void readHeader();
-    void internalCheckForValidCDR(const char* tag);
-    void validateNextType(int32_t type);
-    uint32_t validateNextBytesSize(uint32_t size);
+    class StepTrace;
+    // Steps of read and readBytes, traced as steps of the method's trace.
+    void internalCheckForValidCDR(const char* tag, const ApiTraceScope& method);
+    void validateNextType(int32_t type, const ApiTraceScope& method);
+    uint32_t validateNextBytesSize(uint32_t size, const ApiTraceScope& method);
     void readValue(void* value, int32_t type);
     void readCharacters(char* buffer);
 

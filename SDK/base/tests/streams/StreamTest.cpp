@@ -1,5 +1,6 @@
 #include "SDK/base/tests/support/ApiTestSupport.h"
 #include "testing/ByteText.h"
+#include "testing/LogCollector.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/KeloErrors.h"
 #include "SDK/base/streams/StreamAllocation.h"
@@ -241,6 +242,50 @@ TEST_F(StreamTest, ReadFailuresTable) {
     }
     // Nothing was copied into the caller's buffer by the refused characters items.
     EXPECT_EQ(std::string(8, 'g'), std::string(guard, 8));
+}
+
+// With its logger enabled, a read traces its steps inside its own lines,
+// and the steps a failure leaves say so.
+TEST_F(StreamTest, EnabledTraceShowsEachReadsStepsInOrder) {
+    // 42, then a byte item of "ab".
+    InputStream in(octets("01 01 00 00 2A 00 00 00 0A 00 00 00 02 00 00 00 61 62"));
+    testing_util::LogCollector log("api.base.BaseInputStream");
+    int32_t number = 0;
+    ASSERT_EQ(0, in->read(&number, KELO_INT32, 0));
+    char bytes[2];
+    ASSERT_EQ(0, in->readBytes(bytes, 2, 0));
+    EXPECT_EQ(KELO_E_STREAM_NO_MORE, in->read(&number, KELO_INT32, 0));
+    kelo_test::takeLastException();
+    std::vector<std::string> steps;
+    for (const auto& line : log.lines()) {
+        const size_t open = line.message.find("(this:");
+        const size_t mark = line.message.find(" [");
+        if (open != std::string::npos && mark != std::string::npos)
+            steps.push_back(line.message.substr(0, open) + line.message.substr(mark));
+    }
+    const std::vector<std::string> expected = {
+        "BaseInputStream::read [Entered]",
+        "BaseInputStream::internalCheckForValidCDR [Entered]",
+        "BaseInputStream::internalCheckForValidCDR [Leaving]",
+        "BaseInputStream::validateNextType [Entered]",
+        "BaseInputStream::validateNextType [Leaving]",
+        "BaseInputStream::read [Leaving]",
+        "BaseInputStream::readBytes [Entered]",
+        "BaseInputStream::internalCheckForValidCDR [Entered]",
+        "BaseInputStream::internalCheckForValidCDR [Leaving]",
+        "BaseInputStream::validateNextType [Entered]",
+        "BaseInputStream::validateNextType [Leaving]",
+        "BaseInputStream::validateNextBytesSize [Entered]",
+        "BaseInputStream::validateNextBytesSize [Leaving]",
+        "BaseInputStream::readBytes [Leaving]",
+        "BaseInputStream::read [Entered]",
+        "BaseInputStream::internalCheckForValidCDR [Entered]",
+        "BaseInputStream::internalCheckForValidCDR [Leaving]",
+        "BaseInputStream::validateNextType [Entered]",
+        "BaseInputStream::validateNextType [Leaving - before end reached]",
+        "BaseInputStream::read [Leaving - before end reached]",
+    };
+    EXPECT_EQ(expected, steps);
 }
 
 TEST_F(StreamTest, FailedReadLeavesTheNextReadAtTheValuesPadding) {

@@ -3,6 +3,7 @@
 #include "SDK/base/core/ApiTraceScope.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/streams/StreamItemTypes.h"
+#include "SDK/base/streams/WaitingStream.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
@@ -18,6 +19,8 @@ const char* const BASE_INPUT_STREAM_UNIT = BaseInputStream::SOURCE_NAME;
 VOR_LOGGER_REF(baseInputStreamLogger, "api.base.BaseInputStream")
 
 ACE_CString text(const std::string& value) { return ACE_CString(value.c_str()); }
+
+WaitingStream<BaseInputStream> waitingInputStream;
 
 // Logged, then raised with the catalogue text of the code or the inline text.
 [[noreturn]] void fail(int32_t code, const vor::ArgList& arguments, const char* inlineText, long line) {
@@ -45,6 +48,14 @@ private:
 BaseInputStream::BaseInputStream() = default;
 
 BaseInputStream::~BaseInputStream() { freeCDR(); }
+
+BaseInputStream* BaseInputStream::takeWaiting() { return waitingInputStream.take(); }
+
+void BaseInputStream::destroy() {
+    // Nothing of the last body stays while the stream waits.
+    freeCDR();
+    if (!waitingInputStream.offer(this)) delete this;
+}
 
 int32_t BaseInputStream::QueryInterface(const char* iid, void** out) {
     return answerQuery(iid, out, {{IID_IInputStream, static_cast<IInputStream*>(this)}}, BASE_INPUT_STREAM_UNIT);

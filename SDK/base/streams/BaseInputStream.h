@@ -18,7 +18,8 @@ class ApiTraceScope;
 // for IObjectUnknown and IInputStream. It reads a body in place over the
 // block it holds (counted, never copied), in the byte order its first octet
 // names, aligning by offset within the body. Empty until setMessageBlock.
-// Used by one thread at a time.
+// Used by one thread at a time. The release of its last reference empties
+// it and keeps it to be handed out again by takeWaiting.
 class BaseInputStream : public BaseObjectRoot, public IInputStream {
 public:
     static constexpr const char* SOURCE_NAME = "KeloBaseInputStream";
@@ -36,8 +37,13 @@ public:
     // stream empty. Raises its failures.
     void setMessageBlock(ACE_Message_Block* block);
 
+    // An emptied stream kept for reuse, counted once for the caller, or
+    // null when none waits.
+    static BaseInputStream* takeWaiting();
+
 protected:
     ~BaseInputStream() override;
+    void destroy() override;
 
 private:
     void freeCDR();

@@ -4,12 +4,12 @@
 #include "SDK/base/core/ApiTraceScope.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/streams/StreamItemTypes.h"
+#include "SDK/base/streams/WaitingStream.h"
 #include "common/memory/ZeroFilledAllocator.h"
 #include "base/VorLogger.h"
 
 #include <ace/CDR_Stream.h>
 
-#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -30,11 +30,7 @@ const T& valueAt(const void* value) {
     return *static_cast<const T*>(value);
 }
 
-// One emptied stream waits to be handed out again: a service makes a stream
-// for every task's output, and building and freeing its writer and blocks
-// cost more than the rest of the stream's work. Never destroyed: a stream
-// still waiting at exit goes with the process.
-std::atomic<BaseOutputStream*> waitingStream{nullptr};
+WaitingStream<BaseOutputStream> waitingOutputStream;
 
 // The largest body a stream keeps room for in its first block, so that a
 // stream waiting for reuse holds at most this much.
@@ -45,22 +41,12 @@ BaseOutputStream::BaseOutputStream() { startEmpty(); }
 
 BaseOutputStream::~BaseOutputStream() = default;
 
-BaseOutputStream* BaseOutputStream::takeWaiting() {
-    if (!waitingStream.load(std::memory_order_relaxed)) return nullptr;
-    BaseOutputStream* waiting = waitingStream.exchange(nullptr, std::memory_order_acquire);
-    if (waiting) waiting->AddRef();
-    return waiting;
-}
+BaseOutputStream* BaseOutputStream::takeWaiting() { return waitingOutputStream.take(); }
 
 void BaseOutputStream::destroy() {
     // A stream whose body someone still holds would need a new writer:
     // deleting it costs no more.
-    if (emptyInPlace()) {
-        BaseOutputStream* none = nullptr;
-        if (waitingStream.compare_exchange_strong(none, this, std::memory_order_release, std::memory_order_relaxed))
-            return;
-    }
-    delete this;
+    if (!emptyInPlace() || !waitingOutputStream.offer(this)) delete this;
 }
 
 int32_t BaseOutputStream::QueryInterface(const char* iid, void** out) {

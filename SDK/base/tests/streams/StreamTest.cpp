@@ -469,6 +469,29 @@ TEST_F(StreamTest, InputResetRewindsAndSetMessageBlockEmpties) {
     EXPECT_EQ(0u, never.size());
 }
 
+// A released input stream is kept and handed out again: it must let its
+// body go at once and start empty.
+TEST_F(StreamTest, AnInputStreamHandedOutAgainHasLetItsBodyGo) {
+    ACE_Message_Block* body = kelo_test::blockOf(octets("01 0B 00 00 03 00 00 00 0C 00 00 00 03 00 00 00 61 62 63"));
+    {
+        InterfaceSmartPtr<IInputStream> first;
+        ASSERT_EQ(0, ikeloAllocateInputStream(&first));
+        static_cast<BaseInputStream*>(first.get())->setMessageBlock(body);
+        uint32_t length = 0;
+        ASSERT_EQ(0, first->read(&length, KELO_STRING_LEN, 0));
+    }
+    EXPECT_EQ(1, body->data_block()->reference_count());
+    InterfaceSmartPtr<IInputStream> next;
+    ASSERT_EQ(0, ikeloAllocateInputStream(&next));
+    uint32_t size = 1;
+    ASSERT_EQ(0, next->getSize(&size));
+    EXPECT_EQ(0u, size);
+    int32_t number = 0;
+    EXPECT_EQ(KELO_E_STREAM_EMPTY, next->read(&number, KELO_INT32, 0));
+    kelo_test::takeLastException();
+    body->release();
+}
+
 TEST_F(StreamTest, EachStreamAnswersForItsOwnInterfaceOnly) {
     OutputStream out;
     void* found = reinterpret_cast<void*>(1);

@@ -61,8 +61,7 @@ void BaseOutputStream::startEmpty() {
     headerWritten_ = false;
 }
 
-void BaseOutputStream::writeHeader() {
-    if (headerWritten_) return;
+void BaseOutputStream::startBody() {
     baseOutputStreamCheck(writer_->write_boolean(true), "outputStream.write.header", __LINE__);
     headerWritten_ = true;
 }

@@ -45,7 +45,12 @@ protected:
     void destroy() override;
 
 private:
-    void writeHeader();
+    // Checked inline: every item written comes through it.
+    void writeHeader() {
+        if (!headerWritten_) startBody();
+    }
+    // Writes the byte-order octet that starts a body.
+    void startBody();
     void startEmpty();
     // Empties the writer over its own first block; false, changing nothing,
     // while someone else holds that block.

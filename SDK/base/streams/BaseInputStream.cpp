@@ -34,11 +34,12 @@ void baseInputStreamCheck(bool read, const char* inlineText, long line) {
 
 // The trace of a step of a traced method, under the same logger: opened
 // only when the method's own trace is, which spares every item read a
-// look-up of the logger and its level for each step.
+// look-up of the logger and its level for each step. Without a method it
+// is a trace of its own.
 class BaseInputStream::StepTrace {
 public:
-    StepTrace(const char* step, const ApiTraceScope& method, const void* object) {
-        if (method.active()) scope_.emplace(step, baseInputStreamLogger(), object);
+    StepTrace(const char* step, const ApiTraceScope* method, const void* object) {
+        if (!method || method->active()) scope_.emplace(step, baseInputStreamLogger(), object);
     }
 
 private:
@@ -61,8 +62,8 @@ int32_t BaseInputStream::QueryInterface(const char* iid, void** out) {
     return answerQuery(iid, out, {{IID_IInputStream, static_cast<IInputStream*>(this)}}, BASE_INPUT_STREAM_UNIT);
 }
 
-void BaseInputStream::freeCDR() {
-    ApiTraceScope trace("BaseInputStream::freeCDR", baseInputStreamLogger(), this);
+void BaseInputStream::freeCDR(const ApiTraceScope* method) {
+    StepTrace trace("BaseInputStream::freeCDR", method, this);
     reader_.reset();
     if (block_) block_->release();
     block_ = nullptr;
@@ -71,28 +72,28 @@ void BaseInputStream::freeCDR() {
 
 void BaseInputStream::setMessageBlock(ACE_Message_Block* block) {
     ApiTraceScope trace("BaseInputStream::setMessageBlock", baseInputStreamLogger(), this);
-    freeCDR();
+    freeCDR(&trace);
     if (!block || block->length() == 0) return;
     block_ = block->duplicate();
     reader_.emplace(block_->rd_ptr(), block_->length());
-    readHeader();
+    readHeader(trace);
 }
 
-void BaseInputStream::readHeader() {
-    ApiTraceScope trace("BaseInputStream::readHeader", baseInputStreamLogger(), this);
+void BaseInputStream::readHeader(const ApiTraceScope& method) {
+    StepTrace trace("BaseInputStream::readHeader", &method, this);
     uint8_t order = 0;
     reader_->readOctet(order);
     reader_->setLittleEndian(order != 0);
 }
 
 void BaseInputStream::internalCheckForValidCDR(const char* tag, const ApiTraceScope& method) {
-    StepTrace trace("BaseInputStream::internalCheckForValidCDR", method, this);
+    StepTrace trace("BaseInputStream::internalCheckForValidCDR", &method, this);
     if (!reader_) fail(KELO_E_STREAM_EMPTY, vor::ArgList{ACE_CString(tag)}, "cannot read from empty input stream",
                        __LINE__);
 }
 
 void BaseInputStream::validateNextType(int32_t type, const ApiTraceScope& method) {
-    StepTrace trace("BaseInputStream::validateNextType", method, this);
+    StepTrace trace("BaseInputStream::validateNextType", &method, this);
     if (reader_->remaining() == 0)
         fail(KELO_E_STREAM_NO_MORE, vor::ArgList{text(itemTypeName(type))},
              "InputStream.checkIfCanReadMore - no more data available in stream", __LINE__);
@@ -104,7 +105,7 @@ void BaseInputStream::validateNextType(int32_t type, const ApiTraceScope& method
 }
 
 uint32_t BaseInputStream::validateNextBytesSize(uint32_t size, const ApiTraceScope& method) {
-    StepTrace trace("BaseInputStream::validateNextBytesSize", method, this);
+    StepTrace trace("BaseInputStream::validateNextBytesSize", &method, this);
     uint32_t count = 0;
     baseInputStreamCheck(reader_->readUInt32(count), "InputStream.validateNextSize.read_ulong", __LINE__);
     if (count != size)

@@ -46,10 +46,11 @@ protected:
     void destroy() override;
 
 private:
-    void freeCDR();
-    void readHeader();
     class StepTrace;
-    // Steps of read and readBytes, traced as steps of the method's trace.
+    // Lets the body go; a step of the method's trace when one is given.
+    void freeCDR(const ApiTraceScope* method = nullptr);
+    // Steps of setMessageBlock, read and readBytes, traced as steps of the method's trace.
+    void readHeader(const ApiTraceScope& method);
     void internalCheckForValidCDR(const char* tag, const ApiTraceScope& method);
     void validateNextType(int32_t type, const ApiTraceScope& method);
     uint32_t validateNextBytesSize(uint32_t size, const ApiTraceScope& method);

@@ -244,12 +244,12 @@ TEST_F(StreamTest, ReadFailuresTable) {
     EXPECT_EQ(std::string(8, 'g'), std::string(guard, 8));
 }
 
-// With its logger enabled, a read traces its steps inside its own lines,
-// and the steps a failure leaves say so.
-TEST_F(StreamTest, EnabledTraceShowsEachReadsStepsInOrder) {
+// With its logger enabled, a body's loading and each read trace their
+// steps inside their own lines, and the steps a failure leaves say so.
+TEST_F(StreamTest, EnabledTraceShowsEachStepInOrder) {
+    testing_util::LogCollector log("api.base.BaseInputStream");
     // 42, then a byte item of "ab".
     InputStream in(octets("01 01 00 00 2A 00 00 00 0A 00 00 00 02 00 00 00 61 62"));
-    testing_util::LogCollector log("api.base.BaseInputStream");
     int32_t number = 0;
     ASSERT_EQ(0, in->read(&number, KELO_INT32, 0));
     char bytes[2];
@@ -264,6 +264,12 @@ TEST_F(StreamTest, EnabledTraceShowsEachReadsStepsInOrder) {
             steps.push_back(line.message.substr(0, open) + line.message.substr(mark));
     }
     const std::vector<std::string> expected = {
+        "BaseInputStream::setMessageBlock [Entered]",
+        "BaseInputStream::freeCDR [Entered]",
+        "BaseInputStream::freeCDR [Leaving]",
+        "BaseInputStream::readHeader [Entered]",
+        "BaseInputStream::readHeader [Leaving]",
+        "BaseInputStream::setMessageBlock [Leaving]",
         "BaseInputStream::read [Entered]",
         "BaseInputStream::internalCheckForValidCDR [Entered]",
         "BaseInputStream::internalCheckForValidCDR [Leaving]",

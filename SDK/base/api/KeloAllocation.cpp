@@ -43,6 +43,7 @@ int32_t allocate(KeloObjectUnknown** out, const char* iid, const char* nullText,
         return 0;
     });
 }
+
 // An empty stream, reused or new, as IObjectUnknown: its one reference,
 // the taker's, becomes the caller's.
 template <class Take>

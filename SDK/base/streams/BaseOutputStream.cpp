@@ -44,8 +44,8 @@ BaseOutputStream::~BaseOutputStream() = default;
 BaseOutputStream* BaseOutputStream::takeWaiting() { return waitingOutputStream.take(); }
 
 void BaseOutputStream::destroy() {
-    // A stream whose body someone still holds would need a new writer:
-    // deleting it costs no more.
+    // A stream whose body someone still holds is deleted, as before: making
+    // it a new writer here showed no clear saving for a client's inputs.
     if (!emptyInPlace() || !waitingOutputStream.offer(this)) delete this;
 }
 

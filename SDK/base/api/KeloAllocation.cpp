@@ -4,6 +4,7 @@
 #include "SDK/base/streams/BaseInputStream.h"
 #include "SDK/base/core/BaseNamedAttributes.h"
 #include "SDK/base/streams/BaseOutputStream.h"
+#include "SDK/base/streams/StreamAllocation.h"
 #include "SDK/base/core/ErrorBoundary.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/KeloErrors.h"
@@ -42,20 +43,32 @@ int32_t allocate(KeloObjectUnknown** out, const char* iid, const char* nullText,
         return 0;
     });
 }
+
+// An empty stream, reused or new, as IObjectUnknown: its one reference,
+// the taker's, becomes the caller's.
+template <class Take>
+int32_t handOutStream(KeloObjectUnknown** out, const char* nullText, Take take) {
+    return runBoundary(KELO_ALLOCATION_UNIT, __LINE__, [&]() -> int32_t {
+        if (!out) raise(KELO_E_NULL_ARGUMENT, nullText, KELO_ALLOCATION_UNIT, __LINE__);
+        *out = nullptr;
+        *out = static_cast<IObjectUnknown*>(take());
+        return 0;
+    });
+}
 }  // namespace
 
 extern "C" {
 
 int32_t keloAllocateInputStream(KeloObjectUnknown** stream) {
-    return allocate<BaseInputStream, IInputStream>(stream, IID_IInputStream, "keloAllocateInputStream.inStream",
-                                                   "keloAllocateInputStream.Create.Instance.newStream",
-                                                   "keloAllocateInputStream.newStream.QI.IObjectUnknown");
+    return handOutStream(stream, "keloAllocateInputStream.inStream", [] {
+        return takeInputStream("keloAllocateInputStream.Create.Instance.newStream", KELO_ALLOCATION_UNIT);
+    });
 }
 
 int32_t keloAllocateOutputStream(KeloObjectUnknown** stream) {
-    return allocate<BaseOutputStream, IOutputStream>(stream, IID_IOutputStream, "keloAllocateOutputStream.outStream",
-                                                     "keloAllocateOutputStream.Create.Instance.newStream",
-                                                     "keloAllocateOutputStream.newStream.QI.IObjectUnknown");
+    return handOutStream(stream, "keloAllocateOutputStream.outStream", [] {
+        return takeOutputStream("keloAllocateOutputStream.Create.Instance.newStream", KELO_ALLOCATION_UNIT);
+    });
 }
 
 int32_t keloAllocateNamedAttributes(KeloObjectUnknown** attributes) {

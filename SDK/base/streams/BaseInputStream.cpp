@@ -3,10 +3,12 @@
 #include "SDK/base/core/ApiTraceScope.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/streams/StreamItemTypes.h"
+#include "SDK/base/streams/WaitingStream.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
+#include <optional>
 #include <string>
 
 namespace kelo {
@@ -18,6 +20,8 @@ VOR_LOGGER_REF(baseInputStreamLogger, "api.base.BaseInputStream")
 
 ACE_CString text(const std::string& value) { return ACE_CString(value.c_str()); }
 
+WaitingStream<BaseInputStream> waitingInputStream;
+
 // Logged, then raised with the catalogue text of the code or the inline text.
 [[noreturn]] void fail(int32_t code, const vor::ArgList& arguments, const char* inlineText, long line) {
     raiseLogged(baseInputStreamLogger(), code, catalogueText(messageIdOf(code), arguments, inlineText), BASE_INPUT_STREAM_UNIT, line);
@@ -28,16 +32,38 @@ void baseInputStreamCheck(bool read, const char* inlineText, long line) {
 }
 }  // namespace
 
+// The trace of a step of a traced method, under the same logger: opened
+// only when the method's own trace is, which spares every item read a
+// look-up of the logger and its level for each step. Without a method it
+// is a trace of its own.
+class BaseInputStream::StepTrace {
+public:
+    StepTrace(const char* step, const ApiTraceScope* method, const void* object) {
+        if (!method || method->active()) scope_.emplace(step, baseInputStreamLogger(), object);
+    }
+
+private:
+    std::optional<ApiTraceScope> scope_;
+};
+
 BaseInputStream::BaseInputStream() = default;
 
 BaseInputStream::~BaseInputStream() { freeCDR(); }
+
+BaseInputStream* BaseInputStream::takeWaiting() { return waitingInputStream.take(); }
+
+void BaseInputStream::destroy() {
+    // Nothing of the last body stays while the stream waits.
+    freeCDR();
+    if (!waitingInputStream.offer(this)) delete this;
+}
 
 int32_t BaseInputStream::QueryInterface(const char* iid, void** out) {
     return answerQuery(iid, out, {{IID_IInputStream, static_cast<IInputStream*>(this)}}, BASE_INPUT_STREAM_UNIT);
 }
 
-void BaseInputStream::freeCDR() {
-    ApiTraceScope trace("BaseInputStream::freeCDR", baseInputStreamLogger(), this);
+void BaseInputStream::freeCDR(const ApiTraceScope* method) {
+    StepTrace trace("BaseInputStream::freeCDR", method, this);
     reader_.reset();
     if (block_) block_->release();
     block_ = nullptr;
@@ -46,28 +72,28 @@ void BaseInputStream::freeCDR() {
 
 void BaseInputStream::setMessageBlock(ACE_Message_Block* block) {
     ApiTraceScope trace("BaseInputStream::setMessageBlock", baseInputStreamLogger(), this);
-    freeCDR();
+    freeCDR(&trace);
     if (!block || block->length() == 0) return;
     block_ = block->duplicate();
     reader_.emplace(block_->rd_ptr(), block_->length());
-    readHeader();
+    readHeader(trace);
 }
 
-void BaseInputStream::readHeader() {
-    ApiTraceScope trace("BaseInputStream::readHeader", baseInputStreamLogger(), this);
+void BaseInputStream::readHeader(const ApiTraceScope& method) {
+    StepTrace trace("BaseInputStream::readHeader", &method, this);
     uint8_t order = 0;
     reader_->readOctet(order);
     reader_->setLittleEndian(order != 0);
 }
 
-void BaseInputStream::internalCheckForValidCDR(const char* tag) {
-    ApiTraceScope trace("BaseInputStream::internalCheckForValidCDR", baseInputStreamLogger(), this);
+void BaseInputStream::internalCheckForValidCDR(const char* tag, const ApiTraceScope& method) {
+    StepTrace trace("BaseInputStream::internalCheckForValidCDR", &method, this);
     if (!reader_) fail(KELO_E_STREAM_EMPTY, vor::ArgList{ACE_CString(tag)}, "cannot read from empty input stream",
                        __LINE__);
 }
 
-void BaseInputStream::validateNextType(int32_t type) {
-    ApiTraceScope trace("BaseInputStream::validateNextType", baseInputStreamLogger(), this);
+void BaseInputStream::validateNextType(int32_t type, const ApiTraceScope& method) {
+    StepTrace trace("BaseInputStream::validateNextType", &method, this);
     if (reader_->remaining() == 0)
         fail(KELO_E_STREAM_NO_MORE, vor::ArgList{text(itemTypeName(type))},
              "InputStream.checkIfCanReadMore - no more data available in stream", __LINE__);
@@ -78,8 +104,8 @@ void BaseInputStream::validateNextType(int32_t type) {
              "InputStream.data type mismatch", __LINE__);
 }
 
-uint32_t BaseInputStream::validateNextBytesSize(uint32_t size) {
-    ApiTraceScope trace("BaseInputStream::validateNextBytesSize", baseInputStreamLogger(), this);
+uint32_t BaseInputStream::validateNextBytesSize(uint32_t size, const ApiTraceScope& method) {
+    StepTrace trace("BaseInputStream::validateNextBytesSize", &method, this);
     uint32_t count = 0;
     baseInputStreamCheck(reader_->readUInt32(count), "InputStream.validateNextSize.read_ulong", __LINE__);
     if (count != size)
@@ -93,10 +119,10 @@ int32_t BaseInputStream::read(void* value, int32_t type, int32_t) {
         ApiTraceScope trace("BaseInputStream::read", baseInputStreamLogger(), this);
         if (!value) raise(KELO_E_NULL_ARGUMENT, "value", BASE_INPUT_STREAM_UNIT, __LINE__);
         ikeloNormalizeType(type);
-        internalCheckForValidCDR("read(...)");
+        internalCheckForValidCDR("read(...)", trace);
         const bool lengthBefore = haveStringLength_;
         haveStringLength_ = false;
-        validateNextType(type);
+        validateNextType(type, trace);
         haveStringLength_ = lengthBefore && type == KELO_STRING_CHARS;
         readValue(value, type);
         return 0;
@@ -175,10 +201,10 @@ int32_t BaseInputStream::readBytes(void* buffer, uint32_t size, int32_t) {
     return runBoundary(BASE_INPUT_STREAM_UNIT, __LINE__, [&]() -> int32_t {
         ApiTraceScope trace("BaseInputStream::readBytes", baseInputStreamLogger(), this);
         if (!buffer && size) raise(KELO_E_NULL_ARGUMENT, "buffer", BASE_INPUT_STREAM_UNIT, __LINE__);
-        internalCheckForValidCDR("readBytes(...)");
+        internalCheckForValidCDR("readBytes(...)", trace);
         haveStringLength_ = false;
-        validateNextType(KELO_BYTES);
-        validateNextBytesSize(size);
+        validateNextType(KELO_BYTES, trace);
+        validateNextBytesSize(size, trace);
         baseInputStreamCheck(reader_->readOctets(buffer, size), "InputStream.readBytes", __LINE__);
         return 0;
     });

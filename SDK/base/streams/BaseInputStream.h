@@ -12,11 +12,14 @@ class ACE_Message_Block;
 
 namespace kelo {
 
+class ApiTraceScope;
+
 // An input stream, made through CreateInstance<BaseInputStream>; it answers
 // for IObjectUnknown and IInputStream. It reads a body in place over the
 // block it holds (counted, never copied), in the byte order its first octet
 // names, aligning by offset within the body. Empty until setMessageBlock.
-// Used by one thread at a time.
+// Used by one thread at a time. The release of its last reference empties
+// it and keeps it to be handed out again by takeWaiting.
 class BaseInputStream : public BaseObjectRoot, public IInputStream {
 public:
     static constexpr const char* SOURCE_NAME = "KeloBaseInputStream";
@@ -34,15 +37,23 @@ public:
     // stream empty. Raises its failures.
     void setMessageBlock(ACE_Message_Block* block);
 
+    // An emptied stream kept for reuse, counted once for the caller, or
+    // null when none waits.
+    static BaseInputStream* takeWaiting();
+
 protected:
     ~BaseInputStream() override;
+    void destroy() override;
 
 private:
-    void freeCDR();
-    void readHeader();
-    void internalCheckForValidCDR(const char* tag);
-    void validateNextType(int32_t type);
-    uint32_t validateNextBytesSize(uint32_t size);
+    class StepTrace;
+    // Lets the body go; a step of the method's trace when one is given.
+    void freeCDR(const ApiTraceScope* method = nullptr);
+    // Steps of setMessageBlock, read and readBytes, traced as steps of the method's trace.
+    void readHeader(const ApiTraceScope& method);
+    void internalCheckForValidCDR(const char* tag, const ApiTraceScope& method);
+    void validateNextType(int32_t type, const ApiTraceScope& method);
+    uint32_t validateNextBytesSize(uint32_t size, const ApiTraceScope& method);
     void readValue(void* value, int32_t type);
     void readCharacters(char* buffer);
 

@@ -4,6 +4,7 @@
 #include "SDK/base/core/ApiTraceScope.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/streams/StreamItemTypes.h"
+#include "SDK/base/streams/WaitingStream.h"
 #include "common/memory/ZeroFilledAllocator.h"
 #include "base/VorLogger.h"
 
@@ -28,11 +29,25 @@ template <class T>
 const T& valueAt(const void* value) {
     return *static_cast<const T*>(value);
 }
+
+WaitingStream<BaseOutputStream> waitingOutputStream;
+
+// The largest body a stream keeps room for in its first block, so that a
+// stream waiting for reuse holds at most this much.
+constexpr size_t GATHERED_BODY_LIMIT = 64 * 1024;
 }  // namespace
 
 BaseOutputStream::BaseOutputStream() { startEmpty(); }
 
 BaseOutputStream::~BaseOutputStream() = default;
+
+BaseOutputStream* BaseOutputStream::takeWaiting() { return waitingOutputStream.take(); }
+
+void BaseOutputStream::destroy() {
+    // A stream whose body someone still holds is deleted, as before: making
+    // it a new writer here showed no clear saving for a client's inputs.
+    if (!emptyInPlace() || !waitingOutputStream.offer(this)) delete this;
+}
 
 int32_t BaseOutputStream::QueryInterface(const char* iid, void** out) {
     return answerQuery(iid, out, {{IID_IOutputStream, static_cast<IOutputStream*>(this)}}, BASE_OUTPUT_STREAM_UNIT);
@@ -46,8 +61,7 @@ void BaseOutputStream::startEmpty() {
     headerWritten_ = false;
 }
 
-void BaseOutputStream::writeHeader() {
-    if (headerWritten_) return;
+void BaseOutputStream::startBody() {
     baseOutputStreamCheck(writer_->write_boolean(true), "outputStream.write.header", __LINE__);
     headerWritten_ = true;
 }
@@ -155,21 +169,30 @@ int32_t BaseOutputStream::writeBytes(const void* data, uint32_t size, int32_t) {
     });
 }
 
+bool BaseOutputStream::emptyInPlace() {
+    const ACE_Message_Block* first = writer_->begin();
+    // Someone holds the body: ACE's reset would write the next body over its octets.
+    if (first->data_block()->reference_count() > 1) return false;
+    // A body that outgrew the first block, up to a bound, is gathered into
+    // it: the next body of its size then needs no block beside it, where
+    // ACE's reset would let the grown blocks go for it to make again.
+    if (first->cont() && writer_->total_length() <= GATHERED_BODY_LIMIT) writer_->consolidate();
+    // Only the octets written before can be other than zero: the buffer
+    // allocator gives zero-filled blocks.
+    const size_t written = static_cast<size_t>(first->wr_ptr() - first->base());
+    writer_->reset();
+    // The first block is written again: its old octets must not show
+    // through as padding.
+    std::memset(first->base(), 0, written);
+    headerWritten_ = false;
+    return true;
+}
+
 int32_t BaseOutputStream::reset() {
     return runBoundary(BASE_OUTPUT_STREAM_UNIT, __LINE__, [&]() -> int32_t {
         ApiTraceScope trace("BaseOutputStream::reset", baseOutputStreamLogger(), this);
-        const ACE_Message_Block* first = writer_->begin();
-        if (first->data_block()->reference_count() > 1) {
-            // Someone holds the body: ACE's reset would write the next body
-            // over its octets, so the next body gets blocks of its own.
-            startEmpty();
-            return 0;
-        }
-        writer_->reset();
-        // The first block is written again: its old octets must not show
-        // through as padding.
-        std::memset(first->base(), 0, first->size());
-        headerWritten_ = false;
+        // A held body keeps its blocks; the next body gets blocks of its own.
+        if (!emptyInPlace()) startEmpty();
         return 0;
     });
 }

@@ -17,6 +17,8 @@ namespace kelo {
 // writer (GIOP 1.2) whose chain of blocks is the body; the first write after
 // construction or reset puts the byte-order octet 1 in front. Padding octets
 // are zero, so equal bodies are equal octets. Used by one thread at a time.
+// The release of its last reference empties it, unless its body is still
+// held, and keeps it to be handed out again by takeWaiting.
 class BaseOutputStream : public BaseObjectRoot, public IOutputStream {
 public:
     static constexpr const char* SOURCE_NAME = "KeloBaseOutputStream";
@@ -34,12 +36,25 @@ public:
     // whatever the stream writes or resets later.
     ACE_Message_Block* getMessageBlock();
 
+    // An emptied stream kept for reuse, counted once for the caller, or
+    // null when none waits.
+    static BaseOutputStream* takeWaiting();
+
 protected:
     ~BaseOutputStream() override;
+    void destroy() override;
 
 private:
-    void writeHeader();
+    // Checked inline: every item written comes through it.
+    void writeHeader() {
+        if (!headerWritten_) startBody();
+    }
+    // Writes the byte-order octet that starts a body.
+    void startBody();
     void startEmpty();
+    // Empties the writer over its own first block; false, changing nothing,
+    // while someone else holds that block.
+    bool emptyInPlace();
 
     // In place: a stream is made for every task input.
     std::optional<ACE_OutputCDR> writer_;

@@ -14,6 +14,15 @@ namespace kelo {
 int32_t ikeloAllocateInputStream(IInputStream** out);
 int32_t ikeloAllocateOutputStream(IOutputStream** out);
 
+class BaseInputStream;
+class BaseOutputStream;
+
+// An empty stream with one reference, the caller's: one kept for reuse
+// when one waits, else a new one. A failure to make one raises the
+// thread's last exception, or createText with the unit.
+BaseInputStream* takeInputStream(const char* createText, const char* unit);
+BaseOutputStream* takeOutputStream(const char* createText, const char* unit);
+
 }  // namespace kelo
 
 #endif

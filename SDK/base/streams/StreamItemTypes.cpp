@@ -55,10 +55,4 @@ std::string itemTypeName(int32_t type) {
     return name ? name : "";
 }
 
-int32_t ikeloNormalizeType(int32_t& type) {
-    if (type == 3) type = 1;
-    else if (type == 4) type = 2;
-    return 0;
-}
-
 }  // namespace kelo

@@ -37,8 +37,13 @@ int32_t ikeloTypeToString(int32_t type, std::string& out);
 // The display name, or the empty text for a code outside the table; never fails.
 std::string itemTypeName(int32_t type);
 
-// 3 becomes 1 and 4 becomes 2; every other code stays. Returns 0.
-int32_t ikeloNormalizeType(int32_t& type);
+// 3 becomes 1 and 4 becomes 2; every other code stays. Returns 0. Inline:
+// every item written or read passes its type through it.
+inline int32_t ikeloNormalizeType(int32_t& type) {
+    if (type == 3) type = 1;
+    else if (type == 4) type = 2;
+    return 0;
+}
 
 }  // namespace kelo
 

@@ -1,7 +1,9 @@
 #include "SDK/base/tests/support/ApiTestSupport.h"
 #include "testing/ByteText.h"
+#include "testing/LogCollector.h"
 #include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/streams/StreamAllocation.h"
 #include "SDK/base/streams/StreamItemTypes.h"
 #include "SDK/base/tests/support/StreamTestSupport.h"
 
@@ -23,13 +25,16 @@ const char WORKED_EXAMPLE[] =
     "01 01 00 00 2A 00 00 00 0B 00 00 00 03 00 00 00 0C 00 00 00 03 00 00 00 61 62 63 07 01 0F 00 00 05 00 00 00 00 00 "
     "00 00";
 
-void writeString(OutputStream& out, const char* text) {
+// Into a test stream or any stream held through its interface.
+template <class Stream>
+void writeString(Stream& out, const char* text) {
     uint32_t length = text ? static_cast<uint32_t>(std::strlen(text)) : KELO_NULL_LENGTH;
     ASSERT_EQ(0, out->write(&length, KELO_STRING_LEN, 0));
     if (text && length) { ASSERT_EQ(0, out->write(text, KELO_STRING_CHARS, 0)); }
 }
 
-void writeWorkedExample(OutputStream& out) {
+template <class Stream>
+void writeWorkedExample(Stream& out) {
     int32_t number = 42;
     ASSERT_EQ(0, out->write(&number, KELO_INT32, 0));
     writeString(out, "abc");
@@ -37,6 +42,16 @@ void writeWorkedExample(OutputStream& out) {
     ASSERT_EQ(0, out->write(&yes, KELO_BOOL, 0));
     uint64_t five = 5;
     ASSERT_EQ(0, out->write(&five, KELO_UINT64, 0));
+}
+
+// A body of several blocks without a zero octet: where the next body has
+// padding, octets left from it would show.
+template <class Stream>
+void writeUnpaddedOctets(Stream& out) {
+    for (int i = 0; i < 2000; ++i) {
+        uint8_t all = 0xFF;
+        ASSERT_EQ(0, out->write(&all, KELO_CHAR, 0));
+    }
 }
 
 class StreamTest : public ::testing::Test {
@@ -229,6 +244,56 @@ TEST_F(StreamTest, ReadFailuresTable) {
     EXPECT_EQ(std::string(8, 'g'), std::string(guard, 8));
 }
 
+// With its logger enabled, a body's loading and each read trace their
+// steps inside their own lines, and the steps a failure leaves say so.
+TEST_F(StreamTest, EnabledTraceShowsEachStepInOrder) {
+    testing_util::LogCollector log("api.base.BaseInputStream");
+    // 42, then a byte item of "ab".
+    InputStream in(octets("01 01 00 00 2A 00 00 00 0A 00 00 00 02 00 00 00 61 62"));
+    int32_t number = 0;
+    ASSERT_EQ(0, in->read(&number, KELO_INT32, 0));
+    char bytes[2];
+    ASSERT_EQ(0, in->readBytes(bytes, 2, 0));
+    EXPECT_EQ(KELO_E_STREAM_NO_MORE, in->read(&number, KELO_INT32, 0));
+    kelo_test::takeLastException();
+    std::vector<std::string> steps;
+    for (const auto& line : log.lines()) {
+        const size_t open = line.message.find("(this:");
+        const size_t mark = line.message.find(" [");
+        if (open != std::string::npos && mark != std::string::npos)
+            steps.push_back(line.message.substr(0, open) + line.message.substr(mark));
+    }
+    const std::vector<std::string> expected = {
+        "BaseInputStream::setMessageBlock [Entered]",
+        "BaseInputStream::freeCDR [Entered]",
+        "BaseInputStream::freeCDR [Leaving]",
+        "BaseInputStream::readHeader [Entered]",
+        "BaseInputStream::readHeader [Leaving]",
+        "BaseInputStream::setMessageBlock [Leaving]",
+        "BaseInputStream::read [Entered]",
+        "BaseInputStream::internalCheckForValidCDR [Entered]",
+        "BaseInputStream::internalCheckForValidCDR [Leaving]",
+        "BaseInputStream::validateNextType [Entered]",
+        "BaseInputStream::validateNextType [Leaving]",
+        "BaseInputStream::read [Leaving]",
+        "BaseInputStream::readBytes [Entered]",
+        "BaseInputStream::internalCheckForValidCDR [Entered]",
+        "BaseInputStream::internalCheckForValidCDR [Leaving]",
+        "BaseInputStream::validateNextType [Entered]",
+        "BaseInputStream::validateNextType [Leaving]",
+        "BaseInputStream::validateNextBytesSize [Entered]",
+        "BaseInputStream::validateNextBytesSize [Leaving]",
+        "BaseInputStream::readBytes [Leaving]",
+        "BaseInputStream::read [Entered]",
+        "BaseInputStream::internalCheckForValidCDR [Entered]",
+        "BaseInputStream::internalCheckForValidCDR [Leaving]",
+        "BaseInputStream::validateNextType [Entered]",
+        "BaseInputStream::validateNextType [Leaving - before end reached]",
+        "BaseInputStream::read [Leaving - before end reached]",
+    };
+    EXPECT_EQ(expected, steps);
+}
+
 TEST_F(StreamTest, FailedReadLeavesTheNextReadAtTheValuesPadding) {
     InputStream in(octets("01 0B 00 00 03 00 00 00"));
     int32_t v = 0;
@@ -280,6 +345,26 @@ TEST_F(StreamTest, ResetStartsAnEqualBodyWithItsOwnFlag) {
     EXPECT_EQ(hexOf(octets(WORKED_EXAMPLE)), hexOf(out.body()));
 }
 
+// A body that outgrew its first block leaves octets that are not zero
+// further in; the next body's padding there must still be zeros.
+TEST_F(StreamTest, ResetAfterAChainedBodyWritesTheOctetsOfANewStream) {
+    auto writePadded = [](OutputStream& out) {
+        for (int i = 0; i < 300; ++i) {
+            uint8_t yes = 1;
+            uint64_t value = static_cast<uint64_t>(i);
+            ASSERT_EQ(0, out->write(&yes, KELO_BOOL, 0));
+            ASSERT_EQ(0, out->write(&value, KELO_UINT64, 0));
+        }
+    };
+    OutputStream reused;
+    writeUnpaddedOctets(reused);
+    ASSERT_EQ(0, reused->reset());
+    writePadded(reused);
+    OutputStream fresh;
+    writePadded(fresh);
+    EXPECT_EQ(hexOf(fresh.body()), hexOf(reused.body()));
+}
+
 TEST_F(StreamTest, HandedOutBodyStaysAsItWas) {
     OutputStream out;
     writeWorkedExample(out);
@@ -290,6 +375,34 @@ TEST_F(StreamTest, HandedOutBodyStaysAsItWas) {
     for (int i = 0; i < 300; ++i) ASSERT_EQ(0, out->write(&more, KELO_INT32, 0));
     EXPECT_EQ(hexOf(octets(WORKED_EXAMPLE)), hexOf(testing_util::bytesOf(held)));
     held->release();
+}
+
+// A released stream is kept and handed out again: it must start as a new
+// one, and a body someone still holds must keep its octets.
+TEST_F(StreamTest, AStreamHandedOutAgainStartsEmptyAndLeavesAHeldBodyAlone) {
+    for (const bool holdBody : {false, true}) {
+        SCOPED_TRACE(holdBody ? "body held" : "body let go");
+        ACE_Message_Block* held = nullptr;
+        {
+            InterfaceSmartPtr<IOutputStream> first;
+            ASSERT_EQ(0, ikeloAllocateOutputStream(&first));
+            writeUnpaddedOctets(first);
+            if (holdBody) held = static_cast<BaseOutputStream*>(first.get())->getMessageBlock()->duplicate();
+        }
+        const std::string heldBefore = held ? testing_util::bytesOf(held) : "";
+        InterfaceSmartPtr<IOutputStream> next;
+        ASSERT_EQ(0, ikeloAllocateOutputStream(&next));
+        uint32_t size = 1;
+        ASSERT_EQ(0, next->getSize(&size));
+        EXPECT_EQ(0u, size);
+        writeWorkedExample(next);
+        EXPECT_EQ(hexOf(octets(WORKED_EXAMPLE)),
+                  hexOf(testing_util::bytesOf(static_cast<BaseOutputStream*>(next.get())->getMessageBlock())));
+        if (held) {
+            EXPECT_EQ(hexOf(heldBefore), hexOf(testing_util::bytesOf(held)));
+            held->release();
+        }
+    }
 }
 
 TEST_F(StreamTest, ValueCrossingIntoAChainedBlockKeepsItsAlignment) {
@@ -360,6 +473,29 @@ TEST_F(StreamTest, InputResetRewindsAndSetMessageBlockEmpties) {
     InputStream never;
     EXPECT_EQ(0, never->reset());
     EXPECT_EQ(0u, never.size());
+}
+
+// A released input stream is kept and handed out again: it must let its
+// body go at once and start empty.
+TEST_F(StreamTest, AnInputStreamHandedOutAgainHasLetItsBodyGo) {
+    ACE_Message_Block* body = kelo_test::blockOf(octets("01 0B 00 00 03 00 00 00 0C 00 00 00 03 00 00 00 61 62 63"));
+    {
+        InterfaceSmartPtr<IInputStream> first;
+        ASSERT_EQ(0, ikeloAllocateInputStream(&first));
+        static_cast<BaseInputStream*>(first.get())->setMessageBlock(body);
+        uint32_t length = 0;
+        ASSERT_EQ(0, first->read(&length, KELO_STRING_LEN, 0));
+    }
+    EXPECT_EQ(1, body->data_block()->reference_count());
+    InterfaceSmartPtr<IInputStream> next;
+    ASSERT_EQ(0, ikeloAllocateInputStream(&next));
+    uint32_t size = 1;
+    ASSERT_EQ(0, next->getSize(&size));
+    EXPECT_EQ(0u, size);
+    int32_t number = 0;
+    EXPECT_EQ(KELO_E_STREAM_EMPTY, next->read(&number, KELO_INT32, 0));
+    kelo_test::takeLastException();
+    body->release();
 }
 
 TEST_F(StreamTest, EachStreamAnswersForItsOwnInterfaceOnly) {

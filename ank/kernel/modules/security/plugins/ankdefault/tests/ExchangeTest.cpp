@@ -411,11 +411,20 @@ TEST_F(Exchange, PresentedCredentialsAreCheckedForUserAndExpiry) {
 
     TokenParts current, past, otherUser;
     current.key = past.key = otherUser.key = sessionKey;
-    current.credential = credentialFor("alice", nowSeconds(), session);
     past.credential = credentialFor("alice", nowSeconds() - 1, session);
     otherUser.user = "o'brien";
     otherUser.credential = credentialFor("alice", nowSeconds() + 600, session);
-    EXPECT_EQ(check(makeToken(current)).result, SEC_DONE);
+    // A credential that expires this very second still holds. Made and
+    // checked within one second of the clock: a second that ends between
+    // them expires it, as it should, so that try is made again.
+    int32_t currentResult = -1;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int64_t second = nowSeconds();
+        current.credential = credentialFor("alice", second, session);
+        currentResult = check(makeToken(current)).result;
+        if (nowSeconds() == second) break;
+    }
+    EXPECT_EQ(currentResult, SEC_DONE);
     EXPECT_EQ(check(makeToken(past)).reply, "2");
     EXPECT_EQ(check(makeToken(otherUser)).reply, "2");
 

@@ -191,17 +191,38 @@ SpinWait& ofThisThread() {
 }
 
 uint32_t SpinWait::begin() {
+    spun_ = false;
     if (longestNs_ == 0) return 0;
     waitStartNs_ = nowNs();
     if (budgetNs_ == 0 || !idle_()) return 0;
+    spun_ = true;
     return std::min(budgetNs_, longestNs_);
 }
 
-void SpinWait::found() { budgetNs_ = budgetNs_ >= longestNs_ / 2 ? longestNs_ : budgetNs_ * 2; }
+void SpinWait::judge(bool foundIt) {
+    if (foundIt && !pays_) {
+        pays_ = true;
+        judged_ = foundOfJudged_ = 0;
+        return;
+    }
+    ++judged_;
+    foundOfJudged_ += foundIt ? 1 : 0;
+    if (judged_ < SPINS_JUDGED) return;
+    pays_ = foundOfJudged_ * 8u >= SPINS_JUDGED;
+    judged_ = foundOfJudged_ = 0;
+}
+
+void SpinWait::found() {
+    judge(true);
+    budgetNs_ = budgetNs_ >= longestNs_ / 2 ? longestNs_ : budgetNs_ * 2;
+}
 
 void SpinWait::woke(bool came) {
     if (longestNs_ == 0) return;
-    if (came && nowNs() - waitStartNs_ <= 2 * static_cast<uint64_t>(longestNs_)) {
+    if (spun_) judge(false);
+    if (came && nowNs() - waitStartNs_ <= 2 * static_cast<uint64_t>(longestNs_) &&
+        (pays_ || ++shortSinceProbe_ >= PROBE_EVERY)) {
+        shortSinceProbe_ = 0;
         budgetNs_ = longestNs_;
         return;
     }

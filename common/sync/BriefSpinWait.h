@@ -89,9 +89,20 @@ inline void relax() {
 // event (a time-out, a stop), halves it, and below a microsecond the thread
 // sleeps at once until a wait of its is short again. A thread whose events
 // come a round trip away thus spends next to nothing.
+//
+// A short sleep brings the full spin back only while the thread's spins pay:
+// of the last SPINS_JUDGED it tried, at least one in eight found its event.
+// The wake-up's latency is no promise: a thread whose events come just after
+// its spins would otherwise spin the full length before each of them and
+// find none (seen at throughput: a thread of each service and most of each
+// instance manager's found fewer than one in thirty). Such a thread scores a
+// short sleep as a long one, and one short sleep in PROBE_EVERY tries the
+// full length again; a probe that finds its event makes the spins pay again.
 class SpinWait {
 public:
     static constexpr uint32_t SHORTEST_NS = 1000;
+    static constexpr unsigned SPINS_JUDGED = 16;
+    static constexpr unsigned PROBE_EVERY = 64;
 
     // By the setting and the machine's processors.
     SpinWait() : SpinWait(longestSpinNs(), &processorIdle) {}
@@ -128,8 +139,16 @@ public:
 private:
     uint32_t longestNs_;
     bool (*idle_)();
+    // A spin's outcome, for whether the thread's spins pay.
+    void judge(bool foundIt);
+
     uint32_t budgetNs_ = UINT32_MAX;
     uint64_t waitStartNs_ = 0;
+    bool spun_ = false;  // the present wait spun
+    bool pays_ = true;
+    uint8_t judged_ = 0;
+    uint8_t foundOfJudged_ = 0;
+    uint8_t shortSinceProbe_ = 0;
 };
 
 // A whole wait: the spin, then, when ready() did not become true, sleep()

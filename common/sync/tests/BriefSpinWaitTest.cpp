@@ -252,6 +252,53 @@ TEST(BriefSpinWaitTest, AnEventFoundInTheSpinNeedsNoSleepAndNoSpinMeansNoLook) {
     EXPECT_EQ(0, looks);
 }
 
+// A thread whose events always come just after its spins, within a short
+// sleep, would spin the full length before each and find none: once its
+// spins have not paid it sleeps at once, save a full-length probe now and
+// then, and a probe that finds its event brings the spins back.
+TEST(BriefSpinWaitTest, SpinsThatFindNothingStopUntilAProbeFindsItsEvent) {
+    briefspin::SpinWait spins(LONGEST_NS, &alwaysIdle);
+    // One wait whose event comes eventAfterNs after its start: whether it
+    // spun (looked at all), and whether it found the event without sleeping.
+    const auto waitFor = [&](uint64_t eventAfterNs, bool& spun) {
+        const uint64_t event = briefspin::nowNs() + eventAfterNs;
+        int looks = 0;
+        bool slept = false;
+        briefspin::spinThenSleep(
+            spins, [&] { return ++looks > 0 && briefspin::nowNs() >= event; },
+            [&] {
+                slept = true;
+                pause(event - std::min(event, briefspin::nowNs()));
+                return true;
+            });
+        spun = looks > 0;
+        return !slept;
+    };
+    bool spun = false;
+    const uint64_t JUST_AFTER = LONGEST_NS * 3 / 2;
+    for (unsigned wait = 0; wait < 2 * briefspin::SpinWait::SPINS_JUDGED; ++wait) waitFor(JUST_AFTER, spun);
+
+    unsigned spinning = 0;
+    const unsigned WAITS = 2 * briefspin::SpinWait::PROBE_EVERY;
+    for (unsigned wait = 0; wait < WAITS; ++wait) {
+        EXPECT_FALSE(waitFor(JUST_AFTER, spun));
+        spinning += spun ? 1 : 0;
+    }
+    // The probes, each halved away again in a few waits; a preempted wait
+    // counts as long and only delays a probe.
+    EXPECT_GE(spinning, 1u);
+    EXPECT_LE(spinning, WAITS / 4);
+
+    bool foundOne = false;
+    for (unsigned wait = 0; wait < 4 * briefspin::SpinWait::PROBE_EVERY && !foundOne; ++wait)
+        foundOne = waitFor(LONGEST_NS / 4, spun);
+    ASSERT_TRUE(foundOne);
+    unsigned found = 0;
+    for (int wait = 0; wait < 20; ++wait) found += waitFor(LONGEST_NS / 4, spun) ? 1 : 0;
+    EXPECT_GE(found, 15) << "the spins pay again";
+    EXPECT_EQ(LONGEST_NS, spins.budgetNs());
+}
+
 TEST(BriefSpinWaitTest, NoSpinWhenTurnedOffOrNoProcessorIsIdle) {
     const struct {
         const char* name;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string_view>
 
 namespace kelo {
@@ -169,7 +170,25 @@ void BaseAction::setWaitHandle(IWaitHandle* waitHandle) {
 
 IWaitHandle* BaseAction::getWaitHandle() {
     ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    if (!waitHandle_ && waitHandleOnDemand_) waitHandle_ = waitHandleMadeLocked();
     return waitHandle_.get();
+}
+
+InterfaceSmartPtr<IWaitHandle> BaseAction::waitHandleMadeLocked() {
+    InterfaceSmartPtr<IWaitHandle> made;
+    WaitHandle* handle = new (std::nothrow) WaitHandle(context_);
+    if (!handle) return made;
+    *&made = handle;
+    if (signalledWithoutHandle_) handle->signal();
+    return made;
+}
+
+// A handle asked for from here on comes signalled; one asked for since the
+// completion began is signalled by the caller.
+InterfaceSmartPtr<IWaitHandle> BaseAction::signalledOnDemand() {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    if (!waitHandle_) signalledWithoutHandle_ = true;
+    return waitHandle_;
 }
 
 int32_t BaseAction::getState() { return state_; }
@@ -332,6 +351,7 @@ void BaseAction::completeWith(int32_t state, bool signal) {
         LOG4CXX_DEBUG(logger_, "completeWith(" << name_ << ") : the handler refused to cancel the action");
     }
     preComplete();
+    if (signal && !waitHandle && waitHandleOnDemand_) waitHandle = signalledOnDemand();
     if (signal && waitHandle) waitHandle->signal();
     postComplete();
 }

@@ -94,6 +94,11 @@ public:
     // disconnected action fails with 0x86004E70 and the limit named, and its
     // waiter wakes; any other stays as it is.
     void waitLimitPassed();
+    // For a request whose submitter does not wait: no wait handle is made
+    // until getWaitHandle asks for one, and one asked for after the action
+    // signalled its completion comes signalled. Set before the action is
+    // submitted; a task sent without waiting is seldom waited for later.
+    void makeWaitHandleOnDemand() { waitHandleOnDemand_ = true; }
 
 protected:
     // An empty context gives a fresh UUID text.
@@ -185,6 +190,11 @@ private:
     // (by any, for 0) fails as waitLimitPassed says.
     void waitedTooLong(uint32_t loss);
 
+    // The wait handle of an action that makes it on demand, under the
+    // object lock; the action has signalled its completion.
+    InterfaceSmartPtr<IWaitHandle> waitHandleMadeLocked();
+    InterfaceSmartPtr<IWaitHandle> signalledOnDemand();
+
     const char* const name_;
     std::string context_;
     // The named logger, kept for the life of the process by its table:
@@ -207,6 +217,10 @@ private:
     uint32_t losses_ = 0;
     InterfaceSmartPtr<IPhysicalConnection> connection_;
     std::atomic<bool> shouldFailOnAnyError_{false};
+    // Set before the action is shared, then only read.
+    bool waitHandleOnDemand_ = false;
+    // Under the object lock: completion was signalled with no handle made yet.
+    bool signalledWithoutHandle_ = false;
     InterfaceSmartPtr<IException> lastException_;
     tranzo::Proxy* proxy_ = nullptr;
 };

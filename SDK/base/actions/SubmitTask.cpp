@@ -24,6 +24,32 @@ constexpr int32_t NO_TASK_RESOURCES = 31016;
 bool isNoTaskResources(const IVorErrorInfo* error) {
     return error && (static_cast<uint32_t>(error->getCode()) & 0xFFFFFFu) == NO_TASK_RESOURCES;
 }
+
+// The attribute lists of this thread's last submission, emptied, kept for
+// its next: their room is made once per thread, not for every task. A send
+// borrows them for its record and gives them back after it; a send that
+// another starts on the same thread meanwhile finds them lent and makes
+// lists of its own.
+thread_local AttributeList spareAttributes;
+
+class BorrowedAttributes {
+public:
+    explicit BorrowedAttributes(AttributeList& record) : record_(record) {
+        record_.names.swap(spareAttributes.names);
+        record_.values.swap(spareAttributes.values);
+    }
+    ~BorrowedAttributes() {
+        record_.names.clear();
+        record_.values.clear();
+        spareAttributes.names.swap(record_.names);
+        spareAttributes.values.swap(record_.values);
+    }
+    BorrowedAttributes(const BorrowedAttributes&) = delete;
+    BorrowedAttributes& operator=(const BorrowedAttributes&) = delete;
+
+private:
+    AttributeList& record_;
+};
 }  // namespace
 
 SubmitTask::SubmitTask(IActionSession* session, BaseTaskInputHandle* handle, INamedAttributes* attributes)
@@ -78,6 +104,7 @@ void SubmitTask::execute() {
         return;
     }
     TaskSubmission task;
+    const BorrowedAttributes lists(task.attributes);
     std::vector<std::string> names, values;
     if (BaseNamedAttributes* attributes = dynamic_cast<BaseNamedAttributes*>(named.get()))
         attributes->exportAttributes(names, values);

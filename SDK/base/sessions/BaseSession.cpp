@@ -147,14 +147,19 @@ int32_t BaseSession::sendTaskInputWithPriority(IObjectUnknown* message, bool pri
         handle->setAssociatedAction(action.get());
 
         ActionCancelGuard guard(action.get(), this);
-        InterfaceSmartPtr<IWaitHandle> waitHandle;
-        *&waitHandle = submit(action.get(), false);
         if (m_flags & SEND_WAITS) {
+            InterfaceSmartPtr<IWaitHandle> waitHandle;
+            *&waitHandle = submit(action.get(), false);
             if (!waitHandle)
                 raise(KELO_E_CREATE_QUERY, "BaseSession::sendTaskInputWithPriority WaitHandle.Missing", BASE_SESSION_UNIT, __LINE__);
             waitForAnswer(action.get(), waitHandle.get(), sessionLogger());
             if (action->getState() == ACTION_FAILED) action->throwLastException();
         } else {
+            // Nobody waits now: the handle is made only if the task's handle
+            // is waited on.
+            submitTask->makeWaitHandleOnDemand();
+            action->setHandler(this);
+            enterAndExecute(action.get());
             // The answer completes the action, which then leaves the table itself.
             guard.disarm();
         }
@@ -236,10 +241,15 @@ IWaitHandle* BaseSession::submit(IAction* action, bool keepHandler) {
     ApiTraceScope trace("BaseSession::submit", sessionLogger(), this);
     reportAssertion(action != nullptr, "action != KELO_NULL_PTR [BaseSession::submit]", BASE_SESSION_UNIT, __LINE__);
     if (!action) raise(KELO_E_NULL_ARGUMENT, "action", BASE_SESSION_UNIT, __LINE__);
-    InterfaceSmartPtr<IAction> held(action);
     if (!keepHandler) action->setHandler(this);
     InterfaceSmartPtr<IWaitHandle> waitHandle =
         attachWaitHandle(action, "Connection.submit.create wait handle", BASE_SESSION_UNIT, __LINE__);
+    enterAndExecute(action);
+    return waitHandle.detach();
+}
+
+void BaseSession::enterAndExecute(IAction* action) {
+    InterfaceSmartPtr<IAction> held(action);
     bool valid = false;
     bool connected = false;
     bool lostTooLong = false;
@@ -268,7 +278,6 @@ IWaitHandle* BaseSession::submit(IAction* action, bool keepHandler) {
     if (valid && lostTooLong)
         if (BaseAction* waiting = dynamic_cast<BaseAction*>(action)) waiting->waitLimitPassed();
     if (!connected && !action->getShouldFailOnAnyError()) beginReconnect();
-    return waitHandle.detach();
 }
 
 void BaseSession::cancel(IAction* action) {

@@ -391,6 +391,9 @@ private:
     // Submits the action, waits for it and raises its failure; the cancel
     // guard removes it.
     void runAction(IAction* action, const char* missingHandleText);
+    // submit's steps after the wait handle: the table, the execution, and
+    // what an ended or disconnected session does about it.
+    void enterAndExecute(IAction* action);
     // Called with the object lock held.
     void signalSuspendResume(bool suspend);
 

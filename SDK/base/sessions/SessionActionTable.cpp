@@ -7,12 +7,26 @@ namespace kelo {
 void SessionActionTable::enter(const InterfaceSmartPtr<IAction>& action) {
     const std::string_view context = action->getContext();
     std::lock_guard<tranzo::BriefSpinMutex> table(lock_);
-    actions_.emplace(context, action);
+    if (spare_.empty()) {
+        actions_.emplace(context, action);
+        return;
+    }
+    spare_.key() = context;
+    spare_.mapped() = action;
+    auto entered = actions_.insert(std::move(spare_));
+    if (entered.inserted) return;
+    // The context is taken: the entry goes back to wait, without the action.
+    spare_ = std::move(entered.node);
+    spare_.mapped().release();
 }
 
 InterfaceSmartPtr<IAction> SessionActionTable::take(IAction* action) {
     std::lock_guard<tranzo::BriefSpinMutex> table(lock_);
-    return takePendingAction(actions_, action);
+    auto found = ownEntry(actions_, action);
+    if (found == actions_.end()) return InterfaceSmartPtr<IAction>();
+    InterfaceSmartPtr<IAction> taken = std::move(found->second);
+    spare_ = actions_.extract(found);
+    return taken;
 }
 
 InterfaceSmartPtr<IAction> SessionActionTable::find(std::string_view context) {

@@ -53,6 +53,10 @@ public:
 private:
     tranzo::BriefSpinMutex lock_;
     SessionActionMap actions_;
+    // The entry of the last action taken out, empty, for the next one
+    // entered: every task enters an action and takes it out again, and each
+    // new entry was an allocation and a free.
+    SessionActionMap::node_type spare_;
     TaskIdRanges receivedTaskIds_;
 };
 

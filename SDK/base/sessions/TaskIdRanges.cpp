@@ -18,6 +18,16 @@ void TaskIdRanges::moveStart(Runs::iterator run, uint32_t id) {
     runs_.insert(std::move(entry));
 }
 
+void TaskIdRanges::addRun(Runs::const_iterator hint, uint32_t first, uint32_t last) {
+    if (spare_.empty()) {
+        runs_.emplace_hint(hint, first, last);
+        return;
+    }
+    spare_.key() = first;
+    spare_.mapped() = last;
+    runs_.insert(hint, std::move(spare_));
+}
+
 bool TaskIdRanges::insert(uint32_t id) {
     auto after = runs_.upper_bound(id);
     if (after != runs_.begin()) {
@@ -28,7 +38,7 @@ bool TaskIdRanges::insert(uint32_t id) {
             // The id closed the gap to the next run: the two become one.
             if (after != runs_.end() && after->first == id + 1) {
                 before->second = after->second;
-                runs_.erase(after);
+                keepEntry(after);
             }
             return true;
         }
@@ -37,7 +47,7 @@ bool TaskIdRanges::insert(uint32_t id) {
         moveStart(after, id);
         return true;
     }
-    runs_.emplace_hint(after, id, id);
+    addRun(after, id, id);
     return true;
 }
 
@@ -47,12 +57,12 @@ size_t TaskIdRanges::erase(uint32_t id) {
     const uint32_t last = run->second;
     if (run->first == id) {
         if (last == id)
-            runs_.erase(run);
+            keepEntry(run);
         else
             moveStart(run, id + 1);
     } else {
         run->second = id - 1;
-        if (last != id) runs_.emplace_hint(std::next(run), id + 1, last);
+        if (last != id) addRun(std::next(run), id + 1, last);
     }
     return 1;
 }

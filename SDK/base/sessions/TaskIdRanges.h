@@ -30,8 +30,15 @@ private:
     Runs::iterator runOf(uint32_t id);
     // The run starting at first starts at id instead, the same entry kept.
     void moveStart(Runs::iterator run, uint32_t id);
+    // A new run, in the spare entry when there is one.
+    void addRun(Runs::const_iterator hint, uint32_t first, uint32_t last);
+    // A run that goes leaves its entry here for the next new run: a set that
+    // empties and fills again one id at a time (a round trip confirms one
+    // task) would otherwise allocate and free an entry for every id.
+    void keepEntry(Runs::iterator run) { spare_ = runs_.extract(run); }
 
     Runs runs_;
+    Runs::node_type spare_;
 };
 
 }  // namespace kelo

@@ -37,26 +37,29 @@ WaitingStream<BaseOutputStream> waitingOutputStream;
 constexpr size_t GATHERED_BODY_LIMIT = 64 * 1024;
 }  // namespace
 
-BaseOutputStream::BaseOutputStream() { startEmpty(); }
+BaseOutputStream::BaseOutputStream() { startEmpty(0); }
 
 BaseOutputStream::~BaseOutputStream() = default;
 
 BaseOutputStream* BaseOutputStream::takeWaiting() { return waitingOutputStream.take(); }
 
 void BaseOutputStream::destroy() {
-    // A stream whose body someone still holds is deleted, as before: making
-    // it a new writer here showed no clear saving for a client's inputs.
-    if (!emptyInPlace() || !waitingOutputStream.offer(this)) delete this;
+    // A body someone still holds (a task input on its way) stays theirs: the
+    // stream is kept all the same, over a new first block with room for a
+    // body of the same size, so that the next input neither makes a stream
+    // nor grows one.
+    if (!emptyInPlace()) startEmptyFor(writer_->total_length());
+    if (!waitingOutputStream.offer(this)) delete this;
 }
 
 int32_t BaseOutputStream::QueryInterface(const char* iid, void** out) {
     return answerQuery(iid, out, {{IID_IOutputStream, static_cast<IOutputStream*>(this)}}, BASE_OUTPUT_STREAM_UNIT);
 }
 
-void BaseOutputStream::startEmpty() {
+void BaseOutputStream::startEmpty(size_t room) {
     // The stream's blocks are made for every task input and often let go of
     // on another thread (once the input is sent): all three kinds are recycled.
-    writer_.emplace(size_t(0), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, ZeroFilledAllocator::instance(),
+    writer_.emplace(room, ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, ZeroFilledAllocator::instance(),
                     RecyclingAllocator::instance(), RecyclingAllocator::instance(), ACE_DEFAULT_CDR_MEMCPY_TRADEOFF, 1, 2);
     headerWritten_ = false;
 }
@@ -169,6 +172,12 @@ int32_t BaseOutputStream::writeBytes(const void* data, uint32_t size, int32_t) {
     });
 }
 
+void BaseOutputStream::startEmptyFor(size_t previous) {
+    // Room for what the stream held before, up to the bound a waiting stream
+    // may hold; ACE's default for a larger one.
+    startEmpty(previous <= GATHERED_BODY_LIMIT ? previous : 0);
+}
+
 bool BaseOutputStream::emptyInPlace() {
     const ACE_Message_Block* first = writer_->begin();
     // Someone holds the body: ACE's reset would write the next body over its octets.
@@ -192,7 +201,7 @@ int32_t BaseOutputStream::reset() {
     return runBoundary(BASE_OUTPUT_STREAM_UNIT, __LINE__, [&]() -> int32_t {
         ApiTraceScope trace("BaseOutputStream::reset", baseOutputStreamLogger(), this);
         // A held body keeps its blocks; the next body gets blocks of its own.
-        if (!emptyInPlace()) startEmpty();
+        if (!emptyInPlace()) startEmptyFor(writer_->total_length());
         return 0;
     });
 }

@@ -17,8 +17,8 @@ namespace kelo {
 // writer (GIOP 1.2) whose chain of blocks is the body; the first write after
 // construction or reset puts the byte-order octet 1 in front. Padding octets
 // are zero, so equal bodies are equal octets. Used by one thread at a time.
-// The release of its last reference empties it, unless its body is still
-// held, and keeps it to be handed out again by takeWaiting.
+// The release of its last reference empties it (over a new first block when
+// its body is still held) and keeps it to be handed out again by takeWaiting.
 class BaseOutputStream : public BaseObjectRoot, public IOutputStream {
 public:
     static constexpr const char* SOURCE_NAME = "KeloBaseOutputStream";
@@ -51,7 +51,11 @@ private:
     }
     // Writes the byte-order octet that starts a body.
     void startBody();
-    void startEmpty();
+    // An empty writer whose first block has room for that many octets (0:
+    // ACE's default size).
+    void startEmpty(size_t room);
+    // The same for a stream whose previous body was that long.
+    void startEmptyFor(size_t previous);
     // Empties the writer over its own first block; false, changing nothing,
     // while someone else holds that block.
     bool emptyInPlace();

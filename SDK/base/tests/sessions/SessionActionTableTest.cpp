@@ -39,14 +39,28 @@ TEST(SessionActionTableTest, AnActionIsFoundByAnyCopyOfItsContextUntilItsOwnEntr
     EXPECT_EQ(std::vector<std::string>{TABLE_TEST_CTX_B}, table.contexts());
 }
 
+// Also when the entry of an action taken out before waits to be used again.
 TEST(SessionActionTableTest, AnOccupiedContextKeepsItsActionAndAnotherActionUnderItTakesNothing) {
-    kelo::SessionActionTable table;
-    InterfaceSmartPtr<IAction> first = tableTestAction(TABLE_TEST_CTX_A), second = tableTestAction(TABLE_TEST_CTX_A);
-    table.enter(first);
-    table.enter(second);
-    EXPECT_EQ(first.get(), table.find(TABLE_TEST_CTX_A).get());
-    EXPECT_FALSE(table.take(second.get()));
-    EXPECT_EQ(first.get(), table.find(TABLE_TEST_CTX_A).get()) << "its submitter still waits";
+    for (const bool afterATakenAction : {false, true}) {
+        SCOPED_TRACE(afterATakenAction ? "after a taken action" : "in a new table");
+        kelo::SessionActionTable table;
+        InterfaceSmartPtr<IAction> first = tableTestAction(TABLE_TEST_CTX_A), second = tableTestAction(TABLE_TEST_CTX_A);
+        table.enter(first);
+        if (afterATakenAction) {
+            InterfaceSmartPtr<IAction> other = tableTestAction(TABLE_TEST_CTX_B);
+            table.enter(other);
+            EXPECT_EQ(other.get(), table.take(other.get()).get());
+        }
+        table.enter(second);
+        EXPECT_EQ(first.get(), table.find(TABLE_TEST_CTX_A).get());
+        EXPECT_FALSE(table.take(second.get()));
+        EXPECT_EQ(first.get(), table.find(TABLE_TEST_CTX_A).get()) << "its submitter still waits";
+        EXPECT_EQ(std::vector<std::string>{TABLE_TEST_CTX_A}, table.contexts());
+        // Once the first has gone the context is free for the second.
+        EXPECT_EQ(first.get(), table.take(first.get()).get());
+        table.enter(second);
+        EXPECT_EQ(second.get(), table.find(TABLE_TEST_CTX_A).get());
+    }
 }
 
 // The taken entries keep their actions, so their keys still read the contexts.

@@ -250,6 +250,46 @@ TEST_F(SessionFixture, NonWaitingSendAndPriority) {
     EXPECT_TRUE(testing_util::eventually([&] { return session->pendingContexts().empty(); }));
 }
 
+// A task sent without waiting has no wait handle until it is waited on: a
+// wait that began before the answer wakes at it, and one that begins after
+// it ends at once, for an accepted task and a refused one alike.
+TEST_F(SessionFixture, NonWaitingSendIsWaitedForBeforeOrAfterItsAnswer) {
+    struct Case {
+        const char* name;
+        bool waitedFirst;
+        bool refused;
+    };
+    const Case cases[] = {{"waited for, then accepted", true, false},
+                          {"accepted, then waited for", false, false},
+                          {"waited for, then refused", true, true},
+                          {"refused, then waited for", false, true}};
+    BaseSession* session = nullptr;
+    ASSERT_EQ(0, create(0x10, nullptr, &session));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InterfaceSmartPtr<IObjectUnknown> input = message();
+        IObjectUnknown* out = nullptr;
+        ASSERT_EQ(0, session->sendTaskInputWithPriority(input.get(), false, &out));
+        InterfaceSmartPtr<kelo::ITaskInputHandle2> handle = handleOf(out);
+        out->Release();
+        const std::vector<std::string> pending = session->pendingContexts();
+        ASSERT_EQ(1u, pending.size());
+        ASSERT_FALSE(manager_->awaitLine("submitTask " + pending[0]).empty());
+        if (c.waitedFirst) {
+            EXPECT_EQ(1, handle->waitForCompletion(0)) << "still pending";
+        }
+        manager_->tell(c.refused ? "submitTaskFailed " + pending[0] : "taskSubmitted " + pending[0] + " 7");
+        if (c.waitedFirst) {
+            EXPECT_EQ(0, handle->waitForCompletion(60));
+        } else {
+            EXPECT_TRUE(testing_util::eventually([&] { return statOf(handle.get()) != kelo::SUBMISSION_PENDING; }));
+            EXPECT_TRUE(testing_util::eventually([&] { return handle->waitForCompletion(0) == 0; }));
+        }
+        EXPECT_EQ(c.refused ? kelo::SUBMISSION_FAILED : kelo::SUBMISSION_ACCEPTED, statOf(handle.get()));
+        EXPECT_TRUE(testing_util::eventually([&] { return session->pendingContexts().empty(); }));
+    }
+}
+
 // A null message or a message that is not an output stream: the argument's
 // error; the out handle untouched for the first, null for the second.
 TEST_F(SessionFixture, SendArgumentErrors) {

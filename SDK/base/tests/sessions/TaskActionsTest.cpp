@@ -147,6 +147,9 @@ TEST_F(TaskActionsTest, SubmissionOnTheWire) {
     EXPECT_EQ(1u,
               managerLinesAtLeast("submitTask " + tagged.context + " attrs=priorityTask=true;taskTag=t1 bytes=2 ", 1)
                   .size());
+    // The next task on this thread carries only its own attributes.
+    Submission plainAgain = submit(session, "xy", false);
+    EXPECT_EQ(1u, managerLinesAtLeast("submitTask " + plainAgain.context + " attrs=priorityTask=false bytes=2 ", 1).size());
 }
 
 // taskSubmitted completes the submission: the handle gets the task id, the

@@ -395,6 +395,14 @@ TEST_F(StreamTest, AStreamHandedOutAgainStartsEmptyAndLeavesAHeldBodyAlone) {
         uint32_t size = 1;
         ASSERT_EQ(0, next->getSize(&size));
         EXPECT_EQ(0u, size);
+        // A body as long as the last one fits the first block, held or not.
+        writeUnpaddedOctets(next);
+        const ACE_Message_Block* first = static_cast<BaseOutputStream*>(next.get())->getMessageBlock();
+        EXPECT_EQ(nullptr, first->cont());
+        OutputStream fresh;
+        writeUnpaddedOctets(fresh);
+        EXPECT_EQ(hexOf(fresh.body()), hexOf(testing_util::bytesOf(first)));
+        ASSERT_EQ(0, next->reset());
         writeWorkedExample(next);
         EXPECT_EQ(hexOf(octets(WORKED_EXAMPLE)),
                   hexOf(testing_util::bytesOf(static_cast<BaseOutputStream*>(next.get())->getMessageBlock())));

@@ -49,6 +49,11 @@ ACE_Message_Block* newCombinedMessageBlock(size_t capacity) {
     return new (memory) ACE_Message_Block(data, 0, allocator);
 }
 
+bool isCombinedDataBlock(const ACE_Data_Block* data) {
+    return data && data->base() == reinterpret_cast<const char*>(data) + BUFFER_OFFSET &&
+           const_cast<ACE_Data_Block*>(data)->locking_strategy() == tranzo::blockCountLock();
+}
+
 ACE_Message_Block* newSharingMessageBlock(ACE_Data_Block* data, const char* start, size_t length) {
     ACE_Data_Block* reference = data->duplicate();
     if (!reference) return nullptr;

@@ -24,6 +24,11 @@ ACE_Data_Block* newCombinedDataBlock(size_t capacity, bool zeroFill);
 // like any message block. Null when memory ran out.
 ACE_Message_Block* newCombinedMessageBlock(size_t capacity);
 
+// True for a block newCombinedDataBlock made: its bytes live as long as the
+// block does, and any thread may count its references, so a part of them
+// may be handed on without a copy.
+bool isCombinedDataBlock(const ACE_Data_Block* data);
+
 // A recycled message block over another reference of `data` (a combined
 // block, or any whose count its holders may change), its octets the
 // `length` from `start`: a part of a block without a copy. Released like any

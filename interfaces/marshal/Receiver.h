@@ -61,6 +61,21 @@ public:
     bool to(Owner& owner, Method method) {
         if (done_) return true;
         if (std::strcmp(call_->getName().c_str(), MethodCallType::methodName) != 0) return false;
+        return run<MethodCallType>(owner, method);
+    }
+    // The same for a call named by the method's own text, as every call the
+    // generated classes make is: a pass of these over the methods finds it
+    // by one address comparison per method, before any text is compared.
+    template <class MethodCallType, class Owner, class Method>
+    bool toSameText(Owner& owner, Method method) {
+        if (done_) return true;
+        if (call_->getName().c_str() != MethodCallType::methodName) return false;
+        return run<MethodCallType>(owner, method);
+    }
+
+private:
+    template <class MethodCallType, class Owner, class Method>
+    bool run(Owner& owner, Method method) {
         done_ = true;
         // A received call is its prototype's clone, of exactly this type:
         // that check is a comparison, where the cast walks the classes.
@@ -72,7 +87,6 @@ public:
         return true;
     }
 
-private:
     // The dispatched call while its method runs (also when it throws); a
     // method that dispatches another call on its thread gets its own back.
     class Current {

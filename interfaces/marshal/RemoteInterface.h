@@ -65,6 +65,8 @@ void insertPrototype(ACE_Unbounded_Set<tranzo::Call*>& prototypes) {
 #define CORV_RECEIVER_METHOD(name, kinds, names) virtual name##_Call::ReceiverFunction name = 0;
 
 #define CORV_DISPATCH_METHOD(name, kinds, names) dispatch.to<name##_Call>(*this, &CallCompletionImp::name) ||
+#define CORV_DISPATCH_SAME_TEXT(name, kinds, names) \
+    dispatch.toSameText<name##_Call>(*this, &CallCompletionImp::name) ||
 
 #define CORV_SENDER_METHOD(name, kinds, names)                                                         \
     template <class... A>                                                                              \
@@ -87,7 +89,7 @@ void insertPrototype(ACE_Unbounded_Set<tranzo::Call*>& prototypes) {
         METHODS(CORV_RECEIVER_METHOD)                                                                  \
         void complete(int32_t error, tranzo::Call* call) override {                                    \
             ::corvCDRMarshal::Dispatch dispatch(*this, error, call);                                   \
-            (void)(METHODS(CORV_DISPATCH_METHOD) false);                                               \
+            (void)(METHODS(CORV_DISPATCH_SAME_TEXT) METHODS(CORV_DISPATCH_METHOD) false);              \
         }                                                                                              \
     };                                                                                                 \
     class X##Proxy : public ::corvCDRMarshal::InterfaceProxy {                                         \

@@ -157,6 +157,11 @@ bool AsyncSocket::drainedLongAgo() const {
     return briefspin::nowNs() - rd_.drainedAtNs >= ASK_AGAIN_AFTER_NS && !engine_->processorIdle();
 }
 
+bool AsyncSocket::aheadBuffer() {
+    if (!rd_.ahead) rd_.ahead.reset(new (std::nothrow) char[AHEAD_SIZE]);
+    return rd_.ahead != nullptr;
+}
+
 // Under rd_.lock with a read-side operation pending.
 AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
     if (tls_) return performTlsRead(err, value);
@@ -207,13 +212,15 @@ AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
         size_t want = rd_.length - rd_.done;
         if (want > MAX_TRANSFER) want = MAX_TRANSFER;
         // The caller's room first, then the read-ahead buffer: one system
-        // call serves several small reads (a frame header and its body), and
-        // an answer shorter than both tells that the socket is drained.
-        // Only a piece that ends the read may spill into the read-ahead
-        // buffer: after a shorter piece the loop reads on into the caller's
-        // room, and bytes parked meanwhile would come out of order.
-        if (!rd_.ahead) rd_.ahead.reset(new (std::nothrow) char[AHEAD_SIZE]);
-        const bool readAhead = rd_.ahead && (!rd_.exact || want == rd_.length - rd_.done);
+        // call serves several small exact reads (a frame header and its
+        // body), and an answer shorter than both tells that the socket is
+        // drained. Only a piece that ends the read may spill into the
+        // read-ahead buffer: after a shorter piece the loop reads on into the
+        // caller's room, and bytes parked meanwhile would come out of order.
+        // A read of what is there takes none: its room is the caller's own
+        // read-ahead, and bytes parked here would only be copied into it by
+        // the next read.
+        const bool readAhead = rd_.exact && want == rd_.length - rd_.done && aheadBuffer();
         iovec iov[2] = {{rd_.buffer + rd_.done, want}, {rd_.ahead.get(), readAhead ? AHEAD_SIZE : 0}};
         size_t ask = want + iov[1].iov_len;
         ssize_t n = ::readv(fd_, iov, readAhead ? 2 : 1);

@@ -22,8 +22,9 @@
 // every system call on the descriptor runs under the socket's locks, so a
 // closed descriptor number is never used again by this object.
 //
-// System calls per message are kept few: a read also fills a 16 KiB
-// read-ahead buffer (one call serves a frame header and its body); a large
+// System calls per message are kept few: an exact read also fills a 16 KiB
+// read-ahead buffer (one call serves a frame header and its body), while a
+// read of what is there fills only the caller's room; a large
 // exact read sets SO_RCVLOWAT so that the socket reports readable once the
 // bytes are there; a read that got less than it asked for drained the
 // socket, so the next read arms readable events at once instead of asking
@@ -159,6 +160,9 @@ private:
     void closeUnregistered();
 
     Progress performRead(int& err, intptr_t& value);
+    // Under rd_.lock: the read-ahead buffer, made at its first use; false
+    // when memory ran out (the read then takes only the caller's room).
+    bool aheadBuffer();
     // Under rd_.lock: the socket was found drained long enough ago, on a
     // busy machine, that bytes may have come since.
     bool drainedLongAgo() const;

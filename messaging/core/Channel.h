@@ -154,8 +154,10 @@ private:
     // The read loop's state, under the receive lock. Reads take what the
     // connection holds into the inbox, and every whole frame there is
     // handed on before the next read; a piece larger than the inbox is read
-    // straight into the reader.
-    static const size_t INBOX_SIZE = 16 * 1024;
+    // straight into the reader. The inbox is the connection's only
+    // read-ahead (a read of what is there parks nothing in the socket): a
+    // burst of frames takes one system call per inbox.
+    static const size_t INBOX_SIZE = 32 * 1024;
     Protocol reader_;
     uint32_t expectedLength_;  // the piece the reader asked for last
     uint32_t pieceHave_;       // bytes of it already in the reader

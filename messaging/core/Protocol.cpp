@@ -35,6 +35,10 @@ ACE_Message_Block* alignedBlock(size_t size) {
     return block;
 }
 
+// The largest body whose data block a reader keeps for the next: a
+// recycled size, so an idle connection holds little.
+const size_t KEPT_BODY_LIMIT = 16 * 1024 - 256;
+
 }  // namespace
 
 uint32_t typeHash(const char* typeName) {
@@ -102,7 +106,10 @@ Protocol::Protocol(const char* typeName, const ACE_Message_Block* body)
     refused_ = false;
 }
 
-Protocol::~Protocol() { drop(); }
+Protocol::~Protocol() {
+    drop();
+    if (lastBody_) lastBody_->release();
+}
 
 char* Protocol::writePosition() {
     if (refused_) return nullptr;
@@ -185,12 +192,34 @@ uint32_t Protocol::readHeader() {
         TRANZO_REPORT(protocolLogger(), log4cxx::Level::getError(), TRANZO_PROTOCOL_VERSION);
         return 0;
     }
-    message_ = alignedBlock(std::min(bodyLength_, BODY_CHUNK));
+    message_ = firstBodyBlock(std::min(bodyLength_, BODY_CHUNK));
     if (message_ == nullptr) return 0;
     refused_ = false;
     typeHash_ = hash;
     awaitingBody_ = true;
     return nextBodyPiece();
+}
+
+ACE_Message_Block* Protocol::firstBodyBlock(size_t size) {
+    const size_t capacity = size + ACE_CDR::MAX_ALIGNMENT;
+    // Its count is taken under the shared lock for block counts: a count of
+    // 1 is this reader's own reference alone, and nobody else can take one.
+    if (lastBody_ && (lastBody_->size() < capacity || lastBody_->reference_count() != 1)) {
+        lastBody_->release();
+        lastBody_ = nullptr;
+    }
+    ACE_Message_Block* block =
+        lastBody_ ? newSharingMessageBlock(lastBody_, lastBody_->base(), 0) : alignedBlock(size);
+    if (block == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    if (lastBody_) {
+        ACE_CDR::mb_align(block);
+    } else if (capacity <= KEPT_BODY_LIMIT) {
+        lastBody_ = block->data_block()->duplicate();
+    }
+    return block;
 }
 
 ACE_Message_Block* Protocol::takeMessage() {

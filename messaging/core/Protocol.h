@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class ACE_Data_Block;
 class ACE_Message_Block;
 
 // The message frame: a 16-byte header of four 32-bit fields in the sender's
@@ -75,10 +76,18 @@ public:
 private:
     uint32_t readHeader();
     uint32_t nextBodyPiece();
+    // The first block of a body of that size: made over the last body's
+    // data block again when nothing else holds it and it has room.
+    ACE_Message_Block* firstBodyBlock(size_t size);
     void startReading();
     void drop();
 
     ACE_Message_Block* message_;
+    // A reference on the data block of the last small body, kept for the
+    // next (reader only). Bodies are nearly always let go of before the
+    // next header comes, and taking the block again spares making and
+    // freeing one per frame.
+    ACE_Data_Block* lastBody_ = nullptr;
     uint32_t version_;
     uint32_t bodyLength_;
     uint32_t typeHash_;

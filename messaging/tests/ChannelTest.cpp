@@ -112,7 +112,7 @@ TEST_F(ChannelTest, FramesArriveAtTheHandlerBoundToTheirType) {
 TEST_F(ChannelTest, FramesPackedOrSplitAnywhereArriveWholeAndInOrder) {
     serveWithBindings({{"T::a", messages.get()}});
     RawSocket peer(handshakenPeer("peer", accepted.get()));
-    const size_t sizes[] = {1, 3, 1000, 16 * 1024 - 16, 16 * 1024, 16 * 1024 + 5, 40000, 1, 1536 * 1024, 7, 2};
+    const size_t sizes[] = {1, 3, 1000, 16 * 1024 - 16, 16 * 1024, 16 * 1024 + 5, 32 * 1024 - 16, 32 * 1024, 32 * 1024 + 5, 40000, 1, 1536 * 1024, 7, 2};
     std::vector<std::string> bodies;
     std::string stream;
     for (size_t i = 0; i < 3 * (sizeof(sizes) / sizeof(sizes[0])); ++i) {

@@ -1,9 +1,11 @@
 #include "testing/ByteText.h"
 #include "messaging/tests/CoreTestSupport.h"
 #include "base/KeloI18n.h"
+#include "common/memory/CombinedDataBlock.h"
 #include "messaging/core/MessagingLimits.h"
 #include "messaging/core/Protocol.h"
 
+#include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -140,6 +142,56 @@ TEST_F(ProtocolTest, TwoFramesBackToBackAreTwoMessagesWithOneHeaderAndOneBodyRea
     EXPECT_EQ(std::make_pair(11u, std::string("first")), stream.frames[0]);
     EXPECT_EQ(std::make_pair(22u, std::string("second!")), stream.frames[1]);
     EXPECT_EQ((std::vector<uint32_t>{16, 5, 16, 7}), stream.readSizes);
+}
+
+// The reader's next body, read from one frame whole.
+ACE_Message_Block* readBody(Protocol& reader, const std::string& body) {
+    std::memcpy(reader.writePosition(), coretest::frame(5, body).data(), Protocol::HEADER_SIZE);
+    EXPECT_EQ(body.size(), reader.onData(Protocol::HEADER_SIZE));
+    std::memcpy(reader.writePosition(), body.data(), body.size());
+    EXPECT_EQ(0u, reader.onData(static_cast<uint32_t>(body.size())));
+    return reader.takeMessage();
+}
+
+// A body's bytes are never written while anything holds them: its block,
+// or a part of it that a reading shares. Only a data block that nobody else
+// holds any more, and that has room, carries the next body again.
+TEST_F(ProtocolTest, ABodyIsReadIntoTheLastOnesBlockOnlyOnceNobodyHoldsIt) {
+    Protocol reader;
+    ACE_Message_Block* held = readBody(reader, "first");
+    ACE_Message_Block* second = readBody(reader, "second");
+    EXPECT_NE(held->data_block(), second->data_block());
+    EXPECT_EQ("first", bytesOf(held));
+    held->release();
+    const ACE_Data_Block* secondData = second->data_block();
+    second->release();
+
+    ACE_Message_Block* third = readBody(reader, "third");
+    EXPECT_EQ(secondData, third->data_block());
+    EXPECT_EQ("third", bytesOf(third));
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(third->rd_ptr()) % ACE_CDR::MAX_ALIGNMENT);
+    ACE_Message_Block* part = newSharingMessageBlock(third->data_block(), third->rd_ptr() + 1, 3);
+    third->release();
+
+    ACE_Message_Block* fourth = readBody(reader, "fourth");
+    EXPECT_NE(secondData, fourth->data_block());
+    EXPECT_EQ("hir", bytesOf(part));
+    part->release();
+    const ACE_Data_Block* fourthData = fourth->data_block();
+    fourth->release();
+
+    // A larger body than the last one's room gets a block of its own, and
+    // its room then serves a smaller one.
+    const std::string larger(4000, 'L');
+    ACE_Message_Block* fifth = readBody(reader, larger);
+    EXPECT_NE(fourthData, fifth->data_block());
+    EXPECT_EQ(larger, bytesOf(fifth));
+    const ACE_Data_Block* fifthData = fifth->data_block();
+    fifth->release();
+    ACE_Message_Block* sixth = readBody(reader, "sixth");
+    EXPECT_EQ(fifthData, sixth->data_block());
+    EXPECT_EQ("sixth", bytesOf(sixth));
+    sixth->release();
 }
 
 TEST_F(ProtocolTest, RefusedHeadersAreLoggedAndLeaveNoBlock) {

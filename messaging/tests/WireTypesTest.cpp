@@ -2,6 +2,7 @@
 
 #include "messaging/wire/BlockInput.h"
 #include "messaging/tests/CdrTestUtil.h"
+#include "common/memory/CombinedDataBlock.h"
 #include "common/memory/SyncVorMessageBlock.h"
 #include "common/memory/VorACE_Allocator.h"
 #include "common/memory/VorPrivate_Allocator.h"
@@ -10,6 +11,7 @@
 #include <log4cxx/appenderskeleton.h>
 #include <log4cxx/logger.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -224,6 +226,41 @@ TEST(WireValuesTest, DataBlocks) {
         BlockPtr owned(read);
         EXPECT_EQ("abcdefgh", bytesOf(read));
         EXPECT_NE(nullptr, read->data_block()->locking_strategy());
+    }
+
+    // Read from a received body (a combined block), each block is a part of
+    // the body and keeps it; from other bytes, a copy of its own. Either way
+    // the stream goes on right after the octets.
+    auto two = newOutput();
+    ASSERT_TRUE(*two << *chain && *two << *blockOf("ij") && two->write_ulong(77));
+    const std::string stream = bytesOf(*two);
+    for (bool received : {true, false}) {
+        SCOPED_TRACE(received ? "a received body" : "other bytes");
+        BlockPtr body(newCombinedMessageBlock(stream.size() + ACE_CDR::MAX_ALIGNMENT));
+        ACE_CDR::mb_align(body.get());
+        body->copy(stream.data(), stream.size());
+        std::vector<char> other(stream.begin(), stream.end());
+        ACE_InputCDR otherInput(other.data(), other.size(), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN);
+        BlockInput bodyInput(*body);
+        ACE_InputCDR& in = received ? *bodyInput.stream() : otherInput;
+        ACE_Message_Block* first = nullptr;
+        ACE_Message_Block* second = nullptr;
+        ACE_CDR::ULong number = 0;
+        ASSERT_TRUE(in >> first);
+        BlockPtr firstOwned(first);
+        ASSERT_TRUE(in >> second);
+        BlockPtr secondOwned(second);
+        ASSERT_TRUE(in.read_ulong(number));
+        EXPECT_EQ(77u, number);
+        EXPECT_EQ(received, first->data_block() == body->data_block());
+        EXPECT_EQ(received, second->data_block() == body->data_block());
+        // The body's holder lets go of it, the other bytes change: the blocks read keep theirs.
+        body.reset();
+        std::fill(other.begin(), other.end(), 'z');
+        EXPECT_EQ("abcdefgh", bytesOf(first));
+        EXPECT_EQ("ij", bytesOf(second));
+        // Either may be duplicated and released on several threads.
+        EXPECT_NE(nullptr, first->data_block()->locking_strategy());
     }
 
     // A large task's data stays with the private allocator, which counts the

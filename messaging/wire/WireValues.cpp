@@ -94,6 +94,18 @@ bool operator>>(ACE_InputCDR& in, ACE_Message_Block*& block) {
     ACE_CDR::ULong length = 0;
     if (!in.read_ulong(length)) return false;
     if (length > 0 && !vor::fitsInStream(in, length)) return false;
+    // Over a received body's own bytes (a combined block), the octets stay
+    // where they are: a part of the body, no copy.
+    ACE_Data_Block* body = in.start() ? in.start()->data_block() : nullptr;
+    if (length > 0 && isCombinedDataBlock(body)) {
+        block = newSharingMessageBlock(body, in.rd_ptr(), length);
+        if (!block) {
+            errno = ENOMEM;
+            return false;
+        }
+        in.skip_bytes(length);
+        return in.good_bit();
+    }
     // Made and freed once per message that carries one: recycled memory.
     block = newCombinedMessageBlock(length);
     if (!hasRoomFor(block, length)) {

@@ -36,7 +36,9 @@ bool readOptionalText(ACE_InputCDR& in, ACE_CString*& text);
 // for a chain longer than a ulong can say.
 bool operator<<(ACE_OutputCDR& out, const ACE_Message_Block& block);
 // Reads into a new message block of recycled memory, which release() gives
-// back; N = 0 gives an empty block, not null.
+// back; N = 0 gives an empty block, not null. From a stream over a combined
+// data block (a received body) the block is a part of that data block,
+// which it keeps: the octets are not copied.
 bool operator>>(ACE_InputCDR& in, ACE_Message_Block*& block);
 // Reads into a new message block whose reference count may be taken on
 // several threads: recycled memory, or for a large block a SyncVorMessageBlock

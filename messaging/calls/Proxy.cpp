@@ -14,14 +14,13 @@
 #include <limits>
 #include <new>
 #include <string>
-#include <system_error>
 #include <utility>
 
 namespace tranzo {
 
 namespace {
 
-typedef std::unique_lock<std::recursive_mutex> Lock;
+typedef std::lock_guard<RecursiveFutexMutex> Lock;
 
 VOR_LOGGER_REF(proxyLogger, "tranzo.Proxy")
 
@@ -83,12 +82,7 @@ int Proxy::destroy() {
 
 int Proxy::send(Call* call, CallCompletion* completion) {
     PROXY_TRACE("Proxy::send(this=" << this << ", call=" << call << ", completion=" << completion << ") .");
-    Lock guard(lock_, std::defer_lock);
-    try {
-        guard.lock();
-    } catch (const std::system_error&) {
-        return -1;
-    }
+    Lock guard(lock_);
     if (channel_ == nullptr || call == nullptr) return -1;
     // An unmarshalled call has no body, and a frame without a body makes the
     // peer close the connection.

@@ -1,0 +1,69 @@
+#ifndef COMMON_RECURSIVEFUTEXMUTEX_H
+#define COMMON_RECURSIVEFUTEXMUTEX_H
+
+#include <atomic>
+#include <cstdint>
+
+namespace tranzo {
+
+// A recursive mutex whose taking and letting go while nobody waits are in
+// line: a check of the owner, one atomic instruction and two plain stores
+// each. The C library's recursive mutex is a call of some fifty
+// instructions each way, and a send takes three such locks (the typed
+// sender's, the proxy's and the channel's) for every frame. A thread that
+// finds it held by another sleeps on the word at once, as the C library's
+// does. Lockable like std::recursive_mutex.
+class RecursiveFutexMutex {
+public:
+    RecursiveFutexMutex() = default;
+    RecursiveFutexMutex(const RecursiveFutexMutex&) = delete;
+    RecursiveFutexMutex& operator=(const RecursiveFutexMutex&) = delete;
+
+    void lock() {
+        void* const self = __builtin_thread_pointer();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return;
+        }
+        uint32_t seen = FREE;
+        if (__builtin_expect(!state_.compare_exchange_strong(seen, TAKEN, std::memory_order_acquire), 0))
+            lockContended();
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+    bool try_lock() {
+        void* const self = __builtin_thread_pointer();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return true;
+        }
+        uint32_t seen = FREE;
+        if (!state_.compare_exchange_strong(seen, TAKEN, std::memory_order_acquire)) return false;
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+        return true;
+    }
+    void unlock() {
+        if (--depth_ != 0) return;
+        owner_.store(nullptr, std::memory_order_relaxed);
+        if (__builtin_expect(state_.exchange(FREE, std::memory_order_release) == SLEEPERS, 0)) wakeOne();
+    }
+
+private:
+    // SLEEPERS: taken, and a thread may sleep on the word, so letting go wakes one.
+    enum : uint32_t { FREE = 0, TAKEN = 1, SLEEPERS = 2 };
+
+    void lockContended();
+    void wakeOne();
+
+    std::atomic<uint32_t> state_{FREE};
+    // The holder's thread pointer, unique among live threads. Only the holder
+    // stores itself here and it clears it before it lets go, so a thread
+    // reads its own pointer only while it holds the mutex.
+    std::atomic<void*> owner_{nullptr};
+    uint32_t depth_ = 0;  // the holder's takings, changed by the holder alone
+};
+
+}  // namespace tranzo
+
+#endif

@@ -1,18 +1,20 @@
 #ifndef COMMON_RECURSIVEFUTEXMUTEX_H
 #define COMMON_RECURSIVEFUTEXMUTEX_H
 
+#include "common/sync/FutexMutex.h"
+
 #include <atomic>
 #include <cstdint>
 
 namespace tranzo {
 
 // A recursive mutex whose taking and letting go while nobody waits are in
-// line: a check of the owner, one atomic instruction and two plain stores
+// line: a look at the owner, one atomic instruction and two plain stores
 // each. The C library's recursive mutex is a call of some fifty
 // instructions each way, and a send takes three such locks (the typed
 // sender's, the proxy's and the channel's) for every frame. A thread that
 // finds it held by another sleeps on the word at once, as the C library's
-// does. Lockable like std::recursive_mutex.
+// does (FutexMutex). Lockable like std::recursive_mutex.
 class RecursiveFutexMutex {
 public:
     RecursiveFutexMutex() = default;
@@ -25,9 +27,7 @@ public:
             ++depth_;
             return;
         }
-        uint32_t seen = FREE;
-        if (__builtin_expect(!state_.compare_exchange_strong(seen, TAKEN, std::memory_order_acquire), 0))
-            lockContended();
+        word_.lock();
         owner_.store(self, std::memory_order_relaxed);
         depth_ = 1;
     }
@@ -37,8 +37,7 @@ public:
             ++depth_;
             return true;
         }
-        uint32_t seen = FREE;
-        if (!state_.compare_exchange_strong(seen, TAKEN, std::memory_order_acquire)) return false;
+        if (!word_.try_lock()) return false;
         owner_.store(self, std::memory_order_relaxed);
         depth_ = 1;
         return true;
@@ -46,17 +45,11 @@ public:
     void unlock() {
         if (--depth_ != 0) return;
         owner_.store(nullptr, std::memory_order_relaxed);
-        if (__builtin_expect(state_.exchange(FREE, std::memory_order_release) == SLEEPERS, 0)) wakeOne();
+        word_.unlock();
     }
 
 private:
-    // SLEEPERS: taken, and a thread may sleep on the word, so letting go wakes one.
-    enum : uint32_t { FREE = 0, TAKEN = 1, SLEEPERS = 2 };
-
-    void lockContended();
-    void wakeOne();
-
-    std::atomic<uint32_t> state_{FREE};
+    FutexMutex word_;
     // The holder's thread pointer, unique among live threads. Only the holder
     // stores itself here and it clears it before it lets go, so a thread
     // reads its own pointer only while it holds the mutex.

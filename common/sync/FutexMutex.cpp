@@ -1,4 +1,4 @@
-#include "common/sync/RecursiveFutexMutex.h"
+#include "common/sync/FutexMutex.h"
 
 #include "common/sync/FutexWord.h"
 
@@ -6,12 +6,12 @@
 
 namespace tranzo {
 
-void RecursiveFutexMutex::lockContended() {
+void FutexMutex::lockContended() {
     // Taken this way, it stays marked: another thread may still sleep on it.
     while (state_.exchange(SLEEPERS, std::memory_order_acquire) != FREE)
         futexword::sleepWhile(state_, SLEEPERS, nullptr, CLOCK_MONOTONIC);
 }
 
-void RecursiveFutexMutex::wakeOne() { futexword::wake(state_, 1); }
+void FutexMutex::wakeOne() { futexword::wake(state_, 1); }
 
 }  // namespace tranzo

@@ -54,6 +54,8 @@ private:
     friend class Proxy;
 
     ACE_CString name_;
+    // The name's text is a literal: its address alone tells it from others.
+    bool staticName_;
     // While a proxy's send owns the call: the completion to notify (one
     // reference) and the frame's record, so the send needs no context of
     // its own.

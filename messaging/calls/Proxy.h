@@ -68,10 +68,13 @@ private:
         std::string method;
         std::string type;  // "<name>::<method>"
         uint32_t hash;
+        const char* literal;  // the name literal of the method's calls, when they have one
     };
-    // The message type of the method (under lock_): one this proxy sent
-    // lately, or a new one made and kept. Null when memory ran out.
-    const MessageType* messageType(const ACE_CString& method);
+    // The message type of the call's method (under lock_): one this proxy
+    // sent lately, or a new one made and kept. Null when memory ran out. A
+    // method named by a literal is found by the literal's address, without
+    // a comparison of texts.
+    const MessageType* messageType(const Call& call);
 
     ACE_CString name_;
     ACE_Time_Value timeout_;

@@ -394,7 +394,9 @@ int32_t TcpChannel::sendCurrent(IoNode* batch, size_t messages, size_t bytes) {
 }
 
 void TcpChannel::writeDone(aio::AsyncSocket*, int err, size_t) {
-    reference();  // keeps the channel while the batch's nodes go
+    // The busy send side's reference keeps the channel while the batch's
+    // nodes go; afterBatch gives it back last, so nothing of the channel is
+    // used after it.
     IoNode* batch;
     {
         std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
@@ -417,7 +419,6 @@ void TcpChannel::writeDone(aio::AsyncSocket*, int err, size_t) {
         }
         afterBatch();
     }
-    release();
 }
 
 void TcpChannel::afterBatch() {

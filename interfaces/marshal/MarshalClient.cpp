@@ -3,7 +3,6 @@
 #include "base/VorAssert.h"
 
 #include <string>
-#include <system_error>
 
 namespace corvCDRMarshal {
 
@@ -14,14 +13,14 @@ Client::~Client() {
 }
 
 void Client::setProxy(tranzo::Proxy* p) {
-    std::lock_guard<std::recursive_mutex> guard(send_.value.lock);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(send_.value.lock);
     tranzo::Proxy* previous = send_.value.proxy;
     send_.value.proxy = p ? p->reference() : nullptr;
     if (previous) previous->release();
 }
 
 tranzo::Proxy* Client::getProxy() {
-    std::lock_guard<std::recursive_mutex> guard(send_.value.lock);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(send_.value.lock);
     return send_.value.proxy;
 }
 
@@ -29,12 +28,7 @@ int Client::hand(std::unique_ptr<tranzo::Call> call) {
     // The lock keeps the proxy while it takes the call, so a send costs no
     // reference on it (a setProxy meanwhile waits). The lock is recursive:
     // a proxy that completes at once may reach this client again.
-    std::unique_lock<std::recursive_mutex> guard(send_.value.lock, std::defer_lock);
-    try {
-        guard.lock();
-    } catch (const std::system_error&) {
-        return -1;
-    }
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(send_.value.lock);
     if (send_.value.proxy == nullptr) return -9;
     const int result = send_.value.proxy->send(call.get(), this);
     if (result == 0) call.release();  // notify deletes it

@@ -2,6 +2,7 @@
 #define INTERFACES_MARSHALCLIENT_H
 
 #include "common/sync/CacheLine.h"
+#include "common/sync/RecursiveFutexMutex.h"
 #include "messaging/calls/CallCompletion.h"
 #include "interfaces/marshal/Counted.h"
 #include "interfaces/marshal/MethodCall.h"
@@ -22,7 +23,7 @@ struct Sender;
 // method builds the call (which marshals the arguments) and hands it to the
 // proxy. A method returns 0 when the proxy took the call; -1 for a null
 // asserted argument (a soft assertion "<argument> != 0" is logged, nothing
-// is sent), no memory or a lock failure; -9 without a proxy; -100 when the
+// is sent) or no memory; -9 without a proxy; -100 when the
 // arguments could not be marshalled; otherwise the proxy's refusal. The
 // caller keeps everything it passes. A sent call is deleted by notify once
 // the send completed, successful or not; a derived class that replaces
@@ -63,7 +64,7 @@ private:
     // message.
     struct SendSide {
         tranzo::Proxy* proxy;
-        std::recursive_mutex lock;
+        tranzo::RecursiveFutexMutex lock;
     };
     tranzo::OwnCacheLine<SendSide> send_;
 };

@@ -79,7 +79,7 @@ AsyncSocket::~AsyncSocket() {
 std::string AsyncSocket::describe() const {
     char text[256];
     ReadLock rguard(*this);
-    std::lock_guard<std::mutex> wguard(wr_.lock);
+    WriteGuard wguard(wr_.lock);
     sockaddr_in local{}, peer{};
     socklen_t ll = sizeof(local), pl = sizeof(peer);
     if (!closed_) {
@@ -444,7 +444,7 @@ int AsyncSocket::accept(IoHandler* handler) {
 int AsyncSocket::write(iovec* iov, int count, IoHandler* handler) {
     Completion c;
     {
-        std::lock_guard<std::mutex> guard(wr_.lock);
+        WriteGuard guard(wr_.lock);
         if (closed_) return EBADF;
         if (wr_.kind != NONE) return EBUSY;
         wr_.kind = OP_WRITE;
@@ -476,7 +476,7 @@ AsyncSocket* AsyncSocket::connectNew(CompletionEngine* engine, int fd, const soc
     if (!socket) return nullptr;
     Completion c;
     {
-        std::lock_guard<std::mutex> guard(socket->wr_.lock);
+        WriteGuard guard(socket->wr_.lock);
         socket->wr_.kind = OP_CONNECT;
         socket->wr_.handler = handler;
         socket->wr_.ready = false;
@@ -538,7 +538,7 @@ bool AsyncSocket::cancelRead() {
 bool AsyncSocket::cancelWrite() {
     Completion c;
     {
-        std::lock_guard<std::mutex> guard(wr_.lock);
+        WriteGuard guard(wr_.lock);
         if (wr_.kind == NONE) return false;
         c = takeWrite(ECANCELED, static_cast<intptr_t>(wr_.done));
     }
@@ -553,7 +553,7 @@ void AsyncSocket::close() {
     uint32_t generation;
     {
         ReadLock rguard(*this);
-        std::lock_guard<std::mutex> wguard(wr_.lock);
+        WriteGuard wguard(wr_.lock);
         if (closed_) return;
         closed_ = true;
         open_.store(false, std::memory_order_release);
@@ -678,7 +678,7 @@ void AsyncSocket::onEvents(uint32_t events) {
     Completion c;
     bool have = false;
     {
-        std::lock_guard<std::mutex> guard(wr_.lock);
+        WriteGuard guard(wr_.lock);
         if (!closed_) {
             if (events & (EPOLLOUT | EPOLLHUP | EPOLLERR)) {
                 wr_.ready = true;

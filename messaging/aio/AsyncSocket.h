@@ -3,6 +3,7 @@
 
 #include "messaging/aio/CompletionEngine.h"
 #include "base/Referable.h"
+#include "common/sync/FutexMutex.h"
 #include "messaging/aio/TlsStream.h"
 
 #include <atomic>
@@ -117,7 +118,8 @@ private:
         size_t aheadEnd = 0;
     };
     struct WriteSide {
-        mutable std::mutex lock;
+        // Taken by every write, held across its system call.
+        mutable tranzo::FutexMutex lock;
         bool ready = true;
         OpKind kind = NONE;
         IoHandler* handler = nullptr;
@@ -127,6 +129,8 @@ private:
         int index = 0;
         size_t done = 0;
     };
+
+    typedef std::lock_guard<tranzo::FutexMutex> WriteGuard;
 
     // The read side's lock. A worker whose event finds it taken leaves the
     // event's bits with the socket instead of sleeping on the lock (see

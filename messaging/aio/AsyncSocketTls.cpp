@@ -10,7 +10,7 @@ namespace aio {
 
 int AsyncSocket::startTls(TlsStream* stream) {
     ReadLock rguard(*this);
-    std::lock_guard<std::mutex> wguard(wr_.lock);
+    WriteGuard wguard(wr_.lock);
     int err = 0;
     if (closed_)
         err = EBADF;
@@ -126,7 +126,7 @@ void AsyncSocket::onTlsEvents(uint32_t events, ReadLock& readSide) {
         Completion c;
         bool have = false;
         {
-            std::lock_guard<std::mutex> guard(wr_.lock);
+            WriteGuard guard(wr_.lock);
             if (!closed_) {
                 if (!wr_.ready && ((readable && wr_.tlsWait == TlsWait::READABLE) ||
                                    (writable && wr_.tlsWait == TlsWait::WRITABLE))) {

@@ -2,9 +2,7 @@
 
 namespace tranzo {
 
-Call::Call(const char* name) : name_(name ? name : ""), sendCompletion_(nullptr) {}
-
-Call::Call(const char* name, StaticName) : name_(name ? name : "", nullptr, false), sendCompletion_(nullptr) {}
+Call::Call(const char* name) : name_(name ? name : ""), staticName_(false), sendCompletion_(nullptr) {}
 
 Call::~Call() = default;
 

@@ -45,7 +45,9 @@ protected:
     // For a name that lives as long as the program (a method's name
     // literal): referenced, not copied, so making a call allocates no name.
     struct StaticName {};
-    Call(const char* name, StaticName);
+    // In line, so that a literal's length is counted where it is compiled.
+    Call(const char* name, StaticName)
+        : name_(name ? name : "", nullptr, false), staticName_(name != nullptr), sendCompletion_(nullptr) {}
 
     // The record of the call's frame, for a call that tells how its body is laid out.
     SendRecord& sendRecord() { return sendRecord_; }
@@ -54,6 +56,8 @@ private:
     friend class Proxy;
 
     ACE_CString name_;
+    // The name's text is a literal: its address alone tells it from others.
+    bool staticName_;
     // While a proxy's send owns the call: the completion to notify (one
     // reference) and the frame's record, so the send needs no context of
     // its own.

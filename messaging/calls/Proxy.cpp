@@ -14,14 +14,13 @@
 #include <limits>
 #include <new>
 #include <string>
-#include <system_error>
 #include <utility>
 
 namespace tranzo {
 
 namespace {
 
-typedef std::unique_lock<std::recursive_mutex> Lock;
+typedef std::lock_guard<RecursiveFutexMutex> Lock;
 
 VOR_LOGGER_REF(proxyLogger, "tranzo.Proxy")
 
@@ -83,18 +82,13 @@ int Proxy::destroy() {
 
 int Proxy::send(Call* call, CallCompletion* completion) {
     PROXY_TRACE("Proxy::send(this=" << this << ", call=" << call << ", completion=" << completion << ") .");
-    Lock guard(lock_, std::defer_lock);
-    try {
-        guard.lock();
-    } catch (const std::system_error&) {
-        return -1;
-    }
+    Lock guard(lock_);
     if (channel_ == nullptr || call == nullptr) return -1;
     // An unmarshalled call has no body, and a frame without a body makes the
     // peer close the connection.
     const ACE_Message_Block* body = call->getMessageBlock();
     if (body == nullptr) return -1;
-    const MessageType* type = messageType(call->getName());
+    const MessageType* type = messageType(*call);
     if (type == nullptr) {
         errno = ENOMEM;
         return -1;
@@ -112,11 +106,18 @@ int Proxy::send(Call* call, CallCompletion* completion) {
     return result;
 }
 
-const Proxy::MessageType* Proxy::messageType(const ACE_CString& method) {
-    for (const MessageType& known : messageTypes_)
+const Proxy::MessageType* Proxy::messageType(const Call& call) {
+    const ACE_CString& method = call.getName();
+    const char* const literal = call.staticName_ ? method.c_str() : nullptr;
+    if (literal)
+        for (const MessageType& known : messageTypes_)
+            if (known.literal == literal) return &known;
+    for (MessageType& known : messageTypes_)
         if (known.method.size() == method.length() &&
-            std::memcmp(known.method.data(), method.c_str(), method.length()) == 0)
+            std::memcmp(known.method.data(), method.c_str(), method.length()) == 0) {
+            if (literal) known.literal = literal;
             return &known;
+        }
     try {
         // Room for all at once: a kept type never moves while a send reads it.
         messageTypes_.reserve(MESSAGE_TYPES);
@@ -124,6 +125,7 @@ const Proxy::MessageType* Proxy::messageType(const ACE_CString& method) {
         made.method.assign(method.c_str(), method.length());
         made.type.assign(name_.c_str(), name_.length()).append("::").append(made.method);
         made.hash = typeHash(made.type.c_str());
+        made.literal = literal;
         if (messageTypes_.size() < MESSAGE_TYPES) {
             messageTypes_.push_back(std::move(made));
             return &messageTypes_.back();

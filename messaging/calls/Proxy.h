@@ -2,6 +2,7 @@
 #define MESSAGING_PROXY_H
 
 #include "common/sync/CacheLine.h"
+#include "common/sync/RecursiveFutexMutex.h"
 #include "messaging/core/CompletionHandler.h"
 
 #include <ace/SString.h>
@@ -51,9 +52,9 @@ public:
     virtual int destroy();
 
     // 0: handed to the channel; the completion hears notify exactly once.
-    // -1: no channel, the lock could not be taken, the call has no body, or
-    // no memory. Otherwise the channel's refusal. The time-out is the
-    // proxy's, or the process default (none) when the proxy's is zero.
+    // -1: no channel, the call has no body, or no memory. Otherwise the
+    // channel's refusal. The time-out is the proxy's, or the process default
+    // (none) when the proxy's is zero.
     virtual int send(Call* call, CallCompletion* completion);
 
     const ACE_CString& getName() const { return name_; }
@@ -67,15 +68,18 @@ private:
         std::string method;
         std::string type;  // "<name>::<method>"
         uint32_t hash;
+        const char* literal;  // the name literal of the method's calls, when they have one
     };
-    // The message type of the method (under lock_): one this proxy sent
-    // lately, or a new one made and kept. Null when memory ran out.
-    const MessageType* messageType(const ACE_CString& method);
+    // The message type of the call's method (under lock_): one this proxy
+    // sent lately, or a new one made and kept. Null when memory ran out. A
+    // method named by a literal is found by the literal's address, without
+    // a comparison of texts.
+    const MessageType* messageType(const Call& call);
 
     ACE_CString name_;
     ACE_Time_Value timeout_;
     Channel* channel_;
-    std::recursive_mutex lock_;
+    RecursiveFutexMutex lock_;
     // The types of the methods sent lately, at most MESSAGE_TYPES (an
     // interface's usual few), the oldest replaced first. Under lock_.
     static const size_t MESSAGE_TYPES = 16;

@@ -27,6 +27,7 @@ namespace tranzo {
 namespace {
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::lock_guard<RecursiveFutexMutex> SendGuard;
 
 VOR_LOGGER_REF(channelLogger, "tranzo.Channel")
 
@@ -155,7 +156,7 @@ int Channel::close(int32_t code) {
         // A pending read still fills the reader's buffer: the read loop's
         // last callback drops the partial frame instead.
         if (!readPending_) reader_.reset();
-        Guard sending(sendLock_);
+        SendGuard sending(sendLock_);
         closing = driverChannel_;
         driverChannel_ = nullptr;
         closeCode_ = code;
@@ -259,7 +260,7 @@ int Channel::sendFrame(uint32_t typeHash, const ACE_Message_Block* body, SendRec
     int32_t result;
     bool closed = false;
     {
-        Guard sending(sendLock_);
+        SendGuard sending(sendLock_);
         closed = driverChannel_ == nullptr && closeCode_ != 0;
         result = driverChannel_ ? driverChannel_->send(static_cast<int32_t>(pieces), buffers, lengths, this,
                                                        timeoutMs, &record)
@@ -297,7 +298,7 @@ void Channel::send_CB(void* act, int32_t code, tranzodrv::Channel* driverChannel
 
 int Channel::cancelSend(void* act) {
     CHANNEL_TRACE("Channel::cancelSend(this=" << this << ", act=" << act << ") .");
-    Guard sending(sendLock_);
+    SendGuard sending(sendLock_);
     return driverChannel_ ? driverChannel_->cancelSend(act) : -1;
 }
 
@@ -344,7 +345,7 @@ int Channel::cancelReceive(const char* typeName) {
 }
 
 int32_t Channel::getAddresses(sockaddr_in& local, sockaddr_in& remote) {
-    Guard sending(sendLock_);
+    SendGuard sending(sendLock_);
     return driverChannel_ ? driverChannel_->getAddresses(local, remote) : -9;
 }
 
@@ -371,7 +372,7 @@ void Channel::attach(const char* where, int32_t code, tranzodrv::Channel* driver
     {
         Guard receiving(receiveLock_);
         {
-            Guard sending(sendLock_);
+            SendGuard sending(sendLock_);
             driverChannel_ = driverChannel;
         }
         expectedLength_ = Protocol::HEADER_SIZE;

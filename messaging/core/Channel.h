@@ -2,6 +2,7 @@
 #define MESSAGING_CHANNEL_H
 
 #include "common/sync/CacheLine.h"
+#include "common/sync/RecursiveFutexMutex.h"
 #include "messaging/core/CompletionHandler.h"
 #include "messaging/core/Protocol.h"
 #include "messaging/core/SendRecord.h"
@@ -168,7 +169,7 @@ private:
     bool readPending_;
     IODriver* io_;
     std::recursive_mutex receiveLock_;
-    std::recursive_mutex sendLock_;
+    RecursiveFutexMutex sendLock_;
     // The code the channel was closed with (send lock); 0 while it never was.
     int32_t closeCode_ = 0;
     // Taken by every send and dropped by the writer once it was written: on

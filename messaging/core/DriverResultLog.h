@@ -13,8 +13,14 @@ class IODriver;
 // (positive) as TRANZO_DRIVER_TIMEOUT at ERROR. Located at file and line.
 void logDriverError(const char* where, const char* file, long line, int32_t code, IODriver* io);
 
+// The same, with the usual 0 turned away in line: every written frame's
+// completion reports its result.
+inline void logDriverResult(const char* where, const char* file, long line, int32_t code, IODriver* io) {
+    if (code != 0) logDriverError(where, file, line, code, io);
+}
+
 }  // namespace tranzo
 
-#define TRANZO_LOG_DRIVER_RESULT(where, code, io) ::tranzo::logDriverError(where, __FILE__, __LINE__, code, io)
+#define TRANZO_LOG_DRIVER_RESULT(where, code, io) ::tranzo::logDriverResult(where, __FILE__, __LINE__, code, io)
 
 #endif

@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <new>
+#include <optional>
 
 namespace tranzoTcpDrv {
 
@@ -231,8 +232,11 @@ void TcpChannel::logStreamFailure(const char* where) {
 }
 
 void TcpChannel::completeList(IoNode* list, int32_t code) {
-    // The messages' references go together once every callback of the batch ran.
-    tranzo::DeferredReleases releases;
+    // The messages' references go together once every callback of the batch
+    // ran. A message alone gives them up as its callback ends: a scope would
+    // only add its look-ups and its pass at the end.
+    std::optional<tranzo::DeferredReleases> releases;
+    if (list && list->next) releases.emplace();
     while (list) {
         IoNode* node = list;
         list = node->next;
@@ -390,7 +394,9 @@ int32_t TcpChannel::sendCurrent(IoNode* batch, size_t messages, size_t bytes) {
 }
 
 void TcpChannel::writeDone(aio::AsyncSocket*, int err, size_t) {
-    reference();  // keeps the channel while the batch's nodes go
+    // The busy send side's reference keeps the channel while the batch's
+    // nodes go; afterBatch gives it back last, so nothing of the channel is
+    // used after it.
     IoNode* batch;
     {
         std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
@@ -413,7 +419,6 @@ void TcpChannel::writeDone(aio::AsyncSocket*, int err, size_t) {
         }
         afterBatch();
     }
-    release();
 }
 
 void TcpChannel::afterBatch() {

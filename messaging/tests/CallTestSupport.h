@@ -28,12 +28,12 @@ public:
 
     explicit BytesCall(const char* name, const std::string& bytes = "x", int unmarshalResult = 0)
         : tranzo::Call(name), result_(unmarshalResult) {
-        ++live;
-        if (!bytes.empty()) {
-            block_ = new ACE_Message_Block(bytes.size());
-            block_->copy(bytes.data(), bytes.size());
-        }
+        fill(bytes);
     }
+    // Named by a text that outlives every proxy the call goes through, kept
+    // as a method's name literal is.
+    struct Literal {};
+    BytesCall(const char* literal, Literal) : tranzo::Call(literal, StaticName()), result_(0) { fill("x"); }
     ~BytesCall() override {
         --live;
         if (block_) block_->release();
@@ -48,6 +48,14 @@ public:
     std::string received;
 
 private:
+    void fill(const std::string& bytes) {
+        ++live;
+        if (!bytes.empty()) {
+            block_ = new ACE_Message_Block(bytes.size());
+            block_->copy(bytes.data(), bytes.size());
+        }
+    }
+
     ACE_Message_Block* block_ = nullptr;
     int result_;
 };

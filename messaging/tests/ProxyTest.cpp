@@ -59,17 +59,24 @@ TEST_F(ProxyTest, ASendFramesTheCallUnderProxyNameAndMethodWithTheProxysTimeout)
 
 // Each send carries its own method's type and hash, however the methods
 // take turns: more methods than the proxy keeps types of, names of one
-// length, a name that is another's start, and a long one.
+// length, a name that is another's start, and a long one; each named in
+// turn by a copied text, by a literal, and by another literal of the same
+// text.
 TEST_F(ProxyTest, EverySendCarriesItsMethodsTypeAndHash) {
     std::vector<std::string> methods = {"ab", "ba", "abc", std::string(300, 'm'), ""};
     for (int i = 0; i < 20; ++i) methods.push_back("method" + std::to_string(i));
+    const std::vector<std::string> sameTexts = methods;
     Held<tranzo::Proxy> proxy(new tranzo::Proxy("IFace", channel, ACE_Time_Value::zero));
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < 6; ++round)
         for (size_t i = 0; i < methods.size(); ++i) {
             // Forwards, then backwards, then every other one first.
-            const size_t at = round == 0 ? i : round == 1 ? methods.size() - 1 - i : (2 * i) % methods.size();
+            const size_t at = round % 3 == 0 ? i : round % 3 == 1 ? methods.size() - 1 - i : (2 * i) % methods.size();
             const std::string& method = methods[at];
-            ASSERT_EQ(0, proxy->send(new BytesCall(method.c_str()), completion.get()));
+            const int naming = static_cast<int>((i + static_cast<size_t>(round)) % 3);
+            BytesCall* call = naming == 0   ? new BytesCall(method.c_str())
+                              : naming == 1 ? new BytesCall(method.c_str(), BytesCall::Literal())
+                                            : new BytesCall(sameTexts[at].c_str(), BytesCall::Literal());
+            ASSERT_EQ(0, proxy->send(call, completion.get()));
             const RecordingChannel::Sent sent = channel->sent.back();
             const std::string type = "IFace::" + method;
             EXPECT_EQ(type, sent.type) << "round " << round;

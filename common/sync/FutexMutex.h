@@ -6,22 +6,22 @@
 
 namespace tranzo {
 
-// A mutex whose taking and letting go while nobody waits are one atomic
-// instruction each, in line, where the C library's are a call of some forty
-// instructions each way. A thread that finds it taken sleeps on the word at
-// once, as the C library's does: for sections that may last a system call,
-// where BriefSpinMutex's spin would be wasted. Lockable like std::mutex; not
-// recursive (RecursiveFutexMutex is).
-class FutexMutex {
+// A mutex on a futex word: taking it and letting it go while nobody waits
+// are one atomic instruction each, in line, where the C library's are a call
+// of some forty instructions each way. A thread that finds it taken looks
+// again up to SPINS times (unless others sleep already), then sleeps on the
+// word. Lockable like std::mutex; not recursive (RecursiveFutexMutex is).
+template <int SPINS>
+class BasicFutexMutex {
 public:
-    FutexMutex() = default;
-    FutexMutex(const FutexMutex&) = delete;
-    FutexMutex& operator=(const FutexMutex&) = delete;
+    BasicFutexMutex() = default;
+    BasicFutexMutex(const BasicFutexMutex&) = delete;
+    BasicFutexMutex& operator=(const BasicFutexMutex&) = delete;
 
     void lock() {
         uint32_t seen = FREE;
-        if (__builtin_expect(!state_.compare_exchange_strong(seen, TAKEN, std::memory_order_acquire), 0))
-            lockContended();
+        if (__builtin_expect(state_.compare_exchange_strong(seen, TAKEN, std::memory_order_acquire), 1)) return;
+        lockContended();
     }
     bool try_lock() {
         uint32_t seen = FREE;
@@ -40,6 +40,11 @@ private:
 
     std::atomic<uint32_t> state_{FREE};
 };
+
+// For sections that may last a system call (a socket's write side held
+// across sendmsg): a thread that finds it taken sleeps at once, as the C
+// library's mutex does, where a spin would be wasted.
+using FutexMutex = BasicFutexMutex<0>;
 
 }  // namespace tranzo
 

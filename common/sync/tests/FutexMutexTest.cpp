@@ -1,3 +1,4 @@
+#include "common/sync/BriefSpinMutex.h"
 #include "common/sync/FutexMutex.h"
 #include "common/sync/RecursiveFutexMutex.h"
 
@@ -11,6 +12,7 @@
 
 namespace {
 
+using tranzo::BriefSpinMutex;
 using tranzo::FutexMutex;
 using tranzo::RecursiveFutexMutex;
 
@@ -24,7 +26,8 @@ bool takenByAnotherThread(Mutex& mutex) {
 }
 
 // Takes the mutex once more inside a section, where it can.
-void takeAgain(FutexMutex&) {}
+template <int SPINS>
+void takeAgain(tranzo::BasicFutexMutex<SPINS>&) {}
 void takeAgain(RecursiveFutexMutex& mutex) {
     mutex.lock();
     mutex.unlock();
@@ -34,7 +37,7 @@ void takeAgain(RecursiveFutexMutex& mutex) {
 
 template <class Mutex>
 class FutexMutexTest : public ::testing::Test {};
-typedef ::testing::Types<FutexMutex, RecursiveFutexMutex> Mutexes;
+typedef ::testing::Types<FutexMutex, BriefSpinMutex, RecursiveFutexMutex> Mutexes;
 TYPED_TEST_SUITE(FutexMutexTest, Mutexes);
 
 // Threads that take the mutex (the recursive one again inside) lose no

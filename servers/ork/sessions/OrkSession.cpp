@@ -576,7 +576,8 @@ void SSN::onTaskDispatched(const Ref<ITask>& task, const Ref<IVorTep>& tep) {
     // take its own lock.
     const int32_t servicePid = tep->getServicePid(m_serviceName);
     const Ref<IXrmRes> lease = tep->getXrmRes();
-    const ACE_CString host = lease ? lease->getName() : ACE_CString();
+    static const ACE_CString noHost;
+    const ACE_CString& host = lease ? lease->getName() : noHost;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     const TaskRunStart start = task->beginRun(servicePid, host, ACE_OS::gettimeofday());
     if (start.rerun) ++m_statistics.reruns;

@@ -11,7 +11,8 @@
 class IXrmRes : public virtual Referable {
 public:
     ~IXrmRes() override = default;
-    virtual ACE_CString getName() = 0;
+    // Set as the slot is made and never changed: read without a copy.
+    virtual const ACE_CString& getName() = 0;
     virtual float getCpuFactor() = 0;
     virtual ACE_CString getOsType() = 0;
     virtual ACE_CString getContainerId() = 0;

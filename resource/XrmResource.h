@@ -12,7 +12,7 @@ public:
     XrmResource(const ACE_CString& name, float cpuFactor, const ACE_CString& osType, const ACE_CString& allocationId,
                 const ACE_CString& consumerId);
 
-    ACE_CString getName() override { return m_name; }
+    const ACE_CString& getName() override { return m_name; }
     float getCpuFactor() override { return m_cpuFactor; }
     ACE_CString getOsType() override { return m_osType; }
     ACE_CString getContainerId() override { return m_containerId; }

@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_SERVICEWORKER_H
 #define SDK_BASE_SERVICEWORKER_H
 
-#include "common/sync/LightWakeQueue.h"
+#include "SDK/base/driver/RequestQueue.h"
 
 #include <ace/Task.h>
 
@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-
-class ACE_Message_Block;
 
 namespace si {
 class BasicServiceRequest;
@@ -23,7 +21,7 @@ namespace kelo {
 // arrival order and hands each to the serving function, which owns the
 // request from then on and answers true for the last one (Deregister). When
 // the thread ends the queue refuses further requests and frees any left.
-class ServiceWorker : public ACE_Task<ACE_MT_SYNCH> {
+class ServiceWorker : public ACE_Task_Base {
 public:
     typedef std::function<bool(uint32_t opCode, si::BasicServiceRequest* request)> Serve;
 
@@ -51,23 +49,9 @@ public:
     int svc() override;
 
 private:
-    struct Record {
-        uint32_t opCode;
-        si::BasicServiceRequest* request;
-    };
-    static Record recordOf(const ACE_Message_Block* block);
-    // An entry for the request: the spare one pointed at it, else a new one.
-    ACE_Message_Block* entryFor(uint32_t opCode, si::BasicServiceRequest* request);
-    // The worker is done with the entry: it becomes the spare (a spare held before goes).
-    void keepSpare(ACE_Message_Block* block);
-    void freeQueued();
-
     Serve serve_;
-    // Each request wakes the thread without a contended lock to let go of afterwards.
-    LightWakeQueue queue_;
-    // The entry the worker emptied last, for the reader's next request, which
-    // would otherwise make one that the worker frees again.
-    std::atomic<ACE_Message_Block*> spare_{nullptr};
+    // Requests wait here however many come: the reader is never held up.
+    RequestQueue queue_;
     std::mutex stateLock_;
     std::condition_variable ended_;
     bool running_ = false;

@@ -62,6 +62,7 @@ SSN::SSN(uint32_t id, const Ref<IARM>& arm, const Ref<IVorCore2FrontEndSession>&
     m_abortSessionIfTaskFail = profile->isAbortSessionIfTaskFail(m_type);
     m_priority = static_cast<int32_t>(profile->getSessionPriority(m_type));
     m_recoverable = profile->isSessionRecoverable(m_type);
+    m_taskHistory = taskHistoryOf(profile->getPersistTaskHistory(m_type));
 
     if (request.commonData.size() != 0) {
         m_commonData = const_cast<ACE_Message_Block&>(request.commonData).duplicate();
@@ -575,7 +576,8 @@ void SSN::onTaskDispatched(const Ref<ITask>& task, const Ref<IVorTep>& tep) {
     // take its own lock.
     const int32_t servicePid = tep->getServicePid(m_serviceName);
     const Ref<IXrmRes> lease = tep->getXrmRes();
-    const ACE_CString host = lease ? lease->getName() : ACE_CString();
+    static const ACE_CString noHost;
+    const ACE_CString& host = lease ? lease->getName() : noHost;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     const TaskRunStart start = task->beginRun(servicePid, host, ACE_OS::gettimeofday());
     if (start.rerun) ++m_statistics.reruns;
@@ -584,13 +586,15 @@ void SSN::onTaskDispatched(const Ref<ITask>& task, const Ref<IVorTep>& tep) {
     audit(AUDIT_TASK_STARTED, [&] { return vor::ArgList{toString(task->getId()), host, getApplicationName(), toString(m_id)}; });
 }
 
+SSN::TaskHistory SSN::taskHistoryOf(const ACE_CString& setting) {
+    if (ACE_OS::strcasecmp(setting.c_str(), "none") == 0) return TaskHistory::None;
+    return ACE_OS::strcasecmp(setting.c_str(), "all") == 0 ? TaskHistory::All : TaskHistory::ErrorsOnly;
+}
+
 bool SSN::isTaskHistoryLogged(const Ref<ITask>& task) {
-    // The profile held while its setting is read: no copy of the text per task.
-    const Ref<IApplicationProfile> profile = m_arm->getApplicationProfile();
-    const ACE_CString& setting = profile->getPersistTaskHistory(m_type);
-    if (ACE_OS::strcasecmp(setting.c_str(), "none") == 0) return false;
+    if (m_taskHistory == TaskHistory::None) return false;
     if (task && task->isError()) return true;
-    return ACE_OS::strcasecmp(setting.c_str(), "all") == 0;
+    return m_taskHistory == TaskHistory::All;
 }
 
 void SSN::onSuspendTask(const Ref<IVorTep>& tep, const Ref<ITask>& task) {

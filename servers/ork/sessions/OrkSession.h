@@ -402,6 +402,11 @@ private:
     bool m_resultsAsync = true;
     bool m_abortSessionIfTaskFail = false;
     bool m_recoverable = false;
+    // The session type's task history setting, read with the type's other
+    // settings: which ended tasks go to the history.
+    enum class TaskHistory { None, ErrorsOnly, All };
+    static TaskHistory taskHistoryOf(const ACE_CString& setting);
+    TaskHistory m_taskHistory = TaskHistory::None;
     bool m_sessionCreatedSent = false;
     bool m_hasCommonData = false;
     // Bindings in progress: the paging code keeps the common data while

@@ -234,6 +234,7 @@ void SSN::deserialize(const ACE_Message_Block* record) {
     m_recoverable = profile->isSessionRecoverable(m_type);
     m_abortSessionIfTaskFail = profile->isAbortSessionIfTaskFail(m_type);
     m_taskRetryLimit = static_cast<int32_t>(profile->getTaskRetryLimit(m_type));
+    m_taskHistory = taskHistoryOf(profile->getPersistTaskHistory(m_type));
     // The data stays in the swap image until an instance needs it.
     if (m_commonDataCookie != NO_COOKIE) m_hasCommonData = true;
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::deserialize Finished:  Session id: <" << m_id << ">");

@@ -177,7 +177,10 @@ void Task::addRunHostLocked(const ACE_CString& host) {
         return;
     }
     ACE_CString& runHost = details().runHost;
-    runHost = runHost.length() == 0 ? host : host + ";" + runHost;
+    if (runHost.length() == 0)
+        runHost = host;
+    else
+        runHost = host + ";" + runHost;
     // Reruns after failures always drop the oldest host. Dispatches after a
     // suspension or a take-back do not count as reruns, so the list is also
     // held to six names: the whole list goes into the journal record, which

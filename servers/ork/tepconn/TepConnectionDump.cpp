@@ -41,7 +41,7 @@ void TepConnectionObject::dump(int32_t selector) {
             LOG4CXX_LOG(logger(), level, scope << " TEP DETAILS: TepId: <" << m_tepToRepresent.c_str()
                                                << ">, TepPid: <" << m_tepPid.c_str() << ">, Host: <"
                                                << (m_xrmRes ? m_xrmRes->getName().c_str() : "") << ">.");
-            LOG4CXX_LOG(logger(), level, scope << " STATE: isReclaimed: <" << m_reclaimed << ">, isSuspended: <"
+            LOG4CXX_LOG(logger(), level, scope << " STATE: isReclaimed: <" << m_reclaimed.load() << ">, isSuspended: <"
                                                << m_suspended << ">, isCleanUp: <" << m_cleanUp
                                                << ">, isCommLost: <" << m_commLost << ">, isCommLostPending: <"
                                                << m_commLostPending << ">, isContextSet: <" << m_bond.contextSet

@@ -325,10 +325,7 @@ ACE_CString TepConnectionObject::getTepPid() {
     return m_tepPid;
 }
 
-bool TepConnectionObject::isReclaimed() {
-    Guard guard(m_lock);
-    return m_reclaimed;
-}
+bool TepConnectionObject::isReclaimed() { return m_reclaimed.load(std::memory_order_acquire); }
 
 bool TepConnectionObject::isAvailable() {
     Guard guard(m_lock);

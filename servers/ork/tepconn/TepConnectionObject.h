@@ -14,6 +14,7 @@
 
 #include <ace/SString.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -263,7 +264,9 @@ private:
     bool m_registered = false;
     // Cleaned up before its instance manager registered: deregistered as it registers.
     bool m_deregisterOnRegister = false;
-    bool m_reclaimed = false;
+    // Set once, under m_lock, and never cleared: every result asks for it
+    // without the lock.
+    std::atomic<bool> m_reclaimed{false};
     bool m_suspended = false;
     bool m_ready = false;
     bool m_commLost = false;

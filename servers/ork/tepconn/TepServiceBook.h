@@ -5,11 +5,17 @@
 
 #include <ace/SString.h>
 
-#include <map>
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 // The services allocated on an instance manager, by service name: the id
 // the instance manager gave each, its process id and whether it is ready.
-// It has no lock of its own: its connection object's lock guards it.
+// It has no lock of its own: its connection object's lock guards it. An
+// instance manager holds a few services, and every dispatch looks one up
+// twice: a list in name order, searched by equal text, costs less than a
+// map's ordered comparisons.
 class TepServiceBook {
 public:
     struct Service {
@@ -24,11 +30,18 @@ public:
     TepServiceBook(const TepServiceBook&) = delete;
     TepServiceBook& operator=(const TepServiceBook&) = delete;
 
-    void set(const ACE_CString& serviceName, const Service& service) { m_services[serviceName] = service; }
+    void set(const ACE_CString& serviceName, const Service& service) {
+        if (Service* known = lookUp(serviceName)) {
+            *known = service;
+            return;
+        }
+        const auto at = std::lower_bound(m_services.begin(), m_services.end(), serviceName,
+                                         [](const Entry& entry, const ACE_CString& name) { return entry.first < name; });
+        m_services.emplace(at, serviceName, service);
+    }
     // Null for a name not allocated.
     const Service* find(const ACE_CString& serviceName) const {
-        const auto found = m_services.find(serviceName);
-        return found == m_services.end() ? nullptr : &found->second;
+        return const_cast<TepServiceBook*>(this)->lookUp(serviceName);
     }
     // The process of the service with the id (the first such): false when none has it.
     bool setPid(const ACE_CString& serviceId, const ACE_CString& pid) {
@@ -41,14 +54,25 @@ public:
     }
     // False for a name not allocated.
     bool setReady(const ACE_CString& serviceName, bool ready) {
-        const auto found = m_services.find(serviceName);
-        if (found == m_services.end()) return false;
-        found->second.service_ready_or_not = ready;
+        Service* found = lookUp(serviceName);
+        if (!found) return false;
+        found->service_ready_or_not = ready;
         return true;
     }
 
 private:
-    std::map<ACE_CString, Service> m_services;
+    typedef std::pair<ACE_CString, Service> Entry;
+
+    Service* lookUp(const ACE_CString& serviceName) {
+        const size_t length = serviceName.length();
+        for (Entry& entry : m_services)
+            if (entry.first.length() == length && std::memcmp(entry.first.c_str(), serviceName.c_str(), length) == 0)
+                return &entry.second;
+        return nullptr;
+    }
+
+    // In name order, each name once.
+    std::vector<Entry> m_services;
 };
 
 #endif

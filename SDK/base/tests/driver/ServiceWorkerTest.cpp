@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -52,6 +55,50 @@ TEST(ServiceWorkerTest, RequestsReachTheServerInArrivalOrderWithTheirOpCodes) {
         ASSERT_EQ(std::make_pair(opCodeOf(number), number), served[number - 1]) << number;
     }
     EXPECT_EQ(std::make_pair(static_cast<uint32_t>(si::OP_DEREGISTER), 0u), served.back());
+}
+
+// Counts its deletions.
+struct TrackedRequest : si::BasicServiceRequest {
+    explicit TrackedRequest(std::atomic<int>& deleted) : deleted_(deleted) {}
+    ~TrackedRequest() override { ++deleted_; }
+    std::atomic<int>& deleted_;
+};
+
+TEST(ServiceWorkerTest, AStopEndsTheWorkerAfterTheRequestInHandAndFreesTheQueuedOnesUnserved) {
+    std::atomic<int> served{0}, deleted{0};
+    std::promise<void> inHand, release;
+    std::shared_future<void> released = release.get_future().share();
+    kelo::ServiceWorker worker([&](uint32_t, si::BasicServiceRequest* request) {
+        std::unique_ptr<si::BasicServiceRequest> owned(request);
+        if (++served == 1) {
+            inHand.set_value();
+            released.wait();
+        }
+        return false;
+    });
+    ASSERT_EQ(0, worker.start(nullptr, 0));
+    ASSERT_TRUE(worker.put(si::OP_INVOKE, new TrackedRequest(deleted)));
+    ASSERT_EQ(std::future_status::ready, inHand.get_future().wait_for(std::chrono::seconds(10)));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(worker.put(si::OP_INVOKE, new TrackedRequest(deleted)));
+    worker.stop();
+    release.set_value();
+    ASSERT_TRUE(worker.waitForEnd(std::chrono::seconds(10)));
+    worker.join();
+    EXPECT_EQ(1, served.load());
+    EXPECT_EQ(4, deleted.load()) << "the one served and the three freed unserved";
+}
+
+TEST(ServiceWorkerTest, AStopWakesAnIdleWorker) {
+    kelo::ServiceWorker worker([](uint32_t, si::BasicServiceRequest* request) {
+        delete request;
+        return false;
+    });
+    ASSERT_EQ(0, worker.start(nullptr, 0));
+    // Long enough for the worker to have spun and gone to sleep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    worker.stop();
+    EXPECT_TRUE(worker.waitForEnd(std::chrono::seconds(10)));
+    worker.join();
 }
 
 }  // namespace

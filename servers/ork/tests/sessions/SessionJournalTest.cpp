@@ -99,6 +99,8 @@ TEST_F(SessionJournalTest, TheRecordReadsBackAndIsWrittenTheSame) {
     EXPECT_EQ(5, session->getPriority());
     EXPECT_EQ("svc", std::string(session->getServiceName().c_str()));
     EXPECT_TRUE(session->isRecoverable()) << "taken from the profile by the type";
+    EXPECT_TRUE(session->isTaskHistoryLogged(sessiontest::makeTask(session.get(), 1, TaskDone)))
+        << "the type's task history setting (all by default), taken from the profile";
     EXPECT_FALSE(session->hasCommonData());
 
     ASSERT_EQ(0, session->onJournal(&lookup, arm->journal.get()));

@@ -1,10 +1,8 @@
 #include "SDK/base/driver/RequestQueue.h"
 
 #include "common/sync/BriefSpinWait.h"
-#include "common/sync/FutexWord.h"
 #include "interfaces/instance/SiRequests.h"
 
-#include <climits>
 #include <ctime>
 #include <new>
 
@@ -35,11 +33,8 @@ bool RequestQueue::push(const Entry& entry) {
         count_.fetch_add(1, std::memory_order_seq_cst);
     }
     // After the count: a consumer about to sleep either sees the request or
-    // is seen asleep (it marks itself before it looks at the count).
-    if (sleeping_.load(std::memory_order_seq_cst)) {
-        wakes_.fetch_add(1, std::memory_order_release);
-        futexword::wake(wakes_, 1);
-    }
+    // is seen asleep.
+    consumer_.wakeIfAsleep();
     return true;
 }
 
@@ -65,21 +60,7 @@ bool RequestQueue::pop(Entry& entry) {
         if (takeIfQueued(entry)) return true;
         if (isClosed()) return false;
         briefspin::spinThenSleep(
-            briefspin::ofThisThread(), [&] { return queuedOrClosed(); }, [&] { return sleepUntilQueuedOrClosed(); });
-    }
-}
-
-bool RequestQueue::sleepUntilQueuedOrClosed() {
-    for (;;) {
-        const uint32_t seen = wakes_.load(std::memory_order_acquire);
-        sleeping_.store(true, std::memory_order_seq_cst);
-        if (queuedOrClosed()) {
-            sleeping_.store(false, std::memory_order_relaxed);
-            return true;
-        }
-        futexword::sleepWhile(wakes_, seen, nullptr, CLOCK_MONOTONIC);
-        sleeping_.store(false, std::memory_order_relaxed);
-        if (queuedOrClosed()) return true;
+            briefspin::ofThisThread(), [&] { return queuedOrClosed(); }, [&] { return consumer_.sleepUntil([&] { return queuedOrClosed(); }, nullptr); });
     }
 }
 
@@ -93,8 +74,7 @@ void RequestQueue::close() {
         std::lock_guard<std::mutex> guard(lock_);
         closed_.store(true, std::memory_order_seq_cst);
     }
-    wakes_.fetch_add(1, std::memory_order_release);
-    futexword::wake(wakes_, INT_MAX);
+    consumer_.wakeAll();
 }
 
 void RequestQueue::freeQueued() {

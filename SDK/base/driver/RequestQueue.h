@@ -1,6 +1,8 @@
 #ifndef SDK_BASE_REQUESTQUEUE_H
 #define SDK_BASE_REQUESTQUEUE_H
 
+#include "common/sync/SleepingConsumer.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +54,6 @@ private:
     // Under lock_.
     void append(const Entry& entry);
     bool takeIfQueued(Entry& entry);
-    bool sleepUntilQueuedOrClosed();
     bool queuedOrClosed() const;
 
     mutable std::mutex lock_;
@@ -61,9 +62,7 @@ private:
     // Changed under lock_; read without it by the waiting consumer.
     std::atomic<std::size_t> count_{0};
     std::atomic<bool> closed_{false};
-    // Changed on every wake of a sleeper; what the consumer sleeps on.
-    std::atomic<uint32_t> wakes_{0};
-    std::atomic<bool> sleeping_{false};
+    futexword::SleepingConsumer consumer_;
 };
 
 }  // namespace kelo

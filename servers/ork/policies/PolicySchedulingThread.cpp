@@ -1,7 +1,6 @@
 #include "servers/ork/policies/PolicySchedulingThread.h"
 
 #include "common/sync/BriefSpinWait.h"
-#include "common/sync/FutexWord.h"
 
 #include <ctime>
 #include <system_error>
@@ -24,12 +23,11 @@ void PolicySchedulingThread::stop() {
     thread_.join();
 }
 
-// Signalled before the word changes, and the sleeper flag read after: a
-// thread about to sleep either sees the signal or is seen asleep.
+// Signalled before the sleeper's mark is read: a thread about to sleep
+// either sees the signal or is seen asleep.
 void PolicySchedulingThread::wake() {
     wakeSignalled_.store(true);
-    wakes_.fetch_add(1);
-    if (sleeping_.load()) futexword::wake(wakes_, 1);
+    consumer_.wakeIfAsleep();
 }
 
 bool PolicySchedulingThread::waitNext(int32_t intervalMs) {
@@ -43,19 +41,7 @@ bool PolicySchedulingThread::waitNext(int32_t intervalMs) {
     // A wake usually follows a pass within microseconds while tasks flow.
     briefspin::spinThenSleep(
         briefspin::ofThisThread(), [&] { return wakeSignalled_.load(std::memory_order_relaxed); },
-        [&] {
-            for (;;) {
-                const uint32_t seen = wakes_.load();
-                sleeping_.store(true);
-                if (wakeSignalled_.load()) {
-                    sleeping_.store(false);
-                    return true;
-                }
-                const bool inTime = futexword::sleepWhile(wakes_, seen, &end, CLOCK_MONOTONIC);
-                sleeping_.store(false);
-                if (!inTime) return false;
-            }
-        });
+        [&] { return consumer_.sleepUntil([&] { return wakeSignalled_.load(); }, &end); });
     // Woken, or the pass's time is up.
     return wakeSignalled_.exchange(false) && stopRequested_;
 }

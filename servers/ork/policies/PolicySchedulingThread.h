@@ -1,6 +1,8 @@
 #ifndef SERVERS_ORK_POLICYSCHEDULINGTHREAD_H
 #define SERVERS_ORK_POLICYSCHEDULINGTHREAD_H
 
+#include "common/sync/SleepingConsumer.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -39,9 +41,7 @@ private:
     std::thread::id threadId_;
     std::mutex threadLock_;
     std::atomic<bool> wakeSignalled_{false};
-    // Changed by every wake; what the thread sleeps on.
-    std::atomic<uint32_t> wakes_{0};
-    std::atomic<bool> sleeping_{false};
+    futexword::SleepingConsumer consumer_;
     std::atomic<bool> stopRequested_{false};
 };
 

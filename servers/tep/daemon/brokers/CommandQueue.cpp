@@ -1,7 +1,6 @@
 #include "servers/tep/daemon/brokers/CommandQueue.h"
 
 #include "common/sync/BriefSpinWait.h"
-#include "common/sync/FutexWord.h"
 
 #include <ctime>
 
@@ -66,11 +65,8 @@ bool CommandQueue::push(Command* command) {
         count_.fetch_add(1, std::memory_order_seq_cst);
     }
     // After the count: a consumer about to sleep either sees the command or
-    // is seen asleep (it marks itself before it looks at the count).
-    if (sleeping_.load(std::memory_order_seq_cst)) {
-        wakes_.fetch_add(1, std::memory_order_release);
-        futexword::wake(wakes_, 1);
-    }
+    // is seen asleep.
+    consumer_.wakeIfAsleep();
     return true;
 }
 
@@ -101,24 +97,10 @@ Command* CommandQueue::pop(uint32_t waitMicroseconds) {
     const timespec until = monotonicAfter(waitMicroseconds);
     briefspin::spinThenSleep(
         briefspin::ofThisThread(), [&] { return count_.load(std::memory_order_acquire) != 0; },
-        [&] { return sleepUntilQueued(until); });
+        [&] { return consumer_.sleepUntil([&] { return count_.load(std::memory_order_seq_cst) != 0; }, &until); });
     return takeIfQueued();
 }
 
-bool CommandQueue::sleepUntilQueued(const timespec& until) {
-    for (;;) {
-        const uint32_t seen = wakes_.load(std::memory_order_acquire);
-        sleeping_.store(true, std::memory_order_seq_cst);
-        if (count_.load(std::memory_order_seq_cst) != 0) {
-            sleeping_.store(false, std::memory_order_relaxed);
-            return true;
-        }
-        const bool inTime = futexword::sleepWhile(wakes_, seen, &until, CLOCK_MONOTONIC);
-        sleeping_.store(false, std::memory_order_relaxed);
-        if (count_.load(std::memory_order_acquire) != 0) return true;
-        if (!inTime) return false;
-    }
-}
 
 Command* CommandQueue::unlinkAll() {
     Command* first = nullptr;

@@ -1,6 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_COMMANDQUEUE_H
 #define SERVERS_TEP_DAEMON_COMMANDQUEUE_H
 
+#include "common/sync/SleepingConsumer.h"
 #include "servers/tep/daemon/service/BrokerCommand.h"
 
 #include <atomic>
@@ -75,7 +76,6 @@ private:
     // The first command, or null when none is queued.
     Command* takeIfQueued();
     Command* unlinkAll();
-    bool sleepUntilQueued(const timespec& until);
 
     mutable std::mutex lock_;
     // By priority: the highest last.
@@ -83,9 +83,7 @@ private:
     bool closed_ = false;
     // Changed under lock_; read without it by the waiting consumer.
     std::atomic<std::size_t> count_{0};
-    // Changed on every wake of a sleeper; what the consumer sleeps on.
-    std::atomic<uint32_t> wakes_{0};
-    std::atomic<bool> sleeping_{false};
+    futexword::SleepingConsumer consumer_;
 };
 
 }  // namespace tep

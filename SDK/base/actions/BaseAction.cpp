@@ -174,6 +174,12 @@ IWaitHandle* BaseAction::getWaitHandle() {
     return waitHandle_.get();
 }
 
+InterfaceSmartPtr<IWaitHandle> BaseAction::handleToWaitOn() {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    if (!waitHandle_ && waitHandleOnDemand_ && !signalledWithoutHandle_) waitHandle_ = waitHandleMadeLocked();
+    return waitHandle_;
+}
+
 InterfaceSmartPtr<IWaitHandle> BaseAction::waitHandleMadeLocked() {
     InterfaceSmartPtr<IWaitHandle> made;
     WaitHandle* handle = new (std::nothrow) WaitHandle(context_);

@@ -99,6 +99,10 @@ public:
     // signalled its completion comes signalled. Set before the action is
     // submitted; a task sent without waiting is seldom waited for later.
     void makeWaitHandleOnDemand() { waitHandleOnDemand_ = true; }
+    // What a waiter of such an action waits on: null when its completion has
+    // been signalled already (nothing to wait for), otherwise its handle,
+    // made now when there is none yet.
+    InterfaceSmartPtr<IWaitHandle> handleToWaitOn();
 
 protected:
     // An empty context gives a fresh UUID text.

@@ -2,8 +2,8 @@
 #define SDK_BASE_WAITHANDLE_H
 
 #include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/core/ManualResetEvent.h"
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -30,8 +30,6 @@ protected:
 
 // The API's wait handle over a manual-reset event, not signalled at
 // construction. A negative time-out other than -1 only looks, as 0 does.
-// The event is one futex word: a signal makes a system call only when a
-// thread sleeps on it, and a woken waiter has no lock to take again.
 class WaitHandle : public BaseObjectRoot, public IWaitHandle {
 public:
     WaitHandle();
@@ -50,8 +48,7 @@ protected:
     ~WaitHandle() override;
 
 private:
-    // CLEAR, CLEAR_WITH_SLEEPERS or SET (WaitHandle.cpp).
-    std::atomic<uint32_t> event_{0};
+    ManualResetEvent event_;
     std::string context_;
 };
 

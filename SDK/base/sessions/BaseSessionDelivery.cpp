@@ -395,9 +395,11 @@ void BaseSession::triggerConfirmationOfTasks() {
         ConfirmTaskResults* made = new (std::nothrow) ConfirmTaskResults(proxy, physical.get(), std::move(ids));
         if (!made) raise(KELO_E_ALLOCATION, "session::triggerConfirmationOfTasks.ActionConfirmTaskResults", BASE_SESSION_DELIVERY_UNIT, __LINE__);
         InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", BASE_SESSION_DELIVERY_UNIT, __LINE__);
+        // Its send, done on this thread as a rule, completes the action: a
+        // wait handle is made only when the send is still under way.
+        made->makeWaitHandleOnDemand();
         ActionCancelGuard guard(action.get(), this);
-        InterfaceSmartPtr<IWaitHandle> waitHandle;
-        *&waitHandle = submit(action.get(), true);
+        enterAndExecute(action.get());
         bool wait = false;
         {
             ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
@@ -407,7 +409,8 @@ void BaseSession::triggerConfirmationOfTasks() {
             LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "Confirmation skipped");
             return 0;
         }
-        if (waitHandle) waitHandle->wait(action->getTimeoutInSeconds());
+        if (InterfaceSmartPtr<IWaitHandle> waitHandle = made->handleToWaitOn())
+            waitHandle->wait(action->getTimeoutInSeconds());
         if (action->getState() == ACTION_SUCCEEDED)
             deliveryConfirmed(&made->getTaskIds());
         else

@@ -23,12 +23,6 @@ VOR_LOGGER_REF(outstandingFetchRequestLogger, "api.base.OutstandingFetchRequest"
 
 // Replies a request has room for before its first one; more grow the lists.
 constexpr size_t ROOM_AT_INIT = 64;
-
-int32_t codeOf(IException* error) {
-    int32_t code = 0;
-    if (error) error->getCode(&code);
-    return code;
-}
 }  // namespace
 
 OutstandingFetchRequest::OutstandingFetchRequest(uint32_t wanted, IEnumItems* enumerator, int32_t timeoutInSeconds)
@@ -51,11 +45,6 @@ int32_t OutstandingFetchRequest::QueryInterface(const char* iid, void** out) {
 void OutstandingFetchRequest::init() {
     ObjectLock lock(objectLock(), OUTSTANDING_FETCH_REQUEST_UNIT, __LINE__);
     if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "OutstandingFetchRequest.Already Init", OUTSTANDING_FETCH_REQUEST_UNIT, __LINE__);
-    WaitHandle* made = new (std::nothrow) WaitHandle();
-    if (!made)
-        raise(KELO_E_ALLOCATION, "OutstandingFetchRequest::OutstandingFetchRequest.WaitHandle.create", OUTSTANDING_FETCH_REQUEST_UNIT, __LINE__);
-    waitHandle_ = queryMade<IWaitHandle>(made, IID_IWaitHandle, "OutstandingFetchRequest::init.QI.IWaitHandle", OUTSTANDING_FETCH_REQUEST_UNIT,
-                                         __LINE__);
     // Room for the common fetch, one result or a few, at once: growing from
     // nothing cost more than the list nodes did.
     const size_t room = std::min<size_t>(wanted_, ROOM_AT_INIT);
@@ -66,17 +55,7 @@ void OutstandingFetchRequest::init() {
 
 void OutstandingFetchRequest::wait() {
     ApiTraceScope trace("OutstandingFetchRequest::wait", outstandingFetchRequestLogger(), this);
-    reportAssertion(waitHandle_.get() != nullptr, "m_waitHandle != KELO_NULL_PTR [OutstandingFetchRequest::wait]",
-                    OUTSTANDING_FETCH_REQUEST_UNIT, __LINE__);
-    try {
-        waitHandle_->wait(timeout_ != 0 ? timeout_ : TIMEOUT_INFINITE);
-    } catch (InterfaceSmartPtr<IException>& raised) {
-        if (codeOf(raised.get()) != KELO_E_WAIT_TIMEOUT) {
-            if (raised) logException(outstandingFetchRequestLogger(), raised.get());
-            throw;
-        }
-        cancel();
-    }
+    if (!answered_.waitSeconds(timeout_ != 0 ? timeout_ : TIMEOUT_INFINITE)) cancel();
     InterfaceSmartPtr<IException> failure;
     BaseEnumItems::Items items;
     {
@@ -96,9 +75,7 @@ void OutstandingFetchRequest::wait() {
     enumerator->Initialize(std::move(items));
 }
 
-void OutstandingFetchRequest::signal() {
-    if (waitHandle_) waitHandle_->signal();
-}
+void OutstandingFetchRequest::signal() { answered_.set(); }
 
 bool OutstandingFetchRequest::addReply(uint32_t taskId, IObjectUnknown* outputHandle) {
     ObjectLock lock(objectLock(), OUTSTANDING_FETCH_REQUEST_UNIT, __LINE__);

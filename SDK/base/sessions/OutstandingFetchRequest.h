@@ -7,7 +7,7 @@
 #include "SDK/base/sessions/IFetchRequest.h"
 #include "SDK/base/contracts/IReconnect.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
-#include "SDK/base/core/WaitHandle.h"
+#include "SDK/base/core/ManualResetEvent.h"
 
 #include <vector>
 
@@ -63,7 +63,8 @@ private:
     bool isSatisfiedLocked();
     uint32_t wanted_;
     uint32_t received_ = 0;
-    InterfaceSmartPtr<IWaitHandle> waitHandle_;
+    // Held here: a fetch made a wait handle object of its own for nothing else.
+    ManualResetEvent answered_;
     // Grown as replies come, not by node: what the enumerator takes over.
     BaseEnumItems::Items outputs_;
     std::vector<uint32_t> ids_;

@@ -51,13 +51,19 @@ public:
     int sendResult = 0;
     std::atomic<int> executed{0};
     std::vector<std::string> steps;
+    // Off: the completion's steps ask for no wait handle.
+    bool recordSteps = true;
 
 protected:
     ~ProbeAction() override {
         if (deleted_) *deleted_ = true;
     }
-    void preComplete() override { steps.push_back(std::string("pre:") + (woken() ? "woken" : "waiting")); }
-    void postComplete() override { steps.push_back(std::string("post:") + (woken() ? "woken" : "waiting")); }
+    void preComplete() override {
+        if (recordSteps) steps.push_back(std::string("pre:") + (woken() ? "woken" : "waiting"));
+    }
+    void postComplete() override {
+        if (recordSteps) steps.push_back(std::string("post:") + (woken() ? "woken" : "waiting"));
+    }
 
 private:
     bool woken() {
@@ -204,6 +210,31 @@ TEST(ActionFrameworkTest, CompletionOrder) {
     probe->completeWith(kelo::ACTION_SUCCEEDED, true);
     EXPECT_EQ(kelo::ACTION_SUCCEEDED, probe->getState());
     EXPECT_EQ((std::vector<std::string>{"pre:waiting", "post:woken"}), probe->steps);
+}
+
+// An action that makes its wait handle on demand: a waiter that comes
+// before the completion gets a handle the completion wakes; one that comes
+// after it has nothing to wait for, and a handle asked for then is set.
+TEST(ActionFrameworkTest, WaitHandleOnDemandBeforeAndAfterTheCompletion) {
+    InterfaceSmartPtr<ProbeAction> early;
+    *&early = new ProbeAction();
+    early->makeWaitHandleOnDemand();
+    early->recordSteps = false;
+    InterfaceSmartPtr<kelo::IWaitHandle> waited = early->handleToWaitOn();
+    ASSERT_TRUE(waited);
+    EXPECT_FALSE(actionFrameworkTestSignalled(early.get()));
+    std::thread completer([&] { early->completeWith(kelo::ACTION_SUCCEEDED, true); });
+    waited->wait(60);
+    completer.join();
+    EXPECT_EQ(waited.get(), early->handleToWaitOn().get()) << "the one handle, kept";
+
+    InterfaceSmartPtr<ProbeAction> late;
+    *&late = new ProbeAction();
+    late->makeWaitHandleOnDemand();
+    late->recordSteps = false;
+    late->completeWith(kelo::ACTION_FAILED, true);
+    EXPECT_FALSE(late->handleToWaitOn());
+    EXPECT_TRUE(actionFrameworkTestSignalled(late.get()));
 }
 
 // A lost channel marks an unfinished action disconnected, and the

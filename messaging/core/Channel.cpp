@@ -26,7 +26,7 @@ namespace tranzo {
 
 namespace {
 
-typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::lock_guard<RecursiveFutexMutex> Guard;
 typedef std::lock_guard<RecursiveFutexMutex> SendGuard;
 
 VOR_LOGGER_REF(channelLogger, "tranzo.Channel")
@@ -468,7 +468,7 @@ void Channel::receive_CB(int32_t code, char* buffer, size_t length, tranzodrv::C
                                               << ") .");
     int32_t closeCode = code;
     bool closed = false;
-    std::unique_lock<std::recursive_mutex> receiving(receiveLock_);
+    std::unique_lock<RecursiveFutexMutex> receiving(receiveLock_);
     readPending_ = false;
     if (code == 0 && driverChannel_ != nullptr && driverChannel_ == driverChannel) {
         if (!readArrived(length)) closeCode = -1;

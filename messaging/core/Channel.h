@@ -168,7 +168,8 @@ private:
     bool readIntoInbox_;  // what the pending read fills
     bool readPending_;
     IODriver* io_;
-    std::recursive_mutex receiveLock_;
+    // Held across the driver's read calls, which may read the socket.
+    RecursiveFutexMutex receiveLock_;
     RecursiveFutexMutex sendLock_;
     // The code the channel was closed with (send lock); 0 while it never was.
     int32_t closeCode_ = 0;

@@ -649,7 +649,7 @@ void AsyncSocket::runTask(intptr_t events) { onEvents(static_cast<uint32_t>(even
 void AsyncSocket::onEvents(uint32_t events) {
     leftEvents_.fetch_or(events);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    // The C library's try-lock fails only while another thread holds it.
+    // The try-lock fails only while another thread holds it.
     ReadLock readSide(*this, std::try_to_lock);
     if (!readSide.owns()) return;
     events = leftEvents_.exchange(0);

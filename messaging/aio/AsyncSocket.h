@@ -100,7 +100,8 @@ private:
     enum Progress { PENDING, DONE };
 
     struct ReadSide {
-        mutable std::mutex lock;
+        // Taken by every read and event, held across its system call.
+        mutable tranzo::FutexMutex lock;
         bool ready = true;
         OpKind kind = NONE;
         IoHandler* handler = nullptr;

@@ -26,7 +26,7 @@ namespace tranzo {
 
 namespace {
 
-typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::lock_guard<RecursiveFutexMutex> Guard;
 typedef std::lock_guard<RecursiveFutexMutex> SendGuard;
 
 VOR_LOGGER_REF(channelLogger, "tranzo.Channel")
@@ -166,7 +166,7 @@ int Channel::close(int32_t code) {
 
     BindingTable removed;
     {
-        std::unique_lock<std::mutex> binding(bindingLock_);
+        std::unique_lock<BriefSpinMutex> binding(bindingLock_);
         removed.swap(bindings_);
         // A message being handed on meanwhile is handed before the end is told.
         awaitDispatchOf(binding, nullptr);
@@ -314,7 +314,7 @@ int Channel::receive(const char* typeName, CompletionHandler* handler, int32_t t
         return -1;
     }
     const uint32_t key = typeHash(typeName);
-    std::lock_guard<std::mutex> guard(bindingLock_);
+    std::lock_guard<BriefSpinMutex> guard(bindingLock_);
     try {
         if (!bindings_.emplace(key, binding).second) {
             LOG4CXX_DEBUG(channelLogger(),
@@ -334,7 +334,7 @@ int Channel::cancelReceive(const char* typeName) {
     CHANNEL_TRACE("Channel::cancelReceive(this=" << this << ", type=" << (typeName ? typeName : "") << ") .");
     std::shared_ptr<TypeBinding> binding;
     {
-        std::unique_lock<std::mutex> guard(bindingLock_);
+        std::unique_lock<BriefSpinMutex> guard(bindingLock_);
         auto found = bindings_.find(typeHash(typeName));
         if (found == bindings_.end()) return -1;
         binding = std::move(found->second);
@@ -468,7 +468,7 @@ void Channel::receive_CB(int32_t code, char* buffer, size_t length, tranzodrv::C
                                               << ") .");
     int32_t closeCode = code;
     bool closed = false;
-    std::unique_lock<std::recursive_mutex> receiving(receiveLock_);
+    std::unique_lock<RecursiveFutexMutex> receiving(receiveLock_);
     readPending_ = false;
     if (code == 0 && driverChannel_ != nullptr && driverChannel_ == driverChannel) {
         if (!readArrived(length)) closeCode = -1;
@@ -518,7 +518,7 @@ void Channel::dispatch(uint32_t hash, ACE_Message_Block* body) {
     // name and its reference on the handler) must outlive the table entry.
     std::shared_ptr<TypeBinding> binding;
     {
-        std::lock_guard<std::mutex> guard(bindingLock_);
+        std::lock_guard<BriefSpinMutex> guard(bindingLock_);
         auto found = bindings_.find(hash);
         if (found != bindings_.end()) {
             binding = found->second;
@@ -542,7 +542,7 @@ void Channel::dispatch(uint32_t hash, ACE_Message_Block* body) {
     binding->handler->receive_CB(0, binding->typeName.c_str(), body, this);
 }
 
-void Channel::awaitDispatchOf(std::unique_lock<std::mutex>& binding, const TypeBinding* ending) {
+void Channel::awaitDispatchOf(std::unique_lock<BriefSpinMutex>& binding, const TypeBinding* ending) {
     // Counted before the hand-off is looked at: either the read loop's
     // clearing comes first and is seen here, or the read loop sees the
     // count and takes the lock to wake this thread, which it can only do
@@ -561,7 +561,7 @@ void Channel::endDispatch() {
     dispatching_.store(nullptr);
     // Nobody waits for almost every message: then the lock is not taken.
     if (awaitingDispatch_.load() == 0) return;
-    { std::lock_guard<std::mutex> guard(bindingLock_); }
+    { std::lock_guard<BriefSpinMutex> guard(bindingLock_); }
     dispatchEnded_.notify_all();
 }
 

@@ -1,6 +1,7 @@
 #ifndef MESSAGING_CHANNEL_H
 #define MESSAGING_CHANNEL_H
 
+#include "common/sync/BriefSpinMutex.h"
 #include "common/sync/CacheLine.h"
 #include "common/sync/RecursiveFutexMutex.h"
 #include "messaging/core/CompletionHandler.h"
@@ -130,7 +131,7 @@ private:
     void dispatch(uint32_t hash, ACE_Message_Block* body);
     // With the binding lock held: until the message being handed to the
     // binding (to any, for null) on another thread has been handed.
-    void awaitDispatchOf(std::unique_lock<std::mutex>& binding, const TypeBinding* ending);
+    void awaitDispatchOf(std::unique_lock<BriefSpinMutex>& binding, const TypeBinding* ending);
     // The read loop's, once the message was handed: wakes the waiters, if any.
     void endDispatch();
     void endReadLoop();
@@ -142,7 +143,8 @@ private:
     tranzodrv::Channel* driverChannel_;
     typedef std::map<uint32_t, std::shared_ptr<TypeBinding>> BindingTable;
     BindingTable bindings_;
-    std::mutex bindingLock_;
+    // Held for a look-up or a change of the table, never across a call.
+    BriefSpinMutex bindingLock_;
     // The binding the read loop is handing a message to, and on which
     // thread: both set under the binding lock; the binding is cleared
     // without it once handed. A thread that waits for that counts itself in
@@ -151,7 +153,7 @@ private:
     std::atomic<const TypeBinding*> dispatching_{nullptr};
     std::thread::id dispatcher_;
     std::atomic<int32_t> awaitingDispatch_{0};
-    std::condition_variable dispatchEnded_;
+    std::condition_variable_any dispatchEnded_;  // waited on with the binding lock
     // The read loop's state, under the receive lock. Reads take what the
     // connection holds into the inbox, and every whole frame there is
     // handed on before the next read; a piece larger than the inbox is read
@@ -168,7 +170,8 @@ private:
     bool readIntoInbox_;  // what the pending read fills
     bool readPending_;
     IODriver* io_;
-    std::recursive_mutex receiveLock_;
+    // Held across the driver's read calls, which may read the socket.
+    RecursiveFutexMutex receiveLock_;
     RecursiveFutexMutex sendLock_;
     // The code the channel was closed with (send lock); 0 while it never was.
     int32_t closeCode_ = 0;

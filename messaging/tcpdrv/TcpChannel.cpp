@@ -554,7 +554,7 @@ int32_t TcpChannel::startReceive(char* buffer, size_t length, bool exact, tranzo
     }
     int32_t result = 0;
     {
-        std::lock_guard<std::mutex> guard(recvLock_);
+        std::lock_guard<tranzo::FutexMutex> guard(recvLock_);
         if (currentRecv_) {
             TCPDRV_LOG("TcpChannel::receive() : debug - not allowed multiple calls, return EBADF ");
             result = -tranzodrv::ERR_BADF;
@@ -589,7 +589,7 @@ void TcpChannel::readDone(aio::AsyncSocket*, int err, size_t bytes) {
     IoNode* node;
     bool exact;
     {
-        std::lock_guard<std::mutex> guard(recvLock_);
+        std::lock_guard<tranzo::FutexMutex> guard(recvLock_);
         node = currentRecv_;
         currentRecv_ = nullptr;
         exact = currentRecvExact_;
@@ -622,7 +622,7 @@ int32_t TcpChannel::cancelReceive() {
         TCPDRV_LOG("TcpChannel::cancelReceive() : debug - Channel already disconnected, return EBADF");
         return -tranzodrv::ERR_BADF;
     }
-    std::lock_guard<std::mutex> guard(recvLock_);
+    std::lock_guard<tranzo::FutexMutex> guard(recvLock_);
     if (!currentRecv_) {
         TCPDRV_LOG("TcpChannel::cancelReceive() : debug - no current receive started, return EBADF");
         return -tranzodrv::ERR_BADF;
@@ -636,7 +636,7 @@ void TcpChannel::timerExpired(long, const void* act) {
     uint64_t seq = reinterpret_cast<uint64_t>(act);
     bool current = false;
     {
-        std::lock_guard<std::mutex> guard(recvLock_);
+        std::lock_guard<tranzo::FutexMutex> guard(recvLock_);
         current = currentRecv_ && currentRecv_->seq == seq;
     }
     if (!current) {

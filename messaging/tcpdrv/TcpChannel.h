@@ -3,6 +3,7 @@
 
 #include "common/sync/BriefSpinMutex.h"
 #include "common/sync/CacheLine.h"
+#include "common/sync/FutexMutex.h"
 #include "messaging/aio/AsyncSocket.h"
 #include "messaging/driver/tranzodrv.h"
 
@@ -128,8 +129,8 @@ private:
     alignas(tranzo::CACHE_LINE) std::vector<iovec> batchIov_;
 
     // Receive side, under recvLock_, used by the reading thread: apart from
-    // the send side.
-    alignas(tranzo::CACHE_LINE) std::mutex recvLock_;
+    // the send side. Held across the socket's read, which may read at once.
+    alignas(tranzo::CACHE_LINE) tranzo::FutexMutex recvLock_;
     IoNode* currentRecv_ = nullptr;
     bool currentRecvExact_ = true;  // false: any count of bytes completes it
 

@@ -27,7 +27,6 @@ namespace tranzo {
 namespace {
 
 typedef std::lock_guard<RecursiveFutexMutex> Guard;
-typedef std::lock_guard<RecursiveFutexMutex> SendGuard;
 
 VOR_LOGGER_REF(channelLogger, "tranzo.Channel")
 
@@ -156,7 +155,7 @@ int Channel::close(int32_t code) {
         // A pending read still fills the reader's buffer: the read loop's
         // last callback drops the partial frame instead.
         if (!readPending_) reader_.reset();
-        SendGuard sending(sendLock_);
+        Guard sending(sendLock_);
         closing = driverChannel_;
         driverChannel_ = nullptr;
         closeCode_ = code;
@@ -260,7 +259,7 @@ int Channel::sendFrame(uint32_t typeHash, const ACE_Message_Block* body, SendRec
     int32_t result;
     bool closed = false;
     {
-        SendGuard sending(sendLock_);
+        Guard sending(sendLock_);
         closed = driverChannel_ == nullptr && closeCode_ != 0;
         result = driverChannel_ ? driverChannel_->send(static_cast<int32_t>(pieces), buffers, lengths, this,
                                                        timeoutMs, &record)
@@ -298,7 +297,7 @@ void Channel::send_CB(void* act, int32_t code, tranzodrv::Channel* driverChannel
 
 int Channel::cancelSend(void* act) {
     CHANNEL_TRACE("Channel::cancelSend(this=" << this << ", act=" << act << ") .");
-    SendGuard sending(sendLock_);
+    Guard sending(sendLock_);
     return driverChannel_ ? driverChannel_->cancelSend(act) : -1;
 }
 
@@ -345,7 +344,7 @@ int Channel::cancelReceive(const char* typeName) {
 }
 
 int32_t Channel::getAddresses(sockaddr_in& local, sockaddr_in& remote) {
-    SendGuard sending(sendLock_);
+    Guard sending(sendLock_);
     return driverChannel_ ? driverChannel_->getAddresses(local, remote) : -9;
 }
 
@@ -372,7 +371,7 @@ void Channel::attach(const char* where, int32_t code, tranzodrv::Channel* driver
     {
         Guard receiving(receiveLock_);
         {
-            SendGuard sending(sendLock_);
+            Guard sending(sendLock_);
             driverChannel_ = driverChannel;
         }
         expectedLength_ = Protocol::HEADER_SIZE;

@@ -194,9 +194,12 @@ private:
     // (by any, for 0) fails as waitLimitPassed says.
     void waitedTooLong(uint32_t loss);
 
-    // The wait handle of an action that makes it on demand, under the
-    // object lock; the action has signalled its completion.
+    // Under the object lock: a new wait handle for an action that makes it
+    // on demand, signalled already when its completion was.
     InterfaceSmartPtr<IWaitHandle> waitHandleMadeLocked();
+    // The completion signals an action that makes its handle on demand: the
+    // handle made so far, for the caller to signal, or none, and then one
+    // made later comes signalled.
     InterfaceSmartPtr<IWaitHandle> signalledOnDemand();
 
     const char* const name_;

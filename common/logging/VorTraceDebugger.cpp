@@ -2,8 +2,9 @@
 
 #include "base/VorLog.h"
 
-VorTraceDebugger::VorTraceDebugger(const log4cxx::LoggerPtr& logger, const char* scope) : logger_(logger), scope_(scope) {
+void VorTraceDebugger::enter(const log4cxx::LoggerPtr& logger) {
+    logger_ = logger;
     VOR_LOG_ALL(logger_, "Entered " << scope_);
 }
 
-VorTraceDebugger::~VorTraceDebugger() { VOR_LOG_ALL(logger_, "Leaving " << scope_); }
+void VorTraceDebugger::leave() { VOR_LOG_ALL(logger_, "Leaving " << scope_); }

@@ -141,14 +141,18 @@ TEST(LogLevelTest, NumbersAndTexts) {
 
 TEST(TraceTest, TraceDebuggerWritesOnlyAtAll) {
     log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("trace.test");
-    {
-        testing_util::LogCollector log(logger, log4cxx::Level::getDebug());
+    // TRACE lets the cheap threshold through, not the line at ALL.
+    for (const log4cxx::LevelPtr& below : {log4cxx::Level::getDebug(), log4cxx::Level::getTrace()}) {
+        testing_util::LogCollector log(logger, below);
         { VorTraceDebugger trace(logger, "scope"); }
-        EXPECT_TRUE(log.lines().empty());
+        EXPECT_TRUE(log.lines().empty()) << below->toString();
     }
     testing_util::LogCollector log(logger, log4cxx::Level::getAll());
     { VorTraceDebugger trace(logger, "scope"); }
-    EXPECT_EQ((std::vector<std::string>{"Entered scope", "Leaving scope"}), log.messagesAt("ALL"));
+    // The logger handed in may be a temporary: the tracer keeps its own for the leaving line.
+    { VorTraceDebugger trace(log4cxx::Logger::getLogger("trace.test"), "other"); }
+    EXPECT_EQ((std::vector<std::string>{"Entered scope", "Leaving scope", "Entered other", "Leaving other"}),
+              log.messagesAt("ALL"));
 }
 
 TEST(TraceTest, SoftAssertionLogsWhateverTheLevelAndGoesOn) {

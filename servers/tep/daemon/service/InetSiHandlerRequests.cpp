@@ -7,14 +7,13 @@
 #include "interfaces/instance/SiRequests.h"
 #include "interfaces/instance/SiResponses.h"
 #include "servers/tep/daemon/settings/TaskProperty.h"
+#include "servers/tep/daemon/service/TaskTiming.h"
 #include "servers/tep/daemon/support/TepCatalogue.h"
 #include "servers/tep/daemon/support/TepErrors.h"
 #include "servers/tep/daemon/support/TepRaise.h"
 #include "servers/tep/daemon/settings/TepEnvironment.h"
 #include "base/VorException.h"
 
-#include <array>
-#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -31,21 +30,6 @@ ACE_CString decimal(int64_t number) { return ACE_CString(std::to_string(number).
 std::string text(const ACE_CString& value) { return std::string(value.c_str(), value.length()); }
 
 size_t chainLength(const ACE_Message_Block* block) { return block ? block->total_length() : 0; }
-
-// "start end elapsed": the start and end in seconds of the epoch and the
-// microseconds between, written without a formatted print (every task has it).
-std::array<char, 72> timingText(int64_t start, int64_t end, uint64_t elapsed) {
-    std::array<char, 72> text{};
-    char* at = text.data();
-    char* const last = text.data() + text.size() - 1;
-    at = std::to_chars(at, last, start).ptr;
-    *at++ = ' ';
-    at = std::to_chars(at, last, end).ptr;
-    *at++ = ' ';
-    at = std::to_chars(at, last, elapsed).ptr;
-    *at = '\0';
-    return text;
-}
 
 }  // namespace
 
@@ -190,7 +174,7 @@ int32_t InetSiHandler::invoke(ServiceProperty& property, SessionProperty*, TaskP
         raiseWithErrorText(SI_INVOKE_FAILED, taskArguments());
     const uint64_t elapsed = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
-    task.setTiming(timingText(startTime, static_cast<int64_t>(time(nullptr)), elapsed).data());
+    task.setTiming(taskTimingText(startTime, static_cast<int64_t>(time(nullptr)), elapsed).data());
     property.setControlCode(reply.getControlCode());
     ACE_Message_Block* output = reply.takeOutput();
     const size_t outputLength = chainLength(output);

@@ -35,8 +35,9 @@ bool holdsCode(const ServiceProperty::ControlCodeList* list, int32_t code) {
 struct tep::ServiceProperty::CodeLookup {
     bool exception;
     ExceptionType type;
-    // The level of the "code not configured" message.
-    log4cxx::LevelPtr unmatchedLevel;
+    // The level of the "code not configured" message: asked for only when a
+    // code is not configured, since each level object handed out is counted.
+    log4cxx::LevelPtr (*unmatchedLevel)();
     // Also for register and destroyService ("code not configured") and for
     // every method ("no default entry").
     bool everyMethod;
@@ -165,7 +166,8 @@ const ActionsPair* ServiceProperty::matchControlCode(const ControlCodeList* list
     if (code != 0) {
         const bool warn = isSessionMethod(method) ||
                           (lookup.everyMethod && (method == METHOD_REGISTER || method == METHOD_DESTROY_SERVICE));
-        if (warn && servicePropertyLookupsLogger()->isEnabledFor(lookup.unmatchedLevel)) {
+        const log4cxx::LevelPtr level = warn ? lookup.unmatchedLevel() : nullptr;
+        if (level && servicePropertyLookupsLogger()->isEnabledFor(level)) {
             const ACE_CString methodName = serviceMethodToText(method);
             const ACE_CString typeName = failureTypeToText(lookup.type);
             const ACE_CString codeText = toString(code);
@@ -174,7 +176,7 @@ const ActionsPair* ServiceProperty::matchControlCode(const ControlCodeList* list
                                                  {codeText, typeName, methodName, serviceName_, applicationName_})
                                  : catalogueText(MSG_RETURN_CODE_UNCONFIGURED,
                                                  {codeText, methodName, serviceName_, applicationName_});
-            LOG4CXX_LOG(servicePropertyLookupsLogger(), lookup.unmatchedLevel, text.c_str());
+            LOG4CXX_LOG(servicePropertyLookupsLogger(), level, text.c_str());
         }
         if (list)
             for (const ControlCodeEntry& entry : *list)
@@ -194,7 +196,7 @@ const ActionsPair* ServiceProperty::matchControlCode(const ControlCodeList* list
 }
 
 ActionsPair ServiceProperty::getActionsForServiceReturn(ServiceMethod method, int32_t code) const {
-    const CodeLookup lookup{false, FAILURE_TYPE_UNKNOWN, log4cxx::Level::getWarn(), false};
+    const CodeLookup lookup{false, FAILURE_TYPE_UNKNOWN, &log4cxx::Level::getWarn, false};
     const ActionsPair* found = matchControlCode(returnList(method), method, code, lookup);
     ActionsPair actions;
     actions.actionOnSI = found ? found->actionOnSI : (isSessionMethod(method) ? SI_KEEP_ALIVE : SI_ACTION_UNKNOWN);
@@ -213,7 +215,7 @@ ActionsPair ServiceProperty::getActionsForServiceReturn(ServiceMethod method, in
 
 DebugAction ServiceProperty::getDebugActionForServiceReturn(ServiceMethod method, int32_t code) const {
     const ServiceMethod m = debugMethod(method);
-    const CodeLookup lookup{false, FAILURE_TYPE_UNKNOWN, log4cxx::Level::getInfo(), false};
+    const CodeLookup lookup{false, FAILURE_TYPE_UNKNOWN, &log4cxx::Level::getInfo, false};
     const ActionsPair* found = matchControlCode(returnList(m), m, code, lookup);
     const DebugAction action = found ? found->debugAction : DEBUG_ACTION_NONE;
     LOG4CXX_DEBUG(servicePropertyLookupsLogger(),
@@ -225,7 +227,7 @@ DebugAction ServiceProperty::getDebugActionForServiceReturn(ServiceMethod method
 
 SiAction ServiceProperty::getActionOnSIForServiceException(ServiceMethod method, ExceptionType type,
                                                            int32_t code) const {
-    const CodeLookup lookup{true, type, log4cxx::Level::getWarn(), false};
+    const CodeLookup lookup{true, type, &log4cxx::Level::getWarn, false};
     const ActionsPair* found = matchControlCode(exceptionList(method, type), method, code, lookup);
     SiAction action = SI_ACTION_UNKNOWN;
     if (found)
@@ -244,7 +246,7 @@ SiAction ServiceProperty::getActionOnSIForServiceException(ServiceMethod method,
 
 WorkloadAction ServiceProperty::getActionOnWorkloadForServiceException(ServiceMethod method, ExceptionType type,
                                                                        int32_t code) const {
-    const CodeLookup lookup{true, type, log4cxx::Level::getWarn(), false};
+    const CodeLookup lookup{true, type, &log4cxx::Level::getWarn, false};
     const ActionsPair* found = matchControlCode(exceptionList(method, type), method, code, lookup);
     const WorkloadAction action = found ? found->actionOnWorkload : defaultExceptionActionOnWorkload(method, type);
     LOG4CXX_DEBUG(
@@ -259,7 +261,7 @@ WorkloadAction ServiceProperty::getActionOnWorkloadForServiceException(ServiceMe
 DebugAction ServiceProperty::getDebugActionForServiceException(ServiceMethod method, ExceptionType type,
                                                                int32_t code) const {
     const ServiceMethod m = debugMethod(method);
-    const CodeLookup lookup{true, type, log4cxx::Level::getWarn(), true};
+    const CodeLookup lookup{true, type, &log4cxx::Level::getWarn, true};
     const ActionsPair* found = matchControlCode(exceptionList(m, type), m, code, lookup);
     const DebugAction action = found ? found->debugAction : DEBUG_ACTION_WRITE_REPLAY_FILES;
     LOG4CXX_DEBUG(servicePropertyLookupsLogger(),

@@ -9,7 +9,6 @@
 #include "SDK/base/core/ObjectLock.h"
 #include "base/VorLogger.h"
 
-#include <utility>
 
 namespace kelo {
 
@@ -26,8 +25,8 @@ std::string newContextText() {
 VOR_LOGGER_REF(baseOperationLogger, "api.base.operations.BaseOperation")
 }  // namespace
 
-BaseOperation::BaseOperation(std::string name, const char* context)
-    : name_(std::move(name)), context_(context ? context : "") {
+BaseOperation::BaseOperation(const char* name, const char* context)
+    : name_(name), context_(context ? context : "") {
     ApiTraceScope trace("BaseOperation::BaseOperation", baseOperationLogger(), this);
     LOG4CXX_DEBUG(baseOperationLogger(), trace.prefix() << "name(" << name_ << ") context(" << getContext() << ")");
 }
@@ -41,7 +40,7 @@ int32_t BaseOperation::QueryInterface(const char* iid, void** out) {
     return answerQuery(iid, out, {{IID_IOperation, static_cast<IOperation*>(this)}}, BASE_OPERATION_UNIT);
 }
 
-std::string BaseOperation::getName() { return name_; }
+std::string BaseOperation::getName() { return std::string(name_); }
 
 void BaseOperation::raiseCallbackFailure(const log4cxx::LoggerPtr& baseOperationLogger, const char* eventWord,
                                          const char* fallback, const char* unit, long line) {

@@ -10,14 +10,16 @@
 
 namespace kelo {
 
-// The root of the deferred operations: a name fixed at construction and a
-// context id, the given one or, without one, a new UUID text of the API made
+// The root of the deferred operations: a name fixed at construction (a text
+// that outlives the operation, as a literal does: an operation is made for
+// every result delivered, and a copy of its name would be one more block
+// each time) and a context id, the given one or, without one, a new UUID text of the API made
 // when it is first asked for (0x86004E3E "BaseAction.Context" when none can
 // be made). It answers
 // IObjectUnknown and IOperation; subclasses supply run.
 class BaseOperation : public BaseObjectRoot, public IOperation {
 public:
-    BaseOperation(std::string name, const char* context);
+    BaseOperation(const char* name, const char* context);
 
     int32_t QueryInterface(const char* iid, void** out) override;
     std::string getName() override;
@@ -34,7 +36,7 @@ protected:
                                                   const char* fallback, const char* unit, long line);
 
 private:
-    const std::string name_;
+    const char* const name_;
     std::string context_;  // under the object lock
 };
 

@@ -6,30 +6,17 @@
 #include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/base/actions/OpTerminate.h"
 #include "base/VorLogger.h"
-#include "common/memory/CombinedDataBlock.h"
 
-#include <ace/Message_Block.h>
-
-#include <cstring>
 #include <new>
 
 namespace kelo {
 
 namespace {
 const char OPERATION_MANAGER_UNIT[] = "KeloOperationManager";
-const size_t WATER_MARK = 16384;
 
 thread_local bool runningOperations = false;
 
 VOR_LOGGER_REF(operationManagerLogger, "api.base.operations.OperationManager")
-
-// A queue entry carries the operation's pointer in its data.
-IOperation* takeOperation(ACE_Message_Block* block) {
-    IOperation* operation = nullptr;
-    std::memcpy(&operation, block->rd_ptr(), sizeof operation);
-    block->release();
-    return operation;
-}
 
 // Writes the thread's last exception at ERROR and clears it.
 void logAndClearLastException() {
@@ -38,8 +25,6 @@ void logAndClearLastException() {
     if (last) logException(operationManagerLogger(), last.get());
 }
 }  // namespace
-
-OperationQueue::OperationQueue() : LightWakeQueue(WATER_MARK, WATER_MARK) {}
 
 OperationManager::OperationManager() {
     ApiTraceScope trace("OperationManager::OperationManager", operationManagerLogger(), this);
@@ -55,11 +40,7 @@ OperationManager::~OperationManager() {
         if (joinPending_.exchange(false)) wait();
     }
     // What is left is released unrun, from a queue that failed too.
-    msg_queue()->activate();
-    ACE_Message_Block* block = nullptr;
-    ACE_Time_Value noWait(ACE_Time_Value::zero);
-    while (msg_queue()->message_count() > 0 && getq(block, &noWait) >= 0) takeOperation(block)->Release();
-    delete queue_;
+    while (IOperation* operation = queue_.take()) operation->Release();
 }
 
 int32_t OperationManager::QueryInterface(const char* iid, void** out) {
@@ -69,13 +50,6 @@ int32_t OperationManager::QueryInterface(const char* iid, void** out) {
 int32_t OperationManager::initializeComponent(int32_t) {
     return runBoundary(OPERATION_MANAGER_UNIT, __LINE__, [&]() -> int32_t {
         ApiTraceScope trace("OperationManager::initializeComponent", operationManagerLogger(), this);
-        queue_ = new (std::nothrow) OperationQueue();
-        reportAssertion(queue_ != nullptr, "OperationManager::initializeComponent[KELO_NULL_PTR != operationQueue]",
-                        OPERATION_MANAGER_UNIT, __LINE__);
-        if (!queue_)
-            raise(KELO_E_ALLOCATION, "OperationManager::initializeComponent.operationQueue.alloc.failed", OPERATION_MANAGER_UNIT,
-                  __LINE__);
-        msg_queue(queue_);
         const int started = open(nullptr);
         reportAssertion(started >= 0, "OperationManager::initializeComponent[open() >= 0]", OPERATION_MANAGER_UNIT, __LINE__);
         if (started < 0) raise(KELO_E_OPERATION_THREAD_START, "The Operation Manager", OPERATION_MANAGER_UNIT, __LINE__);
@@ -100,19 +74,7 @@ void OperationManager::addOperation(IOperation* operation, bool urgent) {
     ApiTraceScope trace("OperationManager::addOperation", operationManagerLogger(), this);
     if (!operation) raise(KELO_E_NULL_ARGUMENT, "OperationManager::addOperation.operation", OPERATION_MANAGER_UNIT, __LINE__);
     operation->AddRef();
-    // An entry is made for every result delivered and let go of on the
-    // operation thread: its blocks are recycled ones.
-    ACE_Message_Block* block = newCombinedMessageBlock(sizeof operation);
-    if (!block || !block->base()) {
-        if (block) block->release();
-        operation->Release();
-        raise(KELO_E_ALLOCATION, "OperationManager::addOperation.MessageBlock.alloc.failed", OPERATION_MANAGER_UNIT, __LINE__);
-    }
-    block->copy(reinterpret_cast<const char*>(&operation), sizeof operation);
-    // The queue never counts as full, so neither call waits.
-    const int queued = urgent ? ungetq(block) : putq(block);
-    if (queued < 0) {
-        block->release();
+    if (!queue_.push(operation, urgent)) {
         operation->Release();
         raise(KELO_E_OPERATION_QUEUE, "OperationManager::addOperation.addToQueue.failed", OPERATION_MANAGER_UNIT, __LINE__);
     }
@@ -127,17 +89,14 @@ int OperationManager::svc() {
     // that fails ends the loop from here.
     const int32_t ended = runBoundary(OPERATION_MANAGER_UNIT, __LINE__, [&]() -> int32_t {
         for (;;) {
-            ACE_Message_Block* block = nullptr;
-            if (getq(block) < 0)
+            IOperation* operation = queue_.pop();
+            if (!operation)
                 raise(KELO_E_OPERATION_QUEUE, "OperationManager::svc.getFromQueue.failed", OPERATION_MANAGER_UNIT, __LINE__);
             LOG4CXX_DEBUG(operationManagerLogger(), trace.prefix() << "message picked up");
-            reportAssertion(block != nullptr, "OperationManager::svc[KELO_NULL_PTR != message]", OPERATION_MANAGER_UNIT, __LINE__);
-            if (!block) continue;
-            IOperation* operation = takeOperation(block);
             runOperation(operation);
             const bool terminates = isTerminate(operation);
             if (terminates) {
-                LOG4CXX_DEBUG(operationManagerLogger(), "about to purge operations ... " << msg_queue()->message_count());
+                LOG4CXX_DEBUG(operationManagerLogger(), "about to purge operations ... " << queue_.size());
                 purge(trace.prefix());
                 LOG4CXX_DEBUG(operationManagerLogger(), trace.prefix() << "exiting loop normally");
             }
@@ -169,12 +128,9 @@ bool OperationManager::isTerminate(IOperation* operation) {
 }
 
 void OperationManager::purge(const std::string& prefix) {
-    ACE_Time_Value noWait(ACE_Time_Value::zero);
-    while (msg_queue()->message_count() > 0) {
-        ACE_Message_Block* block = nullptr;
-        if (getq(block, &noWait) < 0) break;
+    while (IOperation* operation = queue_.take()) {
         LOG4CXX_DEBUG(operationManagerLogger(), prefix << "purging message ...");
-        takeOperation(block)->Release();
+        operation->Release();
     }
 }
 

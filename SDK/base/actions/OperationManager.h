@@ -4,9 +4,8 @@
 #include "SDK/base/core/BaseObjectRoot.h"
 #include "SDK/base/core/IApiComponent.h"
 #include "SDK/base/contracts/IOperation.h"
-#include "common/sync/LightWakeQueue.h"
+#include "SDK/base/actions/OperationQueue.h"
 
-#include <ace/Message_Queue_T.h>
 #include <ace/Task_T.h>
 
 #include <atomic>
@@ -15,32 +14,21 @@
 
 namespace kelo {
 
-// The operation manager's queue: it never counts as full, so producers are
-// never held up or refused by its water marks (16384 octets, kept as the
-// queue's parameters only). Each operation wakes the thread without a
-// contended lock to let go of afterwards.
-class OperationQueue : public LightWakeQueue {
-public:
-    OperationQueue();
-
-protected:
-    bool is_full_i() override { return false; }
-};
-
 // The API component that owns the process's one operation thread. Queued
 // operations run there one at a time, in queue order (urgent ones at the
 // head, the last urgent first). An operation that fails is logged at ERROR
 // and released, and the thread goes on; only a failing queue ends it.
 // Shutdown places a terminate operation at the head and waits for the
-// thread; what is still queued then is released unrun.
+// thread; what is still queued then is released unrun. The queue never
+// counts as full: producers are never held up.
 class OperationManager : public ACE_Task<ACE_MT_SYNCH>, public BaseObjectRoot, public IApiComponent {
 public:
     OperationManager();
 
     int32_t QueryInterface(const char* iid, void** out) override;
 
-    // Installs the queue and starts the thread (0x86004E4B "The Operation
-    // Manager" when it does not start).
+    // Starts the thread (0x86004E4B "The Operation Manager" when it does not
+    // start).
     int32_t initializeComponent(int32_t argument) override;
     // Ends the thread and waits for it (0x86004E4C "The Operation Manager"
     // when that wait fails, as it does on the operation thread itself).
@@ -48,9 +36,11 @@ public:
     int32_t uninitializeComponent() override;
 
     // Queues the operation with a reference of its own: at the head when
-    // urgent, else at the tail. Raises 0x86004E3E when the entry cannot be
-    // made, 0x86004E4A when the queue refuses it.
+    // urgent, else at the tail. Raises 0x86004E4A when the queue refuses it.
     void addOperation(IOperation* operation, bool urgent);
+
+    // The operations waiting; closing it ends the thread as a failing queue does.
+    OperationQueue& queue() { return queue_; }
 
     // True on an operation thread.
     static bool onOperationThread();
@@ -73,7 +63,7 @@ private:
     // lines begin with the prefix.
     void purge(const std::string& prefix);
 
-    OperationQueue* queue_ = nullptr;
+    OperationQueue queue_;
     // The thread was started and has not been joined yet.
     std::atomic<bool> joinPending_{false};
     // The type of the last operation found not to be a system one: whether

@@ -42,7 +42,7 @@ TEST(OperationManagerTest, ShutdownReleasesQueuedOperationsUnrun) {
     int32_t stopped = -1;
     std::thread stopper([&] { stopped = manager->shutdownComponent(); });
     // The terminate operation is queued in front of the ten.
-    EXPECT_TRUE(testing_util::eventually([&] { return manager->msg_queue()->message_count() == 11; }));
+    EXPECT_TRUE(testing_util::eventually([&] { return manager->queue().size() == 11; }));
     gate.open();
     stopper.join();
 
@@ -124,7 +124,7 @@ TEST(OperationManagerTest, AFailingOperationDoesNotStopTheThread) {
 TEST(OperationManagerTest, AFailingQueueEndsTheThread) {
     testing_util::LogCollector log(MANAGER_LOGGER, log4cxx::Level::getError());
     OperationManager* manager = kelo_test::startOperationManager();
-    manager->msg_queue()->deactivate();
+    manager->queue().close();
     EXPECT_TRUE(testing_util::eventually([&] { return manager->thr_count() == 0; }));
     EXPECT_TRUE(log.contains("ERROR", "OperationManager::svc.getFromQueue.failed {(0x86004e4a:1, 6, 20042)@(KeloOperationManager : "));
     EXPECT_EQ(nullptr, kelo::KeloAPI::getTLS()->get());

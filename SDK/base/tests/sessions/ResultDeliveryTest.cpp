@@ -185,7 +185,7 @@ TEST_F(DeliveryFixture, ResultsArrivingBeforeTheirDeliveryRunsShareIt) {
     BaseSession* session = nullptr;
     ASSERT_EQ(0, create(0, nullptr, &session));
     kelo::OperationManager* operations = kelo::KeloAPI::getOperationManager();
-    const size_t idle = operations->msg_queue()->message_count();
+    const size_t idle = operations->queue().size();
     kelo_test::OperationLog log;
     kelo_test::Gate gate;
     std::future<Fetched> waiting;
@@ -200,7 +200,7 @@ TEST_F(DeliveryFixture, ResultsArrivingBeforeTheirDeliveryRunsShareIt) {
     ASSERT_TRUE(eventually([&] { return session->waitingFetches() == 1; }));
     for (uint32_t id : {21u, 22u, 23u}) push(session, id);
     ASSERT_TRUE(eventually([&] { return session->queuedTaskIds().size() == 3; }));
-    EXPECT_EQ(idle + 1, operations->msg_queue()->message_count()) << "one fetch delivery for the three results";
+    EXPECT_EQ(idle + 1, operations->queue().size()) << "one fetch delivery for the three results";
     gate.open();
     ASSERT_TRUE(eventually([&] { return session->queuedTaskIds().empty(); }));
     push(session, 24);

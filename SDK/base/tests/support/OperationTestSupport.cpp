@@ -12,10 +12,10 @@ namespace {
 class RecordingOperation : public kelo::BaseOperation {
 public:
     RecordingOperation(OperationLog& log, const std::string& name, std::function<void()> body)
-        : BaseOperation(name, nullptr), log_(log), body_(std::move(body)) {}
+        : BaseOperation("RecordingOperation", nullptr), name_(name), log_(log), body_(std::move(body)) {}
 
     void run() override {
-        log_.ran(getName());
+        log_.ran(name_);
         if (body_) body_();
     }
 
@@ -26,6 +26,7 @@ protected:
     }
 
 private:
+    const std::string name_;
     OperationLog& log_;
     std::function<void()> body_;
 };

@@ -40,7 +40,8 @@ OperationManager::~OperationManager() {
         if (joinPending_.exchange(false)) wait();
     }
     // What is left is released unrun, from a queue that failed too.
-    while (IOperation* operation = queue_.take()) operation->Release();
+    IOperation* operation = nullptr;
+    while (queue_.take(operation)) operation->Release();
 }
 
 int32_t OperationManager::QueryInterface(const char* iid, void** out) {
@@ -89,8 +90,8 @@ int OperationManager::svc() {
     // that fails ends the loop from here.
     const int32_t ended = runBoundary(OPERATION_MANAGER_UNIT, __LINE__, [&]() -> int32_t {
         for (;;) {
-            IOperation* operation = queue_.pop();
-            if (!operation)
+            IOperation* operation = nullptr;
+            if (!queue_.pop(operation))
                 raise(KELO_E_OPERATION_QUEUE, "OperationManager::svc.getFromQueue.failed", OPERATION_MANAGER_UNIT, __LINE__);
             LOG4CXX_DEBUG(operationManagerLogger(), trace.prefix() << "message picked up");
             runOperation(operation);
@@ -128,7 +129,8 @@ bool OperationManager::isTerminate(IOperation* operation) {
 }
 
 void OperationManager::purge(const std::string& prefix) {
-    while (IOperation* operation = queue_.take()) {
+    IOperation* operation = nullptr;
+    while (queue_.take(operation)) {
         LOG4CXX_DEBUG(operationManagerLogger(), prefix << "purging message ...");
         operation->Release();
     }

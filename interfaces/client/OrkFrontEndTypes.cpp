@@ -1,5 +1,6 @@
 #include "interfaces/client/OrkFrontEndTypes.h"
 
+#include "messaging/wire/CdrWrites.h"
 #include "common/wire/CdrInput.h"
 #include "messaging/wire/WireError.h"
 #include "messaging/wire/WireValues.h"
@@ -42,7 +43,7 @@ bool handOver(ACE_InputCDR& in, Reading<T>& record, T*& destination) {
 // A null block pointer travels as an empty block.
 bool writeBlock(ACE_OutputCDR& out, const ACE_Message_Block* block) {
     if (block) return out << *block;
-    out.write_ulong(0);
+    cdrwrites::writeNumber<ACE_CDR::ULong>(out, 0);
     return out.good_bit();
 }
 
@@ -118,9 +119,9 @@ bool operator<<(ACE_OutputCDR& out, const AttributeList& attributes) {
     // part of it would lose attributes without anyone knowing.
     const size_t count = attributes.names.size();
     if (count != attributes.values.size() || count > std::numeric_limits<ACE_CDR::UShort>::max()) return false;
-    if (!out.write_ushort(static_cast<ACE_CDR::UShort>(count))) return false;
+    if (!cdrwrites::writeNumber<ACE_CDR::UShort>(out, static_cast<ACE_CDR::UShort>(count))) return false;
     for (size_t i = 0; i < count; ++i)
-        if (!out.write_string(attributes.names[i]) || !out.write_string(attributes.values[i])) return false;
+        if (!cdrwrites::writeString(out, attributes.names[i]) || !cdrwrites::writeString(out, attributes.values[i])) return false;
     return out.good_bit();
 }
 
@@ -151,8 +152,8 @@ bool operator>>(ACE_InputCDR& in, AttributeList& attributes) {
 
 bool operator<<(ACE_OutputCDR& out, const SessionRequest* request) {
     if (!request) return false;
-    out.write_string(request->name);
-    out.write_string(request->type);
+    cdrwrites::writeString(out, request->name);
+    cdrwrites::writeString(out, request->type);
     out.write_boolean(request->sendAsap);
     return out.good_bit() && (out << request->commonData) && (out << request->attributes);
 }
@@ -181,7 +182,7 @@ bool operator>>(ACE_InputCDR& in, TaskSubmission*& submission) {
 
 bool operator<<(ACE_OutputCDR& out, const TaskOutput* output) {
     if (!output) return false;
-    out.write_ulong(output->taskId);
+    cdrwrites::writeNumber<ACE_CDR::ULong>(out, output->taskId);
     out.write_boolean(output->failed);
     return out.good_bit() && writeBlock(out, output->output) && (out << output->attributes);
 }
@@ -225,9 +226,9 @@ bool operator<<(ACE_OutputCDR& out, const SessionArray* sessions) {
     if (!sessions) return false;
     const size_t count = sessions->ids.size();
     if (count != sessions->texts.size() || count > std::numeric_limits<ACE_CDR::ULong>::max()) return false;
-    if (!out.write_ulong(static_cast<ACE_CDR::ULong>(count))) return false;
+    if (!cdrwrites::writeNumber<ACE_CDR::ULong>(out, static_cast<ACE_CDR::ULong>(count))) return false;
     for (size_t i = 0; i < count; ++i)
-        if (!out.write_ulong(sessions->ids[i]) || !out.write_string(sessions->texts[i])) return false;
+        if (!cdrwrites::writeNumber<ACE_CDR::ULong>(out, sessions->ids[i]) || !cdrwrites::writeString(out, sessions->texts[i])) return false;
     return out.good_bit();
 }
 

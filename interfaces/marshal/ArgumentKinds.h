@@ -3,6 +3,7 @@
 
 #include "common/wire/CdrInput.h"
 #include "base/VorErrorInfo.h"
+#include "messaging/wire/CdrWrites.h"
 #include "messaging/wire/WireValues.h"
 
 #include <ace/CDR_Stream.h>
@@ -92,7 +93,7 @@ struct Number {
     static const bool gapFree = true;
 
     static bool write(ACE_OutputCDR& out, T value) {
-        return padWithZeros(out, sizeof(T)) && (out << value) && out.good_bit();
+        return cdrwrites::writeNumber(out, value);
     }
     static ReadResult read(ACE_InputCDR& in, T& member) {
         T value = 0;

@@ -1,5 +1,6 @@
 #include "messaging/wire/TaskRecordsCdr.h"
 
+#include "messaging/wire/CdrWrites.h"
 #include "common/wire/CdrInput.h"
 #include "messaging/wire/WireError.h"
 #include "messaging/wire/WireValues.h"
@@ -22,7 +23,7 @@ const size_t TEXT_MIN_BYTES = 4;
 const size_t TASK_ID_BYTES = 4;
 
 bool writeCount(ACE_OutputCDR& out, size_t count) {
-    out.write_ulong(static_cast<ACE_CDR::ULong>(count));
+    cdrwrites::writeNumber<ACE_CDR::ULong>(out, static_cast<ACE_CDR::ULong>(count));
     return out.good_bit();
 }
 
@@ -79,7 +80,7 @@ bool readRecords(ACE_InputCDR& in, Vector*& destination, size_t minElementBytes,
 }
 
 bool writeTaskInput(ACE_OutputCDR& out, const TaskInput* input) {
-    out.write_ulong(input->taskId);
+    cdrwrites::writeNumber<ACE_CDR::ULong>(out, input->taskId);
     if (input->data) return out << *input->data;
     return writeCount(out, 0);
 }
@@ -92,8 +93,8 @@ bool readTaskInput(ACE_InputCDR& in, TaskInput& input) {
 }
 
 bool writeTaskOutput(ACE_OutputCDR& out, const TaskOutputItem* output) {
-    out.write_ulong(output->taskId);
-    out.write_string(output->runtime);
+    cdrwrites::writeNumber<ACE_CDR::ULong>(out, output->taskId);
+    cdrwrites::writeString(out, output->runtime);
     if (output->data) {
         if (!(out << *output->data)) return false;
     } else if (!writeCount(out, 0)) {
@@ -113,8 +114,8 @@ bool readAllocResult(ACE_InputCDR& in, AllocResult& result) {
 }
 
 bool writeTextPair(ACE_OutputCDR& out, const TextPair* pair) {
-    out.write_string(pair->first);
-    out.write_string(pair->second);
+    cdrwrites::writeString(out, pair->first);
+    cdrwrites::writeString(out, pair->second);
     return out.good_bit();
 }
 
@@ -240,7 +241,7 @@ bool operator>>(ACE_InputCDR& in, TextList*& texts) {
 }
 
 bool operator<<(ACE_OutputCDR& out, const TaskIdList* ids) {
-    return writeVector(out, ids, [](ACE_OutputCDR& o, uint32_t id) { return o.write_ulong(id); });
+    return writeVector(out, ids, [](ACE_OutputCDR& o, uint32_t id) { return cdrwrites::writeNumber<ACE_CDR::ULong>(o, id); });
 }
 
 bool operator>>(ACE_InputCDR& in, TaskIdList*& ids) {
@@ -267,9 +268,9 @@ bool operator>>(ACE_InputCDR& in, TaskIdList*& ids) {
 bool operator<<(ACE_OutputCDR& out, const TextTriple* triple) {
     TextTriple empty;
     const TextTriple& written = triple ? *triple : empty;
-    out.write_string(written.first);
-    out.write_string(written.second);
-    out.write_string(written.third);
+    cdrwrites::writeString(out, written.first);
+    cdrwrites::writeString(out, written.second);
+    cdrwrites::writeString(out, written.third);
     return out.good_bit();
 }
 

@@ -1,5 +1,7 @@
 #include "messaging/wire/VorActionsInfo.h"
 
+#include "messaging/wire/CdrWrites.h"
+
 #include <ace/CDR_Stream.h>
 
 #include <cerrno>
@@ -17,10 +19,10 @@ VorActionsInfo::~VorActionsInfo() = default;
 bool operator<<(ACE_OutputCDR& out, const VorActionsInfo* decision) {
     VorActionsInfo none;
     const VorActionsInfo& written = decision ? *decision : none;
-    out.write_ulong(static_cast<ACE_CDR::ULong>(written.getAction()));
-    out.write_ulong(static_cast<ACE_CDR::ULong>(written.getResult()));
-    out.write_ulong(static_cast<ACE_CDR::ULong>(written.getMethod()));
-    out.write_long(written.getValue());
+    cdrwrites::writeNumber<ACE_CDR::ULong>(out, static_cast<ACE_CDR::ULong>(written.getAction()));
+    cdrwrites::writeNumber<ACE_CDR::ULong>(out, static_cast<ACE_CDR::ULong>(written.getResult()));
+    cdrwrites::writeNumber<ACE_CDR::ULong>(out, static_cast<ACE_CDR::ULong>(written.getMethod()));
+    cdrwrites::writeNumber<ACE_CDR::Long>(out, written.getValue());
     return out.good_bit();
 }
 

@@ -1,5 +1,6 @@
 #include "messaging/wire/WireError.h"
 
+#include "messaging/wire/CdrWrites.h"
 #include "messaging/wire/BlockInput.h"
 #include "common/wire/CdrInput.h"
 #include "common/memory/SyncVorMessageBlock.h"
@@ -55,19 +56,19 @@ bool readErrorBody(ACE_InputCDR& in, int32_t code, IVorErrorInfo*& error) {
 
 bool operator<<(ACE_OutputCDR& out, const IVorErrorInfo* error) {
     const int32_t code = error ? error->getCode() : 0;
-    out.write_long(code);
+    cdrwrites::writeNumber<ACE_CDR::Long>(out, code);
     if (code >= 0) return out.good_bit();
-    out.write_string(error->getLocation());
-    out.write_string(error->getDetail());
-    out.write_string(error->getName());
+    cdrwrites::writeString(out, error->getLocation());
+    cdrwrites::writeString(out, error->getDetail());
+    cdrwrites::writeString(out, error->getName());
     const vor::ArgList& arguments = error->getArguments();
-    out.write_ulong(static_cast<ACE_CDR::ULong>(arguments.size()));
-    for (const ACE_CString& argument : arguments) out.write_string(argument);
+    cdrwrites::writeNumber<ACE_CDR::ULong>(out, static_cast<ACE_CDR::ULong>(arguments.size()));
+    for (const ACE_CString& argument : arguments) cdrwrites::writeString(out, argument);
     const ACE_Message_Block* data = error->getData();
-    out.write_ushort(data ? WITH_DATA : 0);
+    cdrwrites::writeNumber<ACE_CDR::UShort>(out, data ? WITH_DATA : 0);
     if (data) {
         if (!(out << *data)) return false;
-        out.write_string(error->getMessage());
+        cdrwrites::writeString(out, error->getMessage());
     }
     return out.good_bit();
 }

@@ -1,6 +1,7 @@
 #include "interfaces/client/OrkFrontEndTypes.h"
 
 #include "messaging/wire/CdrWrites.h"
+#include "common/wire/CdrReads.h"
 #include "common/wire/CdrInput.h"
 #include "messaging/wire/WireError.h"
 #include "messaging/wire/WireValues.h"
@@ -51,7 +52,7 @@ bool writeBlock(ACE_OutputCDR& out, const ACE_Message_Block* block) {
 // N bytes, read N octets, advance the write position by N.
 bool readBlockByValue(ACE_InputCDR& in, ACE_Message_Block& block) {
     ACE_CDR::ULong length = 0;
-    if (!in.read_ulong(length)) return false;
+    if (!cdrreads::readNumber(in, length)) return false;
     if (length == 0) return true;
     if (!vor::fitsInStream(in, length)) return false;
     if (block.size(length) != 0 || block.space() < length) {
@@ -121,13 +122,14 @@ bool operator<<(ACE_OutputCDR& out, const AttributeList& attributes) {
     if (count != attributes.values.size() || count > std::numeric_limits<ACE_CDR::UShort>::max()) return false;
     if (!cdrwrites::writeNumber<ACE_CDR::UShort>(out, static_cast<ACE_CDR::UShort>(count))) return false;
     for (size_t i = 0; i < count; ++i)
-        if (!cdrwrites::writeString(out, attributes.names[i]) || !cdrwrites::writeString(out, attributes.values[i])) return false;
+        if (!cdrwrites::writeString(out, attributes.names[i]) || !cdrwrites::writeString(out, attributes.values[i]))
+            return false;
     return out.good_bit();
 }
 
 bool operator>>(ACE_InputCDR& in, AttributeList& attributes) {
     ACE_CDR::UShort count = 0;
-    if (!in.read_ushort(count) || !vor::fitsInStream(in, count, ATTRIBUTE_PAIR_MIN_BYTES)) return false;
+    if (!cdrreads::readNumber(in, count) || !vor::fitsInStream(in, count, ATTRIBUTE_PAIR_MIN_BYTES)) return false;
     try {
         // Room for every pair first (the count is bounded by the bytes that
         // came), and each text moves in: one allocation per text.
@@ -192,7 +194,7 @@ bool operator>>(ACE_InputCDR& in, TaskOutput*& output) {
     auto record = newRecord<TaskOutput>();
     if (!record) return false;
     ACE_CDR::ULong taskId = 0;
-    if (!in.read_ulong(taskId) || !readBoolean(in, record->failed)) return false;
+    if (!cdrreads::readNumber(in, taskId) || !readBoolean(in, record->failed)) return false;
     record->taskId = taskId;
     if (!readSyncBlock(in, record->output) || !(in >> record->attributes)) return false;
     return handOver(in, record, output);
@@ -228,7 +230,9 @@ bool operator<<(ACE_OutputCDR& out, const SessionArray* sessions) {
     if (count != sessions->texts.size() || count > std::numeric_limits<ACE_CDR::ULong>::max()) return false;
     if (!cdrwrites::writeNumber<ACE_CDR::ULong>(out, static_cast<ACE_CDR::ULong>(count))) return false;
     for (size_t i = 0; i < count; ++i)
-        if (!cdrwrites::writeNumber<ACE_CDR::ULong>(out, sessions->ids[i]) || !cdrwrites::writeString(out, sessions->texts[i])) return false;
+        if (!cdrwrites::writeNumber<ACE_CDR::ULong>(out, sessions->ids[i]) ||
+            !cdrwrites::writeString(out, sessions->texts[i]))
+            return false;
     return out.good_bit();
 }
 
@@ -237,14 +241,14 @@ bool operator>>(ACE_InputCDR& in, SessionArray*& sessions) {
     auto record = newRecord<SessionArray>();
     if (!record) return false;
     ACE_CDR::ULong count = 0;
-    if (!in.read_ulong(count) || !vor::fitsInStream(in, count, SESSION_ENTRY_MIN_BYTES)) return false;
+    if (!cdrreads::readNumber(in, count) || !vor::fitsInStream(in, count, SESSION_ENTRY_MIN_BYTES)) return false;
     try {
         record->ids.reserve(count);
         record->texts.reserve(count);
         for (ACE_CDR::ULong i = 0; i < count; ++i) {
             ACE_CDR::ULong id = 0;
             ACE_CString text;
-            if (!in.read_ulong(id) || !vor::readText(in, text)) return false;
+            if (!cdrreads::readNumber(in, id) || !vor::readText(in, text)) return false;
             record->ids.push_back(id);
             record->texts.push_back(text);
         }

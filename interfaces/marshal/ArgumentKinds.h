@@ -2,6 +2,7 @@
 #define INTERFACES_ARGUMENTKINDS_H
 
 #include "common/wire/CdrInput.h"
+#include "common/wire/CdrReads.h"
 #include "base/VorErrorInfo.h"
 #include "messaging/wire/CdrWrites.h"
 #include "messaging/wire/WireValues.h"
@@ -97,7 +98,7 @@ struct Number {
     }
     static ReadResult read(ACE_InputCDR& in, T& member) {
         T value = 0;
-        if (!(in >> value)) return ReadResult::Failed;
+        if (!cdrreads::readNumber(in, value)) return ReadResult::Failed;
         member = value;
         return ReadResult::Ok;
     }

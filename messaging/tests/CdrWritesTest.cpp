@@ -101,8 +101,8 @@ TEST(CdrWritesTest, SameOctetsAsAceWritersPaddedWithZeros) {
 // (swapped where ACE swaps on writing).
 TEST(CdrWritesTest, OtherByteOrderAsAceWritesIt) {
     const auto bigEndian = [] {
-        return std::make_unique<ACE_OutputCDR>(size_t(0), ACE_CDR::BYTE_ORDER_BIG_ENDIAN, ZeroFilledAllocator::instance(),
-                                               nullptr, nullptr, 256, 1, 2);
+        return std::make_unique<ACE_OutputCDR>(size_t(0), ACE_CDR::BYTE_ORDER_BIG_ENDIAN,
+                                               ZeroFilledAllocator::instance(), nullptr, nullptr, 256, 1, 2);
     };
     auto tested = bigEndian();
     writeLeading(*tested, 1);

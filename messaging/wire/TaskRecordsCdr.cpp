@@ -1,6 +1,7 @@
 #include "messaging/wire/TaskRecordsCdr.h"
 
 #include "messaging/wire/CdrWrites.h"
+#include "common/wire/CdrReads.h"
 #include "common/wire/CdrInput.h"
 #include "messaging/wire/WireError.h"
 #include "messaging/wire/WireValues.h"
@@ -28,7 +29,7 @@ bool writeCount(ACE_OutputCDR& out, size_t count) {
 }
 
 bool readCount(ACE_InputCDR& in, ACE_CDR::ULong& count, size_t minElementBytes) {
-    return in.read_ulong(count) && vor::fitsInStream(in, count, minElementBytes);
+    return cdrreads::readNumber(in, count) && vor::fitsInStream(in, count, minElementBytes);
 }
 
 template <class Vector, class WriteElement>
@@ -87,7 +88,7 @@ bool writeTaskInput(ACE_OutputCDR& out, const TaskInput* input) {
 
 bool readTaskInput(ACE_InputCDR& in, TaskInput& input) {
     ACE_CDR::ULong id = 0;
-    if (!in.read_ulong(id)) return false;
+    if (!cdrreads::readNumber(in, id)) return false;
     input.taskId = id;
     return readSyncBlock(in, input.data);
 }
@@ -174,7 +175,7 @@ bool operator>>(ACE_InputCDR& in, TaskOutputVector*& outputs) {
         for (ACE_CDR::ULong i = 0; i < count; ++i) {
             ACE_CDR::ULong id = 0;
             TaskOutputItem* output = nullptr;
-            if (!in.read_ulong(id) || !(output = allocated(new (std::nothrow) TaskOutputItem()))) {
+            if (!cdrreads::readNumber(in, id) || !(output = allocated(new (std::nothrow) TaskOutputItem()))) {
                 deleteTaskOutputItems(outputs);
                 outputs = nullptr;
                 return false;
@@ -241,7 +242,8 @@ bool operator>>(ACE_InputCDR& in, TextList*& texts) {
 }
 
 bool operator<<(ACE_OutputCDR& out, const TaskIdList* ids) {
-    return writeVector(out, ids, [](ACE_OutputCDR& o, uint32_t id) { return cdrwrites::writeNumber<ACE_CDR::ULong>(o, id); });
+    return writeVector(out, ids,
+                       [](ACE_OutputCDR& o, uint32_t id) { return cdrwrites::writeNumber<ACE_CDR::ULong>(o, id); });
 }
 
 bool operator>>(ACE_InputCDR& in, TaskIdList*& ids) {
@@ -254,7 +256,7 @@ bool operator>>(ACE_InputCDR& in, TaskIdList*& ids) {
         list->reserve(count);
         for (ACE_CDR::ULong i = 0; i < count; ++i) {
             ACE_CDR::ULong id = 0;
-            if (!in.read_ulong(id)) return false;
+            if (!cdrreads::readNumber(in, id)) return false;
             list->push_back(id);
         }
     } catch (const std::bad_alloc&) {

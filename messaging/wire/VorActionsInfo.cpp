@@ -1,6 +1,7 @@
 #include "messaging/wire/VorActionsInfo.h"
 
 #include "messaging/wire/CdrWrites.h"
+#include "common/wire/CdrReads.h"
 
 #include <ace/CDR_Stream.h>
 
@@ -30,7 +31,8 @@ bool operator>>(ACE_InputCDR& in, VorActionsInfo*& decision) {
     decision = nullptr;
     ACE_CDR::ULong action = 0, result = 0, method = 0;
     ACE_CDR::Long value = 0;
-    if (!in.read_ulong(action) || !in.read_ulong(result) || !in.read_ulong(method) || !in.read_long(value))
+    if (!cdrreads::readNumber(in, action) || !cdrreads::readNumber(in, result) || !cdrreads::readNumber(in, method) ||
+        !cdrreads::readNumber(in, value))
         return false;
     decision = new (std::nothrow)
         VorActionsInfo(static_cast<ActionOnSI>(action), static_cast<ActionOnWorkload>(result),

@@ -1,6 +1,7 @@
 #include "messaging/wire/WireValues.h"
 
 #include "messaging/wire/CdrWrites.h"
+#include "common/wire/CdrReads.h"
 #include "common/wire/CdrInput.h"
 #include "common/memory/CombinedDataBlock.h"
 #include "common/logging/ErrorLog.h"
@@ -107,7 +108,7 @@ bool operator<<(ACE_OutputCDR& out, const ACE_Message_Block& block) {
 bool operator>>(ACE_InputCDR& in, ACE_Message_Block*& block) {
     block = nullptr;
     ACE_CDR::ULong length = 0;
-    if (!in.read_ulong(length)) return false;
+    if (!cdrreads::readNumber(in, length)) return false;
     if (length > 0 && !vor::fitsInStream(in, length)) return false;
     // Over a received body's own bytes (a combined block), the octets stay
     // where they are: a part of the body, no copy.
@@ -140,7 +141,7 @@ bool operator>>(ACE_InputCDR& in, ACE_Message_Block*& block) {
 bool readSyncBlock(ACE_InputCDR& in, ACE_Message_Block*& block) {
     block = nullptr;
     ACE_CDR::ULong length = 0;
-    if (!in.read_ulong(length)) return false;
+    if (!cdrreads::readNumber(in, length)) return false;
     // A length past the end of the stream is a short read: nothing is
     // allocated for bytes that are not there.
     if (length > 0 && !vor::fitsInStream(in, length)) {
@@ -177,7 +178,7 @@ bool operator<<(ACE_OutputCDR& out, const uint32_t* number) {
 bool operator>>(ACE_InputCDR& in, uint32_t*& number) {
     number = nullptr;
     ACE_CDR::ULong value = 0;
-    if (!in.read_ulong(value)) return false;
+    if (!cdrreads::readNumber(in, value)) return false;
     number = new (std::nothrow) uint32_t(value);
     if (!number) {
         errno = ENOMEM;

@@ -65,9 +65,9 @@ bool readBlockByValue(ACE_InputCDR& in, ACE_Message_Block& block) {
 }
 
 bool readBoolean(ACE_InputCDR& in, bool& value) {
-    ACE_CDR::Boolean read = false;
-    if (!in.read_boolean(read)) return false;
-    value = read;
+    ACE_CDR::Octet read = 0;
+    if (!cdrreads::readOctet(in, read)) return false;
+    value = read != 0;
     return true;
 }
 
@@ -156,7 +156,7 @@ bool operator<<(ACE_OutputCDR& out, const SessionRequest* request) {
     if (!request) return false;
     cdrwrites::writeString(out, request->name);
     cdrwrites::writeString(out, request->type);
-    out.write_boolean(request->sendAsap);
+    cdrwrites::writeOctet(out, request->sendAsap ? 1 : 0);
     return out.good_bit() && (out << request->commonData) && (out << request->attributes);
 }
 
@@ -185,7 +185,7 @@ bool operator>>(ACE_InputCDR& in, TaskSubmission*& submission) {
 bool operator<<(ACE_OutputCDR& out, const TaskOutput* output) {
     if (!output) return false;
     cdrwrites::writeNumber<ACE_CDR::ULong>(out, output->taskId);
-    out.write_boolean(output->failed);
+    cdrwrites::writeOctet(out, output->failed ? 1 : 0);
     return out.good_bit() && writeBlock(out, output->output) && (out << output->attributes);
 }
 

@@ -32,6 +32,8 @@ void writeInPlace(ACE_OutputCDR& out) {
     EXPECT_TRUE(cdrwrites::writeNumber<ACE_CDR::Long>(out, -2));
     EXPECT_TRUE(cdrwrites::writeString(out, ACE_CString("a text of some forty characters, and more")));
     EXPECT_TRUE(cdrwrites::writeNumber<ACE_CDR::Short>(out, -3));
+    EXPECT_TRUE(cdrwrites::writeOctet(out, 1));
+    EXPECT_TRUE(cdrwrites::writeOctet(out, 0xfe));
     ACE_Message_Block first(3), second(5), empty(size_t(0));
     first.copy("xyz", 3);
     second.copy("12345", 5);
@@ -59,6 +61,8 @@ void writeByAce(ACE_OutputCDR& out) {
     out.write_string(ACE_CString("a text of some forty characters, and more"));
     padWithZeros(out, 2);
     out.write_short(-3);
+    out.write_boolean(true);
+    out.write_octet(0xfe);
     padWithZeros(out, 4);
     out.write_ulong(8);
     out.write_octet_array(reinterpret_cast<const ACE_CDR::Octet*>("xyz12345"), 8);

@@ -50,6 +50,14 @@ inline bool writeNumber(ACE_OutputCDR& out, T value) {
     return true;
 }
 
+// One octet (a CDR boolean is the octet 1 or 0).
+inline bool writeOctet(ACE_OutputCDR& out, ACE_CDR::Octet value) {
+    char* room = zeroPaddedRoom(out, 1, 1);
+    if (!room) return false;
+    *room = static_cast<char>(value);
+    return true;
+}
+
 // A CDR string: the length with its terminating zero, the characters and
 // the zero (length 0 is the text of a single zero, as ACE writes it).
 inline bool writeString(ACE_OutputCDR& out, const char* characters, size_t length) {

@@ -77,7 +77,7 @@ TEST(CdrInputTest, AReadIntoABorrowedTextCopiesAndLeavesTheLenderAlone) {
     EXPECT_STREQ("lent text", lender);
 }
 
-// The in-place number reader reads what ACE's readers read, aligned as they
+// The in-place octet and number readers read what ACE's readers read, aligned as they
 // align, in either byte order, and fails as they fail past the end.
 TEST(CdrInputTest, NumbersReadInPlaceAsAceReadsThem) {
     // One octet, then a short (after one pad octet), a long and a short that
@@ -88,7 +88,9 @@ TEST(CdrInputTest, NumbersReadInPlaceAsAceReadsThem) {
         ACE_InputCDR tested(bytes, sizeof bytes, order);
         ACE_InputCDR reference(bytes, sizeof bytes, order);
         ACE_CDR::Octet octet = 0;
-        ASSERT_TRUE(tested.read_octet(octet) && reference.read_octet(octet));
+        ASSERT_TRUE(cdrreads::readOctet(tested, octet));
+        EXPECT_EQ(9, octet);
+        ASSERT_TRUE(reference.read_octet(octet));
         ACE_CDR::UShort shortRead = 0, shortExpected = 0;
         ASSERT_TRUE(cdrreads::readNumber(tested, shortRead));
         ASSERT_TRUE(reference.read_ushort(shortExpected));
@@ -101,5 +103,9 @@ TEST(CdrInputTest, NumbersReadInPlaceAsAceReadsThem) {
         EXPECT_FALSE(cdrreads::readNumber(tested, past));
         EXPECT_FALSE(tested.good_bit());
         EXPECT_FALSE(reference.read_short(past));
+        // The octet the short did not take is still there, and nothing after it.
+        ASSERT_TRUE(cdrreads::readOctet(tested, octet));
+        EXPECT_EQ(7, octet);
+        EXPECT_FALSE(cdrreads::readOctet(tested, octet));
     }
 }

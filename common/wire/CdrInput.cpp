@@ -1,5 +1,7 @@
 #include "common/wire/CdrInput.h"
 
+#include "common/wire/CdrReads.h"
+
 #include <ace/CDR_Stream.h>
 
 #include <atomic>
@@ -43,10 +45,12 @@ bool readTextInPlace(ACE_InputCDR& in, const char*& characters, size_t& length) 
     characters = nullptr;
     length = 0;
     ACE_CDR::ULong counted = 0;
-    if (!in.read_ulong(counted)) return false;
+    if (!cdrreads::readNumber(in, counted)) return false;
     if (counted == 0) return true;
     if (!fitsInStream(in, counted)) return false;
-    const char* start = in.rd_ptr();
+    char* start = nullptr;
+    // In the stream, as fitsInStream found: the stream moves past the text.
+    in.adjust(counted, 1, start);
     // ACE's own string reader trusts the terminating zero and would read past
     // the buffer without it.
     if (start[counted - 1] != '\0') {
@@ -55,7 +59,6 @@ bool readTextInPlace(ACE_InputCDR& in, const char*& characters, size_t& length) 
     }
     characters = start;
     length = std::strlen(start);
-    in.skip_bytes(counted);
     return in.good_bit();
 }
 }  // namespace

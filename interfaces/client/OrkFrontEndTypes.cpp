@@ -1,5 +1,7 @@
 #include "interfaces/client/OrkFrontEndTypes.h"
 
+#include "messaging/wire/CdrWrites.h"
+#include "common/wire/CdrReads.h"
 #include "common/wire/CdrInput.h"
 #include "messaging/wire/WireError.h"
 #include "messaging/wire/WireValues.h"
@@ -42,7 +44,7 @@ bool handOver(ACE_InputCDR& in, Reading<T>& record, T*& destination) {
 // A null block pointer travels as an empty block.
 bool writeBlock(ACE_OutputCDR& out, const ACE_Message_Block* block) {
     if (block) return out << *block;
-    out.write_ulong(0);
+    cdrwrites::writeNumber<ACE_CDR::ULong>(out, 0);
     return out.good_bit();
 }
 
@@ -50,7 +52,7 @@ bool writeBlock(ACE_OutputCDR& out, const ACE_Message_Block* block) {
 // N bytes, read N octets, advance the write position by N.
 bool readBlockByValue(ACE_InputCDR& in, ACE_Message_Block& block) {
     ACE_CDR::ULong length = 0;
-    if (!in.read_ulong(length)) return false;
+    if (!cdrreads::readNumber(in, length)) return false;
     if (length == 0) return true;
     if (!vor::fitsInStream(in, length)) return false;
     if (block.size(length) != 0 || block.space() < length) {
@@ -63,9 +65,9 @@ bool readBlockByValue(ACE_InputCDR& in, ACE_Message_Block& block) {
 }
 
 bool readBoolean(ACE_InputCDR& in, bool& value) {
-    ACE_CDR::Boolean read = false;
-    if (!in.read_boolean(read)) return false;
-    value = read;
+    ACE_CDR::Octet read = 0;
+    if (!cdrreads::readOctet(in, read)) return false;
+    value = read != 0;
     return true;
 }
 
@@ -118,15 +120,16 @@ bool operator<<(ACE_OutputCDR& out, const AttributeList& attributes) {
     // part of it would lose attributes without anyone knowing.
     const size_t count = attributes.names.size();
     if (count != attributes.values.size() || count > std::numeric_limits<ACE_CDR::UShort>::max()) return false;
-    if (!out.write_ushort(static_cast<ACE_CDR::UShort>(count))) return false;
+    if (!cdrwrites::writeNumber<ACE_CDR::UShort>(out, static_cast<ACE_CDR::UShort>(count))) return false;
     for (size_t i = 0; i < count; ++i)
-        if (!out.write_string(attributes.names[i]) || !out.write_string(attributes.values[i])) return false;
+        if (!cdrwrites::writeString(out, attributes.names[i]) || !cdrwrites::writeString(out, attributes.values[i]))
+            return false;
     return out.good_bit();
 }
 
 bool operator>>(ACE_InputCDR& in, AttributeList& attributes) {
     ACE_CDR::UShort count = 0;
-    if (!in.read_ushort(count) || !vor::fitsInStream(in, count, ATTRIBUTE_PAIR_MIN_BYTES)) return false;
+    if (!cdrreads::readNumber(in, count) || !vor::fitsInStream(in, count, ATTRIBUTE_PAIR_MIN_BYTES)) return false;
     try {
         // Room for every pair first (the count is bounded by the bytes that
         // came), and each text moves in: one allocation per text.
@@ -151,9 +154,9 @@ bool operator>>(ACE_InputCDR& in, AttributeList& attributes) {
 
 bool operator<<(ACE_OutputCDR& out, const SessionRequest* request) {
     if (!request) return false;
-    out.write_string(request->name);
-    out.write_string(request->type);
-    out.write_boolean(request->sendAsap);
+    cdrwrites::writeString(out, request->name);
+    cdrwrites::writeString(out, request->type);
+    cdrwrites::writeOctet(out, request->sendAsap ? 1 : 0);
     return out.good_bit() && (out << request->commonData) && (out << request->attributes);
 }
 
@@ -181,8 +184,8 @@ bool operator>>(ACE_InputCDR& in, TaskSubmission*& submission) {
 
 bool operator<<(ACE_OutputCDR& out, const TaskOutput* output) {
     if (!output) return false;
-    out.write_ulong(output->taskId);
-    out.write_boolean(output->failed);
+    cdrwrites::writeNumber<ACE_CDR::ULong>(out, output->taskId);
+    cdrwrites::writeOctet(out, output->failed ? 1 : 0);
     return out.good_bit() && writeBlock(out, output->output) && (out << output->attributes);
 }
 
@@ -191,7 +194,7 @@ bool operator>>(ACE_InputCDR& in, TaskOutput*& output) {
     auto record = newRecord<TaskOutput>();
     if (!record) return false;
     ACE_CDR::ULong taskId = 0;
-    if (!in.read_ulong(taskId) || !readBoolean(in, record->failed)) return false;
+    if (!cdrreads::readNumber(in, taskId) || !readBoolean(in, record->failed)) return false;
     record->taskId = taskId;
     if (!readSyncBlock(in, record->output) || !(in >> record->attributes)) return false;
     return handOver(in, record, output);
@@ -225,9 +228,11 @@ bool operator<<(ACE_OutputCDR& out, const SessionArray* sessions) {
     if (!sessions) return false;
     const size_t count = sessions->ids.size();
     if (count != sessions->texts.size() || count > std::numeric_limits<ACE_CDR::ULong>::max()) return false;
-    if (!out.write_ulong(static_cast<ACE_CDR::ULong>(count))) return false;
+    if (!cdrwrites::writeNumber<ACE_CDR::ULong>(out, static_cast<ACE_CDR::ULong>(count))) return false;
     for (size_t i = 0; i < count; ++i)
-        if (!out.write_ulong(sessions->ids[i]) || !out.write_string(sessions->texts[i])) return false;
+        if (!cdrwrites::writeNumber<ACE_CDR::ULong>(out, sessions->ids[i]) ||
+            !cdrwrites::writeString(out, sessions->texts[i]))
+            return false;
     return out.good_bit();
 }
 
@@ -236,14 +241,14 @@ bool operator>>(ACE_InputCDR& in, SessionArray*& sessions) {
     auto record = newRecord<SessionArray>();
     if (!record) return false;
     ACE_CDR::ULong count = 0;
-    if (!in.read_ulong(count) || !vor::fitsInStream(in, count, SESSION_ENTRY_MIN_BYTES)) return false;
+    if (!cdrreads::readNumber(in, count) || !vor::fitsInStream(in, count, SESSION_ENTRY_MIN_BYTES)) return false;
     try {
         record->ids.reserve(count);
         record->texts.reserve(count);
         for (ACE_CDR::ULong i = 0; i < count; ++i) {
             ACE_CDR::ULong id = 0;
             ACE_CString text;
-            if (!in.read_ulong(id) || !vor::readText(in, text)) return false;
+            if (!cdrreads::readNumber(in, id) || !vor::readText(in, text)) return false;
             record->ids.push_back(id);
             record->texts.push_back(text);
         }

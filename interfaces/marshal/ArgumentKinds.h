@@ -2,7 +2,9 @@
 #define INTERFACES_ARGUMENTKINDS_H
 
 #include "common/wire/CdrInput.h"
+#include "common/wire/CdrReads.h"
 #include "base/VorErrorInfo.h"
+#include "messaging/wire/CdrWrites.h"
 #include "messaging/wire/WireValues.h"
 
 #include <ace/CDR_Stream.h>
@@ -92,11 +94,11 @@ struct Number {
     static const bool gapFree = true;
 
     static bool write(ACE_OutputCDR& out, T value) {
-        return padWithZeros(out, sizeof(T)) && (out << value) && out.good_bit();
+        return cdrwrites::writeNumber(out, value);
     }
     static ReadResult read(ACE_InputCDR& in, T& member) {
         T value = 0;
-        if (!(in >> value)) return ReadResult::Failed;
+        if (!cdrreads::readNumber(in, value)) return ReadResult::Failed;
         member = value;
         return ReadResult::Ok;
     }

@@ -2,6 +2,8 @@
 
 #include "common/memory/CombinedDataBlock.h"
 #include "common/memory/RecyclingAllocator.h"
+#include "common/wire/CdrReads.h"
+#include "messaging/wire/CdrWrites.h"
 
 #include <ace/Message_Block.h>
 
@@ -16,11 +18,11 @@ const ACE_CDR::Octet CDR_MAJOR = 1;
 const ACE_CDR::Octet CDR_MINOR = 2;
 }  // namespace
 
-void MarshalCall::writeHeader(ACE_OutputCDR& out) { out.write_boolean(true); }
+void MarshalCall::writeHeader(ACE_OutputCDR& out) { cdrwrites::writeOctet(out, 1); }
 
 bool MarshalCall::readHeader(ACE_InputCDR& in) {
-    ACE_CDR::Boolean littleEndian = false;
-    if (!in.read_boolean(littleEndian)) return false;
+    ACE_CDR::Octet littleEndian = 0;
+    if (!cdrreads::readOctet(in, littleEndian)) return false;
     in.reset_byte_order(littleEndian ? ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN : ACE_CDR::BYTE_ORDER_BIG_ENDIAN);
     return in.good_bit();
 }

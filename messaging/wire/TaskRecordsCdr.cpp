@@ -1,5 +1,7 @@
 #include "messaging/wire/TaskRecordsCdr.h"
 
+#include "messaging/wire/CdrWrites.h"
+#include "common/wire/CdrReads.h"
 #include "common/wire/CdrInput.h"
 #include "messaging/wire/WireError.h"
 #include "messaging/wire/WireValues.h"
@@ -22,12 +24,12 @@ const size_t TEXT_MIN_BYTES = 4;
 const size_t TASK_ID_BYTES = 4;
 
 bool writeCount(ACE_OutputCDR& out, size_t count) {
-    out.write_ulong(static_cast<ACE_CDR::ULong>(count));
+    cdrwrites::writeNumber<ACE_CDR::ULong>(out, static_cast<ACE_CDR::ULong>(count));
     return out.good_bit();
 }
 
 bool readCount(ACE_InputCDR& in, ACE_CDR::ULong& count, size_t minElementBytes) {
-    return in.read_ulong(count) && vor::fitsInStream(in, count, minElementBytes);
+    return cdrreads::readNumber(in, count) && vor::fitsInStream(in, count, minElementBytes);
 }
 
 template <class Vector, class WriteElement>
@@ -79,21 +81,21 @@ bool readRecords(ACE_InputCDR& in, Vector*& destination, size_t minElementBytes,
 }
 
 bool writeTaskInput(ACE_OutputCDR& out, const TaskInput* input) {
-    out.write_ulong(input->taskId);
+    cdrwrites::writeNumber<ACE_CDR::ULong>(out, input->taskId);
     if (input->data) return out << *input->data;
     return writeCount(out, 0);
 }
 
 bool readTaskInput(ACE_InputCDR& in, TaskInput& input) {
     ACE_CDR::ULong id = 0;
-    if (!in.read_ulong(id)) return false;
+    if (!cdrreads::readNumber(in, id)) return false;
     input.taskId = id;
     return readSyncBlock(in, input.data);
 }
 
 bool writeTaskOutput(ACE_OutputCDR& out, const TaskOutputItem* output) {
-    out.write_ulong(output->taskId);
-    out.write_string(output->runtime);
+    cdrwrites::writeNumber<ACE_CDR::ULong>(out, output->taskId);
+    cdrwrites::writeString(out, output->runtime);
     if (output->data) {
         if (!(out << *output->data)) return false;
     } else if (!writeCount(out, 0)) {
@@ -113,8 +115,8 @@ bool readAllocResult(ACE_InputCDR& in, AllocResult& result) {
 }
 
 bool writeTextPair(ACE_OutputCDR& out, const TextPair* pair) {
-    out.write_string(pair->first);
-    out.write_string(pair->second);
+    cdrwrites::writeString(out, pair->first);
+    cdrwrites::writeString(out, pair->second);
     return out.good_bit();
 }
 
@@ -173,7 +175,7 @@ bool operator>>(ACE_InputCDR& in, TaskOutputVector*& outputs) {
         for (ACE_CDR::ULong i = 0; i < count; ++i) {
             ACE_CDR::ULong id = 0;
             TaskOutputItem* output = nullptr;
-            if (!in.read_ulong(id) || !(output = allocated(new (std::nothrow) TaskOutputItem()))) {
+            if (!cdrreads::readNumber(in, id) || !(output = allocated(new (std::nothrow) TaskOutputItem()))) {
                 deleteTaskOutputItems(outputs);
                 outputs = nullptr;
                 return false;
@@ -240,7 +242,8 @@ bool operator>>(ACE_InputCDR& in, TextList*& texts) {
 }
 
 bool operator<<(ACE_OutputCDR& out, const TaskIdList* ids) {
-    return writeVector(out, ids, [](ACE_OutputCDR& o, uint32_t id) { return o.write_ulong(id); });
+    return writeVector(out, ids,
+                       [](ACE_OutputCDR& o, uint32_t id) { return cdrwrites::writeNumber<ACE_CDR::ULong>(o, id); });
 }
 
 bool operator>>(ACE_InputCDR& in, TaskIdList*& ids) {
@@ -253,7 +256,7 @@ bool operator>>(ACE_InputCDR& in, TaskIdList*& ids) {
         list->reserve(count);
         for (ACE_CDR::ULong i = 0; i < count; ++i) {
             ACE_CDR::ULong id = 0;
-            if (!in.read_ulong(id)) return false;
+            if (!cdrreads::readNumber(in, id)) return false;
             list->push_back(id);
         }
     } catch (const std::bad_alloc&) {
@@ -267,9 +270,9 @@ bool operator>>(ACE_InputCDR& in, TaskIdList*& ids) {
 bool operator<<(ACE_OutputCDR& out, const TextTriple* triple) {
     TextTriple empty;
     const TextTriple& written = triple ? *triple : empty;
-    out.write_string(written.first);
-    out.write_string(written.second);
-    out.write_string(written.third);
+    cdrwrites::writeString(out, written.first);
+    cdrwrites::writeString(out, written.second);
+    cdrwrites::writeString(out, written.third);
     return out.good_bit();
 }
 

@@ -1,5 +1,8 @@
 #include "messaging/wire/VorActionsInfo.h"
 
+#include "messaging/wire/CdrWrites.h"
+#include "common/wire/CdrReads.h"
+
 #include <ace/CDR_Stream.h>
 
 #include <cerrno>
@@ -17,10 +20,10 @@ VorActionsInfo::~VorActionsInfo() = default;
 bool operator<<(ACE_OutputCDR& out, const VorActionsInfo* decision) {
     VorActionsInfo none;
     const VorActionsInfo& written = decision ? *decision : none;
-    out.write_ulong(static_cast<ACE_CDR::ULong>(written.getAction()));
-    out.write_ulong(static_cast<ACE_CDR::ULong>(written.getResult()));
-    out.write_ulong(static_cast<ACE_CDR::ULong>(written.getMethod()));
-    out.write_long(written.getValue());
+    cdrwrites::writeNumber<ACE_CDR::ULong>(out, static_cast<ACE_CDR::ULong>(written.getAction()));
+    cdrwrites::writeNumber<ACE_CDR::ULong>(out, static_cast<ACE_CDR::ULong>(written.getResult()));
+    cdrwrites::writeNumber<ACE_CDR::ULong>(out, static_cast<ACE_CDR::ULong>(written.getMethod()));
+    cdrwrites::writeNumber<ACE_CDR::Long>(out, written.getValue());
     return out.good_bit();
 }
 
@@ -28,7 +31,8 @@ bool operator>>(ACE_InputCDR& in, VorActionsInfo*& decision) {
     decision = nullptr;
     ACE_CDR::ULong action = 0, result = 0, method = 0;
     ACE_CDR::Long value = 0;
-    if (!in.read_ulong(action) || !in.read_ulong(result) || !in.read_ulong(method) || !in.read_long(value))
+    if (!cdrreads::readNumber(in, action) || !cdrreads::readNumber(in, result) || !cdrreads::readNumber(in, method) ||
+        !cdrreads::readNumber(in, value))
         return false;
     decision = new (std::nothrow)
         VorActionsInfo(static_cast<ActionOnSI>(action), static_cast<ActionOnWorkload>(result),

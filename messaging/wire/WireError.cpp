@@ -1,5 +1,7 @@
 #include "messaging/wire/WireError.h"
 
+#include "messaging/wire/CdrWrites.h"
+#include "common/wire/CdrReads.h"
 #include "messaging/wire/BlockInput.h"
 #include "common/wire/CdrInput.h"
 #include "common/memory/SyncVorMessageBlock.h"
@@ -21,7 +23,7 @@ bool readErrorBody(ACE_InputCDR& in, int32_t code, IVorErrorInfo*& error) {
     ACE_CString location, detail, name;
     if (!vor::readText(in, location) || !vor::readText(in, detail) || !vor::readText(in, name)) return false;
     ACE_CDR::ULong count = 0;
-    if (!in.read_ulong(count) || !vor::fitsInStream(in, count, ARGUMENT_MIN_BYTES)) return false;
+    if (!cdrreads::readNumber(in, count) || !vor::fitsInStream(in, count, ARGUMENT_MIN_BYTES)) return false;
     vor::ArgList arguments;
     for (ACE_CDR::ULong i = 0; i < count; ++i) {
         ACE_CString argument;
@@ -36,7 +38,7 @@ bool readErrorBody(ACE_InputCDR& in, int32_t code, IVorErrorInfo*& error) {
         return false;
     }
     ACE_CDR::UShort flag = 0;
-    if (!in.read_ushort(flag)) return false;
+    if (!cdrreads::readNumber(in, flag)) return false;
     if (flag == WITH_DATA) {
         ACE_Message_Block* data = nullptr;
         if (!(in >> data)) return false;
@@ -55,19 +57,19 @@ bool readErrorBody(ACE_InputCDR& in, int32_t code, IVorErrorInfo*& error) {
 
 bool operator<<(ACE_OutputCDR& out, const IVorErrorInfo* error) {
     const int32_t code = error ? error->getCode() : 0;
-    out.write_long(code);
+    cdrwrites::writeNumber<ACE_CDR::Long>(out, code);
     if (code >= 0) return out.good_bit();
-    out.write_string(error->getLocation());
-    out.write_string(error->getDetail());
-    out.write_string(error->getName());
+    cdrwrites::writeString(out, error->getLocation());
+    cdrwrites::writeString(out, error->getDetail());
+    cdrwrites::writeString(out, error->getName());
     const vor::ArgList& arguments = error->getArguments();
-    out.write_ulong(static_cast<ACE_CDR::ULong>(arguments.size()));
-    for (const ACE_CString& argument : arguments) out.write_string(argument);
+    cdrwrites::writeNumber<ACE_CDR::ULong>(out, static_cast<ACE_CDR::ULong>(arguments.size()));
+    for (const ACE_CString& argument : arguments) cdrwrites::writeString(out, argument);
     const ACE_Message_Block* data = error->getData();
-    out.write_ushort(data ? WITH_DATA : 0);
+    cdrwrites::writeNumber<ACE_CDR::UShort>(out, data ? WITH_DATA : 0);
     if (data) {
         if (!(out << *data)) return false;
-        out.write_string(error->getMessage());
+        cdrwrites::writeString(out, error->getMessage());
     }
     return out.good_bit();
 }
@@ -75,7 +77,7 @@ bool operator<<(ACE_OutputCDR& out, const IVorErrorInfo* error) {
 bool operator>>(ACE_InputCDR& in, IVorErrorInfo*& error) {
     error = nullptr;
     ACE_CDR::Long code = 0;
-    if (!in.read_long(code)) return false;
+    if (!cdrreads::readNumber(in, code)) return false;
     if (code >= 0) return in.good_bit();
     try {
         return readErrorBody(in, code, error);

@@ -1,5 +1,7 @@
 #include "messaging/wire/WireValues.h"
 
+#include "messaging/wire/CdrWrites.h"
+#include "common/wire/CdrReads.h"
 #include "common/wire/CdrInput.h"
 #include "common/memory/CombinedDataBlock.h"
 #include "common/logging/ErrorLog.h"
@@ -11,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -52,9 +55,7 @@ bool padWithZeros(ACE_OutputCDR& out, size_t alignment) {
     return out.good_bit();
 }
 
-bool writeText(ACE_OutputCDR& out, const ACE_CString& text) {
-    return padWithZeros(out, ACE_CDR::LONG_SIZE) && out.write_string(text) && out.good_bit();
-}
+bool writeText(ACE_OutputCDR& out, const ACE_CString& text) { return cdrwrites::writeString(out, text); }
 
 bool writeOptionalText(ACE_OutputCDR& out, const ACE_CString* text) {
     return text ? writeText(out, *text) : writeText(out, ACE_CString());
@@ -80,19 +81,34 @@ bool readOptionalText(ACE_InputCDR& in, ACE_CString*& text) {
 
 bool operator<<(ACE_OutputCDR& out, const ACE_Message_Block& block) {
     const size_t total = block.total_length();
-    if (total > std::numeric_limits<ACE_CDR::ULong>::max() || !padWithZeros(out, ACE_CDR::LONG_SIZE)) return false;
-    out.write_ulong(static_cast<ACE_CDR::ULong>(total));
-    for (const ACE_Message_Block* part = &block; part && out.good_bit(); part = part->cont())
-        if (part->length() > 0)
-            out.write_octet_array(reinterpret_cast<const ACE_CDR::Octet*>(part->rd_ptr()),
-                                  static_cast<ACE_CDR::ULong>(part->length()));
-    return out.good_bit();
+    if (total > std::numeric_limits<ACE_CDR::ULong>::max()) return false;
+    const ACE_CDR::ULong counted = static_cast<ACE_CDR::ULong>(total);
+    if (out.do_byte_swap()) {
+        if (!padWithZeros(out, ACE_CDR::LONG_SIZE)) return false;
+        out.write_ulong(counted);
+        for (const ACE_Message_Block* part = &block; part && out.good_bit(); part = part->cont())
+            if (part->length() > 0)
+                out.write_octet_array(reinterpret_cast<const ACE_CDR::Octet*>(part->rd_ptr()),
+                                      static_cast<ACE_CDR::ULong>(part->length()));
+        return out.good_bit();
+    }
+    // The length and the octets of every part in one reservation.
+    char* room = cdrwrites::zeroPaddedRoom(out, ACE_CDR::LONG_SIZE + total, ACE_CDR::LONG_SIZE);
+    if (!room) return false;
+    std::memcpy(room, &counted, ACE_CDR::LONG_SIZE);
+    room += ACE_CDR::LONG_SIZE;
+    for (const ACE_Message_Block* part = &block; part; part = part->cont()) {
+        const size_t length = part->length();
+        if (length > 0) std::memcpy(room, part->rd_ptr(), length);
+        room += length;
+    }
+    return true;
 }
 
 bool operator>>(ACE_InputCDR& in, ACE_Message_Block*& block) {
     block = nullptr;
     ACE_CDR::ULong length = 0;
-    if (!in.read_ulong(length)) return false;
+    if (!cdrreads::readNumber(in, length)) return false;
     if (length > 0 && !vor::fitsInStream(in, length)) return false;
     // Over a received body's own bytes (a combined block), the octets stay
     // where they are: a part of the body, no copy.
@@ -125,7 +141,7 @@ bool operator>>(ACE_InputCDR& in, ACE_Message_Block*& block) {
 bool readSyncBlock(ACE_InputCDR& in, ACE_Message_Block*& block) {
     block = nullptr;
     ACE_CDR::ULong length = 0;
-    if (!in.read_ulong(length)) return false;
+    if (!cdrreads::readNumber(in, length)) return false;
     // A length past the end of the stream is a short read: nothing is
     // allocated for bytes that are not there.
     if (length > 0 && !vor::fitsInStream(in, length)) {
@@ -162,7 +178,7 @@ bool operator<<(ACE_OutputCDR& out, const uint32_t* number) {
 bool operator>>(ACE_InputCDR& in, uint32_t*& number) {
     number = nullptr;
     ACE_CDR::ULong value = 0;
-    if (!in.read_ulong(value)) return false;
+    if (!cdrreads::readNumber(in, value)) return false;
     number = new (std::nothrow) uint32_t(value);
     if (!number) {
         errno = ENOMEM;

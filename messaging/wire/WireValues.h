@@ -13,9 +13,9 @@
 // (errno ENOMEM when memory ran out). Every length read is checked against
 // the bytes left in the stream before anything is allocated for it.
 
-// Texts held by value are written with ACE's CDR string writer and read with
-// vor::readText (CdrInput.h): ACE's own string reader trusts the peer's
-// terminating zero.
+// Texts held by value are written in ACE's CDR string form (CdrWrites.h) and
+// read with vor::readText (CdrInput.h): ACE's own string reader trusts the
+// peer's terminating zero.
 
 // Writes zero octets up to the stream's next multiple of alignment (at most
 // ACE_CDR::MAX_ALIGNMENT), so that the aligned write that follows skips no

@@ -1,4 +1,5 @@
 #include "common/wire/CdrInput.h"
+#include "common/wire/CdrReads.h"
 
 #include <ace/CDR_Stream.h>
 #include <gtest/gtest.h>
@@ -74,4 +75,37 @@ TEST(CdrInputTest, AReadIntoABorrowedTextCopiesAndLeavesTheLenderAlone) {
     EXPECT_STREQ("abc", text.c_str());
     EXPECT_NE(static_cast<const char*>(lender), text.c_str());
     EXPECT_STREQ("lent text", lender);
+}
+
+// The in-place octet and number readers read what ACE's readers read, aligned as they
+// align, in either byte order, and fails as they fail past the end.
+TEST(CdrInputTest, NumbersReadInPlaceAsAceReadsThem) {
+    // One octet, then a short (after one pad octet), a long and a short that
+    // the stream ends inside.
+    alignas(8) const char bytes[] = {'\x09', '\0', '\x01', '\x02', '\x03', '\x04', '\x05', '\x06', '\x07'};
+    for (const int order : {ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, ACE_CDR::BYTE_ORDER_BIG_ENDIAN}) {
+        SCOPED_TRACE(order == ACE_CDR::BYTE_ORDER_BIG_ENDIAN ? "big-endian" : "little-endian");
+        ACE_InputCDR tested(bytes, sizeof bytes, order);
+        ACE_InputCDR reference(bytes, sizeof bytes, order);
+        ACE_CDR::Octet octet = 0;
+        ASSERT_TRUE(cdrreads::readOctet(tested, octet));
+        EXPECT_EQ(9, octet);
+        ASSERT_TRUE(reference.read_octet(octet));
+        ACE_CDR::UShort shortRead = 0, shortExpected = 0;
+        ASSERT_TRUE(cdrreads::readNumber(tested, shortRead));
+        ASSERT_TRUE(reference.read_ushort(shortExpected));
+        EXPECT_EQ(shortExpected, shortRead);
+        ACE_CDR::Long longRead = 0, longExpected = 0;
+        ASSERT_TRUE(cdrreads::readNumber(tested, longRead));
+        ASSERT_TRUE(reference.read_long(longExpected));
+        EXPECT_EQ(longExpected, longRead);
+        ACE_CDR::Short past = 0;
+        EXPECT_FALSE(cdrreads::readNumber(tested, past));
+        EXPECT_FALSE(tested.good_bit());
+        EXPECT_FALSE(reference.read_short(past));
+        // The octet the short did not take is still there, and nothing after it.
+        ASSERT_TRUE(cdrreads::readOctet(tested, octet));
+        EXPECT_EQ(7, octet);
+        EXPECT_FALSE(cdrreads::readOctet(tested, octet));
+    }
 }

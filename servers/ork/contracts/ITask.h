@@ -31,8 +31,8 @@ TaskState stringToTaskState(const ACE_CString& name);
 
 // One task of a session, shared by the session, its queue, the policies,
 // the instance it runs on and the paging, journaling and history workers.
-// Every operation takes the task's own lock, except hasStarted, getId and
-// getSessionId. A page or
+// Every operation takes the task's own lock, except hasStarted, getId,
+// getSessionId and getSession. A page or
 // journal location of -1 means none. The order of the operations is fixed:
 // onPage, onRetrievePage and onRemovePage (IPagable) come first. Journal
 // recovery, below the session manager's core, sees a task through its
@@ -80,6 +80,8 @@ public:
     virtual void incrementRerunCount() = 0;
     // The client has confirmed the result.
     virtual void confirmResult() = 0;
+    // Only before the task is shared (journal recovery gives a task read
+    // back its session so): getSession reads it without the lock.
     virtual void setSession(const Ref<ISSN>& session) = 0;
     // The client's context text of the submission.
     virtual void setSdkContext(const ACE_CString& context) = 0;

@@ -282,10 +282,9 @@ uint32_t Task::getRerunCount() {
 
 VorTaskId Task::getId() { return m_taskId.load(std::memory_order_relaxed); }
 
-Ref<ISSN> Task::getSession() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_session;
-}
+// The session is set before the task is shared and never changes after: every
+// step of the task road asks for it, without the lock.
+Ref<ISSN> Task::getSession() { return m_session; }
 
 uint32_t Task::getSessionId() { return m_sessionId.load(std::memory_order_relaxed); }
 

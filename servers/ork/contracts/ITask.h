@@ -103,6 +103,10 @@ public:
     // the task has none; read back like the input. Throws VorException,
     // 0xc9007d2b when the read-back failed.
     virtual ACE_Message_Block* getOutput() = 0;
+    // What the client is sent of a result, under one taking of the lock:
+    // false for a removed task, and nothing is read; else whether the task
+    // failed and the output as getOutput gives it (and throws).
+    virtual bool getResultToSend(bool& failed, ACE_Message_Block*& output) = 0;
     virtual VorTaskId getId() = 0;
     virtual Ref<ISSN> getSession() = 0;
     virtual uint32_t getSessionId() override = 0;

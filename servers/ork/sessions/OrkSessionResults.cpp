@@ -141,18 +141,19 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
 }
 
 void SSN::sendResult(const Ref<ITask>& task, const Ref<IVorCore2FrontEndSession>& frontEnd) {
-    if (!m_resultsAsync || task->isRemoved()) return;
+    if (!m_resultsAsync) return;
     TaskOutput result;
     result.taskId = task->getId();
-    result.failed = task->isError();
-    // An output that cannot be read back is not sent as an empty one; the
-    // client can still fetch the result, and then hears of the failure.
+    // A removed task sends nothing. An output that cannot be read back is not
+    // sent as an empty one; the client can still fetch the result, and then
+    // hears of the failure.
+    bool removed = false;
     if (VOR_GUARDED([&]() -> int32_t {
-            result.output = task->getOutput();
+            removed = !task->getResultToSend(result.failed, result.output);
             return 0;
         }) < 0)
         logAndDropLastError(log4cxx::Level::getWarn());
-    else if (frontEnd && frontEnd->returnTaskResult(result) < 0)
+    else if (!removed && frontEnd && frontEnd->returnTaskResult(result) < 0)
         logAndDropLastError(log4cxx::Level::getDebug());
 }
 

@@ -114,6 +114,10 @@ public:
     // Appends the task's record when the filter (null: none) holds for it.
     virtual void getTaskInfo(IVorFilter* filter, TaskInfoList& records) = 0;
     virtual bool isComplete() = 0;
+    // For a result, under one taking of the lock: true when the task is
+    // complete already, and nothing is read; else its start time as
+    // getStartTime gives it.
+    virtual bool isCompleteElseStartTime(ACE_Time_Value& started) = 0;
     virtual bool isPending() = 0;
     virtual bool isCanceled() = 0;
     virtual bool isDone() = 0;

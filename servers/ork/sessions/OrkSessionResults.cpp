@@ -61,14 +61,14 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
     // Tested under the lock: a second result for the task, or a result that
     // races a kill, finds it finished and changes nothing but giving its
     // output back.
-    if (task->isComplete()) {
+    ACE_Time_Value started;
+    if (task->isCompleteElseStartTime(started)) {
         releaseOutputMessage(output);
         LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onResult Finished - task is complete, Session id: <"
                                     << m_id << "> taskId: <" << taskId << "> tepId: <" << tepId.c_str() << ">");
         return;
     }
     --m_numRunning;
-    const ACE_Time_Value started = task->getStartTime();
     if (started != ACE_Time_Value::zero) m_statistics.runTime += ACE_OS::gettimeofday() - started;
     if (m_state == SessionSuspended) {
         m_teps.removeActive(tep);

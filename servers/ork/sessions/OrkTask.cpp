@@ -429,6 +429,13 @@ ACE_Time_Value Task::getStartTime() {
     return detailsView().startTime;
 }
 
+bool Task::isCompleteElseStartTime(ACE_Time_Value& started) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (isCompleteLocked()) return true;
+    started = detailsView().startTime;
+    return false;
+}
+
 ACE_Time_Value Task::getEndTime() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return timeOf(m_endTime);

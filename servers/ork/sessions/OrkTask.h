@@ -127,6 +127,7 @@ public:
     ACE_CString getTaskTag() override;
     ACE_CString getLastFailureReason() override;
     ACE_Time_Value getStartTime() override;
+    bool isCompleteElseStartTime(ACE_Time_Value& started) override;
     ACE_Time_Value getEndTime() override;
     ACE_Time_Value getSubmitTime() override;
     bool hasStarted() override;

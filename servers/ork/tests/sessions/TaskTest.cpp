@@ -268,6 +268,23 @@ TEST_F(TaskTest, AResultToSendTellsTheFailureAndOutputOfATaskNotRemoved) {
     }
 }
 
+// A result reads the start time only of a task not complete yet.
+TEST_F(TaskTest, AResultFindsACompleteTaskOrTheStartOfItsRun) {
+    const struct {
+        TaskState state;
+        bool complete;
+    } cases[] = {{TaskRunning, false}, {TaskDone, true}, {TaskError, true}, {TaskCanceled, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(taskStateToString(c.state));
+        Ref<Task> task = submitTask(session.get(), 1, "in");
+        task->beginRun(4711, "h1", ACE_Time_Value(200));
+        if (c.state != TaskRunning) task->setState(c.state);
+        ACE_Time_Value started = ACE_Time_Value(7);
+        EXPECT_EQ(c.complete, task->isCompleteElseStartTime(started));
+        EXPECT_EQ(c.complete ? ACE_Time_Value(7) : ACE_Time_Value(200), started);
+    }
+}
+
 // Readers on two threads take and release their duplicates of a message at
 // once: a count that lost a step would free the bytes under a reader or never.
 TEST_F(TaskTest, ReadersOnTwoThreadsLeaveTheMessagesCountRight) {

@@ -31,8 +31,8 @@ TaskState stringToTaskState(const ACE_CString& name);
 
 // One task of a session, shared by the session, its queue, the policies,
 // the instance it runs on and the paging, journaling and history workers.
-// Every operation takes the task's own lock, except hasStarted, getId and
-// getSessionId. A page or
+// Every operation takes the task's own lock, except hasStarted, getId,
+// getSessionId and getSession. A page or
 // journal location of -1 means none. The order of the operations is fixed:
 // onPage, onRetrievePage and onRemovePage (IPagable) come first. Journal
 // recovery, below the session manager's core, sees a task through its
@@ -80,6 +80,8 @@ public:
     virtual void incrementRerunCount() = 0;
     // The client has confirmed the result.
     virtual void confirmResult() = 0;
+    // Only before the task is shared (journal recovery gives a task read
+    // back its session so): getSession reads it without the lock.
     virtual void setSession(const Ref<ISSN>& session) = 0;
     // The client's context text of the submission.
     virtual void setSdkContext(const ACE_CString& context) = 0;
@@ -101,6 +103,10 @@ public:
     // the task has none; read back like the input. Throws VorException,
     // 0xc9007d2b when the read-back failed.
     virtual ACE_Message_Block* getOutput() = 0;
+    // What the client is sent of a result, under one taking of the lock:
+    // false for a removed task, and nothing is read; else whether the task
+    // failed and the output as getOutput gives it (and throws).
+    virtual bool getResultToSend(bool& failed, ACE_Message_Block*& output) = 0;
     virtual VorTaskId getId() = 0;
     virtual Ref<ISSN> getSession() = 0;
     virtual uint32_t getSessionId() override = 0;
@@ -108,6 +114,10 @@ public:
     // Appends the task's record when the filter (null: none) holds for it.
     virtual void getTaskInfo(IVorFilter* filter, TaskInfoList& records) = 0;
     virtual bool isComplete() = 0;
+    // For a result, under one taking of the lock: true when the task is
+    // complete already, and nothing is read; else its start time as
+    // getStartTime gives it.
+    virtual bool isCompleteElseStartTime(ACE_Time_Value& started) = 0;
     virtual bool isPending() = 0;
     virtual bool isCanceled() = 0;
     virtual bool isDone() = 0;

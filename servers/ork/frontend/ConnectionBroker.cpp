@@ -162,7 +162,7 @@ int32_t ConnectionBroker::onEventTriggered(int32_t event, boundaryManager::IBoun
     if (element == nullptr) return -1;
     const int32_t named = element->getName(name);
     if (named < 0) return named;
-    uint32_t* own;
+    std::atomic<uint32_t>* own;
     uint32_t other;
     if (name == MEMORY) {
         own = &memoryLevel_;
@@ -186,7 +186,6 @@ int32_t ConnectionBroker::onEventTriggered(int32_t event, boundaryManager::IBoun
 }
 
 bool ConnectionBroker::isHalted() {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
     return memoryLevel_ > HALT_ABOVE || addressSpaceLevel_ > HALT_ABOVE;
 }
 

@@ -5,6 +5,7 @@
 #include "messaging/core/CompletionHandler.h"
 #include "servers/ork/boundary/IBoundaryEventHandler.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -64,8 +65,9 @@ private:
     std::recursive_mutex lock_;
     // Every client can end its own connection at will: a line at most every 10 s.
     LineRate connectionEndLines_{10000};
-    uint32_t memoryLevel_ = 1;
-    uint32_t addressSpaceLevel_ = 1;
+    // Changed under lock_, one level an event; every submission reads them without it.
+    std::atomic<uint32_t> memoryLevel_{1};
+    std::atomic<uint32_t> addressSpaceLevel_{1};
     uint64_t registration_ = 0;
 };
 

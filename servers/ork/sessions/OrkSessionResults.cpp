@@ -61,14 +61,14 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
     // Tested under the lock: a second result for the task, or a result that
     // races a kill, finds it finished and changes nothing but giving its
     // output back.
-    if (task->isComplete()) {
+    ACE_Time_Value started;
+    if (task->isCompleteElseStartTime(started)) {
         releaseOutputMessage(output);
         LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onResult Finished - task is complete, Session id: <"
                                     << m_id << "> taskId: <" << taskId << "> tepId: <" << tepId.c_str() << ">");
         return;
     }
     --m_numRunning;
-    const ACE_Time_Value started = task->getStartTime();
     if (started != ACE_Time_Value::zero) m_statistics.runTime += ACE_OS::gettimeofday() - started;
     if (m_state == SessionSuspended) {
         m_teps.removeActive(tep);
@@ -141,18 +141,19 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
 }
 
 void SSN::sendResult(const Ref<ITask>& task, const Ref<IVorCore2FrontEndSession>& frontEnd) {
-    if (!m_resultsAsync || task->isRemoved()) return;
+    if (!m_resultsAsync) return;
     TaskOutput result;
     result.taskId = task->getId();
-    result.failed = task->isError();
-    // An output that cannot be read back is not sent as an empty one; the
-    // client can still fetch the result, and then hears of the failure.
+    // A removed task sends nothing. An output that cannot be read back is not
+    // sent as an empty one; the client can still fetch the result, and then
+    // hears of the failure.
+    bool removed = false;
     if (VOR_GUARDED([&]() -> int32_t {
-            result.output = task->getOutput();
+            removed = !task->getResultToSend(result.failed, result.output);
             return 0;
         }) < 0)
         logAndDropLastError(log4cxx::Level::getWarn());
-    else if (frontEnd && frontEnd->returnTaskResult(result) < 0)
+    else if (!removed && frontEnd && frontEnd->returnTaskResult(result) < 0)
         logAndDropLastError(log4cxx::Level::getDebug());
 }
 

@@ -282,10 +282,9 @@ uint32_t Task::getRerunCount() {
 
 VorTaskId Task::getId() { return m_taskId.load(std::memory_order_relaxed); }
 
-Ref<ISSN> Task::getSession() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_session;
-}
+// The session is set before the task is shared and never changes after: every
+// step of the task road asks for it, without the lock.
+Ref<ISSN> Task::getSession() { return m_session; }
 
 uint32_t Task::getSessionId() { return m_sessionId.load(std::memory_order_relaxed); }
 
@@ -428,6 +427,13 @@ ACE_CString Task::getLastFailureReason() {
 ACE_Time_Value Task::getStartTime() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return detailsView().startTime;
+}
+
+bool Task::isCompleteElseStartTime(ACE_Time_Value& started) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (isCompleteLocked()) return true;
+    started = detailsView().startTime;
+    return false;
 }
 
 ACE_Time_Value Task::getEndTime() {

@@ -103,6 +103,7 @@ public:
     uint32_t getRerunCount() override;
     int32_t getInput(ACE_Message_Block*& input) override;
     ACE_Message_Block* getOutput() override;
+    bool getResultToSend(bool& failed, ACE_Message_Block*& output) override;
     VorTaskId getId() override;
     Ref<ISSN> getSession() override;
     uint32_t getSessionId() override;
@@ -126,6 +127,7 @@ public:
     ACE_CString getTaskTag() override;
     ACE_CString getLastFailureReason() override;
     ACE_Time_Value getStartTime() override;
+    bool isCompleteElseStartTime(ACE_Time_Value& started) override;
     ACE_Time_Value getEndTime() override;
     ACE_Time_Value getSubmitTime() override;
     bool hasStarted() override;
@@ -171,6 +173,8 @@ private:
     bool canRetrieve() const;
     // Hands out a duplicate of the message in memory; drops it in mode 2 once it is paged.
     ACE_Message_Block* takeMessage(Message which);
+    // getOutput with the lock held in the guard, which a read-back releases while it waits.
+    ACE_Message_Block* outputLocked(std::unique_lock<std::recursive_mutex>& guard);
 
     // Asks the paging manager to read the message back and waits until a
     // page-in that began after the request has run. Throws 0xc9007d2b when

@@ -50,6 +50,18 @@ int32_t Task::getInput(ACE_Message_Block*& input) {
 
 ACE_Message_Block* Task::getOutput() {
     std::unique_lock<std::recursive_mutex> guard(m_lock);
+    return outputLocked(guard);
+}
+
+bool Task::getResultToSend(bool& failed, ACE_Message_Block*& output) {
+    std::unique_lock<std::recursive_mutex> guard(m_lock);
+    if (m_removed) return false;
+    failed = m_state == TaskError;
+    output = outputLocked(guard);
+    return true;
+}
+
+ACE_Message_Block* Task::outputLocked(std::unique_lock<std::recursive_mutex>& guard) {
     while (!detailsView().output && detailsView().outputPageId != NO_PAGE) {
         readBack(OUTPUT, guard);
         // A task without output answers null; one whose output could not be read says so.

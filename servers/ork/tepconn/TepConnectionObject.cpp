@@ -308,10 +308,7 @@ void TepConnectionObject::notifyArmIfReclaimed(const Ref<ISSN>& session) {
     if (arm) arm->onTepReclaim(Ref<IVorTep>(this), session);
 }
 
-int32_t TepConnectionObject::getContextSeqNum() {
-    Guard guard(m_lock);
-    return m_bond.contextSeqNum;
-}
+int32_t TepConnectionObject::getContextSeqNum() { return m_bond.contextSeqNum.load(); }
 
 void TepConnectionObject::setContextSeqNum(const int32_t& sequenceNumber) {
     Guard guard(m_lock);

@@ -29,7 +29,11 @@ int tepconn::keepAliveSeconds(const char* setting) {
     return static_cast<int>(value);
 }
 
-int tepconn::keepAliveSeconds() { return keepAliveSeconds(std::getenv(KEEPALIVE_SETTING)); }
+// Read once: the process keeps the setting it started with.
+int tepconn::keepAliveSeconds() {
+    static const int seconds = keepAliveSeconds(std::getenv(KEEPALIVE_SETTING));
+    return seconds;
+}
 
 int tepconn::keepAliveInterval(int seconds) { return std::max(1, seconds / 3); }
 
@@ -40,6 +44,9 @@ void TepConnectionObject::KeepAliveResult(uint32_t number) {
 }
 
 void TepConnectionObject::heard() {
+    // Only the keep-alive asks when the peer was last heard from: every call
+    // received passes here, and with the keep-alive off nothing is noted.
+    if (tepconn::keepAliveSeconds() == 0) return;
     Guard guard(m_lock);
     m_keepAlive.heard();
 }

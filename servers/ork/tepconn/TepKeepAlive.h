@@ -13,7 +13,7 @@ namespace tepconn {
 // ORK_TEP_KEEPALIVE: seconds, a whole number from 3 to 3600; unset, 0 or any
 // other text: 0, no keep-alive.
 int keepAliveSeconds(const char* setting);
-int keepAliveSeconds();
+int keepAliveSeconds();  // the process environment's, read once
 
 // How often a keep-alive goes out for a time-out: a third of it, so that
 // two may be lost before the peer is given up.

@@ -59,7 +59,7 @@ int32_t TepConnectionObject::updateSession(const Ref<ISSN>& session, const Ref<I
             // Refused, not taken as sent: no answer follows, and the caller
             // leaves the instance manager idle to catch up later.
             vor::throwError(tepconn::UPDATE_OUT_OF_SEQUENCE, "", TEP_LOCATION,
-                            vor::ArgList{m_tepToRepresent, toString(m_bond.contextSeqNum), toString(updateSeqNum)});
+                            vor::ArgList{m_tepToRepresent, toString(m_bond.contextSeqNum.load()), toString(updateSeqNum)});
         }
         // Advanced before the send and not put back: a failed update is not sent again.
         m_bond.contextSeqNum = static_cast<int32_t>(updateSeqNum);

@@ -238,6 +238,53 @@ TEST_F(TaskTest, ADiscardOnceDiscardsOnlyATaskNotRemovedYet) {
     EXPECT_EQ("late", takeBytes(task->getOutput()));
 }
 
+// A result to send reads the failure and the output together; a removed task gives nothing.
+TEST_F(TaskTest, AResultToSendTellsTheFailureAndOutputOfATaskNotRemoved) {
+    const struct {
+        const char* name;
+        TaskState state;
+        bool removed;
+        bool sent;
+        bool failed;
+        std::string output;
+    } cases[] = {
+        {"done", TaskDone, false, true, false, "result"},
+        {"failed", TaskError, false, true, true, "result"},
+        {"removed", TaskDone, true, false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Task> task = taskIn(TaskRunning);
+        task->setOutput(blockOf("result"));
+        task->setState(c.state);
+        if (c.removed) task->discard();
+        bool failed = !c.failed;
+        ACE_Message_Block* output = nullptr;
+        EXPECT_EQ(c.sent, task->getResultToSend(failed, output));
+        if (c.sent) {
+            EXPECT_EQ(c.failed, failed);
+        }
+        EXPECT_EQ(c.output, output ? takeBytes(output) : std::string());
+    }
+}
+
+// A result reads the start time only of a task not complete yet.
+TEST_F(TaskTest, AResultFindsACompleteTaskOrTheStartOfItsRun) {
+    const struct {
+        TaskState state;
+        bool complete;
+    } cases[] = {{TaskRunning, false}, {TaskDone, true}, {TaskError, true}, {TaskCanceled, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(taskStateToString(c.state));
+        Ref<Task> task = submitTask(session.get(), 1, "in");
+        task->beginRun(4711, "h1", ACE_Time_Value(200));
+        if (c.state != TaskRunning) task->setState(c.state);
+        ACE_Time_Value started = ACE_Time_Value(7);
+        EXPECT_EQ(c.complete, task->isCompleteElseStartTime(started));
+        EXPECT_EQ(c.complete ? ACE_Time_Value(7) : ACE_Time_Value(200), started);
+    }
+}
+
 // Readers on two threads take and release their duplicates of a message at
 // once: a count that lost a step would free the bytes under a reader or never.
 TEST_F(TaskTest, ReadersOnTwoThreadsLeaveTheMessagesCountRight) {

@@ -27,9 +27,14 @@ bool hasRoomFor(const ACE_Message_Block* block, size_t bytes) {
     return block && (bytes == 0 || (block->base() && block->space() >= bytes));
 }
 
-// Reads N octets at the block's write position and advances it.
+// Reads N octets at the block's write position and advances it: copied
+// straight out of the stream's buffer, without ACE's array reader's call
+// into the library. Past the stream's end it fails as ACE's reader does
+// (the stream's good bit false).
 bool readOctetsInto(ACE_InputCDR& in, ACE_Message_Block* block, ACE_CDR::ULong length) {
-    if (!in.read_octet_array(reinterpret_cast<ACE_CDR::Octet*>(block->wr_ptr()), length)) return false;
+    char* at = nullptr;
+    if (in.adjust(length, 1, at) != 0) return false;
+    std::memcpy(block->wr_ptr(), at, length);
     block->wr_ptr(length);
     return true;
 }

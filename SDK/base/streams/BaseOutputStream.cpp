@@ -6,6 +6,7 @@
 #include "SDK/base/streams/StreamItemTypes.h"
 #include "SDK/base/streams/WaitingStream.h"
 #include "common/memory/ZeroFilledAllocator.h"
+#include "messaging/wire/CdrWrites.h"
 #include "base/VorLogger.h"
 
 #include <ace/CDR_Stream.h>
@@ -28,6 +29,28 @@ void baseOutputStreamCheck(bool written, const char* text, long line) {
 template <class T>
 const T& valueAt(const void* value) {
     return *static_cast<const T*>(value);
+}
+
+// count octets as they are, unaligned, copied in place (ACE's array writer
+// is a call into the library for the same copy).
+bool writeOctets(ACE_OutputCDR& out, const void* octets, size_t count) {
+    if (count == 0) return true;
+    char* room = cdrwrites::zeroPaddedRoom(out, count, 1);
+    if (!room) return false;
+    std::memcpy(room, octets, count);
+    return true;
+}
+
+// A text item's characters: their count, then the characters without a
+// terminating zero, in one reservation.
+bool writeCountedCharacters(ACE_OutputCDR& out, const char* text, size_t count) {
+    const ACE_CDR::ULong counted = static_cast<ACE_CDR::ULong>(count);
+    if (out.do_byte_swap()) return out.write_ulong(counted) && writeOctets(out, text, count);
+    char* room = cdrwrites::zeroPaddedRoom(out, ACE_CDR::LONG_SIZE + count, ACE_CDR::LONG_SIZE);
+    if (!room) return false;
+    std::memcpy(room, &counted, ACE_CDR::LONG_SIZE);
+    if (count) std::memcpy(room + ACE_CDR::LONG_SIZE, text, count);
+    return true;
 }
 
 WaitingStream<BaseOutputStream> waitingOutputStream;
@@ -65,7 +88,7 @@ void BaseOutputStream::startEmpty(size_t room) {
 }
 
 void BaseOutputStream::startBody() {
-    baseOutputStreamCheck(writer_->write_boolean(true), "outputStream.write.header", __LINE__);
+    baseOutputStreamCheck(cdrwrites::writeOctet(*writer_, 1), "outputStream.write.header", __LINE__);
     headerWritten_ = true;
 }
 
@@ -75,52 +98,52 @@ int32_t BaseOutputStream::write(const void* value, int32_t type, int32_t) {
         if (!value) raise(KELO_E_NULL_ARGUMENT, "value", BASE_OUTPUT_STREAM_UNIT, __LINE__);
         ikeloNormalizeType(type);
         writeHeader();
-        baseOutputStreamCheck(writer_->write_octet(static_cast<ACE_CDR::Octet>(type)), "outputStream.write.write_octet(type)",
-              __LINE__);
+        baseOutputStreamCheck(cdrwrites::writeOctet(*writer_, static_cast<ACE_CDR::Octet>(type)),
+                              "outputStream.write.write_octet(type)", __LINE__);
         ACE_OutputCDR& out = *writer_;
         switch (type) {
             case KELO_INT32:
-                baseOutputStreamCheck(out.write_long(valueAt<int32_t>(value)), "outputStream.write.KELO_INT32.write_long", __LINE__);
+                baseOutputStreamCheck(cdrwrites::writeNumber(out, valueAt<int32_t>(value)),
+                                      "outputStream.write.KELO_INT32.write_long", __LINE__);
                 break;
             case KELO_UINT32:
-                baseOutputStreamCheck(out.write_ulong(valueAt<uint32_t>(value)), "outputStream.write.KELO_UINT32.write_ulong",
+                baseOutputStreamCheck(cdrwrites::writeNumber(out, valueAt<uint32_t>(value)), "outputStream.write.KELO_UINT32.write_ulong",
                       __LINE__);
                 break;
             case KELO_FLOAT:
-                baseOutputStreamCheck(out.write_float(valueAt<float>(value)), "outputStream.write.write_float", __LINE__);
+                baseOutputStreamCheck(cdrwrites::writeNumber(out, valueAt<float>(value)), "outputStream.write.write_float", __LINE__);
                 break;
             case KELO_DOUBLE:
                 baseOutputStreamCheck(out.write_double(valueAt<double>(value)), "outputStream.write.write_double", __LINE__);
                 break;
             // The caller's octet goes unchanged: ACE's boolean writer would turn any nonzero into 1.
             case KELO_BOOL:
-                baseOutputStreamCheck(out.write_octet(valueAt<uint8_t>(value)), "outputStream.write.write_bool", __LINE__);
+                baseOutputStreamCheck(cdrwrites::writeOctet(out, valueAt<uint8_t>(value)), "outputStream.write.write_bool", __LINE__);
                 break;
             case KELO_CHAR:
-                baseOutputStreamCheck(out.write_octet(valueAt<uint8_t>(value)), "outputStream.write.write_char", __LINE__);
+                baseOutputStreamCheck(cdrwrites::writeOctet(out, valueAt<uint8_t>(value)), "outputStream.write.write_char", __LINE__);
                 break;
             case KELO_INT64:
                 baseOutputStreamCheck(out.write_longlong(valueAt<int64_t>(value)), "outputStream.write.KELO_INT64.write_longlong",
                       __LINE__);
                 break;
             case KELO_STRING_LEN:
-                baseOutputStreamCheck(out.write_ulong(valueAt<uint32_t>(value)), "outputStream.write.KELO_STRING_LEN.write_ulong",
-                      __LINE__);
+                baseOutputStreamCheck(cdrwrites::writeNumber(out, valueAt<uint32_t>(value)),
+                                      "outputStream.write.KELO_STRING_LEN.write_ulong", __LINE__);
                 break;
             case KELO_STRING_CHARS: {
                 const char* text = static_cast<const char*>(value);
                 const size_t count = std::strlen(text);
-                baseOutputStreamCheck(out.write_ulong(static_cast<ACE_CDR::ULong>(count)),
-                      "outputStream.write.KELO_STRING_CHARS.len.write_ulong", __LINE__);
-                baseOutputStreamCheck(out.write_octet_array(reinterpret_cast<const ACE_CDR::Octet*>(text), count),
-                      "outputStream.write.KELO_STRING_CHARS.characters.write_octet_array", __LINE__);
+                baseOutputStreamCheck(writeCountedCharacters(out, text, count), "outputStream.write.KELO_STRING_CHARS",
+                                      __LINE__);
                 break;
             }
             case KELO_INT16:
-                baseOutputStreamCheck(out.write_short(valueAt<int16_t>(value)), "outputStream.write.KELO_INT16.write_short", __LINE__);
+                baseOutputStreamCheck(cdrwrites::writeNumber(out, valueAt<int16_t>(value)),
+                                      "outputStream.write.KELO_INT16.write_short", __LINE__);
                 break;
             case KELO_UINT16:
-                baseOutputStreamCheck(out.write_ushort(valueAt<uint16_t>(value)), "outputStream.write.KELO_UINT16.write_ushort",
+                baseOutputStreamCheck(cdrwrites::writeNumber(out, valueAt<uint16_t>(value)), "outputStream.write.KELO_UINT16.write_ushort",
                       __LINE__);
                 break;
             case KELO_UINT64:
@@ -128,7 +151,7 @@ int32_t BaseOutputStream::write(const void* value, int32_t type, int32_t) {
                       __LINE__);
                 break;
             case KELO_BYTE_ARRAY_LEN:
-                baseOutputStreamCheck(out.write_ulong(valueAt<uint32_t>(value)),
+                baseOutputStreamCheck(cdrwrites::writeNumber(out, valueAt<uint32_t>(value)),
                       "outputStream.write.KELO_BYTE_ARRAY_LEN.write_ulong", __LINE__);
                 break;
             default:
@@ -155,8 +178,8 @@ int32_t BaseOutputStream::writeBytes(const void* data, uint32_t size, int32_t) {
                       .c_str(),
                   BASE_OUTPUT_STREAM_UNIT, __LINE__);
         writeHeader();
-        baseOutputStreamCheck(writer_->write_octet(KELO_BYTES), "outputStream.writeBytes.type", __LINE__);
-        baseOutputStreamCheck(writer_->write_ulong(size), "outputStream.writeBytes.length", __LINE__);
+        baseOutputStreamCheck(cdrwrites::writeOctet(*writer_, KELO_BYTES), "outputStream.writeBytes.type", __LINE__);
+        baseOutputStreamCheck(cdrwrites::writeNumber<ACE_CDR::ULong>(*writer_, size), "outputStream.writeBytes.length", __LINE__);
         // What the current block has left takes the head of the array: ACE
         // grows by a block of at least twice the whole array, which the
         // recycling header then takes into the size class above (a 1 kB
@@ -165,8 +188,8 @@ int32_t BaseOutputStream::writeBytes(const void* data, uint32_t size, int32_t) {
         const size_t room = writer_->current()->space();
         const uint32_t head = size > room ? static_cast<uint32_t>(room) : 0;
         if (head != 0)
-            baseOutputStreamCheck(writer_->write_octet_array(bytes, head), "OutputStream.writeBytes.data", __LINE__);
-        baseOutputStreamCheck(writer_->write_octet_array(bytes + head, size - head), "OutputStream.writeBytes.data",
+            baseOutputStreamCheck(writeOctets(*writer_, bytes, head), "OutputStream.writeBytes.data", __LINE__);
+        baseOutputStreamCheck(writeOctets(*writer_, bytes + head, size - head), "OutputStream.writeBytes.data",
                               __LINE__);
         return 0;
     });

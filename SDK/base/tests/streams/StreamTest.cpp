@@ -433,6 +433,46 @@ TEST_F(StreamTest, ValueCrossingIntoAChainedBlockKeepsItsAlignment) {
     EXPECT_EQ(expected.size(), size);
 }
 
+// Numbers, texts and octets written in place keep their padding zeros and
+// order also where the stream grows inside one of them.
+TEST_F(StreamTest, InPlaceItemsCrossingIntoAChainedBlockAreExactlyTheirOctets) {
+    OutputStream out;
+    std::string expected = octets("01");
+    auto expectItem = [&expected](int32_t type, size_t align, const std::string& value) {
+        expected += static_cast<char>(type);
+        while (expected.size() % align) expected += '\0';
+        expected += value;
+    };
+    auto little = [](uint32_t value, int width) {
+        std::string bytes;
+        for (int b = 0; b < width; ++b) bytes += static_cast<char>((value >> (8 * b)) & 0xff);
+        return bytes;
+    };
+    for (uint32_t i = 0; i < 300; ++i) {
+        const int16_t shortValue = static_cast<int16_t>(-static_cast<int>(i));
+        ASSERT_EQ(0, out->write(&shortValue, KELO_INT16, 0));
+        expectItem(KELO_INT16, 2, little(static_cast<uint16_t>(shortValue), 2));
+        const uint32_t longValue = 0x01020300u + i;
+        ASSERT_EQ(0, out->write(&longValue, KELO_UINT32, 0));
+        expectItem(KELO_UINT32, 4, little(longValue, 4));
+        const std::string text(i % 7, static_cast<char>('a' + i % 26));
+        ASSERT_EQ(0, out->write(text.c_str(), KELO_STRING_CHARS, 0));
+        expectItem(KELO_STRING_CHARS, 4, little(static_cast<uint32_t>(text.size()), 4) + text);
+        const float floatValue = static_cast<float>(i) / 4;
+        ASSERT_EQ(0, out->write(&floatValue, KELO_FLOAT, 0));
+        std::string floatOctets(4, '\0');
+        std::memcpy(floatOctets.data(), &floatValue, 4);
+        expectItem(KELO_FLOAT, 4, floatOctets);
+        const uint8_t flag = static_cast<uint8_t>(i % 3);
+        ASSERT_EQ(0, out->write(&flag, KELO_BOOL, 0));
+        expectItem(KELO_BOOL, 1, std::string(1, static_cast<char>(flag)));
+        ASSERT_EQ(0, out->writeBytes(text.data(), static_cast<uint32_t>(text.size()), 0));
+        expectItem(KELO_BYTES, 4, little(static_cast<uint32_t>(text.size()), 4) + text);
+    }
+    ASSERT_NE(nullptr, out->getMessageBlock()->cont()) << "the body should span several blocks";
+    EXPECT_EQ(hexOf(expected), hexOf(out.body()));
+}
+
 // A byte array longer than its block has left is split over two blocks:
 // the octets are those of one array, also when the stream is reset and its
 // chained blocks are written again.

@@ -149,10 +149,11 @@ TEST(TepSenderTest, OnlyTheFirstNullAssertedArgumentIsReported) {
     channel->destroy();
 }
 
-// The task calls' writers pad every alignment gap with zeros themselves (their
-// first buffer is not zero-filled): the same body over recycled memory of
-// zeros and of 0xaa. Odd text and data lengths leave gaps before every
-// number that follows them, a failure's error record its fields.
+// The task calls' writers (tep's, ork's and the client's) pad every
+// alignment gap with zeros themselves (their first buffer is not
+// zero-filled): the same body over recycled memory of zeros and of 0xaa.
+// Odd text and data lengths leave gaps before every number that follows
+// them, a failure's error record its fields.
 TEST(TaskCallBodyTest, EveryGapIsZeroWhateverTheRecycledMemoryHeld) {
     const ACE_CString serviceId("xyz");
     const VorActionsInfo actions(SI_KEEP_ALIVE, WORKLOAD_RETRY, METHOD_INVOKE, -3);
@@ -175,11 +176,23 @@ TEST(TaskCallBodyTest, EveryGapIsZeroWhateverTheRecycledMemoryHeld) {
     inputs.push_back(&input);
     TaskIdList ids;
     ids.assign({1, 2});
+    TaskSubmission submission;
+    submission.input = data.duplicate();
+    submission.attributes.names = {"priorityTask"};
+    submission.attributes.values = {"false"};
+    TaskOutput answer;
+    answer.taskId = 3;
+    answer.failed = true;
+    answer.output = data.duplicate();
+    answer.attributes.names = {"a"};
+    answer.attributes.values = {"bcd"};
     const std::function<std::string()> bodies[] = {
         [&] { return bodyOf(ITepSessionResp::EnqueueTaskResult_Call(&failure, &serviceId, 7u, &outputs, &actions)); },
         [&] { return bodyOf(ITepSessionResp::EnqueueTaskResult_Call(nullptr, &serviceId, 7u, &outputs, nullptr)); },
         [&] { return bodyOf(ITepSession::EnqueueTask_Call(&serviceId, 7u, &inputs)); },
         [&] { return bodyOf(ITepSessionResp::KillTaskResult_Call(&failure, &serviceId, 7u, &ids)); },
+        [&] { return bodyOf(IVorAPI2ORKSession::submitTask_Call(&serviceId, &submission)); },
+        [&] { return bodyOf(IVorORK2APISession::taskResult_Call(&answer)); },
     };
     for (size_t i = 0; i < sizeof(bodies) / sizeof(bodies[0]); ++i) {
         fillRecycledBlocks(0);

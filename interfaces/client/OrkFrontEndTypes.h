@@ -154,15 +154,20 @@ bool operator>>(ACE_InputCDR& in, SessionArray*& sessions);
 size_t recordSizeHint(const TaskSubmission* submission);
 size_t recordSizeHint(const TaskOutput* output);
 
-// How the records travel as arguments of the generated calls.
+// How the records travel as arguments of the generated calls. The task
+// records' writers pad every gap with zeros themselves (gapFree).
 namespace corvCDRMarshal {
 
 template <>
 struct WireRecord<SessionRequest> : StreamedRecord<SessionRequest, deleteSessionRequest> {};
 template <>
-struct WireRecord<TaskSubmission> : StreamedRecord<TaskSubmission, deleteTaskSubmission> {};
+struct WireRecord<TaskSubmission> : StreamedRecord<TaskSubmission, deleteTaskSubmission> {
+    static const bool gapFree = true;
+};
 template <>
-struct WireRecord<TaskOutput> : StreamedRecord<TaskOutput, deleteTaskOutput> {};
+struct WireRecord<TaskOutput> : StreamedRecord<TaskOutput, deleteTaskOutput> {
+    static const bool gapFree = true;
+};
 template <>
 struct WireRecord<SessionUpdate> : StreamedRecord<SessionUpdate, deleteSessionUpdate> {};
 template <>

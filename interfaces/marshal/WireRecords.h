@@ -31,9 +31,14 @@ inline void releaseBlock(ACE_Message_Block* block) {
     if (block) block->release();
 }
 
+// The writers of the records marked gapFree pad with zeros themselves
+// (through cdrwrites), so their bodies need no zero-filled first buffer.
+
 // The error object: a null one travels as the code 0 and arrives as null.
 template <>
-struct WireRecord<IVorErrorInfo> : StreamedRecord<IVorErrorInfo> {};
+struct WireRecord<IVorErrorInfo> : StreamedRecord<IVorErrorInfo> {
+    static const bool gapFree = true;
+};
 // A data block arrives in a new plain message block.
 template <>
 struct WireRecord<ACE_Message_Block> : ReferencedRecord<ACE_Message_Block, releaseBlock> {
@@ -42,16 +47,22 @@ struct WireRecord<ACE_Message_Block> : ReferencedRecord<ACE_Message_Block, relea
 template <>
 struct WireRecord<VorVersion> : ReferencedRecord<VorVersion> {};
 template <>
-struct WireRecord<VorActionsInfo> : StreamedRecord<VorActionsInfo> {};
+struct WireRecord<VorActionsInfo> : StreamedRecord<VorActionsInfo> {
+    static const bool gapFree = true;
+};
 // A 32-bit unsigned number held by pointer.
 template <>
 struct WireRecord<uint32_t> : StreamedRecord<uint32_t> {
     static bool write(ACE_OutputCDR& out, const uint32_t* number) { return number != nullptr && (out << number); }
 };
 template <>
-struct WireRecord<TaskInputVector> : StreamedRecord<TaskInputVector, deleteTaskInputs> {};
+struct WireRecord<TaskInputVector> : StreamedRecord<TaskInputVector, deleteTaskInputs> {
+    static const bool gapFree = true;
+};
 template <>
-struct WireRecord<TaskOutputVector> : StreamedRecord<TaskOutputVector, deleteTaskOutputItems> {};
+struct WireRecord<TaskOutputVector> : StreamedRecord<TaskOutputVector, deleteTaskOutputItems> {
+    static const bool gapFree = true;
+};
 template <>
 struct WireRecord<AllocResultVector> : StreamedRecord<AllocResultVector, deleteAllocResults> {};
 template <>
@@ -59,7 +70,9 @@ struct WireRecord<TextPairVector> : StreamedRecord<TextPairVector, deleteTextPai
 template <>
 struct WireRecord<TextList> : StreamedRecord<TextList, deleteTextList> {};
 template <>
-struct WireRecord<TaskIdList> : StreamedRecord<TaskIdList> {};
+struct WireRecord<TaskIdList> : StreamedRecord<TaskIdList> {
+    static const bool gapFree = true;
+};
 template <>
 struct WireRecord<TextTriple> : StreamedRecord<TextTriple, deleteTextTriple> {};
 

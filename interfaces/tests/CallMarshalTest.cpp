@@ -1,6 +1,5 @@
 // Bodies of calls as they travel, and how received bodies are read.
 #include "interfaces/tests/CallTestUtil.h"
-#include "common/memory/RecyclingAllocator.h"
 #include "interfaces/tests/TestInterface.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@ namespace {
 
 using interfacetest::bodyBlock;
 using interfacetest::bodyOf;
+using interfacetest::fillRecycledBlocks;
 using interfacetest::hexOf;
 
 std::string bytes(std::initializer_list<int> values) {
@@ -96,20 +96,6 @@ TEST(CallMarshalTest, RemarshalFillsTheSameCallAgain) {
     EXPECT_EQ("01000000" "04000000" "78797a00" "01000000", hexOf(bodyOf(call)));
 }
 
-// Leaves this thread's recycled blocks of every size full of 0xaa, so that
-// the buffer a call takes next shows any byte its writers skipped.
-void dirtyRecycledBlocks() {
-    RecyclingAllocator* allocator = RecyclingAllocator::instance();
-    for (size_t block = 64; block <= RecyclingAllocator::LARGEST_RECYCLED + 16; block *= 2) {
-        std::vector<void*> taken;
-        for (int i = 0; i < 4; ++i) {
-            taken.push_back(allocator->malloc(block - 16));
-            std::memset(taken.back(), 0xaa, block - 16);
-        }
-        for (void* memory : taken) allocator->free(memory);
-    }
-}
-
 // Calls whose writers pad with zeros themselves (their first buffer is not
 // zero-filled), calls with a record's own writer (it is), and a body that
 // grew past its first buffer: no byte of old memory in any gap.
@@ -138,7 +124,7 @@ TEST(CallMarshalTest, AlignmentGapsAreZerosWhateverTheRecycledMemoryHeld) {
          "01" "00" "fdff" "0900" "0000" "70110100" "04000000" "c7000000" + longLabel + "00" "00" "05000000"},
     };
     for (const Case& c : cases) {
-        dirtyRecycledBlocks();
+        fillRecycledBlocks(0xaa);
         EXPECT_EQ(c.hex, hexOf(c.body(point, longPoint, sequence))) << c.name;
     }
 }

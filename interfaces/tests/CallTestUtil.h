@@ -2,13 +2,16 @@
 #define INTERFACES_TESTS_CALLTESTUTIL_H
 
 #include "testing/ByteText.h"
+#include "common/memory/RecyclingAllocator.h"
 #include "messaging/calls/Call.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace interfacetest {
 
@@ -32,6 +35,20 @@ inline BlockPtr bodyBlock(const std::string& bytes, size_t offset = 0) {
     block->wr_ptr(offset);
     block->copy(bytes.data(), bytes.size());
     return block;
+}
+
+// Leaves this thread's recycled blocks of every size full of the octet, so
+// that the buffer a call takes next shows any byte its writers skipped.
+inline void fillRecycledBlocks(unsigned char octet) {
+    RecyclingAllocator* allocator = RecyclingAllocator::instance();
+    for (size_t block = 64; block <= RecyclingAllocator::LARGEST_RECYCLED + 16; block *= 2) {
+        std::vector<void*> taken;
+        for (int i = 0; i < 4; ++i) {
+            taken.push_back(allocator->malloc(block - 16));
+            std::memset(taken.back(), octet, block - 16);
+        }
+        for (void* memory : taken) allocator->free(memory);
+    }
 }
 
 }  // namespace interfacetest

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -19,6 +20,7 @@ using clientiftest::TepAnswerRecorder;
 using clientiftest::TepSessionRecorder;
 using coretest::LogCollector;
 using interfacetest::bodyOf;
+using interfacetest::fillRecycledBlocks;
 using interfacetest::hexOf;
 
 class TepCallTest : public ::testing::Test {
@@ -145,6 +147,60 @@ TEST(TepSenderTest, OnlyTheFirstNullAssertedArgumentIsReported) {
     proxy->destroy();
     answerProxy->destroy();
     channel->destroy();
+}
+
+// The task calls' writers (tep's, ork's and the client's) pad every
+// alignment gap with zeros themselves (their first buffer is not
+// zero-filled): the same body over recycled memory of zeros and of 0xaa.
+// Odd text and data lengths leave gaps before every number that follows
+// them, a failure's error record its fields.
+TEST(TaskCallBodyTest, EveryGapIsZeroWhateverTheRecycledMemoryHeld) {
+    const ACE_CString serviceId("xyz");
+    const VorActionsInfo actions(SI_KEEP_ALIVE, WORKLOAD_RETRY, METHOD_INVOKE, -3);
+    ACE_Message_Block data(5);
+    data.copy("abcde", 5);
+    VorErrorInfo failure(-7, "f.cpp:1", "detail", "name", vor::ArgList{"a", "bc"});
+    failure.setData(&data);
+    failure.setMessage("m");
+    TaskOutputItem output;
+    output.taskId = 4;
+    output.runtime = "1 2";
+    output.data = data.duplicate();
+    output.error = &failure;
+    TaskOutputVector outputs;
+    outputs.push_back(&output);
+    TaskInput input;
+    input.taskId = 9;
+    input.data = data.duplicate();
+    TaskInputVector inputs;
+    inputs.push_back(&input);
+    TaskIdList ids;
+    ids.assign({1, 2});
+    TaskSubmission submission;
+    submission.input = data.duplicate();
+    submission.attributes.names = {"priorityTask"};
+    submission.attributes.values = {"false"};
+    TaskOutput answer;
+    answer.taskId = 3;
+    answer.failed = true;
+    answer.output = data.duplicate();
+    answer.attributes.names = {"a"};
+    answer.attributes.values = {"bcd"};
+    const std::function<std::string()> bodies[] = {
+        [&] { return bodyOf(ITepSessionResp::EnqueueTaskResult_Call(&failure, &serviceId, 7u, &outputs, &actions)); },
+        [&] { return bodyOf(ITepSessionResp::EnqueueTaskResult_Call(nullptr, &serviceId, 7u, &outputs, nullptr)); },
+        [&] { return bodyOf(ITepSession::EnqueueTask_Call(&serviceId, 7u, &inputs)); },
+        [&] { return bodyOf(ITepSessionResp::KillTaskResult_Call(&failure, &serviceId, 7u, &ids)); },
+        [&] { return bodyOf(IVorAPI2ORKSession::submitTask_Call(&serviceId, &submission)); },
+        [&] { return bodyOf(IVorORK2APISession::taskResult_Call(&answer)); },
+    };
+    for (size_t i = 0; i < sizeof(bodies) / sizeof(bodies[0]); ++i) {
+        fillRecycledBlocks(0);
+        const std::string clean = bodies[i]();
+        fillRecycledBlocks(0xaa);
+        EXPECT_EQ(hexOf(clean), hexOf(bodies[i]())) << i;
+    }
+    output.error = nullptr;
 }
 
 // A task's call body is made in one block that holds its data, whatever

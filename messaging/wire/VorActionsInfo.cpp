@@ -6,6 +6,7 @@
 #include <ace/CDR_Stream.h>
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 VorActionsInfo::VorActionsInfo()
@@ -18,13 +19,21 @@ VorActionsInfo::VorActionsInfo(const ActionOnSI& action, const ActionOnWorkload&
 VorActionsInfo::~VorActionsInfo() = default;
 
 bool operator<<(ACE_OutputCDR& out, const VorActionsInfo* decision) {
-    VorActionsInfo none;
-    const VorActionsInfo& written = decision ? *decision : none;
-    cdrwrites::writeNumber<ACE_CDR::ULong>(out, static_cast<ACE_CDR::ULong>(written.getAction()));
-    cdrwrites::writeNumber<ACE_CDR::ULong>(out, static_cast<ACE_CDR::ULong>(written.getResult()));
-    cdrwrites::writeNumber<ACE_CDR::ULong>(out, static_cast<ACE_CDR::ULong>(written.getMethod()));
-    cdrwrites::writeNumber<ACE_CDR::Long>(out, written.getValue());
-    return out.good_bit();
+    static const VorActionsInfo NONE;
+    const VorActionsInfo& written = decision ? *decision : NONE;
+    const ACE_CDR::ULong words[4] = {static_cast<ACE_CDR::ULong>(written.getAction()),
+                                     static_cast<ACE_CDR::ULong>(written.getResult()),
+                                     static_cast<ACE_CDR::ULong>(written.getMethod()),
+                                     static_cast<ACE_CDR::ULong>(written.getValue())};
+    if (out.do_byte_swap()) {
+        for (ACE_CDR::ULong word : words) cdrwrites::writeNumber<ACE_CDR::ULong>(out, word);
+        return out.good_bit();
+    }
+    // The four words follow one another without gaps: one reservation.
+    char* room = cdrwrites::zeroPaddedRoom(out, sizeof(words), ACE_CDR::LONG_SIZE);
+    if (!room) return false;
+    std::memcpy(room, words, sizeof(words));
+    return true;
 }
 
 bool operator>>(ACE_InputCDR& in, VorActionsInfo*& decision) {

@@ -31,6 +31,15 @@ inline bool readOctet(ACE_InputCDR& in, ACE_CDR::Octet& value) {
     return true;
 }
 
+// count octets into the caller's room; false (the stream's good bit false)
+// past the stream's end, as ACE's reader.
+inline bool readOctets(ACE_InputCDR& in, void* into, size_t count) {
+    char* at = nullptr;
+    if (in.adjust(count, 1, at) != 0) return false;
+    std::memcpy(into, at, count);
+    return true;
+}
+
 }  // namespace cdrreads
 
 #endif

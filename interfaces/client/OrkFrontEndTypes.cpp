@@ -1,6 +1,6 @@
 #include "interfaces/client/OrkFrontEndTypes.h"
 
-#include "messaging/wire/CdrWrites.h"
+#include "common/wire/CdrWrites.h"
 #include "common/wire/CdrReads.h"
 #include "common/wire/CdrInput.h"
 #include "messaging/wire/WireError.h"

@@ -4,7 +4,7 @@
 #include "common/wire/CdrInput.h"
 #include "common/wire/CdrReads.h"
 #include "base/VorErrorInfo.h"
-#include "messaging/wire/CdrWrites.h"
+#include "common/wire/CdrWrites.h"
 #include "messaging/wire/WireValues.h"
 
 #include <ace/CDR_Stream.h>

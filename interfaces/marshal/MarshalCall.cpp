@@ -3,7 +3,7 @@
 #include "common/memory/CombinedDataBlock.h"
 #include "common/memory/RecyclingAllocator.h"
 #include "common/wire/CdrReads.h"
-#include "messaging/wire/CdrWrites.h"
+#include "common/wire/CdrWrites.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,4 +1,4 @@
-#include "messaging/wire/CdrWrites.h"
+#include "common/wire/CdrWrites.h"
 
 #include "messaging/wire/WireValues.h"
 #include "messaging/tests/CdrTestUtil.h"

@@ -1,6 +1,6 @@
 #include "messaging/wire/VorActionsInfo.h"
 
-#include "messaging/wire/CdrWrites.h"
+#include "common/wire/CdrWrites.h"
 #include "common/wire/CdrReads.h"
 
 #include <ace/CDR_Stream.h>

@@ -1,6 +1,6 @@
 #include "messaging/wire/WireError.h"
 
-#include "messaging/wire/CdrWrites.h"
+#include "common/wire/CdrWrites.h"
 #include "common/wire/CdrReads.h"
 #include "messaging/wire/BlockInput.h"
 #include "common/wire/CdrInput.h"

@@ -1,6 +1,6 @@
 #include "messaging/wire/WireValues.h"
 
-#include "messaging/wire/CdrWrites.h"
+#include "common/wire/CdrWrites.h"
 #include "common/wire/CdrReads.h"
 #include "common/wire/CdrInput.h"
 #include "common/memory/CombinedDataBlock.h"
@@ -27,14 +27,10 @@ bool hasRoomFor(const ACE_Message_Block* block, size_t bytes) {
     return block && (bytes == 0 || (block->base() && block->space() >= bytes));
 }
 
-// Reads N octets at the block's write position and advances it: copied
-// straight out of the stream's buffer, without ACE's array reader's call
-// into the library. Past the stream's end it fails as ACE's reader does
-// (the stream's good bit false).
+// Reads N octets at the block's write position and advances it (CdrReads.h:
+// in place; past the stream's end it fails as ACE's reader does).
 bool readOctetsInto(ACE_InputCDR& in, ACE_Message_Block* block, ACE_CDR::ULong length) {
-    char* at = nullptr;
-    if (in.adjust(length, 1, at) != 0) return false;
-    std::memcpy(block->wr_ptr(), at, length);
+    if (!cdrreads::readOctets(in, block->wr_ptr(), length)) return false;
     block->wr_ptr(length);
     return true;
 }

@@ -6,7 +6,7 @@
 #include "SDK/base/streams/StreamItemTypes.h"
 #include "SDK/base/streams/WaitingStream.h"
 #include "common/memory/ZeroFilledAllocator.h"
-#include "messaging/wire/CdrWrites.h"
+#include "common/wire/CdrWrites.h"
 #include "base/VorLogger.h"
 
 #include <ace/CDR_Stream.h>
@@ -29,28 +29,6 @@ void baseOutputStreamCheck(bool written, const char* text, long line) {
 template <class T>
 const T& valueAt(const void* value) {
     return *static_cast<const T*>(value);
-}
-
-// count octets as they are, unaligned, copied in place (ACE's array writer
-// is a call into the library for the same copy).
-bool writeOctets(ACE_OutputCDR& out, const void* octets, size_t count) {
-    if (count == 0) return true;
-    char* room = cdrwrites::zeroPaddedRoom(out, count, 1);
-    if (!room) return false;
-    std::memcpy(room, octets, count);
-    return true;
-}
-
-// A text item's characters: their count, then the characters without a
-// terminating zero, in one reservation.
-bool writeCountedCharacters(ACE_OutputCDR& out, const char* text, size_t count) {
-    const ACE_CDR::ULong counted = static_cast<ACE_CDR::ULong>(count);
-    if (out.do_byte_swap()) return out.write_ulong(counted) && writeOctets(out, text, count);
-    char* room = cdrwrites::zeroPaddedRoom(out, ACE_CDR::LONG_SIZE + count, ACE_CDR::LONG_SIZE);
-    if (!room) return false;
-    std::memcpy(room, &counted, ACE_CDR::LONG_SIZE);
-    if (count) std::memcpy(room + ACE_CDR::LONG_SIZE, text, count);
-    return true;
 }
 
 WaitingStream<BaseOutputStream> waitingOutputStream;
@@ -134,7 +112,7 @@ int32_t BaseOutputStream::write(const void* value, int32_t type, int32_t) {
             case KELO_STRING_CHARS: {
                 const char* text = static_cast<const char*>(value);
                 const size_t count = std::strlen(text);
-                baseOutputStreamCheck(writeCountedCharacters(out, text, count), "outputStream.write.KELO_STRING_CHARS",
+                baseOutputStreamCheck(cdrwrites::writeCountedOctets(out, text, count), "outputStream.write.KELO_STRING_CHARS",
                                       __LINE__);
                 break;
             }
@@ -188,8 +166,8 @@ int32_t BaseOutputStream::writeBytes(const void* data, uint32_t size, int32_t) {
         const size_t room = writer_->current()->space();
         const uint32_t head = size > room ? static_cast<uint32_t>(room) : 0;
         if (head != 0)
-            baseOutputStreamCheck(writeOctets(*writer_, bytes, head), "OutputStream.writeBytes.data", __LINE__);
-        baseOutputStreamCheck(writeOctets(*writer_, bytes + head, size - head), "OutputStream.writeBytes.data",
+            baseOutputStreamCheck(cdrwrites::writeOctets(*writer_, bytes, head), "OutputStream.writeBytes.data", __LINE__);
+        baseOutputStreamCheck(cdrwrites::writeOctets(*writer_, bytes + head, size - head), "OutputStream.writeBytes.data",
                               __LINE__);
         return 0;
     });

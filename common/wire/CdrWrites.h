@@ -1,5 +1,5 @@
-#ifndef MESSAGING_CDRWRITES_H
-#define MESSAGING_CDRWRITES_H
+#ifndef COMMON_CDRWRITES_H
+#define COMMON_CDRWRITES_H
 
 // The CDR forms of numbers, texts and octet runs written in place: one
 // reservation in the stream for the whole value, the bytes its alignment
@@ -55,6 +55,26 @@ inline bool writeOctet(ACE_OutputCDR& out, ACE_CDR::Octet value) {
     char* room = zeroPaddedRoom(out, 1, 1);
     if (!room) return false;
     *room = static_cast<char>(value);
+    return true;
+}
+
+// count octets as they are, unaligned.
+inline bool writeOctets(ACE_OutputCDR& out, const void* octets, size_t count) {
+    if (count == 0) return true;
+    char* room = zeroPaddedRoom(out, count, 1);
+    if (!room) return false;
+    std::memcpy(room, octets, count);
+    return true;
+}
+
+// A 4-byte count, then that many octets, in one reservation.
+inline bool writeCountedOctets(ACE_OutputCDR& out, const void* octets, size_t count) {
+    const ACE_CDR::ULong counted = static_cast<ACE_CDR::ULong>(count);
+    if (out.do_byte_swap()) return out.write_ulong(counted) && writeOctets(out, octets, count);
+    char* room = zeroPaddedRoom(out, ACE_CDR::LONG_SIZE + count, ACE_CDR::LONG_SIZE);
+    if (!room) return false;
+    std::memcpy(room, &counted, ACE_CDR::LONG_SIZE);
+    if (count) std::memcpy(room + ACE_CDR::LONG_SIZE, octets, count);
     return true;
 }
 

@@ -7,7 +7,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,15 +21,6 @@ VOR_LOGGER_REF(availableVirtualAddressSpaceLogger, "kelo.common.BM.dataProviders
 // numerator / denominator * 100, or 0 when the denominator is not above 0.
 double percentage(double numerator, double denominator) {
     return denominator > 0 ? numerator / denominator * 100.0 : 0.0;
-}
-
-// Whether the first field of the text, the permissions, is "---p". Read in
-// place: a string stream made for every line cost more than the rest of the walk.
-bool isReservation(const char* fields) {
-    while (std::isspace(static_cast<unsigned char>(*fields))) ++fields;
-    const char* end = fields;
-    while (*end && !std::isspace(static_cast<unsigned char>(*end))) ++end;
-    return end - fields == 4 && std::memcmp(fields, "---p", 4) == 0;
 }
 
 }  // namespace
@@ -65,7 +55,8 @@ bool AvailableVirtualAddressSpace::walkRegions(const std::string& mapsPath, uint
         uint64_t end = std::strtoull(rest + 1, &rest, 16);
         if (start >= top || end <= start) continue;
         end = std::min(end, top);
-        (isReservation(rest) ? reserved : committed) += end - start;
+        // The permissions follow the range: "---p" is a reservation.
+        (boundary_support::firstField(rest) == "---p" ? reserved : committed) += end - start;
     }
     return true;
 }

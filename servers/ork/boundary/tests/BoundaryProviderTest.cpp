@@ -34,6 +34,14 @@ TEST(AvailableMemoryTest, TheValueIsTheWholePercentageNotInUse) {
     testing_util::writeFile(path, "MemTotal:        3145728 kB\nMemFree:   10 kB\nMemAvailable:     786432 kB\n");
     ASSERT_TRUE(AvailableMemory::readMemoryLoad(path, load));
     EXPECT_EQ(75u, load);
+    // Blanks before a key, and a key without a number, which does not count.
+    testing_util::writeFile(path, "  MemTotal: 3145728 kB\nMemAvailable: none\nMemAvailable:x 1\n"
+                                  "MemAvailable:     786432 kB\nMemTotalX: 1 kB\n");
+    load = 0;
+    ASSERT_TRUE(AvailableMemory::readMemoryLoad(path, load));
+    EXPECT_EQ(75u, load);
+    testing_util::writeFile(path, "MemTotal:        3145728 kB\nMemAvailable: none\n");
+    EXPECT_FALSE(AvailableMemory::readMemoryLoad(path, load));
     testing_util::writeFile(path, "MemTotal:        3145728 kB\n");
     EXPECT_FALSE(AvailableMemory::readMemoryLoad(path, load));
     EXPECT_FALSE(AvailableMemory::readMemoryLoad(dir.file("none"), load));

@@ -115,6 +115,7 @@ public:
     bool isDone() override;
     bool isPaged() override;
     bool isJournaled() override;
+    void getStoredCopies(bool& paged, bool& journaled) override;
     bool isRemoved() override;
     void resetForRerun() override;
     void pinInput() override;

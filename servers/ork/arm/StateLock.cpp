@@ -30,7 +30,8 @@ void StateLock::unlockRead() {
     int& depth = readDepth();
     std::lock_guard<std::mutex> guard(mutex_);
     --depth;
-    if (--readers_ == 0) changed_.notify_all();
+    // Only a writer waits for the readers to go.
+    if (--readers_ == 0 && writersWaiting_ > 0) changed_.notify_all();
 }
 
 void StateLock::lockWrite() {

@@ -29,10 +29,13 @@ bool AvailableMemory::readMemoryLoad(const std::string& summaryPath, uint32_t& l
     uint64_t total = 0, available = 0;
     bool haveTotal = false, haveAvailable = false;
     for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        std::string key;
+        // Only the two keys' lines are read further: a stream for each of
+        // the some fifty lines cost more than the rest.
+        const std::string_view key = boundary_support::firstField(line.c_str());
+        if (key != "MemTotal:" && key != "MemAvailable:") continue;
+        std::istringstream fields(std::string(key.data() + key.size()));
         uint64_t kilobytes = 0;
-        if (!(fields >> key >> kilobytes)) continue;
+        if (!(fields >> kilobytes)) continue;
         if (key == "MemTotal:") {
             total = kilobytes;
             haveTotal = true;

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace boundaryManager {
 
@@ -56,10 +55,8 @@ bool AvailableVirtualAddressSpace::walkRegions(const std::string& mapsPath, uint
         uint64_t end = std::strtoull(rest + 1, &rest, 16);
         if (start >= top || end <= start) continue;
         end = std::min(end, top);
-        std::istringstream fields(rest);
-        std::string permissions;
-        fields >> permissions;
-        (permissions == "---p" ? reserved : committed) += end - start;
+        // The permissions follow the range: "---p" is a reservation.
+        (boundary_support::firstField(rest) == "---p" ? reserved : committed) += end - start;
     }
     return true;
 }

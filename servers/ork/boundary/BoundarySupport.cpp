@@ -3,6 +3,7 @@
 #include "servers/ork/boundary/BoundaryErrors.h"
 #include "base/KeloI18n.h"
 
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 
@@ -44,6 +45,13 @@ void rejectNullPointer(const log4cxx::LoggerPtr& logger, const char* operation, 
     const ACE_CString where = ACE_CString(operation) + "." + parameter;
     LOG4CXX_ERROR(logger, operation << " invalid pointer encountered [" << where.c_str() << "]");
     vor::throwError(boundary_error::NULL_POINTER, "", VOR_LOCATION, vor::ArgList{where});
+}
+
+std::string_view firstField(const char* text) {
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    const char* end = text;
+    while (*end && !std::isspace(static_cast<unsigned char>(*end))) ++end;
+    return std::string_view(text, static_cast<size_t>(end - text));
 }
 
 }  // namespace boundary_support

@@ -9,6 +9,7 @@
 #include <log4cxx/logger.h>
 
 #include <cstdint>
+#include <string_view>
 
 // What the boundary manager and its elements share: their lock holds, the
 // entry and exit trace lines, number texts and the catch-log-return rule.
@@ -41,6 +42,10 @@ private:
 // The number as "%g", at most 15 characters.
 ACE_CString numberText(double value);
 ACE_CString decimalText(uint64_t value);
+
+// The text's first field of non-blanks, after any blanks, read in place: the
+// readers of the kernel's text files skip a string stream for every line.
+std::string_view firstField(const char* text);
 
 // The catalogue text of the message id filled with the arguments; without
 // a catalogue entry, the id and the arguments.

@@ -124,6 +124,8 @@ public:
     // The input or the output is in a page store.
     virtual bool isPaged() = 0;
     virtual bool isJournaled() = 0;
+    // For a clean-up, under one taking of the lock: isPaged and isJournaled.
+    virtual void getStoredCopies(bool& paged, bool& journaled) = 0;
     // Discarded: messages freed, nothing more stored.
     virtual bool isRemoved() = 0;
     // Start and end time to zero, no service process, Pending without the state check.

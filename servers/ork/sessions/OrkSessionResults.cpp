@@ -232,7 +232,11 @@ void SSN::cleanupTask(const Ref<ITask>& task, bool cleanup) {
             return;
         }
     }
-    if (!m_recoverable && task->isPaged()) {
+    // Both read at once: only a recoverable session's tasks are journaled,
+    // and its tasks' pages are not asked for.
+    bool paged = false, journaled = false;
+    task->getStoredCopies(paged, journaled);
+    if (!m_recoverable && paged) {
         Ref<IPERequestAcceptor> pager = getPagingManager(ORK_SESSION_RESULTS_INPUT_STORE);
         int64_t requestId = 0;
         if (!pager || pager->requestDelete(Ref<IPagable>(task.get()), requestId, true) < 0) {
@@ -241,7 +245,7 @@ void SSN::cleanupTask(const Ref<ITask>& task, bool cleanup) {
             logAndDropLastError(log4cxx::Level::getError());
         }
     }
-    if (task->isJournaled()) {
+    if (journaled) {
         Ref<IJERequestAcceptor> journal = getJournalingManager();
         if (!journal || journal->requestDelete(Ref<IJournalable>(task.get()), true) < 0) {
             LOG4CXX_ERROR(ssn_support::logger(), "SSN::cleanupTask Session id: <" << m_id << "> journal record of task <"

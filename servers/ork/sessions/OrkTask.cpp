@@ -327,6 +327,13 @@ bool Task::isJournaled() {
     return detailsView().journalId != NO_PAGE;
 }
 
+void Task::getStoredCopies(bool& paged, bool& journaled) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const Details& stored = detailsView();
+    paged = m_inputPageId != NO_PAGE || stored.outputPageId != NO_PAGE;
+    journaled = stored.journalId != NO_PAGE;
+}
+
 bool Task::isRemoved() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_removed;

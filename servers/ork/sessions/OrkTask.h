@@ -115,6 +115,7 @@ public:
     bool isDone() override;
     bool isPaged() override;
     bool isJournaled() override;
+    void getStoredCopies(bool& paged, bool& journaled) override;
     bool isRemoved() override;
     void resetForRerun() override;
     void pinInput() override;
@@ -236,6 +237,11 @@ private:
     // queue with nothing but its input costs little memory. Readers of a
     // task without one see these defaults.
     struct Details {
+        // The texts share one look-up of the process's allocator, which each
+        // text made for itself as every dispatch made the details.
+        Details() : Details(ACE_Allocator::instance()) {}
+        explicit Details(ACE_Allocator* texts)
+            : runHost(texts), sdkContext(texts), taskTag(texts), lastFailureReason(texts), comment(texts) {}
         ACE_CString runHost;
         ACE_CString sdkContext;
         ACE_CString taskTag;

@@ -197,11 +197,9 @@ void TepConnectionObject::notifyOnResult(IVorErrorInfo* error, const ACE_CString
     VorActionsInfo noDecision;
     VorActionsInfo* given = decision ? decision : &noDecision;
     const ACE_CString reason = error ? failureReason(*error) : ACE_CString();
+    // Read once for the answer, under the first task's taking of the lock.
     Ref<IARM> arm;
-    {
-        Guard guard(m_lock);
-        arm = m_arm;
-    }
+    bool armRead = false;
     for (TaskOutputItem*& slot : taskOutputs) {
         std::unique_ptr<TaskOutputItem> record(slot);
         slot = nullptr;
@@ -213,6 +211,10 @@ void TepConnectionObject::notifyOnResult(IVorErrorInfo* error, const ACE_CString
         Ref<ITask> task;
         {
             Guard guard(m_lock);
+            if (!armRead) {
+                arm = m_arm;
+                armRead = true;
+            }
             // Only a task of the answer's session: ids repeat across sessions.
             task = m_tasks.take(sessionId, taskId);
         }

@@ -34,6 +34,14 @@ TEST(AvailableMemoryTest, TheValueIsTheWholePercentageNotInUse) {
     testing_util::writeFile(path, "MemTotal:        3145728 kB\nMemFree:   10 kB\nMemAvailable:     786432 kB\n");
     ASSERT_TRUE(AvailableMemory::readMemoryLoad(path, load));
     EXPECT_EQ(75u, load);
+    // Blanks before a key, and a key without a number, which does not count.
+    testing_util::writeFile(path, "  MemTotal: 3145728 kB\nMemAvailable: none\nMemAvailable:x 1\n"
+                                  "MemAvailable:     786432 kB\nMemTotalX: 1 kB\n");
+    load = 0;
+    ASSERT_TRUE(AvailableMemory::readMemoryLoad(path, load));
+    EXPECT_EQ(75u, load);
+    testing_util::writeFile(path, "MemTotal:        3145728 kB\nMemAvailable: none\n");
+    EXPECT_FALSE(AvailableMemory::readMemoryLoad(path, load));
     testing_util::writeFile(path, "MemTotal:        3145728 kB\n");
     EXPECT_FALSE(AvailableMemory::readMemoryLoad(path, load));
     EXPECT_FALSE(AvailableMemory::readMemoryLoad(dir.file("none"), load));
@@ -98,12 +106,14 @@ TEST(AvailableVirtualAddressSpaceTest, MappingsWithoutAccessAreReservationsAndNo
                             "00600000-00700000 rw-p 00000000 00:00 0 [heap]\n"
                             "7f0000000000-7f0000100000 ---p 00000000 00:00 0\n"
                             "7f0000100000-7f0000200000 ---s 00000000 00:00 0\n"
+                            "7f0000200000-7f0000300000 ---pp 00000000 00:00 0\n"
+                            "7f0000300000-7f0000400000   ---p\n"
                             "7ffffff00000-800000100000 rw-p 00000000 00:00 0 [stack]\n"
                             "ffffffffff600000-ffffffffff601000 --xp 00000000 00:00 0 [vsyscall]\n");
     uint64_t committed = 0, reserved = 0;
     ASSERT_TRUE(AvailableVirtualAddressSpace::walkRegions(path, 1ULL << 47, committed, reserved));
-    EXPECT_EQ(0x100000u + 0x100000u + 0x100000u + 0x100000u, committed);
-    EXPECT_EQ(0x100000u, reserved);
+    EXPECT_EQ(0x100000u + 0x100000u + 0x100000u + 0x100000u + 0x100000u, committed);
+    EXPECT_EQ(0x100000u + 0x100000u, reserved);
     EXPECT_FALSE(AvailableVirtualAddressSpace::walkRegions(dir.file("none"), 1ULL << 47, committed, reserved));
 }
 

@@ -72,6 +72,28 @@ TEST_F(TaskTest, ASubmittedTaskTakesTheInputAndTheFirstTagOver) {
               trace.messagesAt("ALL"));
 }
 
+// The clean-up's one read gives what isPaged and isJournaled give.
+TEST_F(TaskTest, TheStoredCopiesAreThePagesAndTheJournalRecord) {
+    struct Case {
+        int64_t journalId, inputPage, outputPage;
+        bool paged, journaled;
+    };
+    const Case cases[] = {
+        {-1, -1, -1, false, false}, {-1, 3, -1, true, false}, {-1, -1, 4, true, false},
+        {7, -1, -1, false, true},   {7, 3, 4, true, true},
+    };
+    for (const Case& c : cases) {
+        Ref<Task> task(new Task(c.journalId, 1));
+        TaskTestAccess::setPageIds(*task, c.inputPage, c.outputPage);
+        bool paged = !c.paged, journaled = !c.journaled;
+        task->getStoredCopies(paged, journaled);
+        EXPECT_EQ(c.paged, paged) << c.inputPage << " " << c.outputPage;
+        EXPECT_EQ(c.journaled, journaled) << c.journalId;
+        EXPECT_EQ(task->isPaged(), paged);
+        EXPECT_EQ(task->isJournaled(), journaled);
+    }
+}
+
 TEST_F(TaskTest, ASubmissionWithoutATagGivesAnEmptyTag) {
     EXPECT_STREQ("", submitTask(session.get(), 1, "in", 0, {{"TaskTag", "case matters"}})->getTaskTag().c_str());
 }

@@ -50,9 +50,9 @@ void* BaseObjectRoot::findInterface(const char* iid, std::initializer_list<Inter
     return nullptr;
 }
 
-// An answered query, nearly every one, needs no boundary: nothing on its
-// way can throw. A null argument or an unknown id takes the guarded way.
-int32_t BaseObjectRoot::answerQuery(const char* iid, void** out, std::initializer_list<InterfaceEntry> entries,
+// An answered query needs no boundary: nothing on its way can throw. A null
+// argument or an unknown id takes the guarded way.
+int32_t BaseObjectRoot::answerQueryInFull(const char* iid, void** out, std::initializer_list<InterfaceEntry> entries,
                                     const char* unit) {
     if (out && iid)
         if (void* found = findInterface(iid, entries)) {

@@ -32,23 +32,26 @@ bool isNoTaskResources(const IVorErrorInfo* error) {
 // lists of its own.
 thread_local AttributeList spareAttributes;
 
+// The thread's spare lists are looked up once, at the borrowing: each look-up
+// of a library's thread-local is a call.
 class BorrowedAttributes {
 public:
-    explicit BorrowedAttributes(AttributeList& record) : record_(record) {
-        record_.names.swap(spareAttributes.names);
-        record_.values.swap(spareAttributes.values);
+    explicit BorrowedAttributes(AttributeList& record) : record_(record), spare_(spareAttributes) {
+        record_.names.swap(spare_.names);
+        record_.values.swap(spare_.values);
     }
     ~BorrowedAttributes() {
         record_.names.clear();
         record_.values.clear();
-        spareAttributes.names.swap(record_.names);
-        spareAttributes.values.swap(record_.values);
+        spare_.names.swap(record_.names);
+        spare_.values.swap(record_.values);
     }
     BorrowedAttributes(const BorrowedAttributes&) = delete;
     BorrowedAttributes& operator=(const BorrowedAttributes&) = delete;
 
 private:
     AttributeList& record_;
+    AttributeList& spare_;
 };
 }  // namespace
 

@@ -253,8 +253,10 @@ int32_t BaseInputStream::reset() {
 int32_t BaseInputStream::getSize(uint32_t* size) {
     return runBoundary(BASE_INPUT_STREAM_UNIT, __LINE__, [&]() -> int32_t {
         ApiTraceScope trace("BaseInputStream::getSize", baseInputStreamLogger(), this);
-        reportAssertion(size != nullptr, "getSize[KELO_NULL_PTR != size]", BASE_INPUT_STREAM_UNIT, __LINE__);
-        if (!size) throw KELO_E_NULL_ARGUMENT;
+        if (!size) {
+            reportAssertion(false, "getSize[KELO_NULL_PTR != size]", BASE_INPUT_STREAM_UNIT, __LINE__);
+            throw KELO_E_NULL_ARGUMENT;
+        }
         *size = reader_ ? static_cast<uint32_t>(reader_->remaining()) : 0;
         return 0;
     });

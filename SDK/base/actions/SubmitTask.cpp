@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelo {
@@ -152,7 +153,8 @@ void SubmitTask::execute() {
 void SubmitTask::taskSubmitted(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t taskID) {
     ApiTraceScope trace("SubmitTask::taskSubmitted", actionLogger(), this);
     try {
-        reportAssertion(contextID && getContext() == contextID->c_str(),
+        // Compared by length and octets, as the session found the action by it.
+        reportAssertion(contextID && getContext() == std::string_view(contextID->c_str(), contextID->length()),
                         "contextID == getContext() [SubmitTask::taskSubmitted]", SUBMIT_TASK_UNIT, __LINE__);
         bool waiting = false;
         InterfaceSmartPtr<BaseTaskInputHandle> input;
@@ -189,7 +191,8 @@ void SubmitTask::submitTaskFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
                                   corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
     ApiTraceScope trace("SubmitTask::submitTaskFailed", actionLogger(), this);
     try {
-        reportAssertion(contextID && getContext() == contextID->c_str(),
+        // Compared by length and octets, as the session found the action by it.
+        reportAssertion(contextID && getContext() == std::string_view(contextID->c_str(), contextID->length()),
                         "contextID == getContext() [SubmitTask::submitTaskFailed]", SUBMIT_TASK_UNIT, __LINE__);
         // Held until the session manager resumes the session; nothing is signalled.
         if (isNoTaskResources(errorInfo.get())) {

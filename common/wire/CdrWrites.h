@@ -39,10 +39,10 @@ inline char* zeroPaddedRoom(ACE_OutputCDR& out, size_t size, size_t align) {
     return room;
 }
 
-// A number of 2 or 4 bytes, aligned to its size.
+// A number of 2, 4 or 8 bytes, aligned to its size.
 template <class T>
 inline bool writeNumber(ACE_OutputCDR& out, T value) {
-    static_assert(sizeof(T) == 2 || sizeof(T) == 4, "a CDR short or long");
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "a CDR short, long or long long");
     if (out.do_byte_swap()) return out << value;
     char* room = zeroPaddedRoom(out, sizeof(T), sizeof(T));
     if (!room) return false;

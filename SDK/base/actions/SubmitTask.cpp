@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelo {
@@ -32,23 +33,26 @@ bool isNoTaskResources(const IVorErrorInfo* error) {
 // lists of its own.
 thread_local AttributeList spareAttributes;
 
+// The thread's spare lists are looked up once, at the borrowing: each look-up
+// of a library's thread-local is a call.
 class BorrowedAttributes {
 public:
-    explicit BorrowedAttributes(AttributeList& record) : record_(record) {
-        record_.names.swap(spareAttributes.names);
-        record_.values.swap(spareAttributes.values);
+    explicit BorrowedAttributes(AttributeList& record) : record_(record), spare_(spareAttributes) {
+        record_.names.swap(spare_.names);
+        record_.values.swap(spare_.values);
     }
     ~BorrowedAttributes() {
         record_.names.clear();
         record_.values.clear();
-        spareAttributes.names.swap(record_.names);
-        spareAttributes.values.swap(record_.values);
+        spare_.names.swap(record_.names);
+        spare_.values.swap(record_.values);
     }
     BorrowedAttributes(const BorrowedAttributes&) = delete;
     BorrowedAttributes& operator=(const BorrowedAttributes&) = delete;
 
 private:
     AttributeList& record_;
+    AttributeList& spare_;
 };
 }  // namespace
 
@@ -149,7 +153,8 @@ void SubmitTask::execute() {
 void SubmitTask::taskSubmitted(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t taskID) {
     ApiTraceScope trace("SubmitTask::taskSubmitted", actionLogger(), this);
     try {
-        reportAssertion(contextID && getContext() == contextID->c_str(),
+        // Compared by length and octets, as the session found the action by it.
+        reportAssertion(contextID && getContext() == std::string_view(contextID->c_str(), contextID->length()),
                         "contextID == getContext() [SubmitTask::taskSubmitted]", SUBMIT_TASK_UNIT, __LINE__);
         bool waiting = false;
         InterfaceSmartPtr<BaseTaskInputHandle> input;
@@ -186,7 +191,8 @@ void SubmitTask::submitTaskFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
                                   corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
     ApiTraceScope trace("SubmitTask::submitTaskFailed", actionLogger(), this);
     try {
-        reportAssertion(contextID && getContext() == contextID->c_str(),
+        // Compared by length and octets, as the session found the action by it.
+        reportAssertion(contextID && getContext() == std::string_view(contextID->c_str(), contextID->length()),
                         "contextID == getContext() [SubmitTask::submitTaskFailed]", SUBMIT_TASK_UNIT, __LINE__);
         // Held until the session manager resumes the session; nothing is signalled.
         if (isNoTaskResources(errorInfo.get())) {

@@ -50,8 +50,16 @@ void* BaseObjectRoot::findInterface(const char* iid, std::initializer_list<Inter
     return nullptr;
 }
 
-int32_t BaseObjectRoot::answerQuery(const char* iid, void** out, std::initializer_list<InterfaceEntry> entries,
+// An answered query needs no boundary: nothing on its way can throw. A null
+// argument or an unknown id takes the guarded way.
+int32_t BaseObjectRoot::answerQueryInFull(const char* iid, void** out, std::initializer_list<InterfaceEntry> entries,
                                     const char* unit) {
+    if (out && iid)
+        if (void* found = findInterface(iid, entries)) {
+            *out = found;
+            AddRef();
+            return 0;
+        }
     return runBoundary(unit, __LINE__, [&]() -> int32_t {
         reportAssertion(out && iid, "QueryInterface[KELO_NULL_PTR != ppv && KELO_NULL_PTR != iid]", unit, __LINE__);
         if (!out || !iid) throw KELO_E_NULL_ARGUMENT;

@@ -3,6 +3,7 @@
 
 #include "SDK/base/core/ApiRaise.h"
 #include "SDK/base/core/ErrorBoundary.h"
+#include "SDK/base/core/InterfaceIds.h"
 #include "SDK/base/public/IObjectUnknown.h"
 #include "common/memory/RecyclingAllocator.h"
 
@@ -61,13 +62,37 @@ protected:
     // the entries gives that interface, counted once more; any other id gives
     // 0x86004E39 with "Interface not supported - <id>" as the thread's last
     // exception. A null id or out pointer is reported and gives 0x86004E35.
+    // Inline, a query naming IObjectUnknown or one of the entries by its own
+    // id text (nearly every one) is answered in the caller; any other goes
+    // the whole way.
     int32_t answerQuery(const char* iid, void** out, std::initializer_list<InterfaceEntry> entries,
-                        const char* unit);
+                        const char* unit) {
+        if (out) {
+            void* found = nullptr;
+            if (iid == IID_IObjectUnknown)
+                found = static_cast<IObjectUnknown*>(this);
+            else
+                for (const InterfaceEntry& entry : entries)
+                    if (iid == entry.id) {
+                        found = entry.pointer;
+                        break;
+                    }
+            if (found) {
+                *out = found;
+                AddRef();
+                return 0;
+            }
+        }
+        return answerQueryInFull(iid, out, entries, unit);
+    }
     // The pointer of the interface the id names among the IObjectUnknown
     // part and the entries; null when none.
     void* findInterface(const char* iid, std::initializer_list<InterfaceEntry> entries);
 
 private:
+    int32_t answerQueryInFull(const char* iid, void** out, std::initializer_list<InterfaceEntry> entries,
+                              const char* unit);
+
     std::atomic<int32_t> count_;
     // The standard one: made with a static initialiser, where ACE's made
     // and set up an attribute object in four calls for every object (a

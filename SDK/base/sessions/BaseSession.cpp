@@ -128,7 +128,8 @@ int32_t BaseSession::sendTaskInputWithPriority(IObjectUnknown* message, bool pri
         code = CreateInstance<BaseTaskInputHandle>(IID_ITaskInputHandle2, reinterpret_cast<void**>(&made));
         if (code < 0)
             raiseLastOr(code, "Session::sendTaskInputWithPriority.Create.Instance.TaskInputHandle", BASE_SESSION_UNIT, __LINE__);
-        BaseTaskInputHandle* handle = dynamic_cast<BaseTaskInputHandle*>(made.get());
+        // Made just above as this class: no run-time cast needed.
+        BaseTaskInputHandle* handle = static_cast<BaseTaskInputHandle*>(made.get());
         handle->initialize(stream.get());
         handle->setIsPriorityTask(priority);
 

@@ -109,7 +109,8 @@ void BaseSession::depositForSyncRetrieval(corvCDRMarshal::Owned<TaskOutput>& rec
         raise(KELO_E_CREATE_QUERY, "BaseSession::depositForSyncRetrieval.[unable to create task output handle]", BASE_SESSION_DELIVERY_UNIT,
               __LINE__);
     }
-    dynamic_cast<BaseTaskOutputHandle*>(handle.get())->initialize(record.get());
+    // Made just above as this class: no run-time cast needed.
+    static_cast<BaseTaskOutputHandle*>(handle.get())->initialize(record.get());
     record.release();
     InterfaceSmartPtr<IObjectUnknown> unknown;
     code = handle->QueryInterface(IID_IObjectUnknown, reinterpret_cast<void**>(&unknown));

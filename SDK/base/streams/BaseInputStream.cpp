@@ -27,8 +27,29 @@ WaitingStream<BaseInputStream> waitingInputStream;
     raiseLogged(baseInputStreamLogger(), code, catalogueText(messageIdOf(code), arguments, inlineText), BASE_INPUT_STREAM_UNIT, line);
 }
 
-void baseInputStreamCheck(bool read, const char* inlineText, long line) {
-    if (!read) fail(KELO_E_STREAM_READ, vor::ArgList(), inlineText, line);
+// The failures of the read steps, out of line and apart: building their
+// texts made every step a large function, and a task's input and result
+// each read a dozen items through them.
+[[noreturn]] __attribute__((noinline, cold)) void failRead(const char* inlineText, long line) {
+    fail(KELO_E_STREAM_READ, vor::ArgList(), inlineText, line);
+}
+
+[[noreturn]] __attribute__((noinline, cold)) void failEmpty(const char* tag, long line) {
+    fail(KELO_E_STREAM_EMPTY, vor::ArgList{ACE_CString(tag)}, "cannot read from empty input stream", line);
+}
+
+[[noreturn]] __attribute__((noinline, cold)) void failNoMore(int32_t type, long line) {
+    fail(KELO_E_STREAM_NO_MORE, vor::ArgList{text(itemTypeName(type))},
+         "InputStream.checkIfCanReadMore - no more data available in stream", line);
+}
+
+[[noreturn]] __attribute__((noinline, cold)) void failTypeMismatch(int32_t expected, int32_t found, long line) {
+    fail(KELO_E_STREAM_TYPE_MISMATCH, vor::ArgList{text(itemTypeName(expected)), text(itemTypeName(found))},
+         "InputStream.data type mismatch", line);
+}
+
+inline void baseInputStreamCheck(bool read, const char* inlineText, long line) {
+    if (__builtin_expect(!read, 0)) failRead(inlineText, line);
 }
 }  // namespace
 
@@ -39,12 +60,20 @@ void baseInputStreamCheck(bool read, const char* inlineText, long line) {
 class BaseInputStream::StepTrace {
 public:
     StepTrace(const char* step, const ApiTraceScope* method, const void* object) {
-        if (!method || method->active()) scope_.emplace(step, baseInputStreamLogger(), object);
+        if (!method || method->active()) open(step, object);
     }
 
 private:
+    __attribute__((noinline)) void open(const char* step, const void* object) {
+        scope_.emplace(step, baseInputStreamLogger(), object);
+    }
+
     std::optional<ApiTraceScope> scope_;
 };
+
+// The steps every item read takes are inlined into the read: as calls they
+// cost more than their checks.
+#define BASE_INPUT_STREAM_STEP __attribute__((always_inline)) inline
 
 BaseInputStream::BaseInputStream() = default;
 
@@ -86,22 +115,17 @@ void BaseInputStream::readHeader(const ApiTraceScope& method) {
     reader_->setLittleEndian(order != 0);
 }
 
-void BaseInputStream::internalCheckForValidCDR(const char* tag, const ApiTraceScope& method) {
+BASE_INPUT_STREAM_STEP void BaseInputStream::internalCheckForValidCDR(const char* tag, const ApiTraceScope& method) {
     StepTrace trace("BaseInputStream::internalCheckForValidCDR", &method, this);
-    if (!reader_) fail(KELO_E_STREAM_EMPTY, vor::ArgList{ACE_CString(tag)}, "cannot read from empty input stream",
-                       __LINE__);
+    if (!reader_) failEmpty(tag, __LINE__);
 }
 
-void BaseInputStream::validateNextType(int32_t type, const ApiTraceScope& method) {
+BASE_INPUT_STREAM_STEP void BaseInputStream::validateNextType(int32_t type, const ApiTraceScope& method) {
     StepTrace trace("BaseInputStream::validateNextType", &method, this);
-    if (reader_->remaining() == 0)
-        fail(KELO_E_STREAM_NO_MORE, vor::ArgList{text(itemTypeName(type))},
-             "InputStream.checkIfCanReadMore - no more data available in stream", __LINE__);
+    if (reader_->remaining() == 0) failNoMore(type, __LINE__);
     uint8_t found = 0;
     reader_->readOctet(found);
-    if (found != type)
-        fail(KELO_E_STREAM_TYPE_MISMATCH, vor::ArgList{text(itemTypeName(type)), text(itemTypeName(found))},
-             "InputStream.data type mismatch", __LINE__);
+    if (found != type) failTypeMismatch(type, found, __LINE__);
 }
 
 uint32_t BaseInputStream::validateNextBytesSize(uint32_t size, const ApiTraceScope& method) {
@@ -129,7 +153,7 @@ int32_t BaseInputStream::read(void* value, int32_t type, int32_t) {
     });
 }
 
-void BaseInputStream::readValue(void* value, int32_t type) {
+BASE_INPUT_STREAM_STEP void BaseInputStream::readValue(void* value, int32_t type) {
     OffsetCdrReader& in = *reader_;
     switch (type) {
         case KELO_INT32:
@@ -229,8 +253,10 @@ int32_t BaseInputStream::reset() {
 int32_t BaseInputStream::getSize(uint32_t* size) {
     return runBoundary(BASE_INPUT_STREAM_UNIT, __LINE__, [&]() -> int32_t {
         ApiTraceScope trace("BaseInputStream::getSize", baseInputStreamLogger(), this);
-        reportAssertion(size != nullptr, "getSize[KELO_NULL_PTR != size]", BASE_INPUT_STREAM_UNIT, __LINE__);
-        if (!size) throw KELO_E_NULL_ARGUMENT;
+        if (!size) {
+            reportAssertion(false, "getSize[KELO_NULL_PTR != size]", BASE_INPUT_STREAM_UNIT, __LINE__);
+            throw KELO_E_NULL_ARGUMENT;
+        }
         *size = reader_ ? static_cast<uint32_t>(reader_->remaining()) : 0;
         return 0;
     });

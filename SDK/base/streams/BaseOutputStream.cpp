@@ -92,7 +92,7 @@ int32_t BaseOutputStream::write(const void* value, int32_t type, int32_t) {
                 baseOutputStreamCheck(cdrwrites::writeNumber(out, valueAt<float>(value)), "outputStream.write.write_float", __LINE__);
                 break;
             case KELO_DOUBLE:
-                baseOutputStreamCheck(out.write_double(valueAt<double>(value)), "outputStream.write.write_double", __LINE__);
+                baseOutputStreamCheck(cdrwrites::writeNumber(out, valueAt<double>(value)), "outputStream.write.write_double", __LINE__);
                 break;
             // The caller's octet goes unchanged: ACE's boolean writer would turn any nonzero into 1.
             case KELO_BOOL:
@@ -102,7 +102,7 @@ int32_t BaseOutputStream::write(const void* value, int32_t type, int32_t) {
                 baseOutputStreamCheck(cdrwrites::writeOctet(out, valueAt<uint8_t>(value)), "outputStream.write.write_char", __LINE__);
                 break;
             case KELO_INT64:
-                baseOutputStreamCheck(out.write_longlong(valueAt<int64_t>(value)), "outputStream.write.KELO_INT64.write_longlong",
+                baseOutputStreamCheck(cdrwrites::writeNumber(out, valueAt<int64_t>(value)), "outputStream.write.KELO_INT64.write_longlong",
                       __LINE__);
                 break;
             case KELO_STRING_LEN:
@@ -125,7 +125,7 @@ int32_t BaseOutputStream::write(const void* value, int32_t type, int32_t) {
                       __LINE__);
                 break;
             case KELO_UINT64:
-                baseOutputStreamCheck(out.write_ulonglong(valueAt<uint64_t>(value)), "outputStream.write.KELO_UINT64.write_ulonglong",
+                baseOutputStreamCheck(cdrwrites::writeNumber(out, valueAt<uint64_t>(value)), "outputStream.write.KELO_UINT64.write_ulonglong",
                       __LINE__);
                 break;
             case KELO_BYTE_ARRAY_LEN:

@@ -433,8 +433,8 @@ TEST_F(StreamTest, ValueCrossingIntoAChainedBlockKeepsItsAlignment) {
     EXPECT_EQ(expected.size(), size);
 }
 
-// Numbers, texts and octets written in place keep their padding zeros and
-// order also where the stream grows inside one of them.
+// Numbers (of each width), texts and octets written in place keep their
+// padding zeros and order also where the stream grows inside one of them.
 TEST_F(StreamTest, InPlaceItemsCrossingIntoAChainedBlockAreExactlyTheirOctets) {
     OutputStream out;
     std::string expected = octets("01");
@@ -463,6 +463,16 @@ TEST_F(StreamTest, InPlaceItemsCrossingIntoAChainedBlockAreExactlyTheirOctets) {
         std::string floatOctets(4, '\0');
         std::memcpy(floatOctets.data(), &floatValue, 4);
         expectItem(KELO_FLOAT, 4, floatOctets);
+        const double doubleValue = -static_cast<double>(i) / 8;
+        ASSERT_EQ(0, out->write(&doubleValue, KELO_DOUBLE, 0));
+        std::string doubleOctets(8, '\0');
+        std::memcpy(doubleOctets.data(), &doubleValue, 8);
+        expectItem(KELO_DOUBLE, 8, doubleOctets);
+        const int64_t wideValue = -(int64_t(1) << 40) - i;
+        ASSERT_EQ(0, out->write(&wideValue, KELO_INT64, 0));
+        std::string wideOctets(8, '\0');
+        std::memcpy(wideOctets.data(), &wideValue, 8);
+        expectItem(KELO_INT64, 8, wideOctets);
         const uint8_t flag = static_cast<uint8_t>(i % 3);
         ASSERT_EQ(0, out->write(&flag, KELO_BOOL, 0));
         expectItem(KELO_BOOL, 1, std::string(1, static_cast<char>(flag)));

@@ -158,9 +158,13 @@ ReadResult readMessage(ACE_HANDLE socket, ReadAhead& ahead, CdrHeader& header, A
                        const ACE_Time_Value* timeout) {
     body = nullptr;
     char octets[20];
-    const int gotHeader = receiveAll(socket, ahead, octets, sizeof octets, timeout);
-    if (gotHeader != 1) return resultOf(gotHeader);
-    header.read(octets, sizeof octets);
+    const char* kept = ahead.take(sizeof octets);
+    if (!kept) {
+        const int gotHeader = receiveAll(socket, ahead, octets, sizeof octets, timeout);
+        if (gotHeader != 1) return resultOf(gotHeader);
+        kept = octets;
+    }
+    header.read(kept, sizeof octets);
     const size_t length = header.getLength();
     ACE_Message_Block* block = nullptr;
     const ReadResult allocated = allocateBody(length, block);

@@ -45,6 +45,17 @@ public:
 
     void clear() { pos_ = end_ = 0; }
 
+    // The next length octets where they lie when all of them are kept, the
+    // reading moved past them; they stay there until the next read. Null
+    // (nothing taken) when they are not all kept, or for a length of 0.
+    const char* take(size_t length) {
+        if (length == 0 || end_ - pos_ < length) return nullptr;
+        const char* octets = buffer_.get() + pos_;
+        pos_ += length;
+        if (pos_ == end_) clear();
+        return octets;
+    }
+
     // Reads exactly length octets: the kept ones first, a short rest through
     // the buffer, a long one straight into data. receive(buffer, room) is
     // one receive of the connection: > 0 the octets received, 0 the peer
@@ -75,6 +86,7 @@ public:
                 data += received;
                 length -= static_cast<size_t>(received);
             } else {
+                pos_ = 0;
                 end_ = static_cast<size_t>(received);
             }
         }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -104,6 +105,38 @@ TEST(SiSocketTest, EmptyBodyIsAMessage) {
     ASSERT_EQ(ReadResult::OK, readMessage(pair.ends[1], pair.ahead, received, body));
     EXPECT_EQ(0u, body->length());
     body->release();
+}
+
+// take hands out kept octets in place, only when all it asks for are kept;
+// a take it refuses leaves them for the next read, and once it took the
+// last of them the next read receives afresh.
+TEST(SiSocketTest, TakeGivesKeptOctetsOnlyWhenAllAreThere) {
+    ReadAhead ahead;
+    const std::string received[] = {"abcdefgh", "ijkl"};
+    size_t receives = 0;
+    const auto next = [&](char* buffer, size_t room) -> ssize_t {
+        const std::string& octets = received[receives++];
+        EXPECT_GE(room, octets.size());
+        std::memcpy(buffer, octets.data(), octets.size());
+        return static_cast<ssize_t>(octets.size());
+    };
+    EXPECT_EQ(nullptr, ahead.take(1));  // nothing kept yet
+    char two[2];
+    ASSERT_EQ(1, ahead.read(two, sizeof two, next));
+    EXPECT_EQ("ab", std::string(two, sizeof two));
+    const char* three = ahead.take(3);
+    ASSERT_NE(nullptr, three);
+    EXPECT_EQ("cde", std::string(three, 3));
+    EXPECT_EQ(nullptr, ahead.take(4));  // three are left
+    EXPECT_EQ(nullptr, ahead.take(0));
+    const char* last = ahead.take(3);
+    ASSERT_NE(nullptr, last);
+    EXPECT_EQ("fgh", std::string(last, 3));
+    EXPECT_EQ(nullptr, ahead.take(1));
+    char four[4];
+    ASSERT_EQ(1, ahead.read(four, sizeof four, next));
+    EXPECT_EQ("ijkl", std::string(four, sizeof four));
+    EXPECT_EQ(2u, receives);
 }
 
 // A message as a chain: its header, then the body in blocks of `piece`

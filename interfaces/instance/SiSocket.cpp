@@ -123,6 +123,17 @@ private:
 };
 }  // namespace
 
+bool ReadAhead::ownBuffer() {
+    if (block_ && shared_ && block_->reference_count() > 1) {
+        // A holder still reads the octets it shared: they stay its.
+        block_->release();
+        block_ = nullptr;
+    }
+    shared_ = false;
+    if (!block_ && size_ > 0) block_ = newCombinedDataBlock(size_, false);
+    return block_ != nullptr;
+}
+
 bool sendMessage(ACE_HANDLE socket, const ACE_Message_Block* chain, const ACE_Time_Value* timeout) {
     if (!chain) return false;
     GatheredWrite write(socket, timeout);

@@ -353,11 +353,12 @@ int InetSiHandler::decoded(const char* trace, bool good) {
 }
 
 int InetSiHandler::receiveResponse(const char* trace, si::ICdrAble& message, const si::CdrHeader& header) {
-    // A body that came whole with its header is decoded where it lies: the
-    // reply copies out what it keeps.
+    // A body that came whole with its header is decoded where it lies, and
+    // its octet fields (a task's output) share the buffer it lies in.
     const size_t length = header.getLength();
     if (length <= vor::maxFrameSize())
-        if (const char* kept = ahead_.take(length)) return decoded(trace, message.unmarshal(kept, length));
+        if (const char* kept = ahead_.take(length))
+            return decoded(trace, message.unmarshal(kept, length, ahead_.share()));
     ACE_Message_Block* body = receiveBody(trace, header);
     if (!body) return -1;
     const int result = decoded(trace, message.unmarshal(body->rd_ptr(), body->length()));

@@ -25,6 +25,9 @@ public:
     // count (a received body): octet fields share its data block instead of
     // copying their octets.
     explicit BodyReader(const ACE_Message_Block& body);
+    // The same for octets that lie in `shared`, such a block.
+    BodyReader(const char* octets, size_t length, ACE_Data_Block* shared)
+        : octets_(octets), length_(length), shared_(shared) {}
 
     // The numbers are read inline: a body is mostly numbers.
     bool readULong(uint32_t& value) {

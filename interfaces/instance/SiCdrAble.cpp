@@ -56,6 +56,11 @@ bool ICdrAble::unmarshal(const ACE_Message_Block& body) {
     return decoded(reader);
 }
 
+bool ICdrAble::unmarshal(const char* octets, size_t length, ACE_Data_Block* shared) {
+    BodyReader reader(octets, length, shared);
+    return decoded(reader);
+}
+
 bool ICdrAble::decoded(BodyReader& reader) {
     readBody(reader);
     return !reader.malformed() && !reader.outOfMemory();

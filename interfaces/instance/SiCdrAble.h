@@ -46,6 +46,8 @@ public:
     // The same for a received body block whose references any thread may
     // count: octet fields share its octets instead of copying them.
     bool unmarshal(const ACE_Message_Block& body);
+    // The same for body octets that lie in `shared`, such a block.
+    bool unmarshal(const char* octets, size_t length, ACE_Data_Block* shared);
     // A debug text of the message's fields; empty unless a message says more.
     virtual std::string toString() const { return std::string(); }
 

@@ -2,16 +2,22 @@
 
 #include <cstring>
 
+#include <endian.h>
+
 namespace si {
 
 namespace {
-uint32_t decode(const char* at, size_t width, bool little) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < width; ++i) {
-        const uint32_t octet = static_cast<unsigned char>(at[little ? i : width - 1 - i]);
-        value |= octet << (8 * i);
-    }
-    return value;
+// Each number is one load, turned round when the header's byte order is
+// not the machine's.
+uint16_t decode16(const char* at, bool little) {
+    uint16_t value;
+    std::memcpy(&value, at, sizeof value);
+    return little ? le16toh(value) : be16toh(value);
+}
+uint32_t decode32(const char* at, bool little) {
+    uint32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return little ? le32toh(value) : be32toh(value);
 }
 }  // namespace
 
@@ -30,11 +36,11 @@ void CdrHeader::write(char* octets) const {
 bool CdrHeader::read(const char* octets, size_t length) {
     if (!octets || length < size()) return false;
     const bool little = octets[0] != 0;
-    version_ = static_cast<uint16_t>(decode(octets + 2, 2, little));
-    opCode_ = static_cast<uint16_t>(decode(octets + 4, 2, little));
-    length_ = decode(octets + 8, 4, little);
-    reserved1_ = decode(octets + 12, 4, little);
-    reserved2_ = decode(octets + 16, 4, little);
+    version_ = decode16(octets + 2, little);
+    opCode_ = decode16(octets + 4, little);
+    length_ = decode32(octets + 8, little);
+    reserved1_ = decode32(octets + 12, little);
+    reserved2_ = decode32(octets + 16, little);
     return true;
 }
 

@@ -123,6 +123,17 @@ private:
 };
 }  // namespace
 
+bool ReadAhead::ownBuffer() {
+    if (block_ && shared_ && block_->reference_count() > 1) {
+        // A holder still reads the octets it shared: they stay its.
+        block_->release();
+        block_ = nullptr;
+    }
+    shared_ = false;
+    if (!block_ && size_ > 0) block_ = newCombinedDataBlock(size_, false);
+    return block_ != nullptr;
+}
+
 bool sendMessage(ACE_HANDLE socket, const ACE_Message_Block* chain, const ACE_Time_Value* timeout) {
     if (!chain) return false;
     GatheredWrite write(socket, timeout);
@@ -158,9 +169,13 @@ ReadResult readMessage(ACE_HANDLE socket, ReadAhead& ahead, CdrHeader& header, A
                        const ACE_Time_Value* timeout) {
     body = nullptr;
     char octets[20];
-    const int gotHeader = receiveAll(socket, ahead, octets, sizeof octets, timeout);
-    if (gotHeader != 1) return resultOf(gotHeader);
-    header.read(octets, sizeof octets);
+    const char* kept = ahead.take(sizeof octets);
+    if (!kept) {
+        const int gotHeader = receiveAll(socket, ahead, octets, sizeof octets, timeout);
+        if (gotHeader != 1) return resultOf(gotHeader);
+        kept = octets;
+    }
+    header.read(kept, sizeof octets);
     const size_t length = header.getLength();
     ACE_Message_Block* block = nullptr;
     const ReadResult allocated = allocateBody(length, block);

@@ -42,8 +42,32 @@ public:
     // from the socket (for a reader that looks at the socket between
     // messages).
     explicit ReadAhead(size_t size = SIZE) : size_(size) {}
+    ~ReadAhead() {
+        if (block_) block_->release();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
 
     void clear() { pos_ = end_ = 0; }
+
+    // The next length octets where they lie when all of them are kept, the
+    // reading moved past them; they stay there until the next read. Null
+    // (nothing taken) when they are not all kept, or for a length of 0.
+    const char* take(size_t length) {
+        if (length == 0 || end_ - pos_ < length) return nullptr;
+        const char* octets = block_->base() + pos_;
+        pos_ += length;
+        if (pos_ == end_) clear();
+        return octets;
+    }
+    // The data block under what take gave, for a reader that shares those
+    // octets rather than copying them (its references any thread may
+    // count). Once shared, the buffer is received into again only when no
+    // one else holds it; else the next receive goes into a new one.
+    ACE_Data_Block* share() {
+        shared_ = true;
+        return block_;
+    }
 
     // Reads exactly length octets: the kept ones first, a short rest through
     // the buffer, a long one straight into data. receive(buffer, room) is
@@ -55,17 +79,16 @@ public:
         while (length) {
             if (end_ > pos_) {
                 const size_t take = std::min(length, end_ - pos_);
-                std::memcpy(data, buffer_.get() + pos_, take);
+                std::memcpy(data, block_->base() + pos_, take);
                 pos_ += take;
                 data += take;
                 length -= take;
                 if (pos_ == end_) clear();
                 continue;
             }
-            if (!buffer_ && size_ > 0) buffer_.reset(new (std::nothrow) char[size_]);
-            const bool direct = length >= size_ || !buffer_;
+            const bool direct = length >= size_ || !ownBuffer();
             const ssize_t received =
-                direct ? receive(data, std::min(length, MAX_SLICE)) : receive(buffer_.get(), size_);
+                direct ? receive(data, std::min(length, MAX_SLICE)) : receive(block_->base(), size_);
             if (received == 0) return 0;
             if (received < 0) {
                 if (errno == EINTR) continue;
@@ -75,6 +98,7 @@ public:
                 data += received;
                 length -= static_cast<size_t>(received);
             } else {
+                pos_ = 0;
                 end_ = static_cast<size_t>(received);
             }
         }
@@ -82,8 +106,13 @@ public:
     }
 
 private:
+    // A buffer no one else holds, made when there is none; false without
+    // memory (or for a size of 0).
+    bool ownBuffer();
+
     size_t size_;
-    std::unique_ptr<char[]> buffer_;
+    ACE_Data_Block* block_ = nullptr;  // a combined block of size_ octets
+    bool shared_ = false;              // share gave it out since it was last received into
     size_t pos_ = 0;
     size_t end_ = 0;
 };

@@ -1,3 +1,4 @@
+#include "common/memory/CombinedDataBlock.h"
 #include "common/wire/CdrInput.h"
 #include "testing/ChildProcess.h"
 #include "interfaces/instance/SiOpCodes.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -104,6 +106,71 @@ TEST(SiSocketTest, EmptyBodyIsAMessage) {
     ASSERT_EQ(ReadResult::OK, readMessage(pair.ends[1], pair.ahead, received, body));
     EXPECT_EQ(0u, body->length());
     body->release();
+}
+
+// take hands out kept octets in place, only when all it asks for are kept;
+// a take it refuses leaves them for the next read, and once it took the
+// last of them the next read receives afresh.
+TEST(SiSocketTest, TakeGivesKeptOctetsOnlyWhenAllAreThere) {
+    ReadAhead ahead;
+    const std::string received[] = {"abcdefgh", "ijkl"};
+    size_t receives = 0;
+    const auto next = [&](char* buffer, size_t room) -> ssize_t {
+        const std::string& octets = received[receives++];
+        EXPECT_GE(room, octets.size());
+        std::memcpy(buffer, octets.data(), octets.size());
+        return static_cast<ssize_t>(octets.size());
+    };
+    EXPECT_EQ(nullptr, ahead.take(1));  // nothing kept yet
+    char two[2];
+    ASSERT_EQ(1, ahead.read(two, sizeof two, next));
+    EXPECT_EQ("ab", std::string(two, sizeof two));
+    const char* three = ahead.take(3);
+    ASSERT_NE(nullptr, three);
+    EXPECT_EQ("cde", std::string(three, 3));
+    EXPECT_EQ(nullptr, ahead.take(4));  // three are left
+    EXPECT_EQ(nullptr, ahead.take(0));
+    const char* last = ahead.take(3);
+    ASSERT_NE(nullptr, last);
+    EXPECT_EQ("fgh", std::string(last, 3));
+    EXPECT_EQ(nullptr, ahead.take(1));
+    char four[4];
+    ASSERT_EQ(1, ahead.read(four, sizeof four, next));
+    EXPECT_EQ("ijkl", std::string(four, sizeof four));
+    EXPECT_EQ(2u, receives);
+}
+
+// Octets share handed out stay as they were while anyone holds them: the
+// next receive goes into a new buffer then, and into the same one once the
+// holders let go.
+TEST(SiSocketTest, SharedOctetsStayWhileHeldAndTheirBufferServesAgainOnceFree) {
+    ReadAhead ahead;
+    const std::string received[] = {"abcd", "efgh", "ijkl"};
+    size_t receives = 0;
+    const auto next = [&](char* buffer, size_t room) -> ssize_t {
+        const std::string& octets = received[receives++];
+        EXPECT_GE(room, octets.size());
+        std::memcpy(buffer, octets.data(), octets.size());
+        return static_cast<ssize_t>(octets.size());
+    };
+    char first[1];
+    ASSERT_EQ(1, ahead.read(first, 1, next));
+    const char* bcd = ahead.take(3);
+    ASSERT_NE(nullptr, bcd);
+    ACE_Data_Block* const buffer = ahead.share();
+    // Held and let go before the next receive.
+    hold(newSharingMessageBlock(buffer, bcd, 3));
+    ASSERT_EQ(1, ahead.read(first, 1, next));
+    EXPECT_EQ('e', first[0]);
+    const char* fgh = ahead.take(3);
+    ASSERT_NE(nullptr, fgh);
+    EXPECT_EQ(buffer, ahead.share());
+    HeldBlock held = hold(newSharingMessageBlock(buffer, fgh, 3));
+    char ijkl[4];
+    ASSERT_EQ(1, ahead.read(ijkl, sizeof ijkl, next));
+    EXPECT_EQ("ijkl", std::string(ijkl, sizeof ijkl));
+    EXPECT_EQ("fgh", std::string(held->rd_ptr(), held->length()));
+    EXPECT_NE(buffer, ahead.share());
 }
 
 // A message as a chain: its header, then the body in blocks of `piece`

@@ -286,11 +286,15 @@ int InetSiHandler::receiveResponseHeader(const char* trace, uint16_t expected, i
     // with one, the socket keeps it from task to task (one call per change).
     waitArmed_ = setReceiveWait(seconds) && seconds > 0;
     char octets[20];
-    if (readFully(octets, sizeof octets, replyHasDeadline_ ? &replyDeadline_ : nullptr) != 0) {
-        LOG4CXX_DEBUG(logger(), trace << ": Failed to receive message header from SI");
-        return -1;
+    const char* kept = ahead_.take(sizeof octets);
+    if (!kept) {
+        if (readFully(octets, sizeof octets, replyHasDeadline_ ? &replyDeadline_ : nullptr) != 0) {
+            LOG4CXX_DEBUG(logger(), trace << ": Failed to receive message header from SI");
+            return -1;
+        }
+        kept = octets;
     }
-    if (!header.read(octets, sizeof octets)) {
+    if (!header.read(kept, sizeof octets)) {
         ioError_ = EPROTO;
         return -1;
     }
@@ -349,6 +353,12 @@ int InetSiHandler::decoded(const char* trace, bool good) {
 }
 
 int InetSiHandler::receiveResponse(const char* trace, si::ICdrAble& message, const si::CdrHeader& header) {
+    // A body that came whole with its header is decoded where it lies, and
+    // its octet fields (a task's output) share the buffer it lies in.
+    const size_t length = header.getLength();
+    if (length <= vor::maxFrameSize())
+        if (const char* kept = ahead_.take(length))
+            return decoded(trace, message.unmarshal(kept, length, ahead_.share()));
     ACE_Message_Block* body = receiveBody(trace, header);
     if (!body) return -1;
     const int result = decoded(trace, message.unmarshal(body->rd_ptr(), body->length()));

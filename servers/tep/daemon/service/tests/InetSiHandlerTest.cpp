@@ -25,6 +25,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 #include <thread>
 
 using namespace tep;
@@ -330,9 +331,11 @@ TEST_F(InetSiHandlerTest, InvokeSendsTheInputReleasesItAndStoresOutputAndTiming)
 }
 
 // Replies share one kept buffer while they are small: each must still be
-// read whole, a larger one after a smaller one, and one beyond what is kept.
+// read whole, a larger one after a smaller one, and one beyond what is kept;
+// and each output stays as it came while it is held, whatever follows it.
 TEST_F(InetSiHandlerTest, RepliesOfChangingSizesAreEachReadWhole) {
     const size_t sizes[] = {10, 5000, 3, 100 * 1024, 7, 5000};
+    std::vector<std::pair<std::string, ACE_Message_Block*>> held;
     uint32_t taskId = 1;
     for (size_t size : sizes) {
         SCOPED_TRACE(size);
@@ -350,9 +353,14 @@ TEST_F(InetSiHandlerTest, RepliesOfChangingSizesAreEachReadWhole) {
         const ACE_Message_Block* result = task.getResult().data;
         ASSERT_NE(nullptr, result);
         EXPECT_EQ(octets, std::string(result->rd_ptr(), result->length()));
+        held.emplace_back(octets, result->duplicate());
         FakeServicePeer::Request request;
         ASSERT_TRUE(peer->read(request));
         ++taskId;
+    }
+    for (auto& [octets, output] : held) {
+        EXPECT_EQ(octets, std::string(output->rd_ptr(), output->length()));
+        output->release();
     }
 }
 

@@ -226,7 +226,10 @@ public:
     static bool keep(const Completion& completion);
 
 private:
-    bool outermost_ = false;
+    // The thread's state when this is the outermost scope, else null.
+    void* thread_ = nullptr;
+    // Whether a completion was kept in this scope.
+    bool kept_ = false;
 };
 
 // Monotonic clock in nanoseconds.

@@ -322,7 +322,7 @@ AsyncSocket::Progress AsyncSocket::waitForBytes(int& err, intptr_t& value) {
 }
 
 int AsyncSocket::waitFor(uint8_t side, uint8_t bits) {
-    std::lock_guard<std::mutex> guard(interestLock_);
+    std::lock_guard<tranzo::FutexMutex> guard(interestLock_);
     interest_ = static_cast<uint8_t>((interest_ & ~side) | bits);
     return armWanted();
 }
@@ -335,12 +335,12 @@ int AsyncSocket::blockSide(bool& ready, uint8_t side, uint8_t bits) {
 }
 
 int AsyncSocket::rearm() {
-    std::lock_guard<std::mutex> guard(interestLock_);
+    std::lock_guard<tranzo::FutexMutex> guard(interestLock_);
     return armWanted();
 }
 
 uint8_t AsyncSocket::disarmed() {
-    std::lock_guard<std::mutex> guard(interestLock_);
+    std::lock_guard<tranzo::FutexMutex> guard(interestLock_);
     armedIn_ = armedOut_ = false;
     return interest_;
 }
@@ -363,7 +363,7 @@ int AsyncSocket::armWanted() {
 }
 
 int AsyncSocket::listenMode() {
-    std::lock_guard<std::mutex> guard(interestLock_);
+    std::lock_guard<tranzo::FutexMutex> guard(interestLock_);
     if (listening_) return 0;
     int err = engine_->arm(fd_, generation_, true, false, false);
     if (err == 0) listening_ = true;

@@ -230,7 +230,7 @@ private:
     enum Interest : uint8_t { READ_IN = 1, READ_OUT = 2, WRITE_IN = 4, WRITE_OUT = 8 };
     static constexpr uint8_t READ_SIDE = READ_IN | READ_OUT;
     static constexpr uint8_t WRITE_SIDE = WRITE_IN | WRITE_OUT;
-    std::mutex interestLock_;  // taken last, under a side's lock
+    tranzo::FutexMutex interestLock_;  // taken last, under a side's lock
     uint8_t interest_ = 0;
     bool armedIn_ = false;
     bool armedOut_ = false;

@@ -134,7 +134,7 @@ void CompletionEngine::stop() {
     // No new registrations; abort everything registered.
     std::vector<AsyncSocket*> sockets;
     {
-        std::lock_guard<std::mutex> guard(regLock_);
+        std::lock_guard<tranzo::FutexMutex> guard(regLock_);
         stopping_ = true;
         for (RegEntry& e : registry_)
             if (e.socket) {
@@ -158,7 +158,7 @@ void CompletionEngine::stop() {
     // Whatever is still queued has no worker left; release what it holds.
     std::vector<Completion> rest;
     {
-        std::lock_guard<std::mutex> guard(queueLock_);
+        std::lock_guard<tranzo::FutexMutex> guard(queueLock_);
         rest.swap(queue_);
         queued_.store(false);
     }
@@ -220,7 +220,7 @@ void CompletionEngine::workerMain() {
                 uint32_t generation = static_cast<uint32_t>(data >> 32);
                 AsyncSocket* socket = nullptr;
                 {
-                    std::lock_guard<std::mutex> guard(regLock_);
+                    std::lock_guard<tranzo::FutexMutex> guard(regLock_);
                     if (fd >= 0 && static_cast<size_t>(fd) < registry_.size() &&
                         registry_[fd].generation == generation && registry_[fd].socket) {
                         socket = registry_[fd].socket;
@@ -308,7 +308,7 @@ void CompletionEngine::wakeAWorker() {
 void CompletionEngine::drainQueue() {
     std::vector<Completion> batch;
     {
-        std::lock_guard<std::mutex> guard(queueLock_);
+        std::lock_guard<tranzo::FutexMutex> guard(queueLock_);
         if (queue_.empty()) return;
         batch.swap(queue_);
         queued_.store(false);
@@ -327,7 +327,7 @@ void CompletionEngine::shareSurplus() {
     if (local.items.size() <= keep) return;
     bool wake;
     {
-        std::lock_guard<std::mutex> guard(queueLock_);
+        std::lock_guard<tranzo::FutexMutex> guard(queueLock_);
         wake = queue_.empty();
         queue_.insert(queue_.end(), local.items.begin() + static_cast<std::ptrdiff_t>(keep), local.items.end());
         queued_.store(true);
@@ -384,7 +384,7 @@ void CompletionEngine::post(const Completion& completion) {
     }
     bool wake;
     {
-        std::lock_guard<std::mutex> guard(queueLock_);
+        std::lock_guard<tranzo::FutexMutex> guard(queueLock_);
         wake = queue_.empty();
         queue_.push_back(completion);
         queued_.store(true);
@@ -415,7 +415,7 @@ epoll_event socketEvent(int fd, uint32_t generation, bool readable, bool writabl
 int CompletionEngine::registerSocket(AsyncSocket* socket, int fd, uint32_t& generation, bool readable,
                                      bool writable) {
     {
-        std::lock_guard<std::mutex> guard(regLock_);
+        std::lock_guard<tranzo::FutexMutex> guard(regLock_);
         if (stopping_ || epfd_ < 0) return ESHUTDOWN;
         if (static_cast<size_t>(fd) >= registry_.size()) registry_.resize(static_cast<size_t>(fd) + 64);
         if (registry_[fd].socket) return EEXIST;
@@ -442,7 +442,7 @@ int CompletionEngine::arm(int fd, uint32_t generation, bool readable, bool writa
 void CompletionEngine::unregisterSocket(int fd, uint32_t generation) {
     AsyncSocket* socket = nullptr;
     {
-        std::lock_guard<std::mutex> guard(regLock_);
+        std::lock_guard<tranzo::FutexMutex> guard(regLock_);
         if (fd >= 0 && static_cast<size_t>(fd) < registry_.size() && registry_[fd].generation == generation) {
             socket = registry_[fd].socket;
             registry_[fd].socket = nullptr;

@@ -19,8 +19,7 @@ const size_t BUFFER_OFFSET = (sizeof(ACE_Data_Block) + 15) & ~static_cast<size_t
 
 ACE_Data_Block* newCombinedDataBlock(size_t capacity, bool zeroFill) {
     if (capacity > std::numeric_limits<size_t>::max() - BUFFER_OFFSET) return nullptr;
-    RecyclingAllocator* allocator = RecyclingAllocator::instance();
-    void* memory = allocator->malloc(BUFFER_OFFSET + capacity);
+    void* memory = RecyclingAllocator::take(BUFFER_OFFSET + capacity);
     if (!memory) return nullptr;
     char* buffer = static_cast<char*>(memory) + BUFFER_OFFSET;
     if (zeroFill) std::memset(buffer, 0, capacity);
@@ -33,20 +32,20 @@ ACE_Data_Block* newCombinedDataBlock(size_t capacity, bool zeroFill) {
     // opposite orders while a chain is released; its copies (a clone, a grown
     // CDR stream's next block) keep that lock, which never dies.
     return new (memory) ACE_Data_Block(capacity, ACE_Message_Block::MB_DATA, buffer, ZeroFilledAllocator::instance(),
-                                       tranzo::blockCountLock(), ACE_Message_Block::DONT_DELETE, allocator);
+                                       tranzo::blockCountLock(), ACE_Message_Block::DONT_DELETE,
+                                       RecyclingAllocator::instance());
 }
 
 ACE_Message_Block* newCombinedMessageBlock(size_t capacity) {
     ACE_Data_Block* data = newCombinedDataBlock(capacity, false);
     if (!data) return nullptr;
-    RecyclingAllocator* allocator = RecyclingAllocator::instance();
-    void* memory = allocator->malloc(sizeof(ACE_Message_Block));
+    void* memory = RecyclingAllocator::take(sizeof(ACE_Message_Block));
     if (!memory) {
         data->release();
         return nullptr;
     }
     // release() gives the message block back to the allocator it names.
-    return new (memory) ACE_Message_Block(data, 0, allocator);
+    return new (memory) ACE_Message_Block(data, 0, RecyclingAllocator::instance());
 }
 
 bool isCombinedDataBlock(const ACE_Data_Block* data) {
@@ -57,13 +56,12 @@ bool isCombinedDataBlock(const ACE_Data_Block* data) {
 ACE_Message_Block* newSharingMessageBlock(ACE_Data_Block* data, const char* start, size_t length) {
     ACE_Data_Block* reference = data->duplicate();
     if (!reference) return nullptr;
-    RecyclingAllocator* allocator = RecyclingAllocator::instance();
-    void* memory = allocator->malloc(sizeof(ACE_Message_Block));
+    void* memory = RecyclingAllocator::take(sizeof(ACE_Message_Block));
     if (!memory) {
         reference->release();
         return nullptr;
     }
-    auto* block = new (memory) ACE_Message_Block(reference, 0, allocator);
+    auto* block = new (memory) ACE_Message_Block(reference, 0, RecyclingAllocator::instance());
     block->rd_ptr(const_cast<char*>(start));
     block->wr_ptr(const_cast<char*>(start) + length);
     return block;

@@ -105,7 +105,9 @@ void* allocate(size_t bytes, size_t alignment) {
 
 }  // namespace
 
-void* RecyclingAllocator::malloc(size_t bytes) { return allocate(bytes, BASE_ALIGNMENT); }
+void* RecyclingAllocator::take(size_t bytes) { return allocate(bytes, BASE_ALIGNMENT); }
+
+void* RecyclingAllocator::malloc(size_t bytes) { return take(bytes); }
 
 void* RecyclingAllocator::calloc(size_t bytes, char fill) {
     // Not the virtual malloc: a subclass's malloc may come here.
@@ -119,7 +121,9 @@ void* RecyclingAllocator::calloc(size_t count, size_t elementSize, char fill) {
     return calloc(count * elementSize, fill);
 }
 
-void RecyclingAllocator::free(void* block) {
+void RecyclingAllocator::free(void* block) { give(block); }
+
+void RecyclingAllocator::give(void* block) {
     if (!block) return;
     const BlockHeader* header = reinterpret_cast<const BlockHeader*>(static_cast<char*>(block) - RECYCLING_HEADER);
     const uint32_t sizeClass = header->sizeClass;
@@ -136,19 +140,19 @@ RecyclingAllocator* RecyclingAllocator::instance() {
 }
 
 void* RecycledMemory::operator new(std::size_t bytes) {
-    void* memory = RecyclingAllocator::instance()->malloc(bytes);
+    void* memory = RecyclingAllocator::take(bytes);
     if (!memory) throw std::bad_alloc();
     return memory;
 }
 
 void* RecycledMemory::operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-    return RecyclingAllocator::instance()->malloc(bytes);
+    return RecyclingAllocator::take(bytes);
 }
 
-void RecycledMemory::operator delete(void* memory) noexcept { RecyclingAllocator::instance()->free(memory); }
+void RecycledMemory::operator delete(void* memory) noexcept { RecyclingAllocator::give(memory); }
 
 void RecycledMemory::operator delete(void* memory, const std::nothrow_t&) noexcept {
-    RecyclingAllocator::instance()->free(memory);
+    RecyclingAllocator::give(memory);
 }
 
 namespace {
@@ -164,7 +168,7 @@ void* allocateAligned(std::size_t bytes, std::align_val_t alignment) noexcept {
 
 void freeAligned(void* memory, std::align_val_t alignment) noexcept {
     if (recycledAlignment(alignment))
-        RecyclingAllocator::instance()->free(memory);
+        RecyclingAllocator::give(memory);
     else
         ::operator delete(memory, alignment);
 }

@@ -22,6 +22,11 @@ public:
     void* calloc(size_t count, size_t elementSize, char fill = '\0') override;
     void free(void* block) override;
 
+    // malloc and free of this class without an instance or a virtual call,
+    // for the callers that know where their blocks come from and go.
+    static void* take(size_t bytes);
+    static void give(void* block);
+
     // One process-wide instance, never deleted (blocks may come back during
     // static tear-down).
     static RecyclingAllocator* instance();

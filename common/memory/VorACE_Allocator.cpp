@@ -25,7 +25,7 @@ void* VorACE_Allocator::allocate(size_t bytes, bool zeroed) {
     if (bytes == 0 || bytes > SIZE_MAX - HEADER) return nullptr;
     char* raw;
     if (recycled(bytes)) {
-        raw = static_cast<char*>(RecyclingAllocator::instance()->malloc(HEADER + bytes));
+        raw = static_cast<char*>(RecyclingAllocator::take(HEADER + bytes));
         if (raw && zeroed) std::memset(raw + HEADER, 0, bytes);
     } else {
         raw = static_cast<char*>(zeroed ? std::calloc(1, HEADER + bytes) : std::malloc(HEADER + bytes));
@@ -64,7 +64,7 @@ void VorACE_Allocator::free(void* block) {
     size_t bytes = 0;
     std::memcpy(&bytes, raw, sizeof bytes);
     if (recycled(bytes))
-        RecyclingAllocator::instance()->free(raw);
+        RecyclingAllocator::give(raw);
     else
         std::free(raw);
     if (bytes >= largeBlockThreshold_) count(bytes, false);

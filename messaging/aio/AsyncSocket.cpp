@@ -150,11 +150,19 @@ namespace {
 // On an idle machine the answer comes a wake-up's latency later and the ask
 // would cost a system call for nothing; a read that follows at once never asks.
 const uint64_t ASK_AGAIN_AFTER_NS = 10000;
+// An ask that found nothing (the peer answers only after this side's next
+// write, as in a chain of calls one at a time) makes the next asks go
+// unasked but one in this many: each would be a system call for nothing.
+// An ask that finds bytes keeps the socket asking every time.
+const uint8_t ASKS_SKIPPED_AFTER_A_MISS = 15;
 
 }  // namespace
 
-bool AsyncSocket::drainedLongAgo() const {
-    return briefspin::nowNs() - rd_.drainedAtNs >= ASK_AGAIN_AFTER_NS && !engine_->processorIdle();
+bool AsyncSocket::askAgain() {
+    if (briefspin::nowNs() - rd_.drainedAtNs < ASK_AGAIN_AFTER_NS || engine_->processorIdle()) return false;
+    if (rd_.asksToSkip == 0) return true;
+    --rd_.asksToSkip;
+    return false;
 }
 
 bool AsyncSocket::aheadBuffer() {
@@ -204,10 +212,12 @@ AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
             return DONE;
         }
     }
+    bool asked = false;
     while (rd_.done < rd_.length) {
         if (!rd_.ready) {
-            if (!drainedLongAgo()) return waitForBytes(err, value);
+            if (!askAgain()) return waitForBytes(err, value);
             rd_.ready = true;
+            asked = true;
         }
         size_t want = rd_.length - rd_.done;
         if (want > MAX_TRANSFER) want = MAX_TRANSFER;
@@ -225,6 +235,7 @@ AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
         size_t ask = want + iov[1].iov_len;
         ssize_t n = ::readv(fd_, iov, readAhead ? 2 : 1);
         if (n > 0) {
+            asked = false;
             size_t got = static_cast<size_t>(n);
             if (got > want) {
                 rd_.done += want;
@@ -254,6 +265,7 @@ AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
         int e = errno;
         if (e == EINTR) continue;
         if (e == EAGAIN || e == EWOULDBLOCK) {
+            if (asked) rd_.asksToSkip = ASKS_SKIPPED_AFTER_A_MISS;
             if (rd_.exact || rd_.done == 0) return waitForBytes(err, value);
             break;
         }
@@ -310,7 +322,7 @@ AsyncSocket::Progress AsyncSocket::waitForBytes(int& err, intptr_t& value) {
 }
 
 int AsyncSocket::waitFor(uint8_t side, uint8_t bits) {
-    std::lock_guard<std::mutex> guard(interestLock_);
+    std::lock_guard<tranzo::FutexMutex> guard(interestLock_);
     interest_ = static_cast<uint8_t>((interest_ & ~side) | bits);
     return armWanted();
 }
@@ -323,12 +335,12 @@ int AsyncSocket::blockSide(bool& ready, uint8_t side, uint8_t bits) {
 }
 
 int AsyncSocket::rearm() {
-    std::lock_guard<std::mutex> guard(interestLock_);
+    std::lock_guard<tranzo::FutexMutex> guard(interestLock_);
     return armWanted();
 }
 
 uint8_t AsyncSocket::disarmed() {
-    std::lock_guard<std::mutex> guard(interestLock_);
+    std::lock_guard<tranzo::FutexMutex> guard(interestLock_);
     armedIn_ = armedOut_ = false;
     return interest_;
 }
@@ -351,7 +363,7 @@ int AsyncSocket::armWanted() {
 }
 
 int AsyncSocket::listenMode() {
-    std::lock_guard<std::mutex> guard(interestLock_);
+    std::lock_guard<tranzo::FutexMutex> guard(interestLock_);
     if (listening_) return 0;
     int err = engine_->arm(fd_, generation_, true, false, false);
     if (err == 0) listening_ = true;

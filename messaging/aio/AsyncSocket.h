@@ -111,6 +111,7 @@ private:
         bool exact = true;
         int lowat = 1;        // the socket's SO_RCVLOWAT
         uint64_t drainedAtNs = 0;  // when a read last found the socket drained (briefspin::nowNs)
+        uint8_t asksToSkip = 0;    // asks of a drained socket still to skip after one found nothing
         int rcvbuf = 0;       // its SO_RCVBUF as last read (0: unknown)
         TlsWait tlsWait = TlsWait::NONE;  // what a blocked TLS read waits for
         // Bytes received beyond what the last read asked for.
@@ -169,8 +170,9 @@ private:
     // when memory ran out (the read then takes only the caller's room).
     bool aheadBuffer();
     // Under rd_.lock: the socket was found drained long enough ago, on a
-    // busy machine, that bytes may have come since.
-    bool drainedLongAgo() const;
+    // busy machine, that bytes may have come since, and the last asks did
+    // not keep finding nothing: ask it before arming.
+    bool askAgain();
     // Under rd_.lock: the pending read waits for more bytes (PENDING), or
     // fails (DONE, err set) when the wait cannot be armed.
     Progress waitForBytes(int& err, intptr_t& value);
@@ -228,7 +230,7 @@ private:
     enum Interest : uint8_t { READ_IN = 1, READ_OUT = 2, WRITE_IN = 4, WRITE_OUT = 8 };
     static constexpr uint8_t READ_SIDE = READ_IN | READ_OUT;
     static constexpr uint8_t WRITE_SIDE = WRITE_IN | WRITE_OUT;
-    std::mutex interestLock_;  // taken last, under a side's lock
+    tranzo::FutexMutex interestLock_;  // taken last, under a side's lock
     uint8_t interest_ = 0;
     bool armedIn_ = false;
     bool armedOut_ = false;

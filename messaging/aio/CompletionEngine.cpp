@@ -24,11 +24,42 @@ const uint64_t TAG_STOP = 0xffffffff00000000ull | 2u;
 const uint64_t TAG_TIMER = 0xffffffff00000000ull | 3u;
 const int MAX_EVENTS = 64;
 
-thread_local CompletionEngine* tl_engine = nullptr;
-// The outermost CallerCompletions scope open on this thread, and what it
-// keeps (the list keeps its room from one scope to the next).
-thread_local CallerCompletions* tl_caller = nullptr;
-thread_local std::vector<Completion> tl_kept;
+// A worker's own completions, in order.
+struct LocalQueue {
+    std::vector<Completion> items;
+    size_t next = 0;
+    bool empty() const { return next == items.size(); }
+};
+
+// What the engine knows of this thread, in one place: constant-initialized
+// and trivially destroyed, so that reaching all of it is one look-up of the
+// thread's storage (in a shared library, a call), without the guard of a
+// variable that registers a destructor.
+struct ThisThread {
+    CompletionEngine* engine = nullptr;  // the engine this thread is a worker of
+    LocalQueue* local = nullptr;         // that worker's own queue
+    // The outermost CallerCompletions scope open on this thread, and what it
+    // keeps (the list keeps its room from one scope to the next; made at the
+    // first keep and freed with the thread by KeptList).
+    CallerCompletions* caller = nullptr;
+    std::vector<Completion>* kept = nullptr;
+};
+thread_local ThisThread tl_this;
+
+// Owns the thread's kept list; reached only when the list is made.
+struct KeptList {
+    std::vector<Completion> list;
+    KeptList() { tl_this.kept = &list; }
+    ~KeptList() { tl_this.kept = nullptr; }
+};
+
+std::vector<Completion>& keptList(ThisThread& self) {
+    if (!self.kept) {
+        static thread_local KeptList owner;
+        (void)owner;
+    }
+    return *self.kept;
+}
 
 }  // namespace
 
@@ -103,7 +134,7 @@ void CompletionEngine::stop() {
     // No new registrations; abort everything registered.
     std::vector<AsyncSocket*> sockets;
     {
-        std::lock_guard<std::mutex> guard(regLock_);
+        std::lock_guard<tranzo::FutexMutex> guard(regLock_);
         stopping_ = true;
         for (RegEntry& e : registry_)
             if (e.socket) {
@@ -127,7 +158,7 @@ void CompletionEngine::stop() {
     // Whatever is still queued has no worker left; release what it holds.
     std::vector<Completion> rest;
     {
-        std::lock_guard<std::mutex> guard(queueLock_);
+        std::lock_guard<tranzo::FutexMutex> guard(queueLock_);
         rest.swap(queue_);
         queued_.store(false);
     }
@@ -140,9 +171,9 @@ void CompletionEngine::stop() {
     timerQueue_.clear();
 }
 
-bool CompletionEngine::isWorkerThread() const { return tl_engine == this; }
+bool CompletionEngine::isWorkerThread() const { return tl_this.engine == this; }
 
-bool CompletionEngine::onAnyWorkerThread() { return tl_engine != nullptr; }
+bool CompletionEngine::onAnyWorkerThread() { return tl_this.engine != nullptr; }
 
 namespace {
 
@@ -151,21 +182,14 @@ namespace {
 // writes never block) must not starve the other sockets' events.
 const size_t RUN_BUDGET = 64;
 
-// A worker's own completions, in order.
-struct LocalQueue {
-    std::vector<Completion> items;
-    size_t next = 0;
-    bool empty() const { return next == items.size(); }
-};
-thread_local LocalQueue* tl_local = nullptr;
-
 }  // namespace
 
 void CompletionEngine::workerMain() {
     LocalQueue local;
     briefspin::SpinWait spin(longestSpinNs_, processorIdle_);
-    tl_engine = this;
-    tl_local = &local;
+    ThisThread& self = tl_this;
+    self.engine = this;
+    self.local = &local;
     {
         std::lock_guard<std::mutex> guard(startLock_);
         running_.fetch_add(1);
@@ -196,7 +220,7 @@ void CompletionEngine::workerMain() {
                 uint32_t generation = static_cast<uint32_t>(data >> 32);
                 AsyncSocket* socket = nullptr;
                 {
-                    std::lock_guard<std::mutex> guard(regLock_);
+                    std::lock_guard<tranzo::FutexMutex> guard(regLock_);
                     if (fd >= 0 && static_cast<size_t>(fd) < registry_.size() &&
                         registry_[fd].generation == generation && registry_[fd].socket) {
                         socket = registry_[fd].socket;
@@ -217,8 +241,8 @@ void CompletionEngine::workerMain() {
     // the sockets that stop() closed.
     drainQueue();
     runLocal(SIZE_MAX);
-    tl_local = nullptr;
-    tl_engine = nullptr;
+    self.local = nullptr;
+    self.engine = nullptr;
     running_.fetch_sub(1);
 }
 
@@ -238,7 +262,7 @@ int CompletionEngine::awaitEvents(briefspin::SpinWait& spin, epoll_event* events
     spinning_.store(false);
     // A post that saw the spinner wrote no wake-up: take what it queued.
     if (queued_.load()) drainQueue();
-    if (n != 0 || !tl_local->empty()) {
+    if (n != 0 || !tl_this.local->empty()) {
         if (budget != 0 && n >= 0) spin.found();
         return n;
     }
@@ -284,12 +308,13 @@ void CompletionEngine::wakeAWorker() {
 void CompletionEngine::drainQueue() {
     std::vector<Completion> batch;
     {
-        std::lock_guard<std::mutex> guard(queueLock_);
+        std::lock_guard<tranzo::FutexMutex> guard(queueLock_);
         if (queue_.empty()) return;
         batch.swap(queue_);
         queued_.store(false);
     }
-    tl_local->items.insert(tl_local->items.end(), batch.begin(), batch.end());
+    LocalQueue& local = *tl_this.local;
+    local.items.insert(local.items.end(), batch.begin(), batch.end());
 }
 
 // Hands the completions beyond this worker's next two budgets to the shared
@@ -297,12 +322,12 @@ void CompletionEngine::drainQueue() {
 // one write-side completion waiting, so no completion overtakes another of
 // its own direction.
 void CompletionEngine::shareSurplus() {
-    LocalQueue& local = *tl_local;
+    LocalQueue& local = *tl_this.local;
     size_t keep = local.next + 2 * RUN_BUDGET;
     if (local.items.size() <= keep) return;
     bool wake;
     {
-        std::lock_guard<std::mutex> guard(queueLock_);
+        std::lock_guard<tranzo::FutexMutex> guard(queueLock_);
         wake = queue_.empty();
         queue_.insert(queue_.end(), local.items.begin() + static_cast<std::ptrdiff_t>(keep), local.items.end());
         queued_.store(true);
@@ -314,7 +339,7 @@ void CompletionEngine::shareSurplus() {
 // Runs up to budget completions of this worker's queue, in order (and, with
 // an unlimited budget, the ones they add).
 void CompletionEngine::runLocal(size_t budget) {
-    LocalQueue& local = *tl_local;
+    LocalQueue& local = *tl_this.local;
     size_t ran = 0;
     while (!local.empty() && ran < budget) {
         Completion c = local.items[local.next++];  // a copy: dispatch may append
@@ -352,13 +377,14 @@ void CompletionEngine::dispatch(const Completion& c) {
 }
 
 void CompletionEngine::post(const Completion& completion) {
-    if (tl_engine == this) {
-        tl_local->items.push_back(completion);
+    ThisThread& self = tl_this;
+    if (self.engine == this) {
+        self.local->items.push_back(completion);
         return;
     }
     bool wake;
     {
-        std::lock_guard<std::mutex> guard(queueLock_);
+        std::lock_guard<tranzo::FutexMutex> guard(queueLock_);
         wake = queue_.empty();
         queue_.push_back(completion);
         queued_.store(true);
@@ -389,7 +415,7 @@ epoll_event socketEvent(int fd, uint32_t generation, bool readable, bool writabl
 int CompletionEngine::registerSocket(AsyncSocket* socket, int fd, uint32_t& generation, bool readable,
                                      bool writable) {
     {
-        std::lock_guard<std::mutex> guard(regLock_);
+        std::lock_guard<tranzo::FutexMutex> guard(regLock_);
         if (stopping_ || epfd_ < 0) return ESHUTDOWN;
         if (static_cast<size_t>(fd) >= registry_.size()) registry_.resize(static_cast<size_t>(fd) + 64);
         if (registry_[fd].socket) return EEXIST;
@@ -416,7 +442,7 @@ int CompletionEngine::arm(int fd, uint32_t generation, bool readable, bool writa
 void CompletionEngine::unregisterSocket(int fd, uint32_t generation) {
     AsyncSocket* socket = nullptr;
     {
-        std::lock_guard<std::mutex> guard(regLock_);
+        std::lock_guard<tranzo::FutexMutex> guard(regLock_);
         if (fd >= 0 && static_cast<size_t>(fd) < registry_.size() && registry_[fd].generation == generation) {
             socket = registry_[fd].socket;
             registry_[fd].socket = nullptr;
@@ -446,20 +472,27 @@ const size_t CALLER_BUDGET = 64;
 }  // namespace
 
 CallerCompletions::CallerCompletions() {
-    if (tl_caller || tl_engine) return;
-    outermost_ = true;
-    tl_caller = this;
+    ThisThread& self = tl_this;
+    if (self.caller || self.engine) return;
+    self.caller = this;
+    thread_ = &self;
 }
 
 CallerCompletions::~CallerCompletions() {
-    if (!outermost_) return;
-    std::vector<Completion>& kept = tl_kept;
+    if (!thread_) return;
+    ThisThread& self = *static_cast<ThisThread*>(thread_);
+    // A scope that kept nothing has nothing to run (the list may not exist).
+    if (!kept_) {
+        self.caller = nullptr;
+        return;
+    }
+    std::vector<Completion>& kept = *self.kept;
     size_t next = 0;
     while (next < kept.size() && next < CALLER_BUDGET) {
         Completion c = kept[next++];  // a copy: the completion may keep more
         CompletionEngine::dispatch(c);
     }
-    tl_caller = nullptr;
+    self.caller = nullptr;
     for (; next < kept.size(); ++next) kept[next].socket->engine()->post(kept[next]);
     kept.clear();
 }
@@ -473,13 +506,15 @@ bool CallerCompletions::keep(const Completion& completion) {
         // own engine's: handing it over would cost an eventfd write and a
         // wake-up of the socket's engine for nothing. Its own engine's go the
         // usual way.
-        if (tl_engine) {
-            if (tl_engine == completion.socket->engine()) return false;
-            tl_local->items.push_back(completion);
+        ThisThread& self = tl_this;
+        if (self.engine) {
+            if (self.engine == completion.socket->engine()) return false;
+            self.local->items.push_back(completion);
             return true;
         }
-        if (!tl_caller) return false;
-        tl_kept.push_back(completion);
+        if (!self.caller) return false;
+        keptList(self).push_back(completion);
+        self.caller->kept_ = true;
     } catch (const std::bad_alloc&) {
         return false;
     }

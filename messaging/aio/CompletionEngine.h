@@ -3,6 +3,7 @@
 
 #include "common/sync/BriefSpinWait.h"
 #include "common/sync/CacheLine.h"
+#include "common/sync/FutexMutex.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -169,7 +170,9 @@ private:
     bool stopped_ = false;
     std::atomic<bool> stopRequested_{false};
 
-    std::mutex queueLock_;
+    // Held for a few moves of the queue and the registry, once per event or
+    // post: in line, not the C library's call.
+    tranzo::FutexMutex queueLock_;
     std::vector<Completion> queue_;
     // Whether queue_ holds anything, for the spinner's look without the
     // lock; changed under queueLock_.
@@ -183,7 +186,7 @@ private:
     uint32_t longestSpinNs_;
     bool (*processorIdle_)();
 
-    std::mutex regLock_;
+    tranzo::FutexMutex regLock_;
     std::vector<RegEntry> registry_;
     uint32_t nextGeneration_ = 1;
     bool stopping_ = false;
@@ -226,7 +229,10 @@ public:
     static bool keep(const Completion& completion);
 
 private:
-    bool outermost_ = false;
+    // The thread's state when this is the outermost scope, else null.
+    void* thread_ = nullptr;
+    // Whether a completion was kept in this scope.
+    bool kept_ = false;
 };
 
 // Monotonic clock in nanoseconds.

@@ -211,7 +211,13 @@ int Channel::sendKept(const char* typeName, uint32_t typeHash, const ACE_Message
 
 int Channel::sendFrame(uint32_t typeHash, const ACE_Message_Block* body, SendRecord& record,
                        CompletionHandler* handler, void* act, int32_t timeoutMs) {
-    const size_t length = body ? body->total_length() : 0;
+    // One walk of the body for its length and its blocks.
+    size_t length = 0;
+    size_t blocks = 0;
+    for (const ACE_Message_Block* block = body; block; block = block->cont()) {
+        length += block->length();
+        ++blocks;
+    }
     // A longer body cannot be announced in the frame's 32-bit length field.
     if (length > std::numeric_limits<uint32_t>::max()) {
         errno = EINVAL;
@@ -231,7 +237,7 @@ int Channel::sendFrame(uint32_t typeHash, const ACE_Message_Block* body, SendRec
     size_t inlineLengths[INLINE_PIECES];
     std::vector<const char*> moreBuffers;
     std::vector<size_t> moreLengths;
-    const size_t pieces = (inBody ? 0 : 1) + blockCount(body);
+    const size_t pieces = (inBody ? 0 : 1) + blocks;
     const char** buffers = inlineBuffers;
     size_t* lengths = inlineLengths;
     if (pieces > INLINE_PIECES) {

@@ -115,8 +115,11 @@ public:
             return;
         }
         received_.append(buffer_, bytes);
-        if (holding_) {
+        if (holding_ || holdNext_) {
+            holding_ = true;
+            holdNext_ = false;
             heldOn_ = currentThreadId();
+            ++holds_;
             changed_.notify_all();
             changed_.wait(guard, [this] { return !holding_; });
         } else if (heldOn_ != 0) {
@@ -142,6 +145,20 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         holding_ = false;
         changed_.notify_all();
+    }
+    // Lets the held completion go; the next one is held again.
+    void letGoHoldingTheNext() {
+        std::lock_guard<std::mutex> guard(lock_);
+        holding_ = false;
+        holdNext_ = true;
+        changed_.notify_all();
+    }
+    // The worker that holds the completion held the given time (counting
+    // from 1), once it does; 0 when none came.
+    long waitUntilHeldTime(int hold) {
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait_for(guard, std::chrono::seconds(10), [&] { return holds_ >= hold; });
+        return holds_ >= hold ? heldOn_ : 0;
     }
     bool waitFor(size_t bytes) {
         std::unique_lock<std::mutex> guard(lock_);
@@ -173,6 +190,8 @@ private:
     std::string received_;
     std::set<long> readLaterOn_;
     bool holding_;
+    bool holdNext_ = false;
+    int holds_ = 0;
     long heldOn_ = 0;
     int error_ = 0;
     bool ended_ = false;
@@ -314,6 +333,42 @@ TEST_F(AsyncSocketEventsOnABusyMachineTest, AReadLongAfterTheSocketWasDrainedAsk
     EXPECT_EQ("abcd", reader.received());
     EXPECT_EQ(std::set<long>{holder}, reader.readLaterOn());
     EXPECT_EQ(0, woke) << "idle workers woke for the bytes the holder's next read found";
+}
+
+// An ask that finds nothing (the peer answers only later) makes the next
+// reads arm at once instead of asking: the bytes that came while the worker
+// handled the last ones are then reported by the arm, which wakes an idle
+// worker for them, and none is lost. Every round but the first asks nothing.
+TEST_F(AsyncSocketEventsOnABusyMachineTest, AfterAnAskThatFoundNothingTheNextReadsArmAtOnce) {
+    Reader& reader = newReader(true);
+    ASSERT_NE(0, holdFirstRead(reader));
+    ::usleep(2000);
+    // Its next read asks and finds nothing; the next bytes' completion is held.
+    reader.letGoHoldingTheNext();
+    ::usleep(20000);
+    send("b");
+    std::string expected = "ab";
+    long holder = reader.waitUntilHeldTime(2);
+    ASSERT_NE(0, holder);
+    long wokeInAll = 0;
+    const int rounds = 5;
+    for (int round = 0; round < rounds; ++round) {
+        // Bytes come while the holder handles the last ones.
+        const std::string more(3, static_cast<char>('c' + round));
+        send(more);
+        expected += more;
+        ::usleep(20000);
+        const OtherWorkers idle = workersBut(holder);
+        reader.letGoHoldingTheNext();
+        holder = reader.waitUntilHeldTime(round + 3);
+        ASSERT_NE(0, holder);
+        ::usleep(20000);  // the worker that took them sleeps on the hold by now
+        wokeInAll += idle.sleptSince();
+    }
+    reader.letGo();
+    ASSERT_TRUE(reader.waitFor(expected.size()));
+    EXPECT_EQ(expected, reader.received());
+    EXPECT_GE(wokeInAll, rounds) << "the reads asked the socket instead of arming";
 }
 
 // One end of a ping-pong: every byte read is answered with one byte, until

@@ -8,7 +8,10 @@
 
 #include <log4cxx/logger.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
 
 namespace console {
 
@@ -103,6 +106,10 @@ ConsoleServer::ConsoleServer(DirectorClient& director, std::chrono::seconds sess
     server_->set_write_timeout(IO_TIMEOUT_SECONDS, 0);
     server_->set_keep_alive_timeout(IO_TIMEOUT_SECONDS);
     server_->new_task_queue = [] { return new httplib::ThreadPool(WORKERS); };
+    server_->set_socket_options([this](socket_t socket) {
+        httplib::default_socket_options(socket);
+        listening_ = socket;
+    });
     // Pages hold the stack's state and the user's session: never cached,
     // never framed, never sniffed into something else.
     server_->set_default_headers({{"Cache-Control", "no-store"},
@@ -160,7 +167,14 @@ void ConsoleServer::addRoutes() {
 }
 
 bool ConsoleServer::bind(const std::string& address, int port) {
-    return problem_.empty() && server_->bind_to_port(address, port);
+    if (!problem_.empty() || !server_->bind_to_port(address, port)) return false;
+    // The library listens with a queue of 5 connections: a burst that came
+    // while the accepting thread waited for a processor overflowed it, and
+    // a client's connection was dropped, to be tried again a second later.
+    // The queue holds as many as there are workers.
+    if (listening_ >= 0 && ::listen(listening_, static_cast<int>(WORKERS)) != 0)
+        LOG4CXX_WARN(serverLogger(), "The console's listening queue stays short: " << std::strerror(errno));
+    return true;
 }
 
 bool ConsoleServer::serve() {

@@ -75,6 +75,8 @@ private:
     // Before the server, which its making may set.
     std::string problem_;
     std::unique_ptr<httplib::Server> server_;
+    // The listening socket, once bound (-1 before).
+    int listening_ = -1;
 };
 
 }  // namespace console

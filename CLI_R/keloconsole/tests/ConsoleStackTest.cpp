@@ -17,6 +17,7 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <memory>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -372,6 +374,50 @@ TEST_F(ConsoleStackTest, HostileRequestsAreRefusedAndSlowClientsLeaveTheConsoleS
         EXPECT_EQ(200, login->status);
         EXPECT_LE(took, 1000);
     }
+}
+
+// Connections that come while the console cannot accept (here: stopped) wait
+// in its listening queue rather than being dropped, to be tried again only a
+// second later.
+TEST_F(ConsoleStackTest, ConnectionsWhileTheConsoleCannotAcceptAreQueued) {
+    const pid_t console = static_cast<pid_t>(std::stol(readFile(served->stack.file("work/console.pid"))));
+    ASSERT_GT(console, 0);
+    ASSERT_EQ(0, ::kill(console, SIGSTOP));
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{console};
+    const int CONNECTIONS = 64;
+    std::vector<int> sockets;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(served->consolePort));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < CONNECTIONS; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        sockets.push_back(fd);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    // A queued connection is established at once; a dropped one stays unanswered.
+    int established = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    for (int fd : sockets) {
+        pollfd ready{fd, POLLOUT, 0};
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::poll(&ready, 1, static_cast<int>(std::max<long long>(left, 0))) == 1 &&
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+            ++established;
+    }
+    EXPECT_EQ(CONNECTIONS, established);
+    ::kill(console, SIGCONT);
+    for (int fd : sockets) ::close(fd);
+    httplib::Result login = client().Get("/corvane/login");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(200, login->status);
 }
 
 TEST_F(ConsoleStackTest, AgentPrintsTheLiveAddress) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <vector>
 #include <sys/socket.h>
 
 using namespace si;
@@ -34,6 +35,19 @@ HeldBlock hold(ACE_Message_Block* block) {
         if (b) b->release();
     });
 }
+
+// A read-ahead's receive that gives the listed octets, one item a receive,
+// counting the receives.
+struct ScriptedReceives {
+    std::vector<std::string> octets;
+    size_t& receives;
+    ssize_t operator()(char* buffer, size_t room) const {
+        const std::string& next = octets.at(receives++);
+        EXPECT_GE(room, next.size());
+        std::memcpy(buffer, next.data(), next.size());
+        return static_cast<ssize_t>(next.size());
+    }
+};
 
 // The two ends of a local stream socket.
 struct SocketPair {
@@ -113,14 +127,8 @@ TEST(SiSocketTest, EmptyBodyIsAMessage) {
 // last of them the next read receives afresh.
 TEST(SiSocketTest, TakeGivesKeptOctetsOnlyWhenAllAreThere) {
     ReadAhead ahead;
-    const std::string received[] = {"abcdefgh", "ijkl"};
     size_t receives = 0;
-    const auto next = [&](char* buffer, size_t room) -> ssize_t {
-        const std::string& octets = received[receives++];
-        EXPECT_GE(room, octets.size());
-        std::memcpy(buffer, octets.data(), octets.size());
-        return static_cast<ssize_t>(octets.size());
-    };
+    const ScriptedReceives next{{"abcdefgh", "ijkl"}, receives};
     EXPECT_EQ(nullptr, ahead.take(1));  // nothing kept yet
     char two[2];
     ASSERT_EQ(1, ahead.read(two, sizeof two, next));
@@ -145,14 +153,8 @@ TEST(SiSocketTest, TakeGivesKeptOctetsOnlyWhenAllAreThere) {
 // holders let go.
 TEST(SiSocketTest, SharedOctetsStayWhileHeldAndTheirBufferServesAgainOnceFree) {
     ReadAhead ahead;
-    const std::string received[] = {"abcd", "efgh", "ijkl"};
     size_t receives = 0;
-    const auto next = [&](char* buffer, size_t room) -> ssize_t {
-        const std::string& octets = received[receives++];
-        EXPECT_GE(room, octets.size());
-        std::memcpy(buffer, octets.data(), octets.size());
-        return static_cast<ssize_t>(octets.size());
-    };
+    const ScriptedReceives next{{"abcd", "efgh", "ijkl"}, receives};
     char first[1];
     ASSERT_EQ(1, ahead.read(first, 1, next));
     const char* bcd = ahead.take(3);

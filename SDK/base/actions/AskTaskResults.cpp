@@ -66,7 +66,7 @@ void AskTaskResults::returnTaskResult(corvCDRMarshal::Owned<ACE_CString> context
     ApiTraceScope trace("AskTaskResults::returnTaskResult", actionLogger(), this);
     if (!task) return;
     try {
-        reportAssertion(contextID && getContext() == contextID->c_str(),
+        reportAssertion(isOwnContext(contextID.get()),
                         "contextID == getContext() [AskTaskResults::returnTaskResult]", ASK_TASK_RESULTS_UNIT, __LINE__);
         reportAssertion(index <= requested_, "index <= requested [AskTaskResults::returnTaskResult]", ASK_TASK_RESULTS_UNIT, __LINE__);
     } catch (...) {
@@ -129,7 +129,7 @@ void AskTaskResults::ignoreReturnTaskResult(corvCDRMarshal::Owned<ACE_CString>, 
 void AskTaskResults::askTaskResultsNotReady(corvCDRMarshal::Owned<ACE_CString> contextID) {
     ApiTraceScope trace("AskTaskResults::askTaskResultsNotReady", actionLogger(), this);
     try {
-        reportAssertion(contextID && getContext() == contextID->c_str(),
+        reportAssertion(isOwnContext(contextID.get()),
                         "contextID == getContext() [AskTaskResults::askTaskResultsNotReady]", ASK_TASK_RESULTS_UNIT, __LINE__);
         completeWith(ACTION_SUCCEEDED, true);
     } catch (...) {
@@ -140,7 +140,7 @@ void AskTaskResults::askTaskResultsFailed(corvCDRMarshal::Owned<ACE_CString> con
                                           corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
     ApiTraceScope trace("AskTaskResults::askTaskResultsFailed", actionLogger(), this);
     try {
-        reportAssertion(contextID && getContext() == contextID->c_str(),
+        reportAssertion(isOwnContext(contextID.get()),
                         "contextID == getContext() [AskTaskResults::askTaskResultsFailed]", ASK_TASK_RESULTS_UNIT, __LINE__);
         failWithPeerError(errorInfo.get(), ASK_TASK_RESULTS_UNIT, __LINE__);
     } catch (...) {

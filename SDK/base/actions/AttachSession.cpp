@@ -39,7 +39,7 @@ void AttachSession::execute() {
 
 void AttachSession::checkContext(const ACE_CString* contextID, const char* method) {
     const std::string assertion = std::string("contextID == getContext() [AttachSession::") + method + "]";
-    reportAssertion(contextID && getContext() == contextID->c_str(), assertion.c_str(), ATTACH_SESSION_UNIT, __LINE__);
+    reportAssertion(isOwnContext(contextID), assertion.c_str(), ATTACH_SESSION_UNIT, __LINE__);
 }
 
 void AttachSession::sessionAttached(corvCDRMarshal::Owned<ACE_CString> contextID,

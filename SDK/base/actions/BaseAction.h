@@ -13,6 +13,7 @@
 #include <log4cxx/logger.h>
 
 #include <string>
+#include <string_view>
 
 namespace kelo {
 
@@ -105,6 +106,11 @@ public:
     InterfaceSmartPtr<IWaitHandle> handleToWaitOn();
 
 protected:
+    // Whether an answer's context text is this action's, compared by length
+    // and octets as the session's table of pending actions found it.
+    bool isOwnContext(const ACE_CString* context) {
+        return context && getContext() == std::string_view(context->c_str(), context->length());
+    }
     // An empty context gives a fresh UUID text.
     // The name is a text that lives as long as the process (a literal): an
     // action is made for every task, and its name is only read.

@@ -101,7 +101,7 @@ void CreateSession::execute() {
 void CreateSession::sessionCreated(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t sessionId,
                                    const ACE_CString& sessionReceiverName, AttributeList& attributes) {
     try {
-        reportAssertion(contextID && getContext() == contextID->c_str(),
+        reportAssertion(isOwnContext(contextID.get()),
                         "contextID == m_context [CreateSession::sessionCreated]", CREATE_SESSION_UNIT, __LINE__);
         setRemoteInstaceId(std::string(sessionReceiverName.c_str(), sessionReceiverName.length()));
         setIsValid(true);
@@ -126,7 +126,7 @@ void CreateSession::digestAttributes(const AttributeList& attributes) {
 void CreateSession::createSessionFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
                                         corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
     try {
-        reportAssertion(contextID && getContext() == contextID->c_str(),
+        reportAssertion(isOwnContext(contextID.get()),
                         "contextID == m_context [CreateSession::createSessionFailed]", CREATE_SESSION_UNIT, __LINE__);
         if (errorInfo && (static_cast<uint32_t>(errorInfo->getCode()) & 0xFFFFFFu) == NO_SESSION_RESOURCES) {
             // The caller keeps waiting; the manager's resume sends the request again.

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace kelo {
@@ -153,8 +152,7 @@ void SubmitTask::execute() {
 void SubmitTask::taskSubmitted(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t taskID) {
     ApiTraceScope trace("SubmitTask::taskSubmitted", actionLogger(), this);
     try {
-        // Compared by length and octets, as the session found the action by it.
-        reportAssertion(contextID && getContext() == std::string_view(contextID->c_str(), contextID->length()),
+        reportAssertion(isOwnContext(contextID.get()),
                         "contextID == getContext() [SubmitTask::taskSubmitted]", SUBMIT_TASK_UNIT, __LINE__);
         bool waiting = false;
         InterfaceSmartPtr<BaseTaskInputHandle> input;
@@ -191,8 +189,7 @@ void SubmitTask::submitTaskFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
                                   corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
     ApiTraceScope trace("SubmitTask::submitTaskFailed", actionLogger(), this);
     try {
-        // Compared by length and octets, as the session found the action by it.
-        reportAssertion(contextID && getContext() == std::string_view(contextID->c_str(), contextID->length()),
+        reportAssertion(isOwnContext(contextID.get()),
                         "contextID == getContext() [SubmitTask::submitTaskFailed]", SUBMIT_TASK_UNIT, __LINE__);
         // Held until the session manager resumes the session; nothing is signalled.
         if (isNoTaskResources(errorInfo.get())) {

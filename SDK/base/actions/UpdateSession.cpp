@@ -71,7 +71,7 @@ void UpdateSession::updateResult(corvCDRMarshal::Owned<ACE_CString> contextID,
                                  corvCDRMarshal::Owned<SessionUpdateResult> result) {
     ApiTraceScope trace("UpdateSession::updateResult", actionLogger(), this);
     try {
-        reportAssertion(contextID && getContext() == contextID->c_str(),
+        reportAssertion(isOwnContext(contextID.get()),
                         "contextID == getContext() [UpdateSession::updateResult]", UPDATE_SESSION_UNIT, __LINE__);
         reportAssertion(result != nullptr, "result != KELO_NULL_PTR [UpdateSession::updateResult]", UPDATE_SESSION_UNIT, __LINE__);
         const IVorErrorInfo* error = result ? result->error : nullptr;

@@ -41,9 +41,7 @@ void BaseObjectRoot::checkInitialized() const {
 // Most queries pass the id's own text, which its address finds without a
 // single text comparison; a text of another address is compared after.
 void* BaseObjectRoot::findInterface(const char* iid, std::initializer_list<InterfaceEntry> entries) {
-    if (iid == IID_IObjectUnknown) return static_cast<IObjectUnknown*>(this);
-    for (const InterfaceEntry& entry : entries)
-        if (iid == entry.id) return entry.pointer;
+    if (void* found = findInterfaceByAddress(iid, entries)) return found;
     if (sameInterfaceId(iid, IID_IObjectUnknown)) return static_cast<IObjectUnknown*>(this);
     for (const InterfaceEntry& entry : entries)
         if (sameInterfaceId(iid, entry.id)) return entry.pointer;
@@ -55,20 +53,12 @@ void* BaseObjectRoot::findInterface(const char* iid, std::initializer_list<Inter
 int32_t BaseObjectRoot::answerQueryInFull(const char* iid, void** out, std::initializer_list<InterfaceEntry> entries,
                                     const char* unit) {
     if (out && iid)
-        if (void* found = findInterface(iid, entries)) {
-            *out = found;
-            AddRef();
-            return 0;
-        }
+        if (void* found = findInterface(iid, entries)) return answered(out, found);
     return runBoundary(unit, __LINE__, [&]() -> int32_t {
         reportAssertion(out && iid, "QueryInterface[KELO_NULL_PTR != ppv && KELO_NULL_PTR != iid]", unit, __LINE__);
         if (!out || !iid) throw KELO_E_NULL_ARGUMENT;
         *out = nullptr;
-        void* found = findInterface(iid, entries);
-        if (!found) raise(KELO_E_NO_INTERFACE, std::string("Interface not supported - ") + iid, unit, __LINE__);
-        *out = found;
-        AddRef();
-        return 0;
+        raise(KELO_E_NO_INTERFACE, std::string("Interface not supported - ") + iid, unit, __LINE__);
     });
 }
 

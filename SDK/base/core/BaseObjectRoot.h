@@ -67,22 +67,8 @@ protected:
     // the whole way.
     int32_t answerQuery(const char* iid, void** out, std::initializer_list<InterfaceEntry> entries,
                         const char* unit) {
-        if (out) {
-            void* found = nullptr;
-            if (iid == IID_IObjectUnknown)
-                found = static_cast<IObjectUnknown*>(this);
-            else
-                for (const InterfaceEntry& entry : entries)
-                    if (iid == entry.id) {
-                        found = entry.pointer;
-                        break;
-                    }
-            if (found) {
-                *out = found;
-                AddRef();
-                return 0;
-            }
-        }
+        if (out)
+            if (void* found = findInterfaceByAddress(iid, entries)) return answered(out, found);
         return answerQueryInFull(iid, out, entries, unit);
     }
     // The pointer of the interface the id names among the IObjectUnknown
@@ -90,6 +76,19 @@ protected:
     void* findInterface(const char* iid, std::initializer_list<InterfaceEntry> entries);
 
 private:
+    // The same when the id is the very text of IObjectUnknown's or an entry's
+    // id (its address): nearly every query, found without comparing texts.
+    void* findInterfaceByAddress(const char* iid, std::initializer_list<InterfaceEntry> entries) {
+        if (iid == IID_IObjectUnknown) return static_cast<IObjectUnknown*>(this);
+        for (const InterfaceEntry& entry : entries)
+            if (iid == entry.id) return entry.pointer;
+        return nullptr;
+    }
+    int32_t answered(void** out, void* found) {
+        *out = found;
+        AddRef();
+        return 0;
+    }
     int32_t answerQueryInFull(const char* iid, void** out, std::initializer_list<InterfaceEntry> entries,
                               const char* unit);
 

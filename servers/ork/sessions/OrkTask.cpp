@@ -318,13 +318,15 @@ bool Task::isDone() {
 }
 
 bool Task::isPaged() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_inputPageId != NO_PAGE || detailsView().outputPageId != NO_PAGE;
+    bool paged = false, journaled = false;
+    getStoredCopies(paged, journaled);
+    return paged;
 }
 
 bool Task::isJournaled() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return detailsView().journalId != NO_PAGE;
+    bool paged = false, journaled = false;
+    getStoredCopies(paged, journaled);
+    return journaled;
 }
 
 void Task::getStoredCopies(bool& paged, bool& journaled) {

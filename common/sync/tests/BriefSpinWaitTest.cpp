@@ -259,13 +259,23 @@ TEST(BriefSpinWaitTest, AnEventFoundInTheSpinNeedsNoSleepAndNoSpinMeansNoLook) {
 TEST(BriefSpinWaitTest, SpinsThatFindNothingStopUntilAProbeFindsItsEvent) {
     briefspin::SpinWait spins(LONGEST_NS, &alwaysIdle);
     // One wait whose event comes eventAfterNs after its start: whether it
-    // spun (looked at all), and whether it found the event without sleeping.
+    // spun (looked at all), the longest time between two of its looks, and
+    // whether it found the event without sleeping.
+    uint64_t longestGapNs = 0;
     const auto waitFor = [&](uint64_t eventAfterNs, bool& spun) {
         const uint64_t event = briefspin::nowNs() + eventAfterNs;
         int looks = 0;
         bool slept = false;
+        uint64_t lastLook = 0;
+        longestGapNs = 0;
         briefspin::spinThenSleep(
-            spins, [&] { return ++looks > 0 && briefspin::nowNs() >= event; },
+            spins,
+            [&] {
+                const uint64_t now = briefspin::nowNs();
+                if (looks++ > 0) longestGapNs = std::max(longestGapNs, now - lastLook);
+                lastLook = now;
+                return now >= event;
+            },
             [&] {
                 slept = true;
                 pause(event - std::min(event, briefspin::nowNs()));
@@ -281,7 +291,12 @@ TEST(BriefSpinWaitTest, SpinsThatFindNothingStopUntilAProbeFindsItsEvent) {
     unsigned spinning = 0;
     const unsigned WAITS = 2 * briefspin::SpinWait::PROBE_EVERY;
     for (unsigned wait = 0; wait < WAITS; ++wait) {
-        EXPECT_FALSE(waitFor(JUST_AFTER, spun));
+        // A spin can find an event past its length only when the thread lost
+        // its processor between two looks for the rest of that time (seen on
+        // two busy processors); a spin that ran on finds none.
+        const bool found = waitFor(JUST_AFTER, spun);
+        EXPECT_TRUE(!found || longestGapNs >= JUST_AFTER - LONGEST_NS)
+            << "found in a spin whose looks were at most " << longestGapNs << " ns apart";
         spinning += spun ? 1 : 0;
     }
     // The probes, each halved away again in a few waits; a preempted wait

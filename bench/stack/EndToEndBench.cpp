@@ -118,22 +118,36 @@ bool sendAndCollect(kelo::Session& session, int n, double& seconds, std::string&
     Tally tally(n);
     std::atomic<bool> failed{false};
     const Clock::time_point start = Clock::now();
+    // A failed fetch or send ends the round with its reason, not the bench.
+    std::string fetchFailure, sendFailure;
     std::thread fetcher([&] {
         int taken = 0;
-        while (taken < n) {
-            const int before = taken;
-            kelo::KeloSmartPtr<kelo::EnumItems> results(
-                session.fetchTaskOutput(static_cast<unsigned>(std::min(n - taken, 1000)), 120));
-            if (!take(*results, tally, taken)) failed = true;
-            if (taken == before) break;  // nothing within the time-out: give up
+        try {
+            while (taken < n) {
+                const int before = taken;
+                kelo::KeloSmartPtr<kelo::EnumItems> results(
+                    session.fetchTaskOutput(static_cast<unsigned>(std::min(n - taken, 1000)), 120));
+                if (!take(*results, tally, taken)) failed = true;
+                if (taken == before) break;  // nothing within the time-out: give up
+            }
+        } catch (const kelo::KeloException& e) {
+            fetchFailure = e.what();
+            failed = true;
         }
     });
-    for (int task = 1; task <= n; ++task) send(session, task);
+    try {
+        for (int task = 1; task <= n; ++task) send(session, task);
+    } catch (const kelo::KeloException& e) {
+        sendFailure = e.what();
+        failed = true;
+    }
     fetcher.join();
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const bool once = tally.allOnce(problem);
     if (reach) *reach = {tally.services(), tally.lastNewService()};
-    if (failed) problem += ", failed tasks seen";
+    if (!sendFailure.empty()) problem += ", a send failed: " + sendFailure;
+    if (!fetchFailure.empty()) problem += ", a fetch failed: " + fetchFailure;
+    if (failed && sendFailure.empty() && fetchFailure.empty()) problem += ", failed tasks seen";
     return once && !failed;
 }
 
@@ -532,6 +546,15 @@ int scaleCheck(bool quick) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 }
             });
+            // A client failure below reaches the report, not std::terminate.
+            struct StopSampler {
+                std::atomic<bool>& sampling;
+                std::thread& sampler;
+                ~StopSampler() {
+                    sampling = false;
+                    if (sampler.joinable()) sampler.join();
+                }
+            } stopSampler{sampling, sampler};
             kelo::KeloSmartPtr<kelo::Session> session(openSession(*connection, 0x10));
             const Clock::time_point start = Clock::now();
             for (int task = 1; task <= tasks; ++task) send(*session, task, inputSize);

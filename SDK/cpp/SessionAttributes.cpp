@@ -10,10 +10,14 @@ namespace {
 
 const char SESSION_ATTRIBUTES_SOURCE[] = "KeloSessionAttributes";
 
-// Empties the stream and lets the message write itself into it.
-void fill(IOutputStream* stream, Message* message) {
-    checked(stream->reset(), SESSION_ATTRIBUTES_SOURCE, __LINE__);
-    if (message) checked(static_cast<ISerializeable*>(message)->serialize(stream), SESSION_ATTRIBUTES_SOURCE, __LINE__);
+// Lets the message write itself into the attribute's stream, made on first
+// use; a stream used before is emptied first (a new one is empty).
+void fill(InterfaceSmartPtr<IOutputStream>& stream, Message* message) {
+    if (stream)
+        checked(stream->reset(), SESSION_ATTRIBUTES_SOURCE, __LINE__);
+    else
+        stream = allocateOutputStream(SESSION_ATTRIBUTES_SOURCE);
+    if (message) checked(static_cast<ISerializeable*>(message)->serialize(stream.get()), SESSION_ATTRIBUTES_SOURCE, __LINE__);
 }
 
 }  // namespace
@@ -43,7 +47,7 @@ INamedAttributes* SessionCreationAttributes::namedAttributes() {
     return attributes_.get();
 }
 
-void SessionCreationAttributes::setCommonData(Message* commonData) { fill(this->commonData(), commonData); }
+void SessionCreationAttributes::setCommonData(Message* commonData) { fill(commonData_, commonData); }
 
 void SessionCreationAttributes::setMetadata(const char* metadata) {
     checked(namedAttributes()->setStringAttribute(__constSessionMetadataAttr(), metadata), SESSION_ATTRIBUTES_SOURCE, __LINE__);
@@ -63,7 +67,7 @@ IOutputStream* TaskSubmissionAttributes::taskInput() {
     return taskInput_.get();
 }
 
-void TaskSubmissionAttributes::setTaskInput(Message* taskInput) { fill(this->taskInput(), taskInput); }
+void TaskSubmissionAttributes::setTaskInput(Message* taskInput) { fill(taskInput_, taskInput); }
 
 void TaskSubmissionAttributes::setTaskTag(const char* tag) {
     if (!attributes_) attributes_ = allocateNamedAttributes(SESSION_ATTRIBUTES_SOURCE);

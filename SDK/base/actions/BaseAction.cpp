@@ -153,10 +153,10 @@ void BaseAction::setContext(const std::string& context) {
     context_ = parsed;
 }
 
-void BaseAction::setHandler(IActionHandler* handler) {
-    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
-    handler_ = handler;
-}
+// Before the action is shared (IAction): no lock. Its later readers reach the
+// action through the table's or the session's lock, which orders the write
+// before them.
+void BaseAction::setHandler(IActionHandler* handler) { handler_ = handler; }
 
 IActionHandler* BaseAction::getHandler() {
     ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);

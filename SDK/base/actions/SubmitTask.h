@@ -29,6 +29,9 @@ public:
     // The session and the handle are held; the attributes (may be null) are
     // read at every send.
     SubmitTask(IActionSession* session, BaseTaskInputHandle* handle, INamedAttributes* attributes);
+    // The same with the session's parts already read (partsOf).
+    SubmitTask(IActionSession* session, const ActionSessionParts& parts, BaseTaskInputHandle* handle,
+               INamedAttributes* attributes);
 
     void execute() override;
     void disconnectSensed() override;
@@ -55,8 +58,6 @@ protected:
     void answerNotExpected(const char* callback) override;
 
 private:
-    SubmitTask(IActionSession* session, const ActionSessionParts& parts, BaseTaskInputHandle* handle,
-               INamedAttributes* attributes);
     InterfaceSmartPtr<BaseTaskInputHandle> handle();
     InterfaceSmartPtr<IActionSession> session();
 

@@ -42,6 +42,8 @@ public:
     // The key under which handlers keep the action and route its answers;
     // fixed when the action is made, so it is read without a lock or a copy.
     virtual const std::string& getContext() = 0;
+    // Set by the one that submits the action, before it enters it in a table
+    // or executes it: no other thread reaches the action yet.
     virtual void setHandler(IActionHandler* handler) = 0;
     // Not counted for the caller.
     virtual IActionHandler* getHandler() = 0;

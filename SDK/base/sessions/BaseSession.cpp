@@ -73,6 +73,21 @@ void BaseSession::checkUsable() {
         if (m_isValid || !m_exception) return;
         reason = m_exception;
     }
+    raiseUnusable(reason);
+}
+
+ActionSessionParts BaseSession::usableActionParts() {
+    KeloAPI::checkInitialized();
+    InterfaceSmartPtr<IException> reason;
+    {
+        ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
+        if (m_isValid || !m_exception) return actionPartsLocked();
+        reason = m_exception;
+    }
+    raiseUnusable(reason);
+}
+
+void BaseSession::raiseUnusable(const InterfaceSmartPtr<IException>& reason) {
     logException(sessionLogger(), reason.get());
     throw reason;
 }
@@ -111,7 +126,7 @@ int32_t BaseSession::sendTaskInputWithPriority(IObjectUnknown* message, bool pri
                                                IObjectUnknown** taskInputHandle) {
     ApiTraceScope trace("BaseSession::sendTaskInputWithPriority - ISession3", sessionLogger(), this);
     return runBoundary(BASE_SESSION_UNIT, __LINE__, [&]() -> int32_t {
-        checkUsable();
+        const ActionSessionParts parts = usableActionParts();
         reportAssertion(message != nullptr, "messageStream != KELO_NULL_PTR [BaseSession::sendTaskInputWithPriority]",
                         BASE_SESSION_UNIT, __LINE__);
         if (!message) raise(KELO_E_NULL_ARGUMENT, "messageStream", BASE_SESSION_UNIT, __LINE__);
@@ -141,7 +156,7 @@ int32_t BaseSession::sendTaskInputWithPriority(IObjectUnknown* message, bool pri
                             BASE_SESSION_UNIT, __LINE__);
         }
 
-        SubmitTask* submitTask = new (std::nothrow) SubmitTask(this, handle, named.get());
+        SubmitTask* submitTask = new (std::nothrow) SubmitTask(this, parts, handle, named.get());
         if (!submitTask)
             raise(KELO_E_ALLOCATION, "session::sendTaskInputWithPriority.create.ActionSubmitTask", BASE_SESSION_UNIT, __LINE__);
         InterfaceSmartPtr<IAction> action = queryMade<IAction>(submitTask, IID_IAction, "QI.IAction", BASE_SESSION_UNIT, __LINE__);
@@ -412,6 +427,10 @@ IPhysicalConnection* BaseSession::getPhysicalConnection() {
 
 ActionSessionParts BaseSession::getActionParts() {
     ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
+    return actionPartsLocked();
+}
+
+ActionSessionParts BaseSession::actionPartsLocked() {
     reportAssertion(m_physicalConnection.get() != nullptr, "m_physicalConnection != KELO_NULL_PTR [BaseSession]",
                     BASE_SESSION_UNIT, __LINE__);
     reportAssertion(m_proxy != nullptr, "m_proxy != KELO_NULL_PTR [BaseSession]", BASE_SESSION_UNIT, __LINE__);

@@ -388,6 +388,11 @@ private:
     // Frame steps of the user's operations: the API initialised, then the
     // session not ended (its stored reason logged and raised).
     void checkUsable();
+    // checkUsable and getActionParts in one taking of the lock, for a
+    // submission, which needs both.
+    ActionSessionParts usableActionParts();
+    ActionSessionParts actionPartsLocked();
+    [[noreturn]] void raiseUnusable(const InterfaceSmartPtr<IException>& reason);
     // Submits the action, waits for it and raises its failure; the cancel
     // guard removes it.
     void runAction(IAction* action, const char* missingHandleText);

@@ -237,27 +237,29 @@ InterfaceSmartPtr<IFetchRequest> BaseSession::addFetchRequest(uint32_t count, IE
 void BaseSession::stimulateDelivery() {
     ApiTraceScope trace("BaseSession::stimulateDelivery", sessionLogger(), this);
     RESULTS_GUARD;
-    IFetchRequest* adjusted = nullptr;
     while (!m_fetchRequests.empty()) {
         IFetchRequest* head = m_fetchRequests.front().get();
         // A poll takes what is queued when it is first served.
-        if (head->shouldGetAllAvailable() && head != adjusted) {
-            head->adjustCount(static_cast<uint32_t>(m_queuedTaskIds.size()));
-            adjusted = head;
-        }
-        if (!head->isSatisfied()) {
-            if (m_queuedTaskIds.empty()) break;
+        if (head->shouldGetAllAvailable()) head->adjustCount(static_cast<uint32_t>(m_queuedTaskIds.size()));
+        // The head takes queued results until it refuses one, which it does
+        // once it is satisfied: one taking of its lock a result, and it is
+        // asked only when the queue runs dry.
+        bool satisfied = false;
+        while (!satisfied) {
+            if (m_queuedTaskIds.empty()) {
+                satisfied = head->isSatisfied();
+                break;
+            }
             reportAssertion(m_queuedTaskIds.size() == m_queuedOutputHandles.size(),
                             "BaseSession::stimulateDelivery[queues of equal length]", BASE_SESSION_DELIVERY_UNIT, __LINE__);
-            if (head->addReply(m_queuedTaskIds.front(), m_queuedOutputHandles.front().get())) {
-                m_queuedTaskIds.pop_front();
-                m_queuedOutputHandles.pop_front();
-                const int32_t delivered = __counters_incrementTasksDelivered();
-                LOG4CXX_DEBUG(sessionLogger(),
-                              trace.prefix() << "(SYNCHRONOUS)#task handed over to client : " << delivered);
-            }
-            if (!head->isSatisfied()) continue;
+            satisfied = !head->addReply(m_queuedTaskIds.front(), m_queuedOutputHandles.front().get());
+            if (satisfied) break;
+            m_queuedTaskIds.pop_front();
+            m_queuedOutputHandles.pop_front();
+            const int32_t delivered = __counters_incrementTasksDelivered();
+            LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "(SYNCHRONOUS)#task handed over to client : " << delivered);
         }
+        if (!satisfied) break;
         head->signal();
         m_fetchRequests.pop_front();
     }

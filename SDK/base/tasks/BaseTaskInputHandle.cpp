@@ -42,9 +42,9 @@ IAction* BaseTaskInputHandle::action() {
     return m_associatedAction.get();
 }
 
+// Set up by the session that made the handle, before any other thread can reach it: no lock.
 void BaseTaskInputHandle::initialize(IOutputStream* input) {
     ApiTraceScope trace("BaseTaskInputHandle::initialize", baseTaskInputHandleLogger(), this);
-    ObjectLock lock(objectLock(), BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
     if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "TaskInputHandle already initialized", BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
     BaseOutputStream* stream = dynamic_cast<BaseOutputStream*>(input);
     if (!stream) raise(KELO_E_ASSERTION, "... general assertion failure", BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
@@ -52,26 +52,22 @@ void BaseTaskInputHandle::initialize(IOutputStream* input) {
     setInitialized(true);
 }
 
+// Called once, by the action's completion, the one that let go of the handle;
+// the input's only other reader is the action's send (getInput), which holds
+// no lock either, so a taking here would order nothing.
 void BaseTaskInputHandle::discardInputData() {
     ApiTraceScope trace("BaseTaskInputHandle::discardInputData", baseTaskInputHandleLogger(), this);
-    ObjectLock lock(objectLock(), BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
     checkInitialized();
     if (m_input) m_input->release();
     m_input = nullptr;
 }
 
-void BaseTaskInputHandle::setId(int32_t id) {
-    ObjectLock lock(objectLock(), BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
-    m_taskId = id;
-}
+void BaseTaskInputHandle::setId(int32_t id) { m_taskId.store(id, std::memory_order_relaxed); }
 
-int32_t BaseTaskInputHandle::getTaskId() {
-    ObjectLock lock(objectLock(), BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
-    return m_taskId;
-}
+int32_t BaseTaskInputHandle::getTaskId() { return m_taskId.load(std::memory_order_relaxed); }
 
+// Set up before the handle is given out, as initialize: no lock.
 void BaseTaskInputHandle::setAssociatedAction(IAction* action) {
-    ObjectLock lock(objectLock(), BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
     checkInitialized();
     m_associatedAction = action;
 }
@@ -83,7 +79,7 @@ int32_t BaseTaskInputHandle::getId(const char** id) {
         checkInitialized();
         baseTaskInputHandleNullCheck(id, "id", __LINE__);
         *id = nullptr;
-        std::snprintf(m_taskIdText, sizeof m_taskIdText, "%d", m_taskId);
+        std::snprintf(m_taskIdText, sizeof m_taskIdText, "%d", getTaskId());
         *id = m_taskIdText;
         return 0;
     });

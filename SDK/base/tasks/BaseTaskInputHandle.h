@@ -7,6 +7,8 @@
 #include "SDK/base/public/ITaskHandles.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
 
+#include <atomic>
+
 class ACE_Message_Block;
 
 namespace kelo {
@@ -47,7 +49,7 @@ protected:
 private:
     IAction* action();
 
-    int32_t m_taskId = 0;
+    std::atomic<int32_t> m_taskId{0};
     char m_taskIdText[129] = {};
     ACE_Message_Block* m_input = nullptr;
     bool m_isPriorityTask = false;

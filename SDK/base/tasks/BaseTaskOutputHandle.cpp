@@ -36,9 +36,9 @@ int32_t BaseTaskOutputHandle::QueryInterface(const char* iid, void** out) {
     return answerQuery(iid, out, {{IID_ITaskOutputHandle, static_cast<ITaskOutputHandle*>(this)}}, BASE_TASK_OUTPUT_HANDLE_UNIT);
 }
 
+// Set up by its maker before any other thread can reach the handle: no lock.
 void BaseTaskOutputHandle::initialize(TaskOutput* record) {
     ApiTraceScope trace("BaseTaskOutputHandle::initialize", baseTaskOutputHandleLogger(), this);
-    ObjectLock lock(objectLock(), BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__);
     if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "TaskOutputHandle already initialized", BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__);
     if (!record || !record->output) raise(KELO_E_ASSERTION, "... general assertion failure", BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__);
     m_taskOutput = record;
@@ -60,10 +60,11 @@ int32_t BaseTaskOutputHandle::getId(const char** id) {
     });
 }
 
+// isSuccessful, getMessage and getException read only what initialize set
+// (the stream shares the output block by its own count): no lock.
 int32_t BaseTaskOutputHandle::isSuccessful(bool* successful) {
     return runBoundary(BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__, [&]() -> int32_t {
         ApiTraceScope trace("BaseTaskOutputHandle::isSuccessful", baseTaskOutputHandleLogger(), this);
-        ObjectLock lock(objectLock(), BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__);
         checkInitialized();
         baseTaskOutputHandleNullCheck(successful, "isSucccessfull", __LINE__);
         *successful = m_isSuccessful;
@@ -74,7 +75,6 @@ int32_t BaseTaskOutputHandle::isSuccessful(bool* successful) {
 int32_t BaseTaskOutputHandle::getMessage(IObjectUnknown** messageStream) {
     return runBoundary(BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__, [&]() -> int32_t {
         ApiTraceScope trace("BaseTaskOutputHandle::getMessage", baseTaskOutputHandleLogger(), this);
-        ObjectLock lock(objectLock(), BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__);
         checkInitialized();
         baseTaskOutputHandleNullCheck(messageStream, "messageStream", __LINE__);
         *messageStream = nullptr;
@@ -93,7 +93,6 @@ int32_t BaseTaskOutputHandle::getMessage(IObjectUnknown** messageStream) {
 int32_t BaseTaskOutputHandle::getException(IException** exception) {
     return runBoundary(BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__, [&]() -> int32_t {
         ApiTraceScope trace("BaseTaskOutputHandle::getException", baseTaskOutputHandleLogger(), this);
-        ObjectLock lock(objectLock(), BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__);
         checkInitialized();
         baseTaskOutputHandleNullCheck(exception, "exception", __LINE__);
         *exception = nullptr;

@@ -14,8 +14,8 @@ namespace kelo {
 // The handle of one task result, made through CreateInstance and given the
 // received record once; read-only afterwards. Its output is read through a
 // new input stream over the received octets (never copied); a failed task's
-// block holds the error object in its wire form. Every operation holds the
-// object lock.
+// block holds the error object in its wire form. Only getId, which makes
+// its text once, takes the object lock: the rest read what initialize set.
 class BaseTaskOutputHandle : public BaseObjectRoot, public ITaskOutputHandle {
 public:
     static constexpr const char* SOURCE_NAME = "KeloBaseTaskOutputHandle";

@@ -208,6 +208,39 @@ TEST_F(DeliveryFixture, ResultsArrivingBeforeTheirDeliveryRunsShareIt) {
     EXPECT_EQ((Ids{"21", "22", "23", "24"}), waiting.get().ids);
 }
 
+// One delivery that finds more results queued than the oldest fetch wants
+// fills it, and the rest go to the next fetch, which waits on for what it
+// still lacks.
+TEST_F(DeliveryFixture, OneDeliveryFillsTheWaitingFetchesInTurn) {
+    if (kelo::directFetchDelivery()) GTEST_SKIP() << "results reach a waiting fetch without the operation thread";
+    BaseSession* session = nullptr;
+    ASSERT_EQ(0, create(0, nullptr, &session));
+    kelo::OperationManager* operations = kelo::KeloAPI::getOperationManager();
+    kelo_test::OperationLog log;
+    kelo_test::Gate gate;
+    std::future<Fetched> first, second;
+    struct Opened {
+        kelo_test::Gate& gate;
+        ~Opened() { gate.open(); }
+    } opened{gate};
+    kelo_test::queueOperation(operations, log, "hold", false, [&] { gate.wait(); });
+    ASSERT_TRUE(log.waitForRuns(1));
+    first = std::async(std::launch::async, [&] { return fetch(session, 2, 120); });
+    ASSERT_TRUE(eventually([&] { return session->waitingFetches() == 1; }));
+    second = std::async(std::launch::async, [&] { return fetch(session, 2, 120); });
+    ASSERT_TRUE(eventually([&] { return session->waitingFetches() == 2; }));
+    for (uint32_t id : {31u, 32u, 33u}) push(session, id);
+    ASSERT_TRUE(eventually([&] { return session->queuedTaskIds().size() == 3; }));
+    gate.open();
+    ASSERT_EQ(std::future_status::ready, first.wait_for(RESULT_DELIVERY_TEST_GENEROUS));
+    EXPECT_EQ((Ids{"31", "32"}), first.get().ids);
+    ASSERT_TRUE(eventually([&] { return session->queuedTaskIds().empty(); }));
+    EXPECT_EQ(1u, session->waitingFetches()) << "the second fetch has one of its two";
+    push(session, 34);
+    ASSERT_EQ(std::future_status::ready, second.wait_for(RESULT_DELIVERY_TEST_GENEROUS));
+    EXPECT_EQ((Ids{"33", "34"}), second.get().ids);
+}
+
 // A recoverable session: a result pushed between taskSubmitted and
 // taskPersisted waits with the submission and is queued only once the task
 // is kept; a second taskPersisted finds no waiter.

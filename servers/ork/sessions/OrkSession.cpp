@@ -310,10 +310,8 @@ int32_t SSN::getNumQueued() {
     return m_pendQ.size();
 }
 
-int32_t SSN::getNumTeps() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return static_cast<int32_t>(m_teps.count());
-}
+// The count takes the session's lock itself: the policy asks on every submission.
+int32_t SSN::getNumTeps() { return static_cast<int32_t>(m_teps.count()); }
 
 time_t SSN::getCreateTime() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);

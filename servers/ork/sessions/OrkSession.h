@@ -15,6 +15,7 @@
 #include "servers/ork/sessions/TaskAcceptance.h"
 #include "servers/ork/sessions/StoreWriteHealth.h"
 #include "common/logging/WarningPace.h"
+#include "common/memory/RecyclingStdAllocator.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>
@@ -203,7 +204,10 @@ public:
 
 private:
     friend class SSNTestAccess;
-    typedef std::map<VorTaskId, Ref<ITask>> TaskMap;
+    // A result's node is made and freed once per task: from recycled blocks.
+    typedef std::map<VorTaskId, Ref<ITask>, std::less<VorTaskId>,
+                     RecyclingStdAllocator<std::pair<const VorTaskId, Ref<ITask>>>>
+        TaskMap;
     enum Walk { DoneWalk, ErrorWalk, CanceledWalk, RunningWalk, PendingWalk };
 
     void applyAttributes(const AttributeList& attributes);

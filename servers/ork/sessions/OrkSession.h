@@ -282,7 +282,7 @@ private:
     // Reads paged-out common data back for a binding, with the lock released
     // during the wait (session paging); false when the read was not queued
     // or did not finish within the limit.
-    bool readCommonDataForBinding(std::unique_lock<std::recursive_mutex>& lock);
+    bool readCommonDataForBinding(std::unique_lock<SessionLock>& lock);
     // Session control (OrkSessionControl.cpp).
     // Kills one task of the session (the instance: where it runs, if it
     // runs): 0, or a negative code with the thread's last error.
@@ -379,7 +379,7 @@ private:
     time_t m_lastActivityTime = 0;
     time_t m_abortTime = 0;
     uint32_t m_id = 0;
-    std::recursive_mutex m_lock;
+    SessionLock m_lock;
     WarningPaces writeWarnings_;
     StoreWriteHealth storeWrites_;
     int32_t m_state = SessionOpen;

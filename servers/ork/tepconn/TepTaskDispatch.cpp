@@ -17,7 +17,7 @@ using tepconn::textOf;
 
 namespace {
 
-typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::lock_guard<TepConnectionLock> Guard;
 
 // The reason a task failed, as the answer's error tells it.
 ACE_CString failureReason(const IVorErrorInfo& error) {

@@ -71,7 +71,9 @@ TaskState stringToTaskState(const ACE_CString& name) {
 }
 
 Task::Task(TaskSubmission* input, const Ref<ISSN>& session, int32_t pagingMode, int32_t) : Task(NO_PAGE) {
-    VOR_LOG_ALL(task_support::logger(), "Task::Task Entered ...");
+    // One look-up of the logger for the entry and exit lines.
+    const log4cxx::LoggerPtr& log = task_support::logger();
+    VOR_LOG_ALL(log, "Task::Task Entered ...");
     m_pagingMode = storedPagingMode(pagingMode);
     m_session = session;
     if (input) {
@@ -89,7 +91,7 @@ Task::Task(TaskSubmission* input, const Ref<ISSN>& session, int32_t pagingMode, 
     }
     if (m_input) m_inputMsgSize = static_cast<int32_t>(m_input->total_length());
     if (m_session) m_sessionId = m_session->getId();
-    VOR_LOG_ALL(task_support::logger(), "Task::Task Finished ....");
+    VOR_LOG_ALL(log, "Task::Task Finished ....");
 }
 
 Task::Task(int64_t journalId, int32_t)
@@ -124,10 +126,12 @@ void* Task::operator new(std::size_t size) { return slots().allocate(size); }
 void Task::operator delete(void* memory, std::size_t size) { slots().release(memory, size); }
 
 Task::~Task() {
-    VOR_LOG_ALL(task_support::logger(), "Task::~Task Entered ...");
+    // One look-up of the logger for the entry and exit lines.
+    const log4cxx::LoggerPtr& log = task_support::logger();
+    VOR_LOG_ALL(log, "Task::~Task Entered ...");
     releaseInput();
     releaseOutput();
-    VOR_LOG_ALL(task_support::logger(), "Task::~Task Finished ....");
+    VOR_LOG_ALL(log, "Task::~Task Finished ....");
 }
 
 void Task::setId(VorTaskId id) { m_taskId.store(id, std::memory_order_relaxed); }

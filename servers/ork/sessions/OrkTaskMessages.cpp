@@ -27,8 +27,10 @@ std::condition_variable_any& retrieveDone() {
 void Task::notifyRetrieveDone() { retrieveDone().notify_all(); }
 
 int32_t Task::getInput(ACE_Message_Block*& input) {
+    // One look-up of the logger for the entry and exit lines.
+    const log4cxx::LoggerPtr& log = task_support::logger();
     const VorTaskId taskId = getId();
-    LOG4CXX_DEBUG(task_support::logger(), "Task::getInput Entered, Task id: <" << taskId << ">");
+    LOG4CXX_DEBUG(log, "Task::getInput Entered, Task id: <" << taskId << ">");
     const int32_t result = TASK_GUARDED([&]() -> int32_t {
         std::unique_lock<Lock> guard(m_lock);
         while (!m_input) {
@@ -42,7 +44,7 @@ int32_t Task::getInput(ACE_Message_Block*& input) {
         input = takeMessage(INPUT);
         return 0;
     });
-    LOG4CXX_DEBUG(task_support::logger(), "Task::getInput Finished:  Task id: <" << taskId << "> hr: <" << result << "> sev: <"
+    LOG4CXX_DEBUG(log, "Task::getInput Finished:  Task id: <" << taskId << "> hr: <" << result << "> sev: <"
                                                                    << (result < 0 ? 1 : 0) << "> code: <"
                                                                    << vor::messageId(result) << ">");
     return result;

@@ -1,6 +1,7 @@
 #include "common/memory/CombinedDataBlock.h"
 #include "common/memory/RecyclingAllocator.h"
 #include "common/memory/RecyclingPool.h"
+#include "common/memory/RecyclingStdAllocator.h"
 #include "common/memory/ZeroFilledAllocator.h"
 
 #include <ace/CDR_Stream.h>
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -76,6 +78,33 @@ TEST(RecyclingAllocatorTest, RecycledObjectsHaveTheirTypesAlignment) {
     expectAlignedObjects<RecycledOnTwoLines>();
     expectAlignedObjects<RecycledLargeOnItsLine>();
     expectAlignedObjects<RecycledBeyond>();
+}
+
+// A container on the recycled blocks: a map's nodes made and freed out of
+// order keep their entries, a vector's storage grows past the largest
+// recycled block onto the heap, and a count beyond the addressable throws.
+TEST(RecyclingAllocatorTest, ContainersKeepTheirEntriesOnRecycledBlocks) {
+    std::map<uint32_t, std::string, std::less<uint32_t>, RecyclingStdAllocator<std::pair<const uint32_t, std::string>>>
+        entries;
+    for (uint32_t key = 0; key < 500; ++key) entries[key] = std::to_string(key);
+    for (uint32_t key = 0; key < 500; key += 2) entries.erase(key);
+    for (uint32_t key = 1000; key < 1100; ++key) entries.emplace(key, std::to_string(key));
+    ASSERT_EQ(350u, entries.size());
+    uint32_t previous = 0;
+    for (const auto& entry : entries) {
+        EXPECT_EQ(1u, entry.first % 2 == 1 || entry.first >= 1000 ? 1u : 0u) << entry.first;
+        EXPECT_EQ(std::to_string(entry.first), entry.second);
+        EXPECT_LT(previous, entry.first);
+        previous = entry.first;
+    }
+
+    std::vector<uint64_t, RecyclingStdAllocator<uint64_t>> numbers;
+    for (uint64_t i = 0; i < 5000; ++i) numbers.push_back(i * 3);
+    for (uint64_t i = 0; i < 5000; ++i) ASSERT_EQ(i * 3, numbers[i]);
+
+    RecyclingStdAllocator<uint64_t> allocator;
+    EXPECT_THROW(allocator.allocate(SIZE_MAX / 4), std::bad_array_new_length);
+    EXPECT_THROW(allocator.allocate(SIZE_MAX / 16), std::bad_alloc);
 }
 
 TEST(RecyclingAllocatorTest, ZeroBytesNullAndOverflow) {

@@ -19,7 +19,7 @@ int& StateLock::readDepth() {
 
 void StateLock::lockRead() {
     int& depth = readDepth();
-    std::unique_lock<std::mutex> guard(mutex_);
+    std::unique_lock<tranzo::FutexMutex> guard(mutex_);
     const bool reentry = depth > 0 || (writing_ && writer_ == std::this_thread::get_id());
     if (!reentry) changed_.wait(guard, [this] { return !writing_ && writersWaiting_ == 0; });
     ++readers_;
@@ -28,14 +28,14 @@ void StateLock::lockRead() {
 
 void StateLock::unlockRead() {
     int& depth = readDepth();
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::lock_guard<tranzo::FutexMutex> guard(mutex_);
     --depth;
     // Only a writer waits for the readers to go.
     if (--readers_ == 0 && writersWaiting_ > 0) changed_.notify_all();
 }
 
 void StateLock::lockWrite() {
-    std::unique_lock<std::mutex> guard(mutex_);
+    std::unique_lock<tranzo::FutexMutex> guard(mutex_);
     ++writersWaiting_;
     changed_.wait(guard, [this] { return !writing_ && readers_ == 0; });
     --writersWaiting_;
@@ -44,13 +44,13 @@ void StateLock::lockWrite() {
 }
 
 void StateLock::unlockWrite() {
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::lock_guard<tranzo::FutexMutex> guard(mutex_);
     writing_ = false;
     writer_ = std::thread::id();
     changed_.notify_all();
 }
 
 int StateLock::waitingWriters() {
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::lock_guard<tranzo::FutexMutex> guard(mutex_);
     return writersWaiting_;
 }

@@ -1,6 +1,8 @@
 #ifndef SERVERS_ORK_STATELOCK_H
 #define SERVERS_ORK_STATELOCK_H
 
+#include "common/sync/FutexMutex.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -28,8 +30,11 @@ private:
     // How often the calling thread holds this lock for reading.
     int& readDepth();
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    // Taken twice for each of a task's two read holds: taking and letting
+    // go of it are in line while nobody waits. Only writers and the readers
+    // a writer holds back wait on the condition.
+    tranzo::FutexMutex mutex_;
+    std::condition_variable_any changed_;
     int readers_ = 0;
     int writersWaiting_ = 0;
     bool writing_ = false;

@@ -79,19 +79,19 @@ int32_t bindChannelReceiver(tranzo::Channel* channel, Owner* owner, ACE_CString&
 // calls take the owner's. Under the lock the channel, name and stub go into
 // the owner's fields; what detach takes out of them (a switch that ran at
 // the same time) is released after. The bind's result.
-template <class X, class Owner, class Detach>
-int32_t moveChannelReceiver(tranzo::Channel* channel, Owner* owner, std::recursive_mutex& lock, ACE_CString& guid,
+template <class X, class Owner, class Lock, class Detach>
+int32_t moveChannelReceiver(tranzo::Channel* channel, Owner* owner, Lock& lock, ACE_CString& guid,
                             tranzo::Channel*& channelField, tranzo::Stub*& stubField, Detach detach) {
     ACE_CString name;
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::lock_guard<Lock> guard(lock);
         name = guid;
     }
     tranzo::Stub* stub = nullptr;
     const int32_t result = bindChannelReceiver<X>(channel, owner, name, stub);
     ChannelParts displaced;
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::lock_guard<Lock> guard(lock);
         displaced = detach();
         channelField = channel->reference();
         guid = name;

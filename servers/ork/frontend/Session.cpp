@@ -28,7 +28,7 @@ namespace frontend {
 
 namespace {
 
-typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::lock_guard<tranzo::RecursiveFutexMutex> SessionGuard;
 typedef std::unique_ptr<IVorErrorInfo> Error;
 
 const int32_t SESSION_MISSING = static_cast<int32_t>(0x89007d18);  // 32024: the request has no session object
@@ -58,7 +58,7 @@ Session::Session(const ACE_CString& guid, const ACE_CString& contextId, bool awa
 
 Session::~Session() {
     cleanComm();
-    Guard guard(m_lock);
+    SessionGuard guard(m_lock);
     m_connection = nullptr;
     m_ssn = nullptr;
 }
@@ -71,17 +71,17 @@ void Session::setSsn(const Ref<ISSN>& session) {
 Ref<ISSN> Session::getSsn() { return m_ssn; }
 
 ACE_CString Session::getGuid() {
-    Guard guard(m_lock);
+    SessionGuard guard(m_lock);
     return m_guid;
 }
 
 ACE_CString Session::getAppName() {
-    Guard guard(m_lock);
+    SessionGuard guard(m_lock);
     return m_appName;
 }
 
 Ref<Connection> Session::getConnection() {
-    Guard guard(m_lock);
+    SessionGuard guard(m_lock);
     return m_connection;
 }
 
@@ -89,7 +89,7 @@ vor::ArgList Session::idAndGuid() { return {toString(m_id), getGuid()}; }
 
 int32_t Session::setComm(const Ref<Connection>& connection, tranzo::Channel* channel) {
     {
-        Guard guard(m_lock);
+        SessionGuard guard(m_lock);
         // A session that still holds a connection is not rebound.
         if (m_connection || channel == nullptr) return -1;
     }
@@ -97,7 +97,7 @@ int32_t Session::setComm(const Ref<Connection>& connection, tranzo::Channel* cha
     if (result != 0) return result;
     if (connection) {
         Ref<IApplicationProfile> profile = connection->getProfile();
-        Guard guard(m_lock);
+        SessionGuard guard(m_lock);
         m_connection = connection;
         if (profile) m_appName = profile->getApplicationName();
     }
@@ -106,7 +106,7 @@ int32_t Session::setComm(const Ref<Connection>& connection, tranzo::Channel* cha
 
 int32_t Session::moveToChannel(const Connection* connection, tranzo::Channel* channel) {
     {
-        Guard guard(m_lock);
+        SessionGuard guard(m_lock);
         if (m_connection.get() != connection || connection == nullptr || channel == nullptr) return -1;
     }
     return bindTo(channel);
@@ -121,7 +121,7 @@ int32_t Session::bindTo(tranzo::Channel* channel) {
 }
 
 ChannelParts Session::detach() {
-    Guard guard(m_lock);
+    SessionGuard guard(m_lock);
     const ChannelParts parts = ChannelParts::take(m_stub, m_proxi, m_channel);
     setProxy(nullptr);
     return parts;
@@ -132,13 +132,13 @@ void Session::cleanComm() { detach().release(); }
 void Session::releaseFromConnection(const Connection* only) {
     Ref<Session> self(this);  // the table's reference may be the last
     if (only) {
-        Guard guard(m_lock);
+        SessionGuard guard(m_lock);
         if (m_connection.get() != only) return;
     }
     cleanComm();
     Ref<Connection> connection;
     {
-        Guard guard(m_lock);
+        SessionGuard guard(m_lock);
         connection = m_connection;
         m_connection = nullptr;
     }
@@ -168,7 +168,7 @@ void Session::channelEnded(int32_t, const tranzo::Channel* channel) {
     Ref<Session> self(this);
     ChannelParts parts;
     {
-        Guard guard(m_lock);
+        SessionGuard guard(m_lock);
         if (channel == nullptr || channel != m_channel) return;
         parts = detach();
     }
@@ -197,7 +197,7 @@ void Session::init(const ACE_CString& receiverName) {
     bool terminateNow = false;
     ACE_CString reason;
     {
-        Guard guard(m_lock);
+        SessionGuard guard(m_lock);
         // A break raced the call: no proxy is made without a channel.
         if (m_channel == nullptr) return;
         setProxy(nullptr);

@@ -7,6 +7,7 @@
 #include "interfaces/client/IVorORK2APISession.h"
 #include "servers/ork/frontend/ChannelParts.h"
 #include "base/Referable.h"
+#include "common/sync/RecursiveFutexMutex.h"
 
 #include <ace/SString.h>
 
@@ -130,7 +131,9 @@ private:
     // Whether the client waits for the session's creation: an end is then
     // answered as a failed creation.
     bool m_awaitingCreation;
-    std::recursive_mutex m_lock;
+    // Taken for every result sent and acceptance written: in line while
+    // nobody waits.
+    tranzo::RecursiveFutexMutex m_lock;
 };
 
 }  // namespace frontend

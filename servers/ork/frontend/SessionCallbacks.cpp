@@ -15,7 +15,7 @@ namespace frontend {
 
 namespace {
 
-typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::lock_guard<tranzo::RecursiveFutexMutex> SessionGuard;
 
 }  // namespace
 
@@ -23,7 +23,7 @@ int32_t Session::sessionCreated(const Ref<ISSN>& session, const AttributeList& a
     setSsn(session);
     bool connected = false;
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
-        Guard guard(m_lock);
+        SessionGuard guard(m_lock);
         if (!m_connection) vor::throwError(FRONT_END_LOCK, "", VOR_LOCATION);
         connected = true;
         const int32_t sent = m_connection->sessionCreated(m_context, session, m_guid, attributes);
@@ -78,7 +78,7 @@ int32_t Session::returnTaskResult(const TaskOutput& output) {
     return VOR_GUARDED([&]() -> int32_t {
         // Held across the send: a concurrent init or break comes before the
         // check or after the message was handed over.
-        Guard guard(m_lock);
+        SessionGuard guard(m_lock);
         if (m_proxi == nullptr) {
             LOG4CXX_DEBUG(sessionLogger(), "Session::returnTaskResult(const TaskOutput& task)."
                                                << " Failed - m_proxi is NULL. Parameters m_id='" << m_id
@@ -107,7 +107,7 @@ int32_t Session::terminate(const ACE_CString& reason, const IVorErrorInfo* error
     bool releaseNow = false;
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         const VorErrorInfo empty(0, "", "", "", vor::ArgList());
-        Guard guard(m_lock);
+        SessionGuard guard(m_lock);
         if (m_awaitingCreation && m_connection) {
             m_awaitingCreation = false;
             m_connection->refuseCreation(m_context, error ? error : &empty);

@@ -43,8 +43,8 @@ bool R_DataLocality::scheduleInit(ProportionScheduleInfo& totals, SessionList& r
     uint32_t bound = 0;
     uint32_t free = 0;
     {
-        std::lock_guard<std::recursive_mutex> boundGuard(m_boundTepsLock);
-        std::lock_guard<std::recursive_mutex> freeGuard(m_freeTepsLock);
+        std::lock_guard<PolicyLock> boundGuard(m_boundTepsLock);
+        std::lock_guard<PolicyLock> freeGuard(m_freeTepsLock);
         bound = static_cast<uint32_t>(m_boundTeps.size());
         free = static_cast<uint32_t>(m_freeTeps.size());
         if (vor::allEnabled(logger()))
@@ -59,7 +59,7 @@ bool R_DataLocality::scheduleInit(ProportionScheduleInfo& totals, SessionList& r
                                                                                 << ")");
     std::map<uint32_t, SessionScheduleInfo> sessions;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_sessionsLock);
+        std::lock_guard<PolicyLock> guard(m_sessionsLock);
         sessions = m_sessions;
     }
     for (const auto& entry : sessions) {

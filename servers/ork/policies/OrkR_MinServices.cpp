@@ -73,7 +73,7 @@ void R_MinServices::addSession(Ref<ISSN> session) {
     info.m_minServices = static_cast<uint32_t>(session->getMinServices());
     const uint32_t id = session->getId();
     {
-        std::lock_guard<std::recursive_mutex> guard(m_sessionsLock);
+        std::lock_guard<PolicyLock> guard(m_sessionsLock);
         m_sessions[id] = info;
     }
     LOG4CXX_DEBUG(logger(), "R_MinServices::addSession Added session <" << id << ">");
@@ -88,7 +88,7 @@ void R_MinServices::onMoreTask(Ref<ISSN> session) {
     }
     int32_t free = 0;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
+        std::lock_guard<PolicyLock> guard(m_freeTepsLock);
         free = m_numFreeTeps;
     }
     if (free != 0) {
@@ -102,7 +102,7 @@ void R_MinServices::onMoreTask(Ref<ISSN> session) {
 void R_MinServices::updateScheduledSsnInfo(const MinServicesSessionScheduleInfo& ssnInfo) {
     if (!ssnInfo.m_ssn) missingSession("ssnInfo.m_ssn != 0", __LINE__);
     const uint32_t id = ssnInfo.m_ssn->getId();
-    std::lock_guard<std::recursive_mutex> guard(m_sessionsLock);
+    std::lock_guard<PolicyLock> guard(m_sessionsLock);
     auto found = m_sessions.find(id);
     if (found == m_sessions.end()) return;
     found->second.m_share = ssnInfo.m_share;

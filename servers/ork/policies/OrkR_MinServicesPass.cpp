@@ -100,8 +100,8 @@ bool R_MinServices::scheduleInit(MinServicesScheduleInfo& totals, SessionList& r
     uint32_t bound = 0;
     uint32_t free = 0;
     {
-        std::lock_guard<std::recursive_mutex> boundGuard(m_boundTepsLock);
-        std::lock_guard<std::recursive_mutex> freeGuard(m_freeTepsLock);
+        std::lock_guard<PolicyLock> boundGuard(m_boundTepsLock);
+        std::lock_guard<PolicyLock> freeGuard(m_freeTepsLock);
         bound = static_cast<uint32_t>(m_boundTeps.size());
         free = static_cast<uint32_t>(m_numFreeTeps);
         if (vor::allEnabled(logger()))
@@ -118,7 +118,7 @@ bool R_MinServices::scheduleInit(MinServicesScheduleInfo& totals, SessionList& r
                                                                                << ")");
     std::map<uint32_t, MinServicesSessionScheduleInfo> sessions;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_sessionsLock);
+        std::lock_guard<PolicyLock> guard(m_sessionsLock);
         sessions = m_sessions;
     }
     for (const auto& entry : sessions) {
@@ -228,7 +228,7 @@ void R_MinServices::checkTaskWaterMark(MinServicesScheduleInfo& totals) {
 }
 
 void R_MinServices::takeFreeTepsForRelease(uint32_t count, std::vector<Ref<IVorTep>>& released) {
-    std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
+    std::lock_guard<PolicyLock> guard(m_freeTepsLock);
     sortFreeTepsByCpuFactor();
     // From the back: the slowest, or else the latest added.
     for (uint32_t wanted = count; wanted > 0 && m_numFreeTeps > 0; --wanted) {
@@ -295,7 +295,7 @@ bool R_MinServices::allocateMinServices(MinServicesScheduleInfo& totals, Session
     if (log4cxx::Logger::isDebugEnabledFor(logger())) {
         std::map<uint32_t, MinServicesSessionScheduleInfo> sessions;
         {
-            std::lock_guard<std::recursive_mutex> guard(m_sessionsLock);
+            std::lock_guard<PolicyLock> guard(m_sessionsLock);
             sessions = m_sessions;
         }
         for (const auto& entry : sessions) dumpSessionScheduleInfo(entry.second);
@@ -431,7 +431,7 @@ void R_MinServices::scheduleFini(SessionList& ready, SessionList& scheduled) {
 bool R_MinServices::offerFreeTep(MinServicesSessionScheduleInfo& info, const char* operation, bool& accepted) {
     MinServicesTepScheduleInfo record;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
+        std::lock_guard<PolicyLock> guard(m_freeTepsLock);
         if (m_numFreeTeps == 0) return false;
         record = m_freeTeps.front();
         m_freeTeps.pop_front();
@@ -441,7 +441,7 @@ bool R_MinServices::offerFreeTep(MinServicesSessionScheduleInfo& info, const cha
     record.m_ssnId = id;
     const ACE_CString tepId = record.m_tep->getTepId();
     {
-        std::lock_guard<std::recursive_mutex> guard(m_boundTepsLock);
+        std::lock_guard<PolicyLock> guard(m_boundTepsLock);
         m_boundTeps[tepId] = record;
     }
     LOG4CXX_DEBUG(logger(), "R_MinServices::" << operation << " Assign tep <" << tepId.c_str() << "> to session <"
@@ -462,7 +462,7 @@ bool R_MinServices::offerFreeTep(MinServicesSessionScheduleInfo& info, const cha
 void R_MinServices::assignServiceRoundRobin(SessionList& scheduled) {
     int32_t free = 0;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
+        std::lock_guard<PolicyLock> guard(m_freeTepsLock);
         sortFreeTepsByCpuFactor();
         free = m_numFreeTeps;
     }
@@ -490,7 +490,7 @@ void R_MinServices::assignServiceRoundRobin(SessionList& scheduled) {
     while (!scheduled.empty() && freeLeft) {
         ++round;
         {
-            std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
+            std::lock_guard<PolicyLock> guard(m_freeTepsLock);
             free = m_numFreeTeps;
         }
         LOG4CXX_DEBUG(logger(), "R_MinServices::assignServiceRoundRobin Assign scheduled sessions <"
@@ -540,7 +540,7 @@ void R_MinServices::assignServiceRoundRobin(SessionList& scheduled) {
         }
     }
     if (freeLeft) {
-        std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
+        std::lock_guard<PolicyLock> guard(m_freeTepsLock);
         freeLeft = m_numFreeTeps > 0;
     }
     if (freeLeft)
@@ -549,7 +549,7 @@ void R_MinServices::assignServiceRoundRobin(SessionList& scheduled) {
 
 void R_MinServices::assignService(SessionList& scheduled) {
     {
-        std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
+        std::lock_guard<PolicyLock> guard(m_freeTepsLock);
         sortFreeTepsByCpuFactor();
     }
     LOG4CXX_DEBUG(logger(), "R_MinServices::assignService Assign scheduled sessions - " << scheduled.size());

@@ -58,7 +58,7 @@ void R_Proportion::addSession(Ref<ISSN> session) {
     info.m_priority = static_cast<uint32_t>(session->getPriority());
     const uint32_t id = session->getId();
     {
-        std::lock_guard<std::recursive_mutex> guard(m_sessionsLock);
+        std::lock_guard<PolicyLock> guard(m_sessionsLock);
         m_sessions[id] = info;
     }
     LOG4CXX_DEBUG(logger(), "R_Proportion::addSession Added session <" << id << ">");
@@ -73,7 +73,7 @@ void R_Proportion::onMoreTask(Ref<ISSN> session) {
     }
     int32_t free = 0;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
+        std::lock_guard<PolicyLock> guard(m_freeTepsLock);
         free = m_numFreeTeps;
     }
     if (free > 0) {

@@ -52,8 +52,8 @@ bool R_Proportion::scheduleInit(ProportionScheduleInfo& totals, SessionList& rea
     uint32_t bound = 0;
     uint32_t free = 0;
     {
-        std::lock_guard<std::recursive_mutex> boundGuard(m_boundTepsLock);
-        std::lock_guard<std::recursive_mutex> freeGuard(m_freeTepsLock);
+        std::lock_guard<PolicyLock> boundGuard(m_boundTepsLock);
+        std::lock_guard<PolicyLock> freeGuard(m_freeTepsLock);
         bound = static_cast<uint32_t>(m_boundTeps.size());
         free = static_cast<uint32_t>(m_numFreeTeps);
         if (vor::allEnabled(logger()))
@@ -70,7 +70,7 @@ bool R_Proportion::scheduleInit(ProportionScheduleInfo& totals, SessionList& rea
 
     std::map<uint32_t, SessionScheduleInfo> sessions;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_sessionsLock);
+        std::lock_guard<PolicyLock> guard(m_sessionsLock);
         sessions = m_sessions;
     }
     for (const auto& entry : sessions) {
@@ -157,7 +157,7 @@ void R_Proportion::checkTaskWaterMark(ProportionScheduleInfo& totals) {
     totals.m_leftoverTeps = std::min(max, total);
     std::vector<Ref<IVorTep>> released;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
+        std::lock_guard<PolicyLock> guard(m_freeTepsLock);
         if (m_mixedCpuFactors) m_freeTeps.sort(compareCpuFactor);
         // The slowest ones go first.
         for (uint32_t wanted = total - max; wanted > 0 && m_numFreeTeps > 0; --wanted) {
@@ -256,7 +256,7 @@ void R_Proportion::assignService(SessionList& scheduled) { assignTo(scheduled, t
 void R_Proportion::assignTo(SessionList& scheduled, bool removeIfIdle, const char* owner,
                             const log4cxx::LoggerPtr& log) {
     {
-        std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
+        std::lock_guard<PolicyLock> guard(m_freeTepsLock);
         if (m_mixedCpuFactors) m_freeTeps.sort(compareCpuFactor);
     }
     LOG4CXX_DEBUG(log, owner << "::assignService Assign scheduled sessions - " << scheduled.size());
@@ -269,7 +269,7 @@ void R_Proportion::assignTo(SessionList& scheduled, bool removeIfIdle, const cha
         while (owned < info.m_eligibleTeps) {
             TepScheduleInfo record;
             {
-                std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
+                std::lock_guard<PolicyLock> guard(m_freeTepsLock);
                 if (m_numFreeTeps == 0) break;
                 record = m_freeTeps.front();
                 m_freeTeps.pop_front();
@@ -278,7 +278,7 @@ void R_Proportion::assignTo(SessionList& scheduled, bool removeIfIdle, const cha
             record.m_ssnId = id;
             const ACE_CString tepId = record.m_tep->getTepId();
             {
-                std::lock_guard<std::recursive_mutex> guard(m_boundTepsLock);
+                std::lock_guard<PolicyLock> guard(m_boundTepsLock);
                 m_boundTeps[tepId] = record;
             }
             LOG4CXX_DEBUG(log, owner << "::assignService Assign tep <" << tepId.c_str() << "> to session <"
@@ -304,7 +304,7 @@ void R_Proportion::updateScheduledSsnInfo(const SessionScheduleInfo& ssnInfo) {
         vor::throwError(ORK_R_PROPORTION_PASS_SESSION_MISSING, "", VOR_LOCATION);
     }
     const uint32_t id = ssnInfo.m_ssn->getId();
-    std::lock_guard<std::recursive_mutex> guard(m_sessionsLock);
+    std::lock_guard<PolicyLock> guard(m_sessionsLock);
     auto found = m_sessions.find(id);
     if (found == m_sessions.end()) return;
     found->second.m_share = ssnInfo.m_share;

@@ -38,7 +38,7 @@ bool R_Proportion::takeNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, Ref<I
                                                          << session->getId() << ">, unbind from it.");
     TepScheduleInfo record;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_boundTepsLock);
+        std::lock_guard<PolicyLock> guard(m_boundTepsLock);
         auto found = m_boundTeps.find(tepId);
         if (found != m_boundTeps.end()) record = found->second;
     }

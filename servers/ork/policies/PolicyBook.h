@@ -8,6 +8,7 @@
 #include "servers/ork/contracts/ISSN.h"
 #include "servers/ork/contracts/IVorTep.h"
 #include "base/VorException.h"
+#include "common/sync/RecursiveFutexMutex.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>
@@ -16,18 +17,23 @@
 #include <memory>
 #include <mutex>
 
+// The share-based policies' locks: recursive, and two of them taken for
+// every dispatch, so taking and letting go of them are in line while
+// nobody waits.
+using PolicyLock = tranzo::RecursiveFutexMutex;
+
 namespace policybook {
 
 // Takes the instance manager off its session's count (stopping at 0: a
 // context removal takes it off again when it completes) and tells the
 // session to let it go.
 template <class SessionMap, class TepInfo>
-void unassignTep(SessionMap& sessions, std::recursive_mutex& sessionsLock, const TepInfo& tepInfo,
+void unassignTep(SessionMap& sessions, PolicyLock& sessionsLock, const TepInfo& tepInfo,
                  bool& suspendPending, bool mode, const char* owner, const log4cxx::LoggerPtr& log) {
     const ACE_CString tepId = tepInfo.m_tep->getTepId();
     Ref<ISSN> session;
     {
-        std::lock_guard<std::recursive_mutex> guard(sessionsLock);
+        std::lock_guard<PolicyLock> guard(sessionsLock);
         auto found = sessions.find(tepInfo.m_ssnId);
         if (found != sessions.end()) {
             if (found->second.m_ownedTeps > 0) --found->second.m_ownedTeps;
@@ -44,8 +50,8 @@ void unassignTep(SessionMap& sessions, std::recursive_mutex& sessionsLock, const
 // Moves the bound record of the instance manager out of the bound map;
 // false when it is not bound.
 template <class BoundMap, class TepInfo>
-bool takeBound(BoundMap& bound, std::recursive_mutex& boundLock, const ACE_CString& tepId, TepInfo& record) {
-    std::lock_guard<std::recursive_mutex> guard(boundLock);
+bool takeBound(BoundMap& bound, PolicyLock& boundLock, const ACE_CString& tepId, TepInfo& record) {
+    std::lock_guard<PolicyLock> guard(boundLock);
     auto found = bound.find(tepId);
     if (found == bound.end()) return false;
     record = found->second;

@@ -133,12 +133,12 @@ protected:
     PolicySchedulingThread m_scheduler;
     Ref<IARM> m_arm;
     std::map<uint32_t, SessionInfo> m_sessions;
-    std::recursive_mutex m_sessionsLock;
+    PolicyLock m_sessionsLock;
     FreeTepList<TepInfo, typename Traits::FreeKey, &Traits::freeKeyOf> m_freeTeps;
     int32_t m_numFreeTeps = 0;
-    std::recursive_mutex m_freeTepsLock;
+    PolicyLock m_freeTepsLock;
     std::map<ACE_CString, TepInfo> m_boundTeps;
-    std::recursive_mutex m_boundTepsLock;
+    PolicyLock m_boundTepsLock;
     float m_taskHighWaterMark = 1.0f;
     float m_taskLowWaterMark = 0.0f;
     int32_t m_sessionSchedulingInterval = 500;
@@ -200,16 +200,16 @@ void SharePolicy<Traits>::destory() {
     if (onSchedulingThread) return;
     stopThread();
     {
-        std::lock_guard<std::recursive_mutex> guard(m_sessionsLock);
+        std::lock_guard<PolicyLock> guard(m_sessionsLock);
         m_sessions.clear();
     }
     {
-        std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
+        std::lock_guard<PolicyLock> guard(m_freeTepsLock);
         m_freeTeps.clear();
         m_numFreeTeps = 0;
     }
     {
-        std::lock_guard<std::recursive_mutex> guard(m_boundTepsLock);
+        std::lock_guard<PolicyLock> guard(m_boundTepsLock);
         m_boundTeps.clear();
     }
     m_arm = Ref<IARM>();
@@ -242,8 +242,8 @@ void SharePolicy<Traits>::addResource(Ref<IVorTep> tep) {
         // Both lists at once (bound before free): a caller that returns an
         // instance manager already freed by a concurrent unbind must not give
         // it a second record, which a pass could hand to two sessions.
-        std::lock_guard<std::recursive_mutex> boundGuard(m_boundTepsLock);
-        std::lock_guard<std::recursive_mutex> freeGuard(m_freeTepsLock);
+        std::lock_guard<PolicyLock> boundGuard(m_boundTepsLock);
+        std::lock_guard<PolicyLock> freeGuard(m_freeTepsLock);
         if (m_boundTeps.count(tepId) != 0 || !m_freeTeps.add(record, m_lastFreedFirst)) {
             LOG4CXX_DEBUG(logger(), Traits::Name << "::addResource tep <" << tepId.c_str()
                                                  << "> is already in the policy, not added again.");
@@ -254,7 +254,7 @@ void SharePolicy<Traits>::addResource(Ref<IVorTep> tep) {
     }
     bool sessionsExist = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_sessionsLock);
+        std::lock_guard<PolicyLock> guard(m_sessionsLock);
         sessionsExist = !m_sessions.empty();
     }
     if (sessionsExist && held == 0) {
@@ -284,7 +284,7 @@ void SharePolicy<Traits>::removeSession(Ref<ISSN> session) {
     const uint32_t id = session->getId();
     bool removed = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_sessionsLock);
+        std::lock_guard<PolicyLock> guard(m_sessionsLock);
         removed = m_sessions.erase(id) != 0;
     }
     if (removed) LOG4CXX_DEBUG(logger(), Traits::Name << "::removeSession Removed session <" << id << ">");
@@ -341,7 +341,7 @@ bool SharePolicy<Traits>::removeBoundedResource(const Ref<IVorTep>& tep, bool& s
 template <class Traits>
 bool SharePolicy<Traits>::removeUnboundedResource(const Ref<IVorTep>& tep) {
     {
-        std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
+        std::lock_guard<PolicyLock> guard(m_freeTepsLock);
         if (!m_freeTeps.erase(Traits::keyOf(tep))) return false;
         --m_numFreeTeps;
     }
@@ -422,7 +422,7 @@ bool SharePolicy<Traits>::getNextSsn(const Ref<IVorTep>& tep, Ref<ISSN>& session
     const ACE_CString& tepId = tep->getTepId();
     TepInfo record;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_boundTepsLock);
+        std::lock_guard<PolicyLock> guard(m_boundTepsLock);
         auto found = m_boundTeps.find(tepId);
         if (found == m_boundTeps.end()) {
             LOG4CXX_DEBUG(logger(), Traits::Name << "::getNextSsn exit - TEP <" << tepId.c_str() << "> not in policy.");
@@ -440,7 +440,7 @@ bool SharePolicy<Traits>::getNextSsn(const Ref<IVorTep>& tep, Ref<ISSN>& session
     SessionInfo entry;
     bool known = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_sessionsLock);
+        std::lock_guard<PolicyLock> guard(m_sessionsLock);
         auto found = m_sessions.find(record.m_ssnId);
         if (found != m_sessions.end()) {
             entry = found->second;

@@ -160,7 +160,7 @@ void SSN::init() {
     }
     bool paging;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         paging = m_pagingMode == 1 || m_pagingMode == 2;
     }
     const bool withCommonData = hasCommonData();
@@ -203,7 +203,7 @@ void SSN::announce() {
     std::unique_ptr<IVorErrorInfo> error;
     Ref<IVorCore2FrontEndSession> refused;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         if (m_sessionCreatedSent || !m_core2FEPtr) return;
         if (m_core2FEPtr->sessionCreated(Ref<ISSN>(this), attributes) >= 0) {
             VOR_LOG_ALL(ssn_support::logger(), "SSN::init Session Created sent to SDK: Session Id: <" << m_id << ">");
@@ -229,7 +229,7 @@ ACE_CString SSN::statisticsText() {
 }
 
 void SSN::changeState(int32_t newState) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     const bool allowed =
         (m_state == SessionOpen && (newState == SessionClosed || newState == SessionSuspended ||
                                     newState == SessionAborted)) ||
@@ -245,7 +245,7 @@ void SSN::changeState(int32_t newState) {
 
 void SSN::close() {
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::close Entered:  Session id: <" << m_id << ">");
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     if (m_state == SessionClosed || m_state == SessionAborted)
         vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
     changeState(SessionClosed);
@@ -257,7 +257,7 @@ void SSN::close() {
 }
 
 ACE_Message_Block* SSN::getCommonData() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     if (!m_hasCommonData || !m_commonData) return nullptr;
     ACE_Message_Block* copy = m_commonData->duplicate();
     // In the most sparing paging mode a stored copy is read back when needed;
@@ -270,22 +270,22 @@ ACE_Message_Block* SSN::getCommonData() {
 }
 
 Ref<IVorCore2FrontEndSession> SSN::getFrontEnd() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     return m_core2FEPtr;
 }
 
 int64_t SSN::getCommonDataCookie() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     return m_commonDataCookie;
 }
 
 int32_t SSN::getPriority() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     return m_priority;
 }
 
 int32_t SSN::getMinServices() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     const SessionType* type = m_arm->getApplicationProfile()->getSessionType(m_type);
     return type ? static_cast<int32_t>(type->getMinServices()) : 0;
 }
@@ -306,72 +306,70 @@ int32_t SSN::getHistoryTableName(ACE_CString& tableName) {
 }
 
 int32_t SSN::getNumQueued() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     return m_pendQ.size();
 }
 
-int32_t SSN::getNumTeps() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return static_cast<int32_t>(m_teps.count());
-}
+// The count takes the session's lock itself: the policy asks on every submission.
+int32_t SSN::getNumTeps() { return static_cast<int32_t>(m_teps.count()); }
 
 time_t SSN::getCreateTime() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     return m_createTime;
 }
 
 int32_t SSN::getState() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     return m_state;
 }
 
 int32_t SSN::getNumPending() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     return m_pendQ.size() + static_cast<int32_t>(numJournaledPendingTasks);
 }
 
 time_t SSN::getLastErrorTime() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     return m_lastErrorTime;
 }
 
 time_t SSN::getAbortTime() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     return m_abortTime;
 }
 
 bool SSN::hasCommonData() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     return m_hasCommonData;
 }
 
 bool SSN::isComplete() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     return isCompleteLocked();
 }
 
 bool SSN::isSuspended() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     return m_state == SessionSuspended;
 }
 
 bool SSN::isAborted() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     return m_state == SessionAborted;
 }
 
 bool SSN::isClosed() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     return m_state == SessionClosed;
 }
 
 bool SSN::isOpen() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     return m_state == SessionOpen;
 }
 
 void SSN::requeueTask(const Ref<ITask>& task) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     // Not a failure: no rerun mark, and the time it ran is run time.
     const ACE_Time_Value started = task->getStartTime();
     if (started != ACE_Time_Value::zero) m_statistics.runTime += ACE_OS::gettimeofday() - started;
@@ -387,7 +385,7 @@ void SSN::missingTask(long line) {
 }
 
 bool SSN::getSessionInfo(IVorFilter* filter, SessionInfo& info) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::getSessionInfo Entered:  Session id: <" << m_id << ">");
     if (filter) {
         filter->setString("appName", getApplicationName().c_str());
@@ -457,7 +455,7 @@ void SSN::getTaskInfo(IVorFilter* filter, int32_t maxCount, TaskInfoList& record
     const ACE_CString taskId(taskIdText ? taskIdText : "");
     const ACE_CString state(stateText ? stateText : "");
     int32_t remaining = maxCount;
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     if (taskId.length() != 0) {
         Ref<ITask> task;
         findTask(toUnsigned(taskId), task);
@@ -518,14 +516,14 @@ bool SSN::walkTasks(Walk walk, IVorFilter* filter, int32_t& remaining, TaskInfoL
 }
 
 ACE_CString SSN::hostPidPairsText() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     ACE_CString pairs;
     for (const auto& failed : m_failedTeps) pairs = failed.first + "|" + failed.second + ";" + pairs;
     return pairs;
 }
 
 ACE_CString SSN::instanceHostsText() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     // Busy and idle instances by host, in host order.
     std::map<std::string, std::pair<uint32_t, uint32_t>> byHost;
     const auto count = [&](const SessionTeps::TepMap& teps, bool busy) {
@@ -545,7 +543,7 @@ ACE_CString SSN::instanceHostsText() {
 }
 
 void SSN::dump() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     const size_t idle = m_teps.m_idleTeps.size();
     const size_t active = m_teps.m_activeTeps.size();
     const size_t waiting = m_teps.m_waMap.size();
@@ -578,7 +576,7 @@ void SSN::onTaskDispatched(const Ref<ITask>& task, const Ref<IVorTep>& tep) {
     const Ref<IXrmRes> lease = tep->getXrmRes();
     static const ACE_CString noHost;
     const ACE_CString& host = lease ? lease->getName() : noHost;
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     const TaskRunStart start = task->beginRun(servicePid, host, ACE_OS::gettimeofday());
     if (start.rerun) ++m_statistics.reruns;
     // A task waits only until its first start.
@@ -604,7 +602,7 @@ void SSN::onSuspendTask(const Ref<IVorTep>& tep, const Ref<ITask>& task) {
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onSuspendTask Entered, Session id: <" << m_id << taskPart.c_str() << "> tepId: "
                                                                         << tepId.c_str() << "> numRunning: <"
                                                                         << m_numRunning << ">");
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     if (isComplete()) {
         LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onSuspendTask Finished:  Session id: <" << m_id << "> completed.");
         return;

@@ -15,6 +15,7 @@
 #include "servers/ork/sessions/TaskAcceptance.h"
 #include "servers/ork/sessions/StoreWriteHealth.h"
 #include "common/logging/WarningPace.h"
+#include "common/memory/RecyclingStdAllocator.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>
@@ -203,7 +204,10 @@ public:
 
 private:
     friend class SSNTestAccess;
-    typedef std::map<VorTaskId, Ref<ITask>> TaskMap;
+    // A result's node is made and freed once per task: from recycled blocks.
+    typedef std::map<VorTaskId, Ref<ITask>, std::less<VorTaskId>,
+                     RecyclingStdAllocator<std::pair<const VorTaskId, Ref<ITask>>>>
+        TaskMap;
     enum Walk { DoneWalk, ErrorWalk, CanceledWalk, RunningWalk, PendingWalk };
 
     void applyAttributes(const AttributeList& attributes);
@@ -278,7 +282,7 @@ private:
     // Reads paged-out common data back for a binding, with the lock released
     // during the wait (session paging); false when the read was not queued
     // or did not finish within the limit.
-    bool readCommonDataForBinding(std::unique_lock<std::recursive_mutex>& lock);
+    bool readCommonDataForBinding(std::unique_lock<SessionLock>& lock);
     // Session control (OrkSessionControl.cpp).
     // Kills one task of the session (the instance: where it runs, if it
     // runs): 0, or a negative code with the thread's last error.
@@ -375,7 +379,7 @@ private:
     time_t m_lastActivityTime = 0;
     time_t m_abortTime = 0;
     uint32_t m_id = 0;
-    std::recursive_mutex m_lock;
+    SessionLock m_lock;
     WarningPaces writeWarnings_;
     StoreWriteHealth storeWrites_;
     int32_t m_state = SessionOpen;

@@ -42,7 +42,7 @@ int32_t SSN::killTask(const std::vector<VorTaskId>& taskIds, const ACE_CString& 
                       std::vector<TaskKillResult*>& results) {
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::killTask Entered.");
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         for (VorTaskId taskId : taskIds) {
             Ref<ITask> task;
             Ref<IVorTep> tep;
@@ -166,7 +166,7 @@ void SSN::kill(const ACE_CString& reason, bool cleanupWanted, IVorErrorInfo* err
     }
     Ref<IVorCore2FrontEndSession> frontEnd;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         if (isComplete())
             vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
         m_reason = reason;
@@ -185,7 +185,7 @@ void SSN::kill(const ACE_CString& reason, bool cleanupWanted, IVorErrorInfo* err
 
 void SSN::suspend(const ACE_CString& reason) {
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::suspend Entered, Session id: <" << m_id << ">");
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     if (isComplete())
         vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
     if (m_state == SessionSuspended) vor::throwError(ALREADY_SUSPENDED, "", VOR_LOCATION, {toString(m_id)});
@@ -220,7 +220,7 @@ void SSN::suspend(const ACE_CString& reason) {
 
 void SSN::resume(const ACE_CString& reason) {
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::resume Entered, Session id: <" << m_id << ">");
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     if (isComplete())
         vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
     if (m_state == SessionOpen) vor::throwError(ALREADY_OPEN, "", VOR_LOCATION, {toString(m_id)});
@@ -247,7 +247,7 @@ void SSN::cancelPendingTask(const Ref<ITask>& task, bool cleanupWanted) {
 }
 
 void SSN::cleanup(bool cleanupWanted) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::cleanup session Id: <" << m_id << "> numPendingTasks <" << m_pendQ.size()
                                                          << "> numDoneTasks <" << m_doneTasks.size()
                                                          << "> numActiveTeps <"

@@ -31,7 +31,7 @@ void SSN::missingTaskSession(long line) {
 bool SSN::getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& tepRemoved, bool removeTepIfIdle) {
     if (!tep) missingTep(__LINE__);
     const ACE_CString& tepId = tep->getTepId();
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     tepRemoved = false;
     if (m_state == SessionOpen) {
         // An instance two or more updates behind is sent the next one first.
@@ -71,7 +71,7 @@ bool SSN::getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& tepRemove
 
 bool SSN::takeQueuedTask(const Ref<IVorTep>& tep, Ref<ITask>& task) {
     if (!tep) missingTep(__LINE__);
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     // One behind on the session's updates is sent them by getNextTask, once
     // it has run what it holds.
     if (m_state != SessionOpen || static_cast<int64_t>(tep->getContextSeqNum()) + 1 <
@@ -88,7 +88,7 @@ bool SSN::parkIdleTep(const Ref<IVorTep>& tep) {
     if (!tep) missingTep(__LINE__);
     // Under the lock that every submission queues its task under: a task
     // queued after this finds the instance manager idle.
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     if (m_state != SessionOpen || !m_pendQ.isEmpty() || m_teps.m_activeTeps.count(tep->getTepId()) == 0)
         return false;
     moveActiveResourceToIdle(tep);
@@ -97,7 +97,7 @@ bool SSN::parkIdleTep(const Ref<IVorTep>& tep) {
 
 bool SSN::unparkIdleTep(const Ref<IVorTep>& tep) {
     if (!tep) missingTep(__LINE__);
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     if (!m_teps.removeIdle(tep)) return false;
     m_teps.addActive(tep);
     return true;
@@ -160,7 +160,7 @@ bool SSN::executeTask(const Ref<IVorTep>& tep, const Ref<ITask>& task, bool& tep
 bool SSN::addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) {
     if (!tep) missingTep(__LINE__);
     const ACE_CString tepId = tep->getTepId();
-    std::unique_lock<std::recursive_mutex> lock(m_lock);
+    std::unique_lock<SessionLock> lock(m_lock);
     auto refused = [&](const char* why) {
         LOG4CXX_DEBUG(ssn_support::logger(),
                       "SSN::addResource Session id: <" << m_id << "> tepId: <" << tepId.c_str() << "> " << why);
@@ -176,7 +176,7 @@ bool SSN::addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) {
         SSN& session;
         bool counted = true;
         void end() {
-            std::lock_guard<std::recursive_mutex> guard(session.m_lock);
+            std::lock_guard<SessionLock> guard(session.m_lock);
             if (counted) --session.m_binding;
             counted = false;
         }
@@ -221,7 +221,7 @@ bool SSN::addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) {
 }
 
 bool SSN::findAndUseIdleTep() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     if (m_teps.m_idleTeps.empty()) {
         LOG4CXX_DEBUG(ssn_support::logger(),
                       "SSN::findAndUseIdleTep Finished, No idle tep: Session id: <" << m_id << "> no idle resource");
@@ -256,7 +256,7 @@ bool SSN::moveActiveResourceToIdle(const Ref<IVorTep>& tep) {
         vor::assertFailed("m_arm != 0", "OrkSession", __LINE__);
         vor::throwError(SESSION_NOT_ARM, "", VOR_LOCATION);
     }
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     const bool wasActive = m_teps.m_activeTeps.erase(tep->getTepId()) != 0;
     m_teps.addIdle(tep);
     return wasActive;
@@ -265,7 +265,7 @@ bool SSN::moveActiveResourceToIdle(const Ref<IVorTep>& tep) {
 bool SSN::contextAck(const Ref<IVorTep>& tep) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         if (!tep) missingTep(__LINE__);
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         const char* outcome = isComplete()                  ? "session already complete"
                               : m_state == SessionSuspended ? "session suspended"
                                                             : "return with true";
@@ -282,7 +282,7 @@ bool SSN::removeResource(const Ref<IVorTep>& tep, bool& suspendPending, int32_t 
     if (!tep) missingTep(__LINE__);
     suspendPending = false;
     const ACE_CString tepId = tep->getTepId();
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     auto found = [&](const char* where) {
         LOG4CXX_DEBUG(ssn_support::logger(),
                       "SSN::removeResource Session id: <" << m_id << "> tepId: <" << tepId.c_str() << "> " << where);
@@ -337,13 +337,13 @@ void SSN::onTepReclaim(const Ref<IVorTep>& tep) {
         if (!owner) missingTaskSession(__LINE__);
         owner->requeueTask(*back);
     }
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     m_teps.removeActive(tep);
 }
 
 void SSN::onFailedTep(int32_t code, const Ref<IVorTep>& tep) {
     if (!tep) missingTep(__LINE__);
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     if (code >= 0) return;
     const ACE_CString pid = toString(tep->getServicePid(m_serviceName));
     Ref<IXrmRes> lease = tep->getXrmRes();
@@ -364,7 +364,7 @@ void SSN::returnWaitingAckTeps(std::vector<Ref<IVorTep>>& teps) {
 }
 
 void SSN::returnAllTeps(std::vector<Ref<IVorTep>>& teps) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     m_teps.takeAll(teps);
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::returnAllTeps Session id: <" << m_id << "> numReturned: <" << teps.size() << ">");
 }

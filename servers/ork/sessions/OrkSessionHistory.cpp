@@ -18,7 +18,7 @@ int32_t SSN::onLogHistory(const Ref<IHistoryLogger>& logger) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         HistoryRecord row;
         {
-            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            std::lock_guard<SessionLock> guard(m_lock);
             Ref<IApplicationProfile> profile = m_arm->getApplicationProfile();
             row["sessionId"] = toString(m_id);
             row["sessionName"] = m_name;

@@ -58,7 +58,7 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
             Ref<ITask> task;
         } acceptance(*this);
         {
-            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            std::lock_guard<SessionLock> guard(m_lock);
             m_lastActivityTime = ACE_OS::time();
             if (isCompleteLocked())
                 vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
@@ -85,7 +85,7 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
         // of the session waits for.
         acceptTask(client, context, newId);
         {
-            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            std::lock_guard<SessionLock> guard(m_lock);
             if (!queuedFirst && isCompleteLocked()) {
                 // The session ended meanwhile: the task goes as its pending tasks went.
                 cancelPendingTask(task, true);
@@ -125,7 +125,7 @@ void SSN::finishAcceptance(const Ref<ITask>& task) {
     bool resultWaits = false;
     Ref<IVorCore2FrontEndSession> client;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         resultWaits = m_acceptance.accepted(task->getId());
         client = m_core2FEPtr;
     }
@@ -146,7 +146,7 @@ bool SSN::withdrawUnkeptTask(const Ref<ITask>& task, const ACE_CString& reason) 
     ACE_CString context;
     VorTaskId taskId = 0;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         if (task->isRemoved()) return true;
         // A task the client heard is kept stays, and its write is retried.
         if (isComplete() || task->isPersistNotified() || task->isJournaled()) return false;
@@ -227,7 +227,7 @@ void SSN::checkAndAddTask(const Ref<ITask>& task, bool addFront) {
 }
 
 void SSN::enqueuePendingTask(const Ref<ITask>& task, bool addFront) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     if (addFront)
         m_pendQ.pushFront(task);
     else
@@ -245,7 +245,7 @@ void SSN::requestTaskWrite(const char* storeName, const Ref<ITask>& task) {
 
 int32_t SSN::addTask(const Ref<ITask>& task, const std::array<uint32_t, 5>& journalCounters) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         if (!task) missingTask(__LINE__);
         raiseTo(numJournaledTasks, journalCounters[0]);
         raiseTo(numJournaledConfirmedDoneTasks, journalCounters[1]);
@@ -295,7 +295,7 @@ int32_t SSN::changePriority(uint32_t priority) {
                             {toString(m_id), toString(priority), toString(HIGHEST_PRIORITY)});
         const int32_t old = m_priority;
         {
-            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            std::lock_guard<SessionLock> guard(m_lock);
             m_priority = static_cast<int32_t>(priority);
         }
         vor::EventNotificationSingleton::instance()->triggerEventInterface(
@@ -321,7 +321,7 @@ int32_t SSN::setEndOfTask() {
         vor::throwError(SESSION_NOT_ARM, "", VOR_LOCATION);
     }
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         if (isComplete())
             vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
         // Without work left the end of input closes the session; otherwise nothing remembers it.
@@ -336,7 +336,7 @@ int32_t SSN::setEndOfTask() {
 }
 
 void SSN::findTask(VorTaskId taskId, Ref<ITask>& task, Ref<IVorTep>* tep) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     if (taskId == 0)
         vor::throwError(TASK_ID_INVALID, "", VOR_LOCATION, {toString(taskId), toString(m_id), "4294967295"});
     auto done = m_doneTasks.find(taskId);
@@ -360,7 +360,7 @@ void SSN::findTask(VorTaskId taskId, Ref<ITask>& task, Ref<IVorTep>* tep) {
 }
 
 bool SSN::findAtActiveTep(VorTaskId taskId, Ref<ITask>& task, Ref<IVorTep>& tep) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     for (const auto& entry : m_teps.m_activeTeps) {
         Ref<ITask> submitted;
         if (entry.second->getTaskById(taskId, submitted) >= 0) {
@@ -376,7 +376,7 @@ bool SSN::findAtActiveTep(VorTaskId taskId, Ref<ITask>& task, Ref<IVorTep>& tep)
 
 int32_t SSN::getTask(VorTaskId taskId, Ref<ITask>& task) {
     return VOR_GUARDED([&]() -> int32_t {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         findTask(taskId, task);
         return 0;
     });
@@ -384,7 +384,7 @@ int32_t SSN::getTask(VorTaskId taskId, Ref<ITask>& task) {
 
 int32_t SSN::getTaskList(std::vector<Ref<ITask>>& tasks) {
     return VOR_GUARDED([&]() -> int32_t {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         m_pendQ.copyAll(tasks);
         for (const auto& entry : m_doneTasks) tasks.push_back(entry.second);
         for (const auto& entry : m_teps.m_activeTeps) {

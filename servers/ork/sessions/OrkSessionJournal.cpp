@@ -74,7 +74,7 @@ void SSN::executeOnJournal(ISwimLookupService* lookup, IJERequestAcceptor* manag
     uint64_t cookie = 0;
     bool recoverable = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         // Once its removal is queued the record stays gone.
         if (m_journalRemovalQueued) return;
         // A fresh zero-filled buffer: the alignment gaps of the record are zeros.
@@ -105,7 +105,7 @@ void SSN::executeOnJournal(ISwimLookupService* lookup, IJERequestAcceptor* manag
     task_store::advanceFullWarnings(ssn_store::journalFullWarnings);
     storeWrites_.succeeded();
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         m_journalBackoff.succeeded();
         m_journalCookie = static_cast<int64_t>(cookie);
     }
@@ -117,7 +117,7 @@ int32_t SSN::onRemoveJournal(ISwimLookupService* lookup, IJERequestAcceptor* man
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         uint64_t cookie = ISwapImageManager::NO_ENTRY;
         {
-            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            std::lock_guard<SessionLock> guard(m_lock);
             // Nothing writes the record again.
             m_journalRemovalQueued = true;
             cookie = static_cast<uint64_t>(m_journalCookie);
@@ -128,7 +128,7 @@ int32_t SSN::onRemoveJournal(ISwimLookupService* lookup, IJERequestAcceptor* man
             const int32_t removed = found < 0 || !store ? found : store->remove(cookie);
             std::chrono::milliseconds delay;
             {
-                std::lock_guard<std::recursive_mutex> guard(m_lock);
+                std::lock_guard<SessionLock> guard(m_lock);
                 if (removed >= 0) {
                     m_journalBackoff.succeeded();
                     m_journalCookie = NO_COOKIE;
@@ -165,7 +165,7 @@ void SSN::onTaskJournaled(const ACE_CString& contextId, VorTaskId taskId) {
     Ref<ITask> waiting;
     Ref<IVorCore2FrontEndSession> client;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         if (m_core2FEPtr && m_core2FEPtr->taskPersisted(contextId, taskId) < 0)
             logAndDropLastError(log4cxx::Level::getInfo());
         // The task is kept: a result that waited for it goes now, after the
@@ -183,20 +183,20 @@ void SSN::onTaskJournaled(const ACE_CString& contextId, VorTaskId taskId) {
 }
 
 void SSN::getJournalCounters(VorTaskId, bool firstWrite, std::array<uint32_t, 5>& counters) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     if (firstWrite) ++numJournaledTasks;
     counters = {numJournaledTasks, numJournaledConfirmedDoneTasks, numJournaledConfirmedErrorTasks,
                 numJournaledConfirmedCanceledTasks, numJournaledPendingTasks};
 }
 
 void SSN::takeBackJournalCount(VorTaskId) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     if (numJournaledTasks > 0) --numJournaledTasks;
 }
 
 void SSN::onTaskRemovedFromJournal(const Ref<ITask>& task) {
     if (!task) missingTask(__LINE__);
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     lastTaskIdRemovedFromJournaling = task->getId();
     m_lastRemovedTaskState = task->getState();
     switch (m_lastRemovedTaskState) {
@@ -219,7 +219,7 @@ void SSN::onTaskRemovedFromJournal(const Ref<ITask>& task) {
 
 void SSN::deserialize(const ACE_Message_Block* record) {
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::deserialize Entered, ");
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     auto refuse = [&](const char* why) {
         vor::throwError(RECORD_INCOMPLETE, why, VOR_LOCATION, {toString(static_cast<uint64_t>(m_journalCookie))});
     };
@@ -301,7 +301,7 @@ void SSN::readRecord(ACE_InputCDR& in) {
 int32_t SSN::checkSelfConsistency() {
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::checkSelfConsistency Entered, Session id: <" << m_id << ">");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         const uint32_t pending = static_cast<uint32_t>(getNumPending());
         const uint32_t doneNotConfirmed = static_cast<uint32_t>(m_doneTasks.size());
         const uint32_t running = static_cast<uint32_t>(m_numRunning.load());
@@ -359,7 +359,7 @@ int32_t SSN::checkSelfConsistency() {
 }
 
 uint64_t SSN::getCommonDataHandle() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     return static_cast<uint64_t>(m_commonDataCookie);
 }
 

@@ -78,7 +78,7 @@ int32_t SSN::onRetrievePage(ISwimLookupService* lookup) {
     SSN_PAGING_HOOK("SSN::onRetrievePage", readCommonDataFromStorage);
     // Whatever happened, the binding that asked for this read wakes.
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         ++m_commonDataReadsDone;
     }
     m_commonDataRead.notify_all();
@@ -94,7 +94,7 @@ void SSN::executeOnPage(ISwapImageManager* store) {
     ACE_Message_Block* copy = nullptr;
     bool recoverable = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         // A queued write that outlived the data in memory has nothing to write.
         if (isComplete() || m_commonDataCookie != NO_COOKIE || !m_commonData) return;
         copy = m_commonData->duplicate();
@@ -118,7 +118,7 @@ void SSN::executeOnPage(ISwapImageManager* store) {
     storeWrites_.succeeded();
     bool withCommonData = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         m_pagingBackoff.succeeded();
         m_commonDataCookie = static_cast<int64_t>(cookie);
         if (m_pagingMode == 2 && m_commonDataCookie != NO_COOKIE && m_binding == 0 && m_commonData) {
@@ -141,7 +141,7 @@ void SSN::reportCreated(const char* operation, bool markWithoutClient) {
     std::unique_ptr<IVorErrorInfo> error;
     Ref<IVorCore2FrontEndSession> refused;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         if (m_sessionCreatedSent) return;
         if (!m_core2FEPtr) {
             LOG4CXX_DEBUG(ssn_support::logger(), operation << "  Session id: <" << m_id
@@ -175,7 +175,7 @@ ACE_CString SSN::endClientSide(const Ref<IVorCore2FrontEndSession>& side, const 
 bool SSN::refuseCreation(const IVorErrorInfo* error) {
     Ref<IVorCore2FrontEndSession> side;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         if (m_sessionCreatedSent || !m_core2FEPtr) return false;
         side = takeClientSide();
         m_sessionCreatedSent = true;
@@ -224,7 +224,7 @@ void SSN::onStoreWriteFailure(int32_t code, int32_t eventId, std::atomic<int32_t
     // requests that could free it.
     std::chrono::milliseconds delay;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         delay = backoff.failed();
     }
     std::this_thread::sleep_for(delay);
@@ -235,14 +235,14 @@ void SSN::onStoreWriteFailure(int32_t code, int32_t eventId, std::atomic<int32_t
 void SSN::readCommonDataFromStorage(ISwapImageManager* store) {
     uint64_t cookie = 0;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         if (isComplete() || m_commonDataCookie == NO_COOKIE || m_commonData) return;
         cookie = static_cast<uint64_t>(m_commonDataCookie);
     }
     ACE_Message_Block* block = nullptr;
     const int32_t read = store->read(cookie, &block, "sync");
     if (read >= 0) {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         // The stored copy stays valid: the cookie is kept.
         if (!m_commonData && block)
             m_commonData = block;
@@ -257,7 +257,7 @@ void SSN::readCommonDataFromStorage(ISwapImageManager* store) {
     LOG4CXX_WARN(ssn_support::logger(), catalogueText(vor::EVENT_SYS_DS_READFAIL_SESSION, {id, getApplicationName(), text}).c_str());
     killAndHandBack(READ_FAILED_REASON);
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         m_commonDataReadFailed = true;
     }
     vor::EventNotificationSingleton::instance()->triggerEventInterface(
@@ -269,14 +269,14 @@ void SSN::readCommonDataFromStorage(ISwapImageManager* store) {
 void SSN::removeCommonDataFromStorage(ISwapImageManager* store) {
     uint64_t cookie = 0;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         if (m_commonDataCookie == NO_COOKIE) return;
         cookie = static_cast<uint64_t>(m_commonDataCookie);
     }
     const int32_t removed = store->remove(cookie);
     std::chrono::milliseconds delay;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         if (removed >= 0) {
             m_pagingBackoff.succeeded();
             m_commonDataCookie = NO_COOKIE;
@@ -296,12 +296,12 @@ void SSN::removeCommonDataFromStorage(ISwapImageManager* store) {
 }
 
 bool SSN::isCommonDataPagedOut() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     return !m_commonData && m_commonDataCookie != NO_COOKIE;
 }
 
 void SSN::pageOutCommonData() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     if (m_commonDataCookie != NO_COOKIE || !m_commonData) return;
     Ref<IPERequestAcceptor> pager = getPagingManager(COMMON_DATA_STORE);
     int64_t requestId = 0;
@@ -311,7 +311,7 @@ void SSN::pageOutCommonData() {
 }
 
 void SSN::releaseOrPageOutCommonData() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     // A binding in progress is about to send the data.
     if (m_binding > 0) return;
     if (m_commonDataCookie != NO_COOKIE && m_commonData) {
@@ -324,7 +324,7 @@ void SSN::releaseOrPageOutCommonData() {
 void SSN::changePagingMode(int32_t mode) {
     std::vector<Ref<ITask>> tasks;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         m_pagingMode = mode;
         if (mode == 1) {
             // A recoverable session's data is stored anyway.
@@ -349,7 +349,7 @@ void SSN::changePagingMode(int32_t mode) {
     for (const Ref<ITask>& task : tasks) task->setPagingMode(mode);
 }
 
-bool SSN::readCommonDataForBinding(std::unique_lock<std::recursive_mutex>& lock) {
+bool SSN::readCommonDataForBinding(std::unique_lock<SessionLock>& lock) {
     m_commonDataReadFailed = false;
     Ref<IPERequestAcceptor> pager = getPagingManager(COMMON_DATA_STORE);
     if (!pager) return true;

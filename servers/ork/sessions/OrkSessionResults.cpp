@@ -57,7 +57,7 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
     const ACE_CString& tepId = tep->getTepId();
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onResult Entered, Session id: <" << m_id << "> taskId: <" << taskId << "> tepId: <"
                                                                    << tepId.c_str() << "> code: <" << code << ">");
-    std::unique_lock<std::recursive_mutex> lock(m_lock);
+    std::unique_lock<SessionLock> lock(m_lock);
     // Tested under the lock: a second result for the task, or a result that
     // races a kill, finds it finished and changes nothing but giving its
     // output back.
@@ -167,7 +167,7 @@ void SSN::completeTask(const Ref<ITask>& task, IOutput* output) {
 }
 
 void SSN::failTask(const Ref<ITask>& task, VorActionsInfo* decision) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     if (error) {
         vor::logError(ssn_support::logger(), log4cxx::Level::getWarn(), *error);
@@ -194,7 +194,7 @@ void SSN::failTask(const Ref<ITask>& task, VorActionsInfo* decision) {
 }
 
 void SSN::retryTask(const Ref<ITask>& task) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     const ACE_Time_Value started = task->getStartTime();
     if (started != ACE_Time_Value::zero) m_statistics.rerunTime += ACE_OS::gettimeofday() - started;
     task->resetForRerun();
@@ -212,7 +212,7 @@ void SSN::retryTask(const Ref<ITask>& task) {
 
 void SSN::cleanupTask(const Ref<ITask>& task, bool cleanup) {
     if (!task) missingTask(__LINE__);
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     if (!task->discardOnce()) {
         LOG4CXX_DEBUG(ssn_support::logger(), "SSN::cleanupTask Session id: <" << m_id << "> taskId: <" << task->getId()
                                                                  << "> task already marked for cleanup");
@@ -285,7 +285,7 @@ int32_t SSN::getResponse(uint32_t maxCount, std::vector<TaskOutput*>& outputs) {
 void SSN::collectDoneTasks(uint32_t maxCount, std::vector<Ref<ITask>>& tasks) {
     if (maxCount == 0)
         vor::throwError(RESULT_COUNT_INVALID, "", VOR_LOCATION, {toString(maxCount), toString(m_id), "4294967295"});
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     if (isComplete())
         vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
     // The results stay until the client confirms them; those of tasks not
@@ -316,7 +316,7 @@ int32_t SSN::ackResponse(const std::vector<VorTaskId>& taskIds) {
                                                                       << "> discardResultsOnDelivery: <" << discard
                                                                       << ">");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         m_lastActivityTime = ACE_OS::time();
         if (m_doneTasks.empty() || !discard) return 0;
         for (VorTaskId taskId : taskIds) {
@@ -343,7 +343,7 @@ bool SSN::discardsResultsOnDelivery() {
 }
 
 void SSN::sendTaskAcknowledgement() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     if (!m_core2FEPtr) {
         LOG4CXX_DEBUG(ssn_support::logger(),
                       "SSN::sendTaskAcknowledgement Entered, Session id: <" << m_id << ">  m_core2FEPtr is null ");
@@ -376,7 +376,7 @@ void SSN::connectionReestablished(const Ref<IVorCore2FrontEndSession>& frontEnd)
     std::vector<Ref<ITask>> tasks;
     Ref<IVorCore2FrontEndSession> current;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         m_core2FEPtr = frontEnd;
         sendTaskAcknowledgement();
         if (m_core2FEPtr && m_core2FEPtr->sessionSyncUpDone() < 0) logAndDropLastError(log4cxx::Level::getInfo());
@@ -420,6 +420,6 @@ void SSN::onCancelTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& 
 void SSN::refreshTaskServicePid(const Ref<IVorTep>& tep, const Ref<ITask>& task) {
     if (!tep) missingTep(__LINE__);
     if (!task) missingTask(__LINE__);
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     task->setSiPid(tep->getServicePid(m_serviceName));
 }

@@ -23,7 +23,7 @@ int32_t SSN::update(const ACE_CString& contextId, SessionUpdate* update) {
                                                                  << "> m_contextSeqCounter: <" << m_updates.nextNumber()
                                                                  << ">");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<SessionLock> guard(m_lock);
         const uint32_t sequenceNumber = m_updates.nextNumber();
         Ref<IVorContext> context(new Context(update ? &update->commonData : nullptr, Ref<ISSN>(this), sequenceNumber,
                                                  m_pagingMode, 1));
@@ -62,7 +62,7 @@ int32_t SSN::update(const ACE_CString& contextId, SessionUpdate* update) {
 
 bool SSN::hasUpdate(uint32_t sequenceNumber, Ref<IVorContext>& context) {
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::hasUpdate Entered, updateSeqNum: <" << sequenceNumber << ">");
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     return m_updates.find(sequenceNumber, context);
 }
 
@@ -75,7 +75,7 @@ bool SSN::dispatchSessionUpdate(const Ref<IVorTep>& tep, uint32_t sequenceNumber
                                 << "> tep->getContextSeqNum(): <" << tep->getContextSeqNum() << "> updateSeqNum: <"
                                 << sequenceNumber << ">");
     waitForAck = false;
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     auto finished = [&](const char* ending, bool result) {
         LOG4CXX_DEBUG(ssn_support::logger(), "SSN::dispatchSessionUpdate Finished, Session id: <"
                                     << m_id << "> hostName: <" << host.c_str() << "> tep Id: <" << tepId.c_str()
@@ -108,7 +108,7 @@ bool SSN::onSessionUpdate(const Ref<IVorTep>& tep, uint32_t sequenceNumber) {
                                                                          << "> tep Id: <" << tepId.c_str()
                                                                          << "> updateSeqNum: <" << sequenceNumber
                                                                          << ">");
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<SessionLock> guard(m_lock);
     if (isComplete() || m_state == SessionSuspended)
         LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onSessionUpdate Finished, Session id: <"
                                     << m_id << "> hostName: <" << host.c_str() << "> tep Id: <" << tepId.c_str()

@@ -71,7 +71,9 @@ TaskState stringToTaskState(const ACE_CString& name) {
 }
 
 Task::Task(TaskSubmission* input, const Ref<ISSN>& session, int32_t pagingMode, int32_t) : Task(NO_PAGE) {
-    VOR_LOG_ALL(task_support::logger(), "Task::Task Entered ...");
+    // One look-up of the logger for the entry and exit lines.
+    const log4cxx::LoggerPtr& log = task_support::logger();
+    VOR_LOG_ALL(log, "Task::Task Entered ...");
     m_pagingMode = storedPagingMode(pagingMode);
     m_session = session;
     if (input) {
@@ -89,7 +91,7 @@ Task::Task(TaskSubmission* input, const Ref<ISSN>& session, int32_t pagingMode, 
     }
     if (m_input) m_inputMsgSize = static_cast<int32_t>(m_input->total_length());
     if (m_session) m_sessionId = m_session->getId();
-    VOR_LOG_ALL(task_support::logger(), "Task::Task Finished ....");
+    VOR_LOG_ALL(log, "Task::Task Finished ....");
 }
 
 Task::Task(int64_t journalId, int32_t)
@@ -124,18 +126,20 @@ void* Task::operator new(std::size_t size) { return slots().allocate(size); }
 void Task::operator delete(void* memory, std::size_t size) { slots().release(memory, size); }
 
 Task::~Task() {
-    VOR_LOG_ALL(task_support::logger(), "Task::~Task Entered ...");
+    // One look-up of the logger for the entry and exit lines.
+    const log4cxx::LoggerPtr& log = task_support::logger();
+    VOR_LOG_ALL(log, "Task::~Task Entered ...");
     releaseInput();
     releaseOutput();
-    VOR_LOG_ALL(task_support::logger(), "Task::~Task Finished ....");
+    VOR_LOG_ALL(log, "Task::~Task Finished ....");
 }
 
 void Task::setId(VorTaskId id) { m_taskId.store(id, std::memory_order_relaxed); }
 
-void Task::acceptText(const ACE_CString&) { std::lock_guard<std::recursive_mutex> guard(m_lock); }
+void Task::acceptText(const ACE_CString&) { std::lock_guard<Lock> guard(m_lock); }
 
 TaskRunStart Task::beginRun(int32_t servicePid, const ACE_CString& host, const ACE_Time_Value& now) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     TaskRunStart start;
     if (m_started && m_rerunPending) {
         start.rerun = true;
@@ -152,7 +156,7 @@ TaskRunStart Task::beginRun(int32_t servicePid, const ACE_CString& host, const A
 }
 
 void Task::setStartTime(const ACE_Time_Value& time) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     markStarted(time);
 }
 
@@ -162,12 +166,12 @@ void Task::markStarted(const ACE_Time_Value& time) {
 }
 
 void Task::setEndTime(const ACE_Time_Value& time) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     m_endTime = microsecondsOf(time);
 }
 
 void Task::addRunHost(const ACE_CString& host) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     addRunHostLocked(host);
 }
 
@@ -192,22 +196,22 @@ void Task::addRunHostLocked(const ACE_CString& host) {
 }
 
 void Task::setComment(const ACE_CString& comment) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     details().comment = comment;
 }
 
 void Task::setSiPid(int32_t pid) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     details().siPid = pid;
 }
 
 void Task::setOutput(ACE_Message_Block* output) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     takeOutput(output);
 }
 
 void Task::completeRun(ACE_Message_Block* output, const ACE_Time_Value& endTime) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     changeState(TaskDone);
     takeOutput(output);
     m_endTime = microsecondsOf(endTime);
@@ -225,7 +229,7 @@ void Task::takeOutput(ACE_Message_Block* output) {
 }
 
 void Task::setState(TaskState state) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     changeState(state);
 }
 
@@ -239,44 +243,44 @@ void Task::changeState(TaskState state) {
 }
 
 void Task::incrementRerunCount() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     ++details().rerunCount;
 }
 
 void Task::confirmResult() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     m_resultConfirmed = true;
 }
 
 void Task::setSession(const Ref<ISSN>& session) {
     Ref<ISSN> previous;
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     previous = m_session;
     m_session = session;
 }
 
 void Task::setSdkContext(const ACE_CString& context) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     if (m_details || context.length() > 0) details().sdkContext = context;
 }
 
 void Task::setLastFailureReason(const ACE_CString& reason) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     if (m_details || reason.length() > 0) details().lastFailureReason = reason;
 }
 
 void Task::setRerunPending(bool pending) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     m_rerunPending = pending;
 }
 
 TaskState Task::getState() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     return state();
 }
 
 uint32_t Task::getRerunCount() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     return detailsView().rerunCount;
 }
 
@@ -289,12 +293,12 @@ Ref<ISSN> Task::getSession() { return m_session; }
 uint32_t Task::getSessionId() { return m_sessionId.load(std::memory_order_relaxed); }
 
 bool Task::isError() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     return m_state == TaskError;
 }
 
 bool Task::isComplete() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     return isCompleteLocked();
 }
 
@@ -303,17 +307,17 @@ bool Task::isCompleteLocked() const {
 }
 
 bool Task::isPending() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     return m_state == TaskPending;
 }
 
 bool Task::isCanceled() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     return m_state == TaskCanceled;
 }
 
 bool Task::isDone() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     return m_state == TaskDone;
 }
 
@@ -330,19 +334,19 @@ bool Task::isJournaled() {
 }
 
 void Task::getStoredCopies(bool& paged, bool& journaled) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     const Details& stored = detailsView();
     paged = m_inputPageId != NO_PAGE || stored.outputPageId != NO_PAGE;
     journaled = stored.journalId != NO_PAGE;
 }
 
 bool Task::isRemoved() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     return m_removed;
 }
 
 void Task::resetForRerun() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     m_endTime = 0;
     if (m_details) {
         m_details->startTime = ACE_Time_Value::zero;
@@ -352,17 +356,17 @@ void Task::resetForRerun() {
 }
 
 void Task::pinInput() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     m_inputPinned = true;
 }
 
 void Task::discard() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     markRemoved();
 }
 
 bool Task::discardOnce() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     if (m_removed) return false;
     markRemoved();
     return true;
@@ -400,12 +404,12 @@ bool Task::canRetrieve() const {
 }
 
 int64_t Task::getInputPageId() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     return m_inputPageId;
 }
 
 int64_t Task::getOutputPageId() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     return detailsView().outputPageId;
 }
 
@@ -414,51 +418,51 @@ uint64_t Task::getInputHandle() { return static_cast<uint64_t>(getInputPageId())
 uint64_t Task::getOutputHandle() { return static_cast<uint64_t>(getOutputPageId()); }
 
 bool Task::isPersistNotified() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     return m_persistNotified;
 }
 
 ACE_CString Task::getSdkContext() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     return detailsView().sdkContext;
 }
 
 ACE_CString Task::getTaskTag() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     return detailsView().taskTag;
 }
 
 ACE_CString Task::getLastFailureReason() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     return detailsView().lastFailureReason;
 }
 
 ACE_Time_Value Task::getStartTime() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     return detailsView().startTime;
 }
 
 bool Task::isCompleteElseStartTime(ACE_Time_Value& started) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     if (isCompleteLocked()) return true;
     started = detailsView().startTime;
     return false;
 }
 
 ACE_Time_Value Task::getEndTime() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     return timeOf(m_endTime);
 }
 
 ACE_Time_Value Task::getSubmitTime() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     return timeOf(m_submitTime);
 }
 
 bool Task::hasStarted() { return m_started; }
 
 bool Task::isRerunPending() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     return m_rerunPending;
 }
 

@@ -4,6 +4,7 @@
 #include "profile/ISwapImageManager.h"
 #include "servers/ork/contracts/ITask.h"
 #include "interfaces/client/OrkFrontEndTypes.h"
+#include "common/sync/RecursiveFutexMutex.h"
 
 #include <ace/Message_Block.h>
 
@@ -145,6 +146,10 @@ public:
 private:
     friend class TaskTestAccess;
 
+    // Recursive, and taken some eight times on every task's road: taking
+    // and letting go of it are in line while nobody waits.
+    using Lock = tranzo::RecursiveFutexMutex;
+
     static SlotPool& slots();
 
     // One of the two messages and what belongs to it.
@@ -175,13 +180,13 @@ private:
     // Hands out a duplicate of the message in memory; drops it in mode 2 once it is paged.
     ACE_Message_Block* takeMessage(Message which);
     // getOutput with the lock held in the guard, which a read-back releases while it waits.
-    ACE_Message_Block* outputLocked(std::unique_lock<std::recursive_mutex>& guard);
+    ACE_Message_Block* outputLocked(std::unique_lock<Lock>& guard);
 
     // Asks the paging manager to read the message back and waits until a
     // page-in that began after the request has run. Throws 0xc9007d2b when
     // the read failed, or the manager's refusal. Called with the lock held
     // in the guard, which it releases while it waits.
-    void readBack(Message which, std::unique_lock<std::recursive_mutex>& guard);
+    void readBack(Message which, std::unique_lock<Lock>& guard);
     [[noreturn]] void raiseNotRetrieved();
     // Wakes every reader waiting for a page-in (OrkTaskMessages.cpp).
     static void notifyRetrieveDone();
@@ -194,9 +199,9 @@ private:
     void removePages(ISwapImageManager* inputStore, ISwapImageManager* outputStore);
     void removePage(Message which, ISwapImageManager* store);
     // Mode 1: asks for a write when a message is in memory without a page.
-    void pageOutIfNeeded(std::unique_lock<std::recursive_mutex>& guard);
+    void pageOutIfNeeded(std::unique_lock<Lock>& guard);
     // Mode 2: drops the messages that are paged, unless the input is pinned.
-    void dropPagedMessages(std::unique_lock<std::recursive_mutex>& guard);
+    void dropPagedMessages(std::unique_lock<Lock>& guard);
     enum PagingRequest { READ, WRITE, DELETE };
     // Asks the session's paging manager of the store for a read, write or
     // removal of the task: 0 when queued, 1 when the session has no manager
@@ -272,7 +277,7 @@ private:
     // million of these. The end time is here because closing a session
     // sets it on every task still queued. The bit fields change only under
     // m_lock.
-    std::recursive_mutex m_lock;
+    Lock m_lock;
     Ref<ISSN> m_session;
     ACE_Message_Block* m_input;
     int64_t m_inputPageId;

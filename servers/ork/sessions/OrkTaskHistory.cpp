@@ -26,7 +26,7 @@ int32_t Task::onLogHistory(const Ref<IHistoryLogger>& logger) {
                                                                                       << "> task Id: <" << getId()
                                                                                       << ">");
     const int32_t result = TASK_GUARDED([&]() -> int32_t {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<Lock> guard(m_lock);
         const Details& run = detailsView();
         const ACE_Time_Value submitTime = timeOf(m_submitTime);
         const ACE_Time_Value endTime = timeOf(m_endTime);
@@ -65,7 +65,7 @@ int32_t Task::getHistoryTableName(ACE_CString& tableName) {
 }
 
 void Task::getTaskInfo(IVorFilter* filter, TaskInfoList& records) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     const Details& run = detailsView();
     const ACE_Time_Value submitTime = timeOf(m_submitTime);
     const ACE_Time_Value endTime = timeOf(m_endTime);

@@ -239,7 +239,7 @@ int32_t Task::onJournal(ISwimLookupService* lookup, IJERequestAcceptor* manager)
     VorTaskId taskId = 0;
     int64_t journalId = NO_PAGE;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<Lock> guard(m_lock);
         LOG4CXX_DEBUG(task_support::logger(), "Task::onJournal Entered: Session ssn Id: <" << m_sessionId << "> Task id: <"
                                                                             << m_taskId << ">");
         if (m_removed || m_resultConfirmed) return 0;
@@ -250,14 +250,14 @@ int32_t Task::onJournal(ISwimLookupService* lookup, IJERequestAcceptor* manager)
         if (!session) vor::throwError(NO_SESSION, "", TASK_LOCATION);
         const PagingAttributes attributes(session->isRecoverable());
         {
-            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            std::lock_guard<Lock> guard(m_lock);
             journalId = detailsView().journalId;
         }
         TaskJournalCounters counters{};
         session->getJournalCounters(taskId, journalId == NO_PAGE, counters);
         TaskJournalImage image;
         {
-            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            std::lock_guard<Lock> guard(m_lock);
             takeJournalImage(image);
         }
         std::unique_ptr<ACE_Message_Block> record(recordOf(image, counters));
@@ -281,14 +281,14 @@ int32_t Task::onJournal(ISwimLookupService* lookup, IJERequestAcceptor* manager)
         onWriteSucceeded(task_store::journalFullWarnings);
         bool notified = true;
         {
-            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            std::lock_guard<Lock> guard(m_lock);
             details().journalId = static_cast<int64_t>(cookie);
             notified = m_persistNotified;
         }
         // The session hears once per task that its record exists.
         if (!notified) {
             session->onTaskJournaled(getSdkContext(), taskId);
-            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            std::lock_guard<Lock> guard(m_lock);
             m_persistNotified = true;
         }
         if (session->onJournal(lookup, manager) < 0) delete vor::takeLastError();
@@ -302,7 +302,7 @@ int32_t Task::onRemoveJournal(ISwimLookupService* lookup, IJERequestAcceptor* ma
     Ref<ISSN> session;
     int64_t journalId = NO_PAGE;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<Lock> guard(m_lock);
         LOG4CXX_DEBUG(task_support::logger(), "Task::onRemoveJournal Entered: Session ssn Id: <" << m_sessionId << "> Task id: <"
                                                                                   << m_taskId << ">");
         journalId = detailsView().journalId;
@@ -339,7 +339,7 @@ void Task::removeJournalRecord(ISwimLookupService* lookup, IJERequestAcceptor* m
         onRemovalFailure(manager);
     }
     if (store->remove(static_cast<uint64_t>(journalId)) < 0) onRemovalFailure(manager);
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     details().journalId = NO_PAGE;
 }
 
@@ -359,7 +359,7 @@ void Task::onRemovalFailure(IJERequestAcceptor* manager) {
 int32_t Task::deserialize(const ACE_Message_Block* record, TaskJournalCounters& counters) {
     LOG4CXX_DEBUG(task_support::logger(), "Task::deserialize Entered, ");
     const int32_t result = TASK_GUARDED([&]() -> int32_t {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<Lock> guard(m_lock);
         const AlignedBody body(record);
         ACE_InputCDR in(body.data(), body.length(), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN);
         // Read whole or not at all: what an older version lacks stays as it is.

@@ -27,10 +27,12 @@ std::condition_variable_any& retrieveDone() {
 void Task::notifyRetrieveDone() { retrieveDone().notify_all(); }
 
 int32_t Task::getInput(ACE_Message_Block*& input) {
+    // One look-up of the logger for the entry and exit lines.
+    const log4cxx::LoggerPtr& log = task_support::logger();
     const VorTaskId taskId = getId();
-    LOG4CXX_DEBUG(task_support::logger(), "Task::getInput Entered, Task id: <" << taskId << ">");
+    LOG4CXX_DEBUG(log, "Task::getInput Entered, Task id: <" << taskId << ">");
     const int32_t result = TASK_GUARDED([&]() -> int32_t {
-        std::unique_lock<std::recursive_mutex> guard(m_lock);
+        std::unique_lock<Lock> guard(m_lock);
         while (!m_input) {
             // A message that is in no store cannot be read back either.
             if (m_inputPageId == NO_PAGE) raiseNotRetrieved();
@@ -42,26 +44,26 @@ int32_t Task::getInput(ACE_Message_Block*& input) {
         input = takeMessage(INPUT);
         return 0;
     });
-    LOG4CXX_DEBUG(task_support::logger(), "Task::getInput Finished:  Task id: <" << taskId << "> hr: <" << result << "> sev: <"
+    LOG4CXX_DEBUG(log, "Task::getInput Finished:  Task id: <" << taskId << "> hr: <" << result << "> sev: <"
                                                                    << (result < 0 ? 1 : 0) << "> code: <"
                                                                    << vor::messageId(result) << ">");
     return result;
 }
 
 ACE_Message_Block* Task::getOutput() {
-    std::unique_lock<std::recursive_mutex> guard(m_lock);
+    std::unique_lock<Lock> guard(m_lock);
     return outputLocked(guard);
 }
 
 bool Task::getResultToSend(bool& failed, ACE_Message_Block*& output) {
-    std::unique_lock<std::recursive_mutex> guard(m_lock);
+    std::unique_lock<Lock> guard(m_lock);
     if (m_removed) return false;
     failed = m_state == TaskError;
     output = outputLocked(guard);
     return true;
 }
 
-ACE_Message_Block* Task::outputLocked(std::unique_lock<std::recursive_mutex>& guard) {
+ACE_Message_Block* Task::outputLocked(std::unique_lock<Lock>& guard) {
     while (!detailsView().output && detailsView().outputPageId != NO_PAGE) {
         readBack(OUTPUT, guard);
         // A task without output answers null; one whose output could not be read says so.
@@ -81,7 +83,7 @@ ACE_Message_Block* Task::takeMessage(Message which) {
     return copy;
 }
 
-void Task::readBack(Message which, std::unique_lock<std::recursive_mutex>& guard) {
+void Task::readBack(Message which, std::unique_lock<Lock>& guard) {
     Details& run = details();
     bool& pending = which == INPUT ? m_inputRetrievePending : run.outputRetrievePending;
     // The flag tells of this read-back only, not of an earlier one.
@@ -107,7 +109,7 @@ void Task::raiseNotRetrieved() {
 }
 
 void Task::setPagingMode(int32_t mode) {
-    std::unique_lock<std::recursive_mutex> guard(m_lock);
+    std::unique_lock<Lock> guard(m_lock);
     m_pagingMode = storedPagingMode(mode);
     if (mode == 1)
         pageOutIfNeeded(guard);
@@ -115,7 +117,7 @@ void Task::setPagingMode(int32_t mode) {
         dropPagedMessages(guard);
 }
 
-void Task::pageOutIfNeeded(std::unique_lock<std::recursive_mutex>& guard) {
+void Task::pageOutIfNeeded(std::unique_lock<Lock>& guard) {
     const bool inputUnpaged = m_input && m_inputPageId == NO_PAGE;
     const Details& run = detailsView();
     const bool outputUnpaged = run.output && run.outputPageId == NO_PAGE;
@@ -129,7 +131,7 @@ void Task::pageOutIfNeeded(std::unique_lock<std::recursive_mutex>& guard) {
     if (result < 0) vor::rethrowError(vor::takeLastError());
 }
 
-void Task::dropPagedMessages(std::unique_lock<std::recursive_mutex>& guard) {
+void Task::dropPagedMessages(std::unique_lock<Lock>& guard) {
     if (m_inputPinned) return;
     if (m_inputPageId != NO_PAGE) releaseInput();
     if (detailsView().outputPageId != NO_PAGE) releaseOutput();

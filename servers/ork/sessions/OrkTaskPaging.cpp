@@ -70,7 +70,7 @@ void warnAndRaise(int32_t eventId, const ACE_CString& taskId, const ACE_CString&
 void Task::describe(ACE_CString& taskId, ACE_CString& sessionId, ACE_CString& appName) {
     Ref<ISSN> session;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<Lock> guard(m_lock);
         taskId = toString(m_taskId);
         session = m_session;
     }
@@ -96,7 +96,7 @@ int32_t Task::onRetrievePage(ISwimLookupService* lookup) {
     LOG4CXX_DEBUG(task_support::logger(), "Task::onRetrievePage Entered: Session ssn Id: <" << getSessionId() << "> Task id: <"
                                                                               << getId() << ">");
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<Lock> guard(m_lock);
         ++details().retrievesStarted;
     }
     const int32_t result = TASK_GUARDED([&]() -> int32_t {
@@ -108,7 +108,7 @@ int32_t Task::onRetrievePage(ISwimLookupService* lookup) {
     });
     // Whatever happened, the readers waiting now learn of it.
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<Lock> guard(m_lock);
         ++details().retrievesFinished;
     }
     notifyRetrieveDone();
@@ -147,7 +147,7 @@ void Task::pageOutInput(ISwapImageManager* inputStore) {
     Ref<ISSN> session;
     ACE_Message_Block* copy = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<Lock> guard(m_lock);
         if (!canPage() || isCompleteLocked() || m_inputPageId != NO_PAGE || !m_input) return;
         // An empty message could never be stored: it stays in memory, where it costs nothing.
         if (m_input->total_length() == 0) return;
@@ -164,7 +164,7 @@ void Task::pageOutInput(ISwapImageManager* inputStore) {
                        [&] { return requestPaging(session, INPUT_STORE, WRITE, false); });
     onWriteSucceeded(task_store::inputPageFullWarnings);
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<Lock> guard(m_lock);
         m_inputPageId = static_cast<int64_t>(pageId);
         if (m_pagingMode == 2 && m_inputPageId != NO_PAGE) releaseInput();
     }
@@ -175,7 +175,7 @@ void Task::pageOutOutput(ISwapImageManager* inputStore, ISwapImageManager* outpu
     Ref<ISSN> session;
     ACE_Message_Block* copy = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<Lock> guard(m_lock);
         const Details& run = detailsView();
         if (!canPage() || !isCompleteLocked() || run.outputPageId != NO_PAGE || !run.output) return;
         if (run.output->total_length() == 0) return;
@@ -193,7 +193,7 @@ void Task::pageOutOutput(ISwapImageManager* inputStore, ISwapImageManager* outpu
     onWriteSucceeded(task_store::outputPageFullWarnings);
     int64_t inputPageId = NO_PAGE;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<Lock> guard(m_lock);
         Details& run = details();
         run.outputPageId = static_cast<int64_t>(pageId);
         if (run.outputPageId != NO_PAGE) releaseInput();
@@ -205,7 +205,7 @@ void Task::pageOutOutput(ISwapImageManager* inputStore, ISwapImageManager* outpu
         if (inputStore->remove(static_cast<uint64_t>(inputPageId)) < 0) {
             logTakenError(log4cxx::Level::getError(), -1, TASK_LOCATION);
         } else {
-            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            std::lock_guard<Lock> guard(m_lock);
             m_inputPageId = NO_PAGE;
         }
     }
@@ -251,7 +251,7 @@ void Task::pageIn(Message which, ISwapImageManager* store) {
     int64_t pageId = NO_PAGE;
     bool* pendingFlag = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<Lock> guard(m_lock);
         pendingFlag = which == INPUT ? &m_inputRetrievePending : &details().outputRetrievePending;
         if (!canRetrieve() || !*pendingFlag) return;
         // Nothing to read: the reader is woken and finds no message.
@@ -263,7 +263,7 @@ void Task::pageIn(Message which, ISwapImageManager* store) {
     // Read here and unseen yet by others: readers will share it as they share a message never paged out.
     if (result >= 0) tranzo::lockBlockCounts(block);
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<Lock> guard(m_lock);
         *pendingFlag = false;
         if (result < 0) {
             // Set with the pending flag, so a reader never sees the one without the other.
@@ -299,7 +299,7 @@ void Task::removePage(Message which, ISwapImageManager* store) {
     int64_t page = NO_PAGE;
     Ref<ISSN> session;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<Lock> guard(m_lock);
         page = which == INPUT ? m_inputPageId : detailsView().outputPageId;
         session = m_session;
     }
@@ -312,7 +312,7 @@ void Task::removePage(Message which, ISwapImageManager* store) {
             logTakenError(log4cxx::Level::getError(), -1, TASK_LOCATION);
         vor::rethrowError(error.release());
     }
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<Lock> guard(m_lock);
     if (which == INPUT) {
         m_inputPageId = NO_PAGE;
         m_inputRetrievePending = false;

@@ -2,6 +2,7 @@
 #define SERVERS_ORK_SESSIONS_SESSIONTEPS_H
 
 #include "servers/ork/contracts/IVorTep.h"
+#include "common/sync/RecursiveFutexMutex.h"
 
 #include <ace/SString.h>
 
@@ -9,6 +10,10 @@
 #include <map>
 #include <mutex>
 #include <vector>
+
+// A session's lock: recursive, and taken some ten times on every task's
+// road, so taking and letting go of it are in line while nobody waits.
+using SessionLock = tranzo::RecursiveFutexMutex;
 
 // The instance managers bound to a session, by instance-manager id: working
 // for it (active), bound with nothing to do (idle), and waiting for the
@@ -22,7 +27,7 @@ public:
     typedef std::map<ACE_CString, Ref<IVorTep>> TepMap;
 
     // The session's lock and its id, named in the log lines.
-    SessionTeps(std::recursive_mutex& sessionLock, const uint32_t& sessionId)
+    SessionTeps(SessionLock& sessionLock, const uint32_t& sessionId)
         : m_lock(sessionLock), m_sessionId(sessionId) {}
     SessionTeps(const SessionTeps&) = delete;
     SessionTeps& operator=(const SessionTeps&) = delete;
@@ -56,7 +61,7 @@ private:
     // The error a null instance manager raises, located at the caller's line.
     [[noreturn]] static void missingTep(long line);
 
-    std::recursive_mutex& m_lock;
+    SessionLock& m_lock;
     const uint32_t& m_sessionId;
 };
 

@@ -75,7 +75,7 @@ void SlotPool::unlink(Block* block) {
 
 void* SlotPool::allocate(std::size_t size) {
     if (size != requested_) return ::operator new(size);
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<tranzo::FutexMutex> guard(lock_);
     if (!withRoom_) {
         void* memory = mapBlock();
         Block* block = static_cast<Block*>(memory);
@@ -106,7 +106,7 @@ void SlotPool::release(void* memory, std::size_t size) {
         return;
     }
     Block* block = reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(memory) & ~(BLOCK_SIZE - 1));
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<tranzo::FutexMutex> guard(lock_);
     const bool wasFull = full(block);
     FreeSlot* slot = static_cast<FreeSlot*>(memory);
     slot->next = block->freeSlots;
@@ -122,6 +122,6 @@ void SlotPool::release(void* memory, std::size_t size) {
 }
 
 std::size_t SlotPool::blocksHeld() {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<tranzo::FutexMutex> guard(lock_);
     return held_;
 }

@@ -1,6 +1,8 @@
 #ifndef SERVERS_ORK_SLOTPOOL_H
 #define SERVERS_ORK_SLOTPOOL_H
 
+#include "common/sync/FutexMutex.h"
+
 #include <cstddef>
 #include <mutex>
 
@@ -37,7 +39,9 @@ private:
 
     const std::size_t requested_;
     const std::size_t slotSize_;
-    std::mutex lock_;
+    // Taken for every task made and freed: in line while nobody waits, and
+    // a waiter sleeps at once (a block's mapping is a system call).
+    tranzo::FutexMutex lock_;
     // Blocks with a free slot; full blocks are on no list.
     Block* withRoom_ = nullptr;
     std::size_t held_ = 0;

@@ -36,7 +36,7 @@ void TepConnectionObject::dump(int32_t selector) {
     vor::setLastError(nullptr);
     int32_t result = 0;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<TepConnectionLock> guard(m_lock);
         result = TEP_GUARDED([&] {
             LOG4CXX_LOG(logger(), level, scope << " TEP DETAILS: TepId: <" << m_tepToRepresent.c_str()
                                                << ">, TepPid: <" << m_tepPid.c_str() << ">, Host: <"

@@ -20,7 +20,7 @@ using tepconn::logger;
 
 namespace {
 
-typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::lock_guard<TepConnectionLock> Guard;
 
 const char* const HOST_UNKNOWN = "'cannot get informantion about host nameIXrmResPtr object = 0'";
 const char* const APPLICATION_UNKNOWN = "'cannot get application name. IArmPtr object = 0'";

@@ -22,7 +22,7 @@ using tepconn::textOf;
 
 namespace {
 
-typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::lock_guard<TepConnectionLock> Guard;
 
 // "<major>.<minor>", the form versions take in the mismatch error.
 ACE_CString shortVersion(const VorVersion& version) {

@@ -11,6 +11,7 @@
 #include "servers/ork/tepconn/TepSessionBond.h"
 #include "servers/ork/tepconn/TepTaskBook.h"
 #include "resource/IXrmRes.h"
+#include "common/sync/RecursiveFutexMutex.h"
 
 #include <ace/SString.h>
 
@@ -27,6 +28,10 @@ class VorActionsInfo;
 namespace tranzo {
 class Stub;
 }
+
+// A connection's lock: recursive, and taken on every dispatch and result,
+// so taking and letting go of it are in line while nobody waits.
+using TepConnectionLock = tranzo::RecursiveFutexMutex;
 
 // The session manager's image of one instance manager: one leased slot on
 // which an instance manager runs (or is about to), registered with the
@@ -248,7 +253,7 @@ private:
     // The one-item list an EnqueueTask request carries, under m_lock during
     // the send and empty otherwise: its room is kept from task to task.
     TaskInputVector m_requestInputs;
-    std::recursive_mutex m_lock;
+    TepConnectionLock m_lock;
     // The services allocated on the instance manager (TepServiceBook.h).
     TepServiceBook m_services;
     const ACE_CString m_tepToRepresent;

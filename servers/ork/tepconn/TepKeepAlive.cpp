@@ -16,7 +16,7 @@
 using tepconn::logger;
 
 namespace {
-typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::lock_guard<TepConnectionLock> Guard;
 const char* const KEEPALIVE_SETTING = "ORK_TEP_KEEPALIVE";
 }  // namespace
 

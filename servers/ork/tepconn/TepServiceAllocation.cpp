@@ -17,7 +17,7 @@ using tepconn::textOf;
 
 namespace {
 
-typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::lock_guard<TepConnectionLock> Guard;
 
 int32_t actionOf(const VorActionsInfo* actions) { return actions ? static_cast<int32_t>(actions->getAction()) : 0; }
 

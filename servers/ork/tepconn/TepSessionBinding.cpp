@@ -17,7 +17,7 @@ using tepconn::textOf;
 
 namespace {
 
-typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::lock_guard<TepConnectionLock> Guard;
 
 struct TepSessionBindingReleaseBlock {
     void operator()(ACE_Message_Block* block) const { block->release(); }

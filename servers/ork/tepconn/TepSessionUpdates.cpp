@@ -14,7 +14,7 @@ using tepconn::textOf;
 
 namespace {
 
-typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::lock_guard<TepConnectionLock> Guard;
 
 struct TepSessionUpdatesReleaseBlock {
     void operator()(ACE_Message_Block* block) const { block->release(); }

@@ -12,7 +12,7 @@ using tepconn::textOf;
 
 namespace {
 
-typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::lock_guard<TepConnectionLock> Guard;
 
 // What makes an answer without error unusable, as an error of its own.
 enum class Missing { Nothing, ServiceId, SessionId, TaskIds };

@@ -17,7 +17,7 @@ using tepconn::textOf;
 
 namespace {
 
-typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::lock_guard<TepConnectionLock> Guard;
 
 // The reason a task failed, as the answer's error tells it.
 ACE_CString failureReason(const IVorErrorInfo& error) {
@@ -156,30 +156,32 @@ void TepConnectionObject::EnqueueTaskResult(Owned<IVorErrorInfo> error, Owned<AC
                                             uint32_t sessionId, Owned<TaskOutputVector> taskOutputs,
                                             Owned<VorActionsInfo> actions) {
     const char* scope = "TepConnectionObject::EnqueueTaskResult() : ";
-    LOG4CXX_DEBUG(logger(), scope << "Enter.");
+    // One look-up of the logger for the answer's several lines.
+    const log4cxx::LoggerPtr& log = logger();
+    LOG4CXX_DEBUG(log, scope << "Enter.");
     // A cut answer: what did not arrive whole is missing, except the list,
     // whose last record may lack its output (it is answered as such).
     const int32_t state = getState();
     if (state != 0)
-        LOG4CXX_WARN(logger(), scope << "the answer of m_tepToRepresent='" << m_tepToRepresent.c_str()
+        LOG4CXX_WARN(log, scope << "the answer of m_tepToRepresent='" << m_tepToRepresent.c_str()
                                      << "' did not arrive whole (state " << state << ").");
     if (!tepconn::arrived(state, 1)) error.reset();
     if (!tepconn::arrived(state, 2)) serviceId.reset();
     if (!tepconn::arrived(state, 3)) sessionId = 0;
     if (!tepconn::arrived(state, 5)) actions.reset();
-    LOG4CXX_DEBUG(logger(), scope << " Got parameters: serviceId='" << textOf(serviceId.get())
+    LOG4CXX_DEBUG(log, scope << " Got parameters: serviceId='" << textOf(serviceId.get())
                                   << ", errorDescription='" << nameOf(error.get()) << "', sessionId='" << sessionId
                                   << "'");
     const bool validSession = sessionId != 0 && sessionId <= 0x7fffffffu;
     if (!serviceId && !error)
-        LOG4CXX_ERROR(logger(), scope << vor::messageText(vor::messageId(tepconn::SERVICE_ID_MISSING)).c_str());
+        LOG4CXX_ERROR(log, scope << vor::messageText(vor::messageId(tepconn::SERVICE_ID_MISSING)).c_str());
     else if (!error && (!serviceId || !validSession))
-        LOG4CXX_ERROR(logger(), scope << vor::messageText(vor::messageId(tepconn::SESSION_ID_MISSING)).c_str());
+        LOG4CXX_ERROR(log, scope << vor::messageText(vor::messageId(tepconn::SESSION_ID_MISSING)).c_str());
     else if (!error && !taskOutputs)
-        LOG4CXX_ERROR(logger(), scope << vor::messageText(tepconn::MSG_TASK_ID_LIST_MISSING).c_str());
+        LOG4CXX_ERROR(log, scope << vor::messageText(tepconn::MSG_TASK_ID_LIST_MISSING).c_str());
     if (serviceId && validSession && taskOutputs) {
         notifyOnResult(error.release(), serviceId.get(), sessionId, *taskOutputs, actions.get());
-        LOG4CXX_DEBUG(logger(), scope << "Exit.");
+        LOG4CXX_DEBUG(log, scope << "Exit.");
         return;
     }
     // An answer that cannot be matched to a session costs the channel.
@@ -189,8 +191,10 @@ void TepConnectionObject::EnqueueTaskResult(Owned<IVorErrorInfo> error, Owned<AC
 void TepConnectionObject::notifyOnResult(IVorErrorInfo* error, const ACE_CString* serviceId, uint32_t sessionId,
                                          TaskOutputVector& taskOutputs, VorActionsInfo* decision) {
     const char* scope = "TepConnectionObject::notifyOnResult() ";
+    // One look-up of the logger for the answer's several lines.
+    const log4cxx::LoggerPtr& log = logger();
     const std::unique_ptr<IVorErrorInfo> answerError(error);
-    LOG4CXX_DEBUG(logger(), "Enter " << scope << " with parameters VorSessionId='" << sessionId << "', Service id='"
+    LOG4CXX_DEBUG(log, "Enter " << scope << " with parameters VorSessionId='" << sessionId << "', Service id='"
                                      << textOf(serviceId) << "', m_tepToRepresent='" << m_tepToRepresent.c_str()
                                      << "'.");
     // An absent decision reads as the all-zero one it is on the wire.
@@ -204,7 +208,7 @@ void TepConnectionObject::notifyOnResult(IVorErrorInfo* error, const ACE_CString
         std::unique_ptr<TaskOutputItem> record(slot);
         slot = nullptr;
         if (!record || record->taskId == 0) {
-            LOG4CXX_ERROR(logger(), scope << vor::messageText(tepconn::MSG_RESULT_WITHOUT_TASK_ID).c_str());
+            LOG4CXX_ERROR(log, scope << vor::messageText(tepconn::MSG_RESULT_WITHOUT_TASK_ID).c_str());
             continue;
         }
         const VorTaskId taskId = record->taskId;
@@ -219,20 +223,20 @@ void TepConnectionObject::notifyOnResult(IVorErrorInfo* error, const ACE_CString
             task = m_tasks.take(sessionId, taskId);
         }
         if (!task) {
-            LOG4CXX_DEBUG(logger(), scope << " Task with id='" << taskId
+            LOG4CXX_DEBUG(log, scope << " Task with id='" << taskId
                                           << "' is not found. Can not find it in a m_submitedTasks. VorSessionId='"
                                           << sessionId << "', Service id='" << textOf(serviceId)
                                           << "', m_tepToRepresent='" << m_tepToRepresent.c_str() << "'.");
             continue;
         }
-        LOG4CXX_DEBUG(logger(), scope << "Received task result for task with id='" << taskId << "', VorSessionId='"
+        LOG4CXX_DEBUG(log, scope << "Received task result for task with id='" << taskId << "', VorSessionId='"
                                       << sessionId << "', Service id='" << textOf(serviceId)
                                       << "', m_tepToRepresent='" << m_tepToRepresent.c_str() << "'");
         if (error) task->setLastFailureReason(reason);
         int32_t code = 0;
         if (record->error) {
             code = record->error->getCode();
-            LOG4CXX_DEBUG(logger(), scope << " recieved error ='" << record->error->getName().c_str()
+            LOG4CXX_DEBUG(log, scope << " recieved error ='" << record->error->getName().c_str()
                                           << "' for task with id='" << taskId << "', VorSessionId='" << sessionId
                                           << "', Service id='" << textOf(serviceId) << "', m_tepToRepresent='"
                                           << m_tepToRepresent.c_str() << "'.");
@@ -258,7 +262,7 @@ void TepConnectionObject::notifyOnResult(IVorErrorInfo* error, const ACE_CString
         // The task's session (its lock) is asked for only when there is a reclaim to tell.
         if (isReclaimed()) notifyArmIfReclaimed(task->getSession());
     }
-    LOG4CXX_DEBUG(logger(), "Exit " << scope << " with parameters VorSessionId='" << sessionId << "'. Service id='"
+    LOG4CXX_DEBUG(log, "Exit " << scope << " with parameters VorSessionId='" << sessionId << "'. Service id='"
                                     << textOf(serviceId) << "'.");
 }
 

@@ -20,7 +20,7 @@ public:
         policy.m_lastFreedFirst = marks.lastFreedFirst;
     }
     static policytest::Ids freeIds(R_MinServices& policy) {
-        std::lock_guard<std::recursive_mutex> guard(policy.m_freeTepsLock);
+        std::lock_guard<PolicyLock> guard(policy.m_freeTepsLock);
         policytest::Ids ids;
         for (const MinServicesTepScheduleInfo& record : policy.m_freeTeps)
             ids.push_back(record.m_tep->getTepId().c_str());
@@ -29,7 +29,7 @@ public:
     }
     // "<instance-manager id>:<session id>" of each bound record.
     static policytest::Ids boundIds(R_MinServices& policy) {
-        std::lock_guard<std::recursive_mutex> guard(policy.m_boundTepsLock);
+        std::lock_guard<PolicyLock> guard(policy.m_boundTepsLock);
         policytest::Ids ids;
         for (const auto& entry : policy.m_boundTeps)
             ids.push_back(std::string(entry.first.c_str()) + ":" + std::to_string(entry.second.m_ssnId));
@@ -43,27 +43,27 @@ public:
         record.m_tep = tep;
         record.m_cpuFactor = 1.0f;
         record.m_ssnId = sessionId;
-        std::lock_guard<std::recursive_mutex> guard(policy.m_boundTepsLock);
+        std::lock_guard<PolicyLock> guard(policy.m_boundTepsLock);
         policy.m_boundTeps[tep->getTepId()] = record;
     }
     static void setEligible(R_MinServices& policy, uint32_t sessionId, uint32_t eligible) {
-        std::lock_guard<std::recursive_mutex> guard(policy.m_sessionsLock);
+        std::lock_guard<PolicyLock> guard(policy.m_sessionsLock);
         policy.m_sessions.at(sessionId).m_eligibleTeps = eligible;
     }
     // (eligible, owned) as the last pass wrote them.
     static std::pair<uint32_t, uint32_t> counts(R_MinServices& policy, uint32_t sessionId) {
-        std::lock_guard<std::recursive_mutex> guard(policy.m_sessionsLock);
+        std::lock_guard<PolicyLock> guard(policy.m_sessionsLock);
         const MinServicesSessionScheduleInfo& info = policy.m_sessions.at(sessionId);
         return {info.m_eligibleTeps, info.m_ownedTeps};
     }
     // (priority, minServices) as stored.
     static std::pair<uint32_t, uint32_t> stored(R_MinServices& policy, uint32_t sessionId) {
-        std::lock_guard<std::recursive_mutex> guard(policy.m_sessionsLock);
+        std::lock_guard<PolicyLock> guard(policy.m_sessionsLock);
         const MinServicesSessionScheduleInfo& info = policy.m_sessions.at(sessionId);
         return {info.m_priority, info.m_minServices};
     }
     static size_t sessionCount(R_MinServices& policy) {
-        std::lock_guard<std::recursive_mutex> guard(policy.m_sessionsLock);
+        std::lock_guard<PolicyLock> guard(policy.m_sessionsLock);
         return policy.m_sessions.size();
     }
     static bool mixedCpuFactors(R_MinServices& policy) { return policy.m_mixedCpuFactors; }

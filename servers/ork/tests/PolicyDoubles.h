@@ -206,7 +206,7 @@ public:
         policy.m_lastFreedFirst = marks.lastFreedFirst;
     }
     static policytest::Ids freeIds(R_Proportion& policy) {
-        std::lock_guard<std::recursive_mutex> guard(policy.m_freeTepsLock);
+        std::lock_guard<PolicyLock> guard(policy.m_freeTepsLock);
         policytest::Ids ids;
         for (const TepScheduleInfo& record : policy.m_freeTeps) ids.push_back(record.m_tep->getTepId().c_str());
         EXPECT_EQ(static_cast<int32_t>(ids.size()), policy.m_numFreeTeps);
@@ -214,7 +214,7 @@ public:
     }
     // "<instance-manager id>:<session id>" of each bound record.
     static policytest::Ids boundIds(R_Proportion& policy) {
-        std::lock_guard<std::recursive_mutex> guard(policy.m_boundTepsLock);
+        std::lock_guard<PolicyLock> guard(policy.m_boundTepsLock);
         policytest::Ids ids;
         for (const auto& entry : policy.m_boundTeps)
             ids.push_back(std::string(entry.first.c_str()) + ":" + std::to_string(entry.second.m_ssnId));
@@ -226,18 +226,18 @@ public:
         record.m_tep = tep;
         record.m_cpuFactor = 1.0f;
         record.m_ssnId = sessionId;
-        std::lock_guard<std::recursive_mutex> guard(policy.m_boundTepsLock);
+        std::lock_guard<PolicyLock> guard(policy.m_boundTepsLock);
         policy.m_boundTeps[tep->getTepId()] = record;
     }
     static void setCounts(R_Proportion& policy, uint32_t sessionId, uint32_t eligible, uint32_t owned) {
-        std::lock_guard<std::recursive_mutex> guard(policy.m_sessionsLock);
+        std::lock_guard<PolicyLock> guard(policy.m_sessionsLock);
         SessionScheduleInfo& info = policy.m_sessions.at(sessionId);
         info.m_eligibleTeps = eligible;
         info.m_ownedTeps = owned;
     }
     // (eligible, owned) of the session's entry.
     static std::pair<uint32_t, uint32_t> counts(R_Proportion& policy, uint32_t sessionId) {
-        std::lock_guard<std::recursive_mutex> guard(policy.m_sessionsLock);
+        std::lock_guard<PolicyLock> guard(policy.m_sessionsLock);
         const SessionScheduleInfo& info = policy.m_sessions.at(sessionId);
         return {info.m_eligibleTeps, info.m_ownedTeps};
     }

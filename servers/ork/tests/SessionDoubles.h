@@ -412,7 +412,7 @@ public:
     // As if the client had been told of the session: a failed write is then retried, not refused.
     static void markAnnounced(SSN& session) { session.m_sessionCreatedSent = true; }
     static bool holdsCommonData(SSN& session) {
-        std::lock_guard<std::recursive_mutex> guard(session.m_lock);
+        std::lock_guard<SessionLock> guard(session.m_lock);
         return session.m_commonData != nullptr;
     }
 
@@ -422,7 +422,7 @@ public:
         return idsOf(tasks);
     }
     static std::vector<VorTaskId> doneIds(SSN& session) {
-        std::lock_guard<std::recursive_mutex> guard(session.m_lock);
+        std::lock_guard<SessionLock> guard(session.m_lock);
         std::vector<VorTaskId> ids;
         for (const auto& entry : session.m_doneTasks) ids.push_back(entry.first);
         return ids;
@@ -439,16 +439,16 @@ public:
         return pairs;
     }
     static bool binding(SSN& session) {
-        std::lock_guard<std::recursive_mutex> guard(session.m_lock);
+        std::lock_guard<SessionLock> guard(session.m_lock);
         return session.m_binding != 0;
     }
     static void setContextSeqCounter(SSN& session, uint32_t counter) { session.m_updates.m_next = counter; }
     static void setBinding(SSN& session, bool binding) {
-        std::lock_guard<std::recursive_mutex> guard(session.m_lock);
+        std::lock_guard<SessionLock> guard(session.m_lock);
         session.m_binding = binding ? 1 : 0;
     }
     static int32_t pagingMode(SSN& session) {
-        std::lock_guard<std::recursive_mutex> guard(session.m_lock);
+        std::lock_guard<SessionLock> guard(session.m_lock);
         return session.m_pagingMode;
     }
     static void setCommonDataReadFailed(SSN& session, bool failed) { session.m_commonDataReadFailed = failed; }
@@ -475,7 +475,7 @@ public:
     // session lock (the kill itself comes with session control): false when
     // the task was no longer running.
     static bool killRunning(SSN& session, const Ref<ITask>& task) {
-        std::lock_guard<std::recursive_mutex> guard(session.m_lock);
+        std::lock_guard<SessionLock> guard(session.m_lock);
         if (task->getState() != TaskRunning) return false;
         task->setState(TaskCanceled);
         ++session.m_numCanceled;
@@ -491,7 +491,7 @@ private:
         return ids;
     }
     static std::vector<std::string> idsOf(SSN& session, const SessionTeps::TepMap& map) {
-        std::lock_guard<std::recursive_mutex> guard(session.m_lock);
+        std::lock_guard<SessionLock> guard(session.m_lock);
         std::vector<std::string> ids;
         for (const auto& entry : map) ids.push_back(entry.first.c_str());
         return ids;

@@ -270,7 +270,7 @@ inline Ref<Task> submitTask(const Ref<ISSN>& session, VorTaskId id, const std::s
 class TaskTestAccess {
     template <class Read>
     static auto locked(Task& task, Read read) -> decltype(read()) {
-        std::lock_guard<std::recursive_mutex> guard(task.m_lock);
+        std::lock_guard<Task::Lock> guard(task.m_lock);
         return read();
     }
 

@@ -264,22 +264,22 @@ public:
     static TepConnectionObject& of(const Ref<IVorTep>& tep) { return *dynamic_cast<TepConnectionObject*>(tep.get()); }
     static void submit(const Ref<IVorTep>& tep, const Ref<ITask>& task) {
         TepConnectionObject& object = of(tep);
-        std::lock_guard<std::recursive_mutex> guard(object.m_lock);
+        std::lock_guard<TepConnectionLock> guard(object.m_lock);
         object.m_tasks.add(task->getSessionId(), task->getId(), task);
     }
     static void bind(const Ref<IVorTep>& tep, const Ref<ISSN>& session) {
         TepConnectionObject& object = of(tep);
-        std::lock_guard<std::recursive_mutex> guard(object.m_lock);
+        std::lock_guard<TepConnectionLock> guard(object.m_lock);
         object.m_bond.session = session;
     }
     static bool isReady(const Ref<IVorTep>& tep) {
         TepConnectionObject& object = of(tep);
-        std::lock_guard<std::recursive_mutex> guard(object.m_lock);
+        std::lock_guard<TepConnectionLock> guard(object.m_lock);
         return object.m_ready;
     }
     static bool isBound(const Ref<IVorTep>& tep) {
         TepConnectionObject& object = of(tep);
-        std::lock_guard<std::recursive_mutex> guard(object.m_lock);
+        std::lock_guard<TepConnectionLock> guard(object.m_lock);
         return object.m_stub != nullptr;
     }
 };

@@ -2,6 +2,7 @@
 #define COMMON_WAITINGRING_H
 
 #include "common/sync/BriefSpinWait.h"
+#include "common/sync/FutexMutex.h"
 #include "common/sync/SleepingConsumer.h"
 
 #include <atomic>
@@ -35,7 +36,7 @@ public:
     // runs out.
     bool push(const Item& item, bool atHead = false) {
         {
-            std::lock_guard<std::mutex> guard(lock_);
+            std::lock_guard<tranzo::FutexMutex> guard(lock_);
             if (closed_.load(std::memory_order_relaxed)) return false;
             try {
                 makeRoom();
@@ -63,7 +64,7 @@ public:
             // An empty ring is seen without the lock: an item queued
             // meanwhile is found by the wait that follows.
             if (count_.load(std::memory_order_acquire) != 0) {
-                std::lock_guard<std::mutex> guard(lock_);
+                std::lock_guard<tranzo::FutexMutex> guard(lock_);
                 if (closed_.load(std::memory_order_relaxed)) return false;
                 if (takeLocked(item)) return true;
             }
@@ -76,7 +77,7 @@ public:
 
     // The next item without waiting, closed or not; false when none is queued.
     bool take(Item& item) {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<tranzo::FutexMutex> guard(lock_);
         return takeLocked(item);
     }
 
@@ -84,13 +85,13 @@ public:
 
     // Takes items again.
     void open() {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<tranzo::FutexMutex> guard(lock_);
         closed_.store(false, std::memory_order_seq_cst);
     }
     // Refuses further items and wakes a waiting pop.
     void close() {
         {
-            std::lock_guard<std::mutex> guard(lock_);
+            std::lock_guard<tranzo::FutexMutex> guard(lock_);
             closed_.store(true, std::memory_order_seq_cst);
         }
         consumer_.wakeAll();
@@ -122,7 +123,8 @@ private:
         return count_.load(std::memory_order_seq_cst) != 0 || closed_.load(std::memory_order_seq_cst);
     }
 
-    std::mutex lock_;
+    // Taken by every push and every take, briefly: in line while nobody waits.
+    tranzo::FutexMutex lock_;
     std::vector<Item> ring_;
     std::size_t head_ = 0;
     // Changed under lock_; read without it by the waiting consumer.

@@ -4,12 +4,12 @@
 #include "SDK/base/streams/BaseOutputStream.h"
 #include "SDK/base/driver/ContextMessage.h"
 #include "SDK/base/core/InterfaceIds.h"
-#include "SDK/base/core/ObjectLock.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
 #include <charconv>
+#include <mutex>
 
 namespace kelo {
 
@@ -60,7 +60,7 @@ int32_t BaseTaskContext::setOutputMessage(IObjectUnknown* message) {
         const int32_t queried = message->QueryInterface(IID_IOutputStream, reinterpret_cast<void**>(&stream));
         if (queried < 0)
             raiseLastOr(queried, "BaseTaskContext::setOutputMessage.QI.messageStream.IOutputStream", BASE_TASK_CONTEXT_UNIT, __LINE__);
-        ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
+        std::lock_guard<tranzo::RecursiveFutexMutex> lock(m_lock);
         m_output = std::move(stream);
         return 0;
     });
@@ -69,7 +69,7 @@ int32_t BaseTaskContext::setOutputMessage(IObjectUnknown* message) {
 int32_t BaseTaskContext::getInputMessage(IInputStream** input) {
     return runBoundary(BASE_TASK_CONTEXT_UNIT, __LINE__, [&]() -> int32_t {
         ApiTraceScope trace("BaseTaskContext::getInputMessage", baseTaskContextLogger(), this);
-        ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
+        std::lock_guard<tranzo::RecursiveFutexMutex> lock(m_lock);
         openContextMessage(m_input, input,
                            {"TaskContext.getInputMessage", "TaskContext.getInputMessage.iKeloAllocateInputStream"},
                            BASE_TASK_CONTEXT_UNIT, &m_inputStreams);
@@ -110,24 +110,24 @@ void BaseTaskContext::replaceInput(ACE_Message_Block* input) {
 void BaseTaskContext::releaseOutput() { m_output.release(); }
 
 void BaseTaskContext::setInput(ACE_Message_Block* input) {
-    ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
+    std::lock_guard<tranzo::RecursiveFutexMutex> lock(m_lock);
     replaceInput(input);
 }
 
 void BaseTaskContext::dropOutput() {
-    ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
+    std::lock_guard<tranzo::RecursiveFutexMutex> lock(m_lock);
     releaseOutput();
 }
 
 // The driver's two steps of every task: one taking of the lock each.
 void BaseTaskContext::beginTask(ACE_Message_Block* input) {
-    ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
+    std::lock_guard<tranzo::RecursiveFutexMutex> lock(m_lock);
     replaceInput(input);
     releaseOutput();
 }
 
 BaseTaskContext::FinishedTask BaseTaskContext::finishTask(bool releaseInput) {
-    ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
+    std::lock_guard<tranzo::RecursiveFutexMutex> lock(m_lock);
     return FinishedTask(std::move(m_output), releaseInput ? std::exchange(m_input, nullptr) : nullptr);
 }
 
@@ -145,7 +145,7 @@ ACE_Message_Block* BaseTaskContext::bodyOf(IOutputStream* output) {
 }
 
 ACE_Message_Block* BaseTaskContext::outputBlock() {
-    ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
+    std::lock_guard<tranzo::RecursiveFutexMutex> lock(m_lock);
     ACE_Message_Block* body = bodyOf(m_output.get());
     return body ? body->duplicate() : nullptr;
 }

@@ -5,6 +5,7 @@
 #include "SDK/base/public/ITaskContext.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
 #include "SDK/base/driver/ContextMessage.h"
+#include "common/sync/RecursiveFutexMutex.h"
 
 #include <cstdint>
 #include <utility>
@@ -16,7 +17,7 @@ namespace kelo {
 // The one task context of a service process, a member of the service
 // driver, which fills it on its worker thread before each invoke. Like the
 // service context it holds a reference to itself and is ended only by its
-// owner. The object lock guards the input and the output.
+// owner. Its task lock guards the input and the output.
 class BaseTaskContext : public BaseObjectRoot, public ITaskContext {
 public:
     BaseTaskContext();
@@ -68,7 +69,7 @@ protected:
     void destroy() override {}
 
 private:
-    // Each with the object lock held.
+    // Each with the task lock held.
     void replaceInput(ACE_Message_Block* input);
     void releaseOutput();
     // The body of one of the library's own output streams with octets, else null.
@@ -87,6 +88,10 @@ private:
     // Every task's input is read through it, unless its reader still holds the last one.
     ContextStreamSlot m_inputStreams;
     InterfaceSmartPtr<IOutputStream> m_output;
+    // Taken four times a task (its beginning, its input, its output and its
+    // end): in line while nobody waits, where the object lock is the C
+    // library's recursive mutex. Recursive as that lock is.
+    tranzo::RecursiveFutexMutex m_lock;
 };
 
 }  // namespace kelo

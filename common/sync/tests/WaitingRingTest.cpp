@@ -1,7 +1,8 @@
 // The waiting ring alone: head and tail order across the ring's growth and
 // wrap, a sleeping consumer woken by an item and by the close, and what the
 // close leaves: refused items, none handed out by pop, the held ones still
-// taken, and a ring opened again.
+// taken, and a ring opened again; and producers racing each other and the
+// consumer for the ring's lock.
 #include "common/sync/WaitingRing.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <deque>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -97,6 +99,41 @@ TEST(WaitingRingTest, AClosedRingRefusesAndHandsOutNothingButLetsTheHeldBeTakenU
     EXPECT_FALSE(queue.isClosed());
     ASSERT_TRUE(queue.push(5));
     EXPECT_EQ(5, popped(queue));
+}
+
+TEST(WaitingRingTest, ProducersRacingTheConsumerLoseNothingAndKeepTheirOwnOrder) {
+    // Each producer pushes its own numbers in order while the others and the
+    // consumer take the lock too: every item arrives once, each producer's in
+    // the order it pushed them, as the ring grows under the race.
+    constexpr int PRODUCERS = 4;
+    constexpr int EACH = 20000;
+    Ring queue;
+    std::vector<std::thread> producers;
+    for (int producer = 0; producer < PRODUCERS; ++producer)
+        producers.emplace_back([&queue, producer] {
+            for (int i = 0; i < EACH; ++i)
+                if (!queue.push(producer * EACH + i)) {
+                    // The consumer then stops waiting.
+                    ADD_FAILURE() << "push refused";
+                    queue.close();
+                    return;
+                }
+        });
+    int next[PRODUCERS] = {};
+    int received = 0;
+    for (; received < PRODUCERS * EACH; ++received) {
+        const int item = popped(queue);
+        if (item < 0 || item / EACH >= PRODUCERS || next[item / EACH] != item % EACH) {
+            ADD_FAILURE() << "item " << item << " after " << received << " items";
+            queue.close();
+            break;
+        }
+        ++next[item / EACH];
+    }
+    for (std::thread& producer : producers) producer.join();
+    EXPECT_EQ(PRODUCERS * EACH, received);
+    EXPECT_EQ(-1, taken(queue));
+    EXPECT_EQ(0u, queue.size());
 }
 
 }  // namespace

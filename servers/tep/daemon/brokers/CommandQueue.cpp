@@ -59,7 +59,7 @@ void CommandQueue::append(Level& level, Command* command) {
 
 bool CommandQueue::push(Command* command) {
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<tranzo::FutexMutex> guard(lock_);
         if (closed_) return false;
         append(levels_[priorityOf(command->type)], command);
         count_.fetch_add(1, std::memory_order_seq_cst);
@@ -88,7 +88,7 @@ Command* CommandQueue::takeIfQueued() {
     // An empty queue is seen without the lock: a command queued meanwhile is
     // found by the wait that follows.
     if (count_.load(std::memory_order_acquire) == 0) return nullptr;
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<tranzo::FutexMutex> guard(lock_);
     return takeFirst();
 }
 
@@ -117,18 +117,18 @@ Command* CommandQueue::unlinkAll() {
 }
 
 Command* CommandQueue::close() {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<tranzo::FutexMutex> guard(lock_);
     closed_ = true;
     return unlinkAll();
 }
 
 bool CommandQueue::isClosed() const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<tranzo::FutexMutex> guard(lock_);
     return closed_;
 }
 
 Command* CommandQueue::takeAll() {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<tranzo::FutexMutex> guard(lock_);
     return unlinkAll();
 }
 

@@ -1,6 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_COMMANDQUEUE_H
 #define SERVERS_TEP_DAEMON_COMMANDQUEUE_H
 
+#include "common/sync/FutexMutex.h"
 #include "common/sync/SleepingConsumer.h"
 #include "servers/tep/daemon/service/BrokerCommand.h"
 
@@ -46,7 +47,7 @@ public:
     // false for leaves the queue and is keep's from then on.
     template <class Keep>
     void keepOnly(Keep&& keep) {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<tranzo::FutexMutex> guard(lock_);
         for (std::size_t priority = LEVELS; priority-- > 0;) {
             Level& level = levels_[priority];
             Command* command = level.head;
@@ -77,7 +78,8 @@ private:
     Command* takeIfQueued();
     Command* unlinkAll();
 
-    mutable std::mutex lock_;
+    // Taken twice a task (its push and its take): in line while nobody waits.
+    mutable tranzo::FutexMutex lock_;
     // By priority: the highest last.
     Level levels_[LEVELS];
     bool closed_ = false;

@@ -10,6 +10,7 @@
 #include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "servers/tep/daemon/settings/TaskProperty.h"
 #include "messaging/wire/TaskRecords.h"
+#include "common/sync/RecursiveFutexMutex.h"
 
 #include <ace/Manual_Event.h>
 #include <ace/Recursive_Thread_Mutex.h>
@@ -145,7 +146,8 @@ private:
     TaskProperty taskRecord_;
     // Set once the broker thread has ended; never cleared.
     ACE_Manual_Event exitEvent_;
-    ACE_Recursive_Thread_Mutex responseLock_;
+    // Taken by every task's answer: in line while nobody waits.
+    tranzo::RecursiveFutexMutex responseLock_;
     ACE_Recursive_Thread_Mutex timerLock_;
     // Guards the adaptor pointer: the broker thread replaces it while other
     // threads interrupt, terminate or ask about the process.

@@ -11,6 +11,7 @@
 
 #include <ace/Guard_T.h>
 
+#include <mutex>
 #include <new>
 
 // Task control of KillTask and SuspendTask (interrupt, control timer,
@@ -85,7 +86,7 @@ void ServiceBroker::timerHandler(int32_t timerId) {
     if (adaptor() == nullptr) {
         LOG4CXX_DEBUG(logger(), "ServiceBroker::timerHandler(): No SI Adaptor available");
     } else {
-        ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, responseLock_);
+        std::lock_guard<tranzo::RecursiveFutexMutex> guard(responseLock_);
         {
             ACE_GUARD(ACE_Recursive_Thread_Mutex, timerGuard, timerLock_);
             armed = timerId_;
@@ -134,7 +135,7 @@ void ServiceBroker::killOrSuspend(Command& command) {
     } else {
         LOG4CXX_DEBUG(logger(), "ServiceBroker::svc(): Executing " << name << " - Normal");
         flushQueueToIndex(command.index);
-        ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, responseLock_);
+        std::lock_guard<tranzo::RecursiveFutexMutex> guard(responseLock_);
         if (kill)
             getServiceState()->killTask(session_, property_);
         else
@@ -211,7 +212,7 @@ void ServiceBroker::attachResponseInfo(CommandResp& result) {
 
 int32_t ServiceBroker::handleSiResponse(CommandResp& result) {
     if (isRequested(controlState_.getTaskState())) cancelTimer(true);
-    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, responseLock_, -1);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(responseLock_);
     int32_t value = 0;
     const int32_t state = controlState_.getTaskState();
     if (result.kind == CommandResp::Invocation &&
@@ -239,7 +240,7 @@ int32_t ServiceBroker::handleSiResponse(CommandResp& result) {
 int32_t ServiceBroker::handleSiError(CommandResp& result) {
     if (result.error && !terminatedByTimer_.load()) vor::logError(logger(), log4cxx::Level::getError(), *result.error);
     if (isRequested(controlState_.getTaskState())) cancelTimer(true);
-    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, responseLock_, -1);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(responseLock_);
     bool converted = false;
     const int32_t state = controlState_.getTaskState();
     const bool taskBound = result.kind == CommandResp::Bind || result.kind == CommandResp::Unbind ||

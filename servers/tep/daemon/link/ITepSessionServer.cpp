@@ -30,7 +30,7 @@ ITepSessionServer::~ITepSessionServer() {
 void ITepSessionServer::complete(int32_t error, tranzo::Call* call) {
     if (error == 0) {
         if (call) {
-            std::lock_guard<std::mutex> guard(lastCallLock_);
+            std::lock_guard<tranzo::FutexMutex> guard(lastCallLock_);
             lastCall_ = call->getName();
         }
         ITepSession::CallCompletionImp::complete(error, call);
@@ -41,7 +41,7 @@ void ITepSessionServer::complete(int32_t error, tranzo::Call* call) {
         if (call) {
             name = call->getName();
         } else {
-            std::lock_guard<std::mutex> guard(lastCallLock_);
+            std::lock_guard<tranzo::FutexMutex> guard(lastCallLock_);
             name = lastCall_;
         }
         const VorErrorInfo failure(LINK_RECEIVE_FAILED, VOR_LOCATION, "", "", {name, toString(error)});

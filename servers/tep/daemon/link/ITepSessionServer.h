@@ -3,6 +3,7 @@
 
 #include "interfaces/tepsession/ITepSession.h"
 #include "interfaces/tepsession/ITepSessionResp.h"
+#include "common/sync/FutexMutex.h"
 
 #include <cstdint>
 #include <functional>
@@ -73,7 +74,7 @@ private:
     ITepSessionRespClient* results_;
     ServiceManager& manager_;
     // The name of the call last received: the channel's end names none.
-    std::mutex lastCallLock_;
+    tranzo::FutexMutex lastCallLock_;  // taken by every call received
     ACE_CString lastCall_{"none"};
 };
 

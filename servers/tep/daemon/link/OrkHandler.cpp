@@ -16,9 +16,9 @@
 #include "common/logging/VorTraceDebugger.h"
 #include "common/wire/VorVersion.h"
 
-#include <ace/Guard_T.h>
 #include <ace/Reactor.h>
 
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -135,7 +135,7 @@ int32_t OrkHandler::disconnect() {
     ITepSessionRespProxy* proxy;
     tranzo::Channel* channel;
     {
-        ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, 0);
+        std::lock_guard<tranzo::RecursiveFutexMutex> guard(lock_);
         VorTraceDebugger trace(tep::link::logger(), "OrkHandler::disconnect()");
         if (!connected_) return 0;
         // Results are dropped from here on, so nobody sends on what goes below.
@@ -164,7 +164,7 @@ int32_t OrkHandler::disconnect() {
 
 int32_t OrkHandler::GroupAllocateServiceResult(IVorErrorInfo* error, const GroupResultList* results,
                                                const VorActionsInfo* actions) {
-    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, -1);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(lock_);
     if (!connected_) return 0;
     static const char TRACE[] = "OrkHandler::GroupAllocateServiceResult()";
     VorTraceDebugger trace(tep::link::logger(), TRACE);

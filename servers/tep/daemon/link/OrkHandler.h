@@ -6,9 +6,9 @@
 #include "base/VorErrorInfo.h"
 #include "messaging/wire/TaskRecords.h"
 #include "messaging/wire/VorActionsInfo.h"
+#include "common/sync/RecursiveFutexMutex.h"
 
 #include <ace/Auto_Event.h>
-#include <ace/Recursive_Thread_Mutex.h>
 #include <ace/SString.h>
 
 #include <cstdint>
@@ -90,7 +90,8 @@ private:
     ITepSessionServer* server_ = nullptr;
     ACE_CString id_;
     ACE_CString url_;
-    ACE_Recursive_Thread_Mutex lock_;
+    // Taken by every task's result: in line while nobody waits.
+    tranzo::RecursiveFutexMutex lock_;
     // Under lock_: the output list of the task result being sent.
     TaskOutputVector taskOutputs_;
     // Under lock_: the error every successful result is sent with (code 0;

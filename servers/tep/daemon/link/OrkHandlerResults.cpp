@@ -10,9 +10,9 @@
 #include "common/logging/VorTraceDebugger.h"
 #include "messaging/aio/CompletionEngine.h"
 
-#include <ace/Guard_T.h>
 
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -49,7 +49,7 @@ void checkSent(int32_t sent) {
 namespace tep {
 
 int32_t OrkHandler::handleSiResponse(CommandResp& result, IVorErrorInfo* error) {
-    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, -1);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(lock_);
     if (!connected_) return 0;
     VorTraceDebugger trace(tep::link::logger(), "OrkHandler::handleSiResponse()");
     IVorErrorInfo& sent = error ? *error : success_;

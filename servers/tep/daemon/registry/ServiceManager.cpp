@@ -10,7 +10,6 @@
 #include "base/VorUtil.h"
 #include "base/VorLogger.h"
 
-#include <ace/Guard_T.h>
 #include <ace/Reactor.h>
 #include <ace/TP_Reactor.h>
 
@@ -18,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 #include <vector>
 
@@ -61,7 +61,7 @@ void ServiceManager::setOrkHandler(IManagerLink* replacement) {
 }
 
 void ServiceManager::setBrokerMaker(BrokerMaker maker) {
-    ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, registryLock_);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(registryLock_);
     brokerMaker_ = std::move(maker);
 }
 
@@ -121,7 +121,7 @@ void ServiceManager::fini() {
     // its last result before its thread can end.
     std::vector<ServiceBroker*> brokers;
     {
-        ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, registryLock_);
+        std::lock_guard<tranzo::RecursiveFutexMutex> guard(registryLock_);
         for (const auto& entry : registry_)
             if (entry.second.broker) brokers.push_back(entry.second.broker);
     }
@@ -131,7 +131,7 @@ void ServiceManager::fini() {
     // each owns its service's adaptor, whose output reader is joined only
     // there, and the process may not end with that thread unjoined.
     {
-        ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, registryLock_);
+        std::lock_guard<tranzo::RecursiveFutexMutex> guard(registryLock_);
         registry_.clear();
     }
     for (ServiceBroker* broker : brokers)
@@ -168,7 +168,7 @@ int32_t ServiceManager::forwardResult(CommandResp& result, IVorErrorInfo* error,
         return managerLink ? managerLink->handleSiResponse(result, error) : 0;
     }
     // The default actions and the list are shared by every broker of the group.
-    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, registryLock_, -1);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(registryLock_);
     if (result.defaultService) {
         defaultServiceActions_.setAction(result.action);
         defaultServiceActions_.setResult(result.result);

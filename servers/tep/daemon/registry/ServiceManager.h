@@ -7,8 +7,8 @@
 #include "servers/tep/daemon/registry/IManagerLink.h"
 #include "servers/tep/daemon/brokers/ServiceEvent.h"
 #include "messaging/wire/VorActionsInfo.h"
+#include "common/sync/RecursiveFutexMutex.h"
 
-#include <ace/Recursive_Thread_Mutex.h>
 #include <ace/SString.h>
 
 #include <atomic>
@@ -134,7 +134,8 @@ private:
     BrokerMaker brokerMaker_;
     EventHandler eventHandler_;
     std::atomic<int32_t> exitCode_;
-    mutable ACE_Recursive_Thread_Mutex registryLock_;
+    // Taken by every task's look-up of its broker: in line while nobody waits.
+    mutable tranzo::RecursiveFutexMutex registryLock_;
     std::atomic<bool> shutdownClaimed_;
     std::atomic<bool> shutdown_;
     std::atomic<bool> stopAsked_{false};

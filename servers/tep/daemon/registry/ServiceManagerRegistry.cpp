@@ -8,9 +8,9 @@
 #include "base/TextUtil.h"
 #include "base/VorLogger.h"
 
-#include <ace/Guard_T.h>
 #include <ace/OS_NS_time.h>
 
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -40,13 +40,13 @@ int32_t ServiceManager::handleOrkRequest(const ACE_CString& key, Command* comman
 }
 
 void ServiceManager::setNumBrokers(uint32_t count) {
-    ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, registryLock_);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(registryLock_);
     clearGroupResults();
     brokerCount_ = count;
 }
 
 void ServiceManager::refuseGroupSection(uint32_t handedOver, const IVorErrorInfo& refusal) {
-    ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, registryLock_);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(registryLock_);
     brokerCount_ = handedOver;
     delete groupError_;
     groupError_ = new (std::nothrow) VorErrorInfo(refusal.getCode(), refusal.getLocation(), refusal.getDetail(),
@@ -59,12 +59,12 @@ void ServiceManager::refuseGroupSection(uint32_t handedOver, const IVorErrorInfo
 }
 
 uint32_t ServiceManager::getNumBrokers() const {
-    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, registryLock_, 0);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(registryLock_);
     return brokerCount_;
 }
 
 ServiceBroker* ServiceManager::getServiceBroker(const ACE_CString& key) {
-    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, registryLock_, nullptr);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(registryLock_);
     if (key.length() == 0) return newBroker();
     auto found = registry_.find(keyViewOf(key));
     if (found == registry_.end() || found->second.broker == nullptr) {
@@ -119,7 +119,7 @@ ServiceBroker* ServiceManager::newBroker() {
 }
 
 uint32_t ServiceManager::numRunningBrokers(uint32_t& minimum) {
-    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, registryLock_, 0);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(registryLock_);
     uint32_t running = 0;
     for (auto& item : registry_) {
         BrokerEntry& entry = item.second;
@@ -134,7 +134,7 @@ uint32_t ServiceManager::numRunningBrokers(uint32_t& minimum) {
 }
 
 void ServiceManager::stopLeastUsedBroker() {
-    ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, registryLock_);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(registryLock_);
     const time_t now = ACE_OS::time(nullptr);
     time_t best = 0;
     BrokerEntry* chosen = nullptr;
@@ -162,7 +162,7 @@ void ServiceManager::stopLeastUsedBroker() {
 }
 
 int32_t ServiceManager::copyGroupResults(const CommandResp& result) {
-    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, registryLock_, -1);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(registryLock_);
     if (groupResults_ == nullptr) {
         groupResults_ = new (std::nothrow) GroupResultList();
         if (groupResults_ == nullptr) return -1;
@@ -193,7 +193,7 @@ int32_t ServiceManager::copyGroupResults(const CommandResp& result) {
 }
 
 int32_t ServiceManager::clearGroupResults() {
-    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, registryLock_, -1);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(registryLock_);
     deleteAllocResults(groupResults_);
     groupResults_ = nullptr;
     delete groupError_;

@@ -190,7 +190,7 @@ int32_t BasicSiAdaptor::waitForRegistration(ServiceProperty& property, int32_t r
 void BasicSiAdaptor::spawnProcess(VorProcessOptions& options, const ACE_CString& programFile,
                                   const ACE_CString& arguments, const ACE_CString& workDir,
                                   const ACE_CString& commandLine) {
-    std::lock_guard<std::recursive_mutex> guard(processLock_);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(processLock_);
     terminated_ = false;
     LaunchRequest request;
     request.arguments.push_back(basicSiAdaptorText(programFile));
@@ -213,7 +213,7 @@ void BasicSiAdaptor::spawnProcess(VorProcessOptions& options, const ACE_CString&
 }
 
 void BasicSiAdaptor::openServiceOutput(const ServiceProperty& property) {
-    std::lock_guard<std::recursive_mutex> guard(processLock_);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(processLock_);
     // The previous process's reader ends first: one log file has one writer.
     output_.reset();
     const ACE_CString folder = logFolder();
@@ -231,7 +231,7 @@ void BasicSiAdaptor::openServiceOutput(const ServiceProperty& property) {
 }
 
 ACE_CString BasicSiAdaptor::serviceOutputReason() {
-    std::lock_guard<std::recursive_mutex> guard(processLock_);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(processLock_);
     if (!output_) return "";
     // The process has ended: what it wrote last is read to the end first (a
     // child of its own that still holds the pipe only makes this wait longer).
@@ -242,7 +242,7 @@ ACE_CString BasicSiAdaptor::serviceOutputReason() {
 }
 
 ACE_CString BasicSiAdaptor::serviceOutputNote() {
-    std::lock_guard<std::recursive_mutex> guard(processLock_);
+    std::lock_guard<tranzo::RecursiveFutexMutex> guard(processLock_);
     if (!output_) return "";
     return ACE_CString((" Its standard output and error are in " + output_->path() + ".").c_str());
 }
@@ -253,7 +253,7 @@ bool BasicSiAdaptor::isProcessAlive(int32_t seconds) {
                                       : std::chrono::steady_clock::time_point();
     for (;;) {
         {
-            std::lock_guard<std::recursive_mutex> guard(processLock_);
+            std::lock_guard<tranzo::RecursiveFutexMutex> guard(processLock_);
             if (serviceProcess_ <= 0) return false;
             exitStatus_ = 0;
             // Asked once per task: while the watch has not seen the end, the
@@ -313,7 +313,7 @@ void BasicSiAdaptor::terminateProcess(ServiceProperty& property) {
         }
     }
     {
-        std::lock_guard<std::recursive_mutex> guard(processLock_);
+        std::lock_guard<tranzo::RecursiveFutexMutex> guard(processLock_);
         if (serviceProcess_ > 0) {
             LOG4CXX_DEBUG(logger(),
                           "BasicSiAdaptor::terminateProcess(): Terminating service process: " << serviceProcess_);

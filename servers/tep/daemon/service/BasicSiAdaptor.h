@@ -4,6 +4,7 @@
 #include "servers/tep/daemon/settings/ActionsPair.h"
 #include "servers/tep/daemon/service/ISiAdaptor.h"
 #include "servers/tep/daemon/service/ServiceOutput.h"
+#include "common/sync/RecursiveFutexMutex.h"
 #include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>
@@ -171,7 +172,9 @@ private:
     ACE_CString exitReason_;
     size_t baseEnvironmentCount_ = 0;
     size_t baseEnvironmentSize_ = 0;
-    std::recursive_mutex processLock_;
+    // Taken twice a task (isProcessAlive) and seldom contended: its taking
+    // and letting go are in line rather than the C library's calls.
+    tranzo::RecursiveFutexMutex processLock_;
     std::recursive_mutex deployLock_;
 };
 

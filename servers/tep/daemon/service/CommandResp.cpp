@@ -3,10 +3,20 @@
 namespace tep {
 
 CommandResp::CommandResp(uint32_t resultKind, ServiceMethod serviceMethod, int32_t code)
-    : kind(resultKind), method(serviceMethod), controlCode(code) {}
+    : CommandResp(resultKind, nullptr, serviceMethod, code, ACE_Allocator::instance()) {}
 
 CommandResp::CommandResp(uint32_t resultKind, IVorErrorInfo* failure, ServiceMethod serviceMethod, int32_t code)
-    : kind(resultKind), error(failure), method(serviceMethod), controlCode(code) {}
+    : CommandResp(resultKind, failure, serviceMethod, code, ACE_Allocator::instance()) {}
+
+CommandResp::CommandResp(uint32_t resultKind, IVorErrorInfo* failure, ServiceMethod serviceMethod, int32_t code,
+                         ACE_Allocator* texts)
+    : kind(resultKind),
+      error(failure),
+      serviceId(texts),
+      instanceInfo(texts),
+      serviceName(texts),
+      method(serviceMethod),
+      controlCode(code) {}
 
 CommandResp::~CommandResp() {
     delete error;

@@ -65,6 +65,11 @@ public:
     WorkloadAction result = WORKLOAD_UNKNOWN;
     int32_t controlCode;
     bool defaultService = false;
+
+private:
+    // The texts share one look-up of the process's allocator, which each
+    // text made for itself: every task builds two records.
+    CommandResp(uint32_t kind, IVorErrorInfo* error, ServiceMethod method, int32_t controlCode, ACE_Allocator* texts);
 };
 
 }  // namespace tep

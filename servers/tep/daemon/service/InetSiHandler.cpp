@@ -134,7 +134,7 @@ int32_t InetSiHandler::close() {
 }
 
 void InetSiHandler::closeConnection() {
-    std::lock_guard<std::mutex> guard(sendLock_);
+    std::lock_guard<tranzo::FutexMutex> guard(sendLock_);
     if (connection_ >= 0) ::close(connection_);
     connection_ = -1;
 }
@@ -177,7 +177,7 @@ int32_t InetSiHandler::registerSi(ServiceProperty& property, int32_t timeout) {
     setsockopt(accepted, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
     setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     {
-        std::lock_guard<std::mutex> guard(sendLock_);
+        std::lock_guard<tranzo::FutexMutex> guard(sendLock_);
         connection_ = accepted;
     }
     // Emptied by the thread that reads, never under a read of another thread.
@@ -221,7 +221,7 @@ int InetSiHandler::sendRequest(si::ICdrAble& message, uint16_t opCode, ServicePr
 }
 
 int InetSiHandler::sendOctets(const si::BodyWriter& message) {
-    std::lock_guard<std::mutex> guard(sendLock_);
+    std::lock_guard<tranzo::FutexMutex> guard(sendLock_);
     if (connection_ < 0) {
         ioError_ = ENOTCONN;
         return -1;

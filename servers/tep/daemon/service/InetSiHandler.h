@@ -3,6 +3,7 @@
 
 #include "servers/tep/daemon/service/ISiHandler.h"
 #include "interfaces/instance/SiSocket.h"
+#include "common/sync/FutexMutex.h"
 #include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>
@@ -121,7 +122,9 @@ private:
     si::ReadAhead ahead_;  // what the last reply's receive brought beyond it (the reading thread's)
     ACE_Message_Block* keptBody_ = nullptr;  // the reading thread's reply buffer, kept between replies
     uint16_t port_ = 0;
-    std::mutex sendLock_;
+    // Taken by every request; held across its send, so a sender that finds
+    // it taken sleeps at once.
+    tranzo::FutexMutex sendLock_;
     // Deadline of the reply in progress: the body is read within what the
     // header left of the caller's time-out.
     struct timespec replyDeadline_ = {0, 0};

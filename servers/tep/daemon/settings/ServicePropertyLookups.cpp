@@ -201,15 +201,18 @@ ActionsPair ServiceProperty::getActionsForServiceReturn(ServiceMethod method, in
     ActionsPair actions;
     actions.actionOnSI = found ? found->actionOnSI : (isSessionMethod(method) ? SI_KEEP_ALIVE : SI_ACTION_UNKNOWN);
     actions.actionOnWorkload = found ? found->actionOnWorkload : defaultReturnActionOnWorkload(method);
-    LOG4CXX_DEBUG(servicePropertyLookupsLogger(),
-                  "ServiceProperty::getActionOnSIForServiceReturn():  ServiceReturn - configured action on SI for <"
-                      << servicePropertyLookupsMethodText(method).c_str() << "> is <"
-                      << actionToText(actions.actionOnSI).c_str() << "> for control code: " << code);
-    LOG4CXX_DEBUG(
-        servicePropertyLookupsLogger(),
-        "ServiceProperty::getActionOnWorkloadForServiceReturn():  ServiceReturn - configured action on workload for <"
-            << servicePropertyLookupsMethodText(method).c_str() << "> is <"
-            << resultToText(actions.actionOnWorkload).c_str() << "> for control code: " << code);
+    // Every task's return comes here: both lines follow one look at the level.
+    if (log4cxx::Logger::isDebugEnabledFor(servicePropertyLookupsLogger())) {
+        LOG4CXX_DEBUG(servicePropertyLookupsLogger(),
+                      "ServiceProperty::getActionOnSIForServiceReturn():  ServiceReturn - configured action on SI for <"
+                          << servicePropertyLookupsMethodText(method).c_str() << "> is <"
+                          << actionToText(actions.actionOnSI).c_str() << "> for control code: " << code);
+        LOG4CXX_DEBUG(servicePropertyLookupsLogger(),
+                      "ServiceProperty::getActionOnWorkloadForServiceReturn():  ServiceReturn - configured action on "
+                      "workload for <"
+                          << servicePropertyLookupsMethodText(method).c_str() << "> is <"
+                          << resultToText(actions.actionOnWorkload).c_str() << "> for control code: " << code);
+    }
     return actions;
 }
 

@@ -80,9 +80,13 @@ constexpr bool classForMatchesTheTable() {
 }
 static_assert(classForMatchesTheTable(), "classFor gives the smallest class that holds each size");
 
+// Every block, recycled or from the heap, starts 16-byte aligned.
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= BASE_ALIGNMENT, "blocks start aligned for the header");
+
 // bytes aligned to alignment (a power of two, at least 16), from the
 // smallest class that holds them behind the header, else from the heap.
-void* allocate(size_t bytes, size_t alignment) {
+// Inlined, so that the usual 16 bytes' alignment folds into the callers.
+inline __attribute__((always_inline)) void* allocate(size_t bytes, size_t alignment) {
     if (bytes == 0 || bytes > std::numeric_limits<size_t>::max() - alignment) return nullptr;
     // The header and, beyond 16 bytes, the slack to the aligned start.
     const size_t needed = bytes + RECYCLING_HEADER + (alignment - BASE_ALIGNMENT);
@@ -96,7 +100,10 @@ void* allocate(size_t bytes, size_t alignment) {
     }
     if (!memory) return nullptr;
     const uintptr_t start = reinterpret_cast<uintptr_t>(memory);
-    const uintptr_t caller = (start + RECYCLING_HEADER + alignment - 1) & ~(uintptr_t(alignment) - 1);
+    // At the usual alignment the caller's bytes start right behind the header.
+    const uintptr_t caller = alignment == BASE_ALIGNMENT
+                                 ? start + RECYCLING_HEADER
+                                 : (start + RECYCLING_HEADER + alignment - 1) & ~(uintptr_t(alignment) - 1);
     BlockHeader* header = reinterpret_cast<BlockHeader*>(caller - RECYCLING_HEADER);
     header->sizeClass = sizeClass;
     header->offset = static_cast<uint32_t>(caller - start);

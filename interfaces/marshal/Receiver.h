@@ -30,7 +30,10 @@ public:
     virtual int destroy() { return release(); }
     // The state of the call this thread dispatches to this receiver; 0 on
     // any other thread.
-    virtual int32_t getState() const { return current_ == this ? currentState_ : 0; }
+    virtual int32_t getState() const {
+        const Dispatched& current = current_;
+        return current.receiver == this ? current.state : 0;
+    }
 
 protected:
     Receiver() = default;
@@ -39,8 +42,13 @@ private:
     friend class Dispatch;
     // Kept per thread: a receiver serves the calls of several channels at
     // once, each on its own thread, and one call's state is not another's.
-    static inline thread_local const Receiver* current_ = nullptr;
-    static inline thread_local int32_t currentState_ = 0;
+    // One variable for both, so that a dispatch looks up the thread's
+    // storage once (in a shared library each look-up is a call).
+    struct Dispatched {
+        const Receiver* receiver;
+        int32_t state;
+    };
+    static inline thread_local Dispatched current_{nullptr, 0};
 };
 
 // The dispatch of one call by a generated complete: the first method whose
@@ -91,21 +99,26 @@ private:
     // method that dispatches another call on its thread gets its own back.
     class Current {
     public:
-        Current(const Receiver* receiver, int32_t state)
-            : receiver_(Receiver::current_), state_(Receiver::currentState_) {
-            Receiver::current_ = receiver;
-            Receiver::currentState_ = state;
+        // The thread's slot is kept for the end, which runs on the same thread.
+        Current(const Receiver* receiver, int32_t state) : slot_(threadSlot()), saved_(*slot_) {
+            *slot_ = {receiver, state};
         }
-        ~Current() {
-            Receiver::current_ = receiver_;
-            Receiver::currentState_ = state_;
-        }
+        ~Current() { *slot_ = saved_; }
         Current(const Current&) = delete;
         Current& operator=(const Current&) = delete;
 
     private:
-        const Receiver* receiver_;
-        int32_t state_;
+        // The slot's address, kept as a plain value: the compiler would
+        // otherwise look the thread's storage up again at the end rather
+        // than keep the address across the method's call.
+        static Receiver::Dispatched* threadSlot() {
+            Receiver::Dispatched* slot = &Receiver::current_;
+            asm("" : "+r"(slot));
+            return slot;
+        }
+
+        Receiver::Dispatched* const slot_;
+        const Receiver::Dispatched saved_;
     };
 
     Receiver& receiver_;

@@ -15,6 +15,13 @@
 
 namespace aio {
 
+// A worker's own completions, in order.
+struct LocalQueue {
+    std::vector<Completion> items;
+    size_t next = 0;
+    bool empty() const { return next == items.size(); }
+};
+
 namespace {
 
 // Tags of the engine's own descriptors in the epoll data (generation 0 is
@@ -23,13 +30,6 @@ const uint64_t TAG_WAKE = 0xffffffff00000000ull | 1u;
 const uint64_t TAG_STOP = 0xffffffff00000000ull | 2u;
 const uint64_t TAG_TIMER = 0xffffffff00000000ull | 3u;
 const int MAX_EVENTS = 64;
-
-// A worker's own completions, in order.
-struct LocalQueue {
-    std::vector<Completion> items;
-    size_t next = 0;
-    bool empty() const { return next == items.size(); }
-};
 
 // What the engine knows of this thread, in one place: constant-initialized
 // and trivially destroyed, so that reaching all of it is one look-up of the
@@ -199,7 +199,7 @@ void CompletionEngine::workerMain() {
     epoll_event events[MAX_EVENTS];
     bool stop = false;
     while (!stop) {
-        int n = local.empty() ? awaitEvents(spin, events, MAX_EVENTS) : epoll_wait(epfd_, events, MAX_EVENTS, 0);
+        int n = local.empty() ? awaitEvents(spin, local, events, MAX_EVENTS) : epoll_wait(epfd_, events, MAX_EVENTS, 0);
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
@@ -210,7 +210,7 @@ void CompletionEngine::workerMain() {
                 uint64_t count;
                 ssize_t r = ::read(wakeFd_, &count, sizeof(count));
                 (void)r;
-                drainQueue();
+                drainQueue(local);
             } else if (data == TAG_TIMER) {
                 onTimerFd();
             } else if (data == TAG_STOP) {
@@ -234,13 +234,13 @@ void CompletionEngine::workerMain() {
                 }
             }
         }
-        shareSurplus();
-        runLocal(RUN_BUDGET);
+        shareSurplus(local);
+        runLocal(local, RUN_BUDGET);
     }
     // Deliver what is left before leaving: the queue may hold the aborts of
     // the sockets that stop() closed.
-    drainQueue();
-    runLocal(SIZE_MAX);
+    drainQueue(local);
+    runLocal(local, SIZE_MAX);
     self.local = nullptr;
     self.engine = nullptr;
     running_.fetch_sub(1);
@@ -254,15 +254,15 @@ void CompletionEngine::workerMain() {
 // while the spinner runs what it found. The spinner lets go before it runs
 // anything, so a completion that a callback waits for never waits for that
 // callback.
-int CompletionEngine::awaitEvents(briefspin::SpinWait& spin, epoll_event* events, int capacity) {
+int CompletionEngine::awaitEvents(briefspin::SpinWait& spin, LocalQueue& local, epoll_event* events, int capacity) {
     if (longestSpinNs_ == 0 || spinning_.load(std::memory_order_relaxed) || spinning_.exchange(true))
         return epoll_wait(epfd_, events, capacity, -1);
     const uint32_t budget = spin.begin();
     int n = budget == 0 ? 0 : spinForEvents(events, capacity, budget);
     spinning_.store(false);
     // A post that saw the spinner wrote no wake-up: take what it queued.
-    if (queued_.load()) drainQueue();
-    if (n != 0 || !tl_this.local->empty()) {
+    if (queued_.load()) drainQueue(local);
+    if (n != 0 || !local.empty()) {
         if (budget != 0 && n >= 0) spin.found();
         return n;
     }
@@ -305,7 +305,7 @@ void CompletionEngine::wakeAWorker() {
 }
 
 // Moves the shared queue into this worker's own queue.
-void CompletionEngine::drainQueue() {
+void CompletionEngine::drainQueue(LocalQueue& local) {
     std::vector<Completion> batch;
     {
         std::lock_guard<tranzo::FutexMutex> guard(queueLock_);
@@ -313,7 +313,6 @@ void CompletionEngine::drainQueue() {
         batch.swap(queue_);
         queued_.store(false);
     }
-    LocalQueue& local = *tl_this.local;
     local.items.insert(local.items.end(), batch.begin(), batch.end());
 }
 
@@ -321,8 +320,7 @@ void CompletionEngine::drainQueue() {
 // queue, where idle workers take them. A socket has at most one read-side and
 // one write-side completion waiting, so no completion overtakes another of
 // its own direction.
-void CompletionEngine::shareSurplus() {
-    LocalQueue& local = *tl_this.local;
+void CompletionEngine::shareSurplus(LocalQueue& local) {
     size_t keep = local.next + 2 * RUN_BUDGET;
     if (local.items.size() <= keep) return;
     bool wake;
@@ -338,8 +336,7 @@ void CompletionEngine::shareSurplus() {
 
 // Runs up to budget completions of this worker's queue, in order (and, with
 // an unlimited budget, the ones they add).
-void CompletionEngine::runLocal(size_t budget) {
-    LocalQueue& local = *tl_this.local;
+void CompletionEngine::runLocal(LocalQueue& local, size_t budget) {
     size_t ran = 0;
     while (!local.empty() && ran < budget) {
         Completion c = local.items[local.next++];  // a copy: dispatch may append

@@ -31,6 +31,7 @@ struct epoll_event;
 namespace aio {
 
 class AsyncSocket;
+struct LocalQueue;
 
 const int END_OF_STREAM = -1;
 
@@ -147,13 +148,15 @@ private:
     void workerMain();
     // Waits for events with nothing of this worker's own to run: the
     // epoll_wait result, after a spin when no other worker spins.
-    int awaitEvents(briefspin::SpinWait& spin, epoll_event* events, int capacity);
+    int awaitEvents(briefspin::SpinWait& spin, LocalQueue& local, epoll_event* events, int capacity);
     int spinForEvents(epoll_event* events, int capacity, uint32_t budgetNs);
     void wakeAWorker();
     static void dispatch(const Completion& completion);
-    void runLocal(size_t budget);
-    void shareSurplus();
-    void drainQueue();
+    // The worker's own queue is passed in: its thread is known, and each
+    // look-up of the thread's storage is a call in a shared library.
+    void runLocal(LocalQueue& local, size_t budget);
+    void shareSurplus(LocalQueue& local);
+    void drainQueue(LocalQueue& local);
     void onTimerFd();
     void armTimerLocked(int64_t deadline);
 

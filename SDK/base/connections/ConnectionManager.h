@@ -196,9 +196,9 @@ private:
     bool shutdownStarted_ = false;
     InterfaceSmartPtr<IPhysicalConnection> connectionInProgress_;
     IApiManagers& managers_;
-    std::recursive_mutex connectionMapLock_;
-    std::recursive_mutex inProgressLock_;
-    std::recursive_mutex connectLock_;
+    ObjectMutex connectionMapLock_;
+    ObjectMutex inProgressLock_;
+    ObjectMutex connectLock_;
     std::chrono::steady_clock::time_point attemptStart_;
     // Milliseconds of the last failed attempt; written on the timer thread,
     // read by registrations on any thread.

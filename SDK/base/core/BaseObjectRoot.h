@@ -4,6 +4,7 @@
 #include "SDK/base/core/ApiRaise.h"
 #include "SDK/base/core/ErrorBoundary.h"
 #include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/ObjectLock.h"
 #include "SDK/base/public/IObjectUnknown.h"
 #include "common/memory/RecyclingAllocator.h"
 
@@ -51,7 +52,7 @@ public:
     // Raises 0x86004E3B "Object not initialized" while the flag is false.
     void checkInitialized() const;
 
-    std::recursive_mutex& objectLock() { return objectLock_; }
+    ObjectMutex& objectLock() { return objectLock_; }
 
 protected:
     virtual ~BaseObjectRoot();
@@ -93,10 +94,9 @@ private:
                               const char* unit);
 
     std::atomic<int32_t> count_;
-    // The standard one: made with a static initialiser, where ACE's made
-    // and set up an attribute object in four calls for every object (a
-    // task makes several), and taken without ACE's wrapper calls.
-    std::recursive_mutex objectLock_;
+    // Made with no call (ACE's made and set up an attribute object in four
+    // calls for every object, and a task makes several) and taken in line.
+    ObjectMutex objectLock_;
     std::atomic<bool> initialized_;
 };
 

@@ -1,32 +1,27 @@
 #ifndef SDK_BASE_OBJECTLOCK_H
 #define SDK_BASE_OBJECTLOCK_H
 
-#include <mutex>
-#include <system_error>
+#include "common/sync/RecursiveFutexMutex.h"
 
 namespace kelo {
 
-// The KELO_E_SYNC raise of a lock that could not be taken.
-[[noreturn]] void raiseSyncError(const char* unit, long line);
+// An object's recursive lock. Its taking and letting go while nobody waits
+// are in line, where the C library's recursive mutex is a call each way:
+// a task's road takes objects' locks a dozen times in the client alone. A
+// thread that finds it held sleeps at once, as with the C library's.
+using ObjectMutex = tranzo::RecursiveFutexMutex;
 
-// Holds an object's recursive lock for a scope; when the lock cannot be taken
-// it raises 0x86004E37 "Unexpected Sync Error in object {0}" with the
-// caller's unit and line.
+// Holds an object's recursive lock for a scope. The unit and line name the
+// caller where it is written; the taking itself cannot fail.
 class ObjectLock {
 public:
-    ObjectLock(std::recursive_mutex& lock, const char* unit, long line) : lock_(lock) {
-        try {
-            lock_.lock();
-        } catch (const std::system_error&) {
-            raiseSyncError(unit, line);
-        }
-    }
+    ObjectLock(ObjectMutex& lock, const char* /*unit*/, long /*line*/) : lock_(lock) { lock_.lock(); }
     ~ObjectLock() { lock_.unlock(); }
     ObjectLock(const ObjectLock&) = delete;
     ObjectLock& operator=(const ObjectLock&) = delete;
 
 private:
-    std::recursive_mutex& lock_;
+    ObjectMutex& lock_;
 };
 
 }  // namespace kelo

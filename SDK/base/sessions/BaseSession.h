@@ -474,7 +474,7 @@ private:
     std::map<uint32_t, std::string> m_unpersistedTasks;
 
     // Waiting fetches and results queued for fetch (ResultsLock).
-    std::recursive_mutex m_resultsLock;
+    ObjectMutex m_resultsLock;
     std::list<InterfaceSmartPtr<IFetchRequest>> m_fetchRequests;
     // Deques: a result queued and taken costs no allocation of its own (a
     // list node each), only a chunk now and then.

@@ -1,6 +1,7 @@
 #ifndef SDK_BASE_SESSIONCALLBACKSLOT_H
 #define SDK_BASE_SESSIONCALLBACKSLOT_H
 
+#include "SDK/base/core/ObjectLock.h"
 #include "SDK/base/public/ISession.h"
 
 #include <condition_variable>
@@ -29,7 +30,7 @@ public:
     void invalidate();
 
 private:
-    std::recursive_mutex lock_;
+    ObjectMutex lock_;
     std::condition_variable_any released_;
     ISessionCallback* callback_ = nullptr;
     bool isSet_ = false;

@@ -178,7 +178,7 @@ TEST_F(TaskActionsTest, AnswersAreRoutedWhileASendHoldsTheSessionLock) {
     ASSERT_EQ(1u, managerLinesAtLeast("submitTask " + made.context, 1).size());
     bool submitted = false, queued = false;
     std::thread sender([&] {
-        std::lock_guard<std::recursive_mutex> sending(session->objectLock());
+        std::lock_guard<kelo::ObjectMutex> sending(session->objectLock());
         manager_->tell("taskSubmitted " + made.context + " 42");
         submitted = taskActionsTestReaches(made.action.get(), kelo::ACTION_SUCCEEDED);
         push(session, 43);

@@ -13,6 +13,7 @@
 // Memory exhaustion sets errno to ENOMEM.
 
 #include "base/VorErrorInfo.h"
+#include "common/memory/RecyclingAllocator.h"
 #include "interfaces/marshal/WireRecords.h"
 
 #include <ace/CDR_Stream.h>
@@ -40,9 +41,13 @@ struct AttributeList {
     std::vector<ACE_CString> values;
 };
 
+// The records read from a message are made on the receiving thread and often
+// freed on another: they come from recycled blocks (RecycledMemory), so every
+// new and delete of them goes through the recycling allocator.
+
 // The description of a new session (createSession). sendAsap makes the
 // session manager push every result as soon as it has it.
-struct SessionRequest {
+struct SessionRequest : RecycledMemory {
     SessionRequest() = default;
     SessionRequest(const SessionRequest&) = delete;
     SessionRequest& operator=(const SessionRequest&) = delete;
@@ -55,7 +60,7 @@ struct SessionRequest {
 };
 
 // A submitted task: its input block (owned) and attributes.
-struct TaskSubmission {
+struct TaskSubmission : RecycledMemory {
     TaskSubmission() = default;
     ~TaskSubmission();
     TaskSubmission(const TaskSubmission&) = delete;
@@ -67,7 +72,7 @@ struct TaskSubmission {
 
 // One task's result: failed is true when the task did not end well, its
 // output then carries the failure. The output block is owned.
-struct TaskOutput {
+struct TaskOutput : RecycledMemory {
     TaskOutput() = default;
     ~TaskOutput();
     TaskOutput(const TaskOutput&) = delete;
@@ -80,7 +85,7 @@ struct TaskOutput {
 };
 
 // New common data of a session (owned block) and attributes.
-struct SessionUpdate {
+struct SessionUpdate : RecycledMemory {
     SessionUpdate() = default;
     ~SessionUpdate();
     SessionUpdate(const SessionUpdate&) = delete;
@@ -91,7 +96,7 @@ struct SessionUpdate {
 };
 
 // The outcome of an update: error (owned) is null when it succeeded.
-struct SessionUpdateResult {
+struct SessionUpdateResult : RecycledMemory {
     SessionUpdateResult() = default;
     ~SessionUpdateResult();
     SessionUpdateResult(const SessionUpdateResult&) = delete;

@@ -2,6 +2,7 @@
 #define MESSAGING_TASKRECORDS_H
 
 #include "base/VorErrorInfo.h"
+#include "common/memory/RecyclingAllocator.h"
 
 #include <ace/Message_Block.h>
 #include <ace/SString.h>
@@ -10,12 +11,13 @@
 #include <vector>
 
 // Records that the instance-manager requests and answers carry in vectors.
-// Records and vectors are made with new; a vector holds its records by
-// pointer and never holds null. The delete helpers free a vector with every
+// Records and vectors are made with new, the task ones from recycled blocks
+// (RecycledMemory: made on the receiving thread, often freed on another); a
+// vector holds its records by pointer and never holds null. The delete helpers free a vector with every
 // record in it (null allowed).
 
 // One task's input; deleting it releases its block.
-struct TaskInput {
+struct TaskInput : RecycledMemory {
     TaskInput() = default;
     ~TaskInput();
     TaskInput(const TaskInput&) = delete;
@@ -27,7 +29,7 @@ struct TaskInput {
 
 // One task's output; error is null when the task succeeded. Deleting it
 // deletes the error and releases the block.
-struct TaskOutputItem {
+struct TaskOutputItem : RecycledMemory {
     TaskOutputItem() = default;
     ~TaskOutputItem();
     TaskOutputItem(const TaskOutputItem&) = delete;
@@ -63,8 +65,8 @@ struct TextTriple {
     ACE_CString third;
 };
 
-struct TaskInputVector : std::vector<TaskInput*> {};
-struct TaskOutputVector : std::vector<TaskOutputItem*> {};
+struct TaskInputVector : std::vector<TaskInput*>, RecycledMemory {};
+struct TaskOutputVector : std::vector<TaskOutputItem*>, RecycledMemory {};
 struct AllocResultVector : std::vector<AllocResult*> {};
 struct TextPairVector : std::vector<TextPair*> {};
 struct TextList : std::vector<ACE_CString*> {};

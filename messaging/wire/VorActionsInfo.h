@@ -1,6 +1,7 @@
 #ifndef MESSAGING_VORACTIONSINFO_H
 #define MESSAGING_VORACTIONSINFO_H
 
+#include "common/memory/RecyclingAllocator.h"
 #include "common/wire/CdrForward.h"
 #include "messaging/wire/FailureHandling.h"
 
@@ -9,8 +10,9 @@
 // One failure-handling decision for a service method. value travels with the
 // decision: the instance manager sets it when it reports the decision, and
 // the session manager passes it on with the error it raises for failed work.
-// Created with new and deleted by whoever holds it last.
-class VorActionsInfo {
+// Created with new and deleted by whoever holds it last; from a recycled
+// block, as a task's answer makes one and another thread frees it.
+class VorActionsInfo : public RecycledMemory {
 public:
     VorActionsInfo();
     VorActionsInfo(const ActionOnSI& action, const ActionOnWorkload& result, const ServiceMethod& method,

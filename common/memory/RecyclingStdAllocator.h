@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <vector>
 
 // A standard container's allocator on the recycling allocator's blocks, for
 // the containers whose nodes are made and freed once per task, often on two
@@ -36,5 +37,10 @@ struct RecyclingStdAllocator {
         return false;
     }
 };
+
+// A vector whose storage is recycled: one filled from a message on the
+// receiving thread and freed with its record on another.
+template <class T>
+using RecycledVector = std::vector<T, RecyclingStdAllocator<T>>;
 
 #endif

@@ -14,6 +14,7 @@
 
 #include "base/VorErrorInfo.h"
 #include "common/memory/RecyclingAllocator.h"
+#include "common/memory/RecyclingStdAllocator.h"
 #include "interfaces/marshal/WireRecords.h"
 
 #include <ace/CDR_Stream.h>
@@ -35,10 +36,12 @@ constexpr const char* taskTag = "taskTag";
 constexpr const char* recoverable = "recoverable";
 }  // namespace attributeNames
 
-// Named attributes as two parallel lists: values[i] belongs to names[i].
+// Named attributes as two parallel lists: values[i] belongs to names[i]. The
+// lists' storage is recycled: a record's lists are filled from a message and
+// freed with the record, often on another thread.
 struct AttributeList {
-    std::vector<ACE_CString> names;
-    std::vector<ACE_CString> values;
+    RecycledVector<ACE_CString> names;
+    RecycledVector<ACE_CString> values;
 };
 
 // The records read from a message are made on the receiving thread and often

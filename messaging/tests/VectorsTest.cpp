@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -122,6 +123,75 @@ TEST(VectorsTest, TaskOutputsRoundTripWithTheirErrors) {
     EXPECT_EQ(nullptr, (*read)[1]->error);
     EXPECT_EQ(0u, (*read)[1]->data->length());
     deleteTaskOutputItems(read);
+}
+
+// The task records, their vectors and a failure decision come from recycled
+// blocks and add no byte to their layouts.
+static_assert(sizeof(TaskInputVector) == sizeof(std::vector<TaskInput*>), "a vector's layout");
+static_assert(sizeof(TaskOutputVector) == sizeof(std::vector<TaskOutputItem*>), "a vector's layout");
+struct PlainTaskInput {
+    uint32_t taskId;
+    ACE_Message_Block* data;
+};
+struct PlainTaskOutputItem {
+    uint32_t taskId;
+    ACE_Message_Block* data;
+    ACE_CString runtime;
+    IVorErrorInfo* error;
+};
+static_assert(sizeof(TaskInput) == sizeof(PlainTaskInput), "a record's layout");
+static_assert(sizeof(TaskOutputItem) == sizeof(PlainTaskOutputItem), "a record's layout");
+static_assert(sizeof(VorActionsInfo) == sizeof(void*) + 4 * sizeof(int32_t), "the decision's layout");
+
+// Read on one thread and freed on another, as a message's records go: the
+// blocks come back to the reader carrying their last user's bytes, and every
+// record read from them is still the one that was written.
+TEST(VectorsTest, TaskRecordsFreedOnAnotherThreadReadBackWhole) {
+    TaskInputVector inputs;
+    TaskOutputVector outputs;
+    for (uint32_t id : {5u, 6u, 7u}) {
+        TaskInput* input = new TaskInput();
+        input->taskId = id;
+        input->data = blockOf("in" + std::to_string(id));
+        inputs.push_back(input);
+        TaskOutputItem* output = new TaskOutputItem();
+        output->taskId = id;
+        output->runtime = "1ms";
+        if (id == 6) output->error = new VorErrorInfo(-9, "x.cpp:1", "", "task failed", vor::ArgList{"6"});
+        outputs.push_back(output);
+    }
+    const std::string inputBytes = encoded(&inputs);
+    const std::string outputBytes = encoded(&outputs);
+    for (TaskInput* input : inputs) delete input;
+    for (TaskOutputItem* output : outputs) delete output;
+    const VorActionsInfo decision(SI_RESTART_SERVICE, WORKLOAD_RETRY, METHOD_INVOKE, -3);
+    const std::string decisionBytes = encoded(&decision);
+
+    for (int round = 0; round < 200; ++round) {
+        Input inputIn(inputBytes), outputIn(outputBytes), decisionIn(decisionBytes);
+        TaskInputVector* readInputs = nullptr;
+        TaskOutputVector* readOutputs = nullptr;
+        VorActionsInfo* readDecision = nullptr;
+        ASSERT_TRUE(*inputIn >> readInputs);
+        ASSERT_TRUE(*outputIn >> readOutputs);
+        ASSERT_TRUE(*decisionIn >> readDecision);
+        ASSERT_EQ(3u, readInputs->size());
+        ASSERT_EQ(3u, readOutputs->size());
+        for (uint32_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(5 + i, (*readInputs)[i]->taskId);
+            EXPECT_EQ("in" + std::to_string(5 + i), textOf((*readInputs)[i]->data));
+            EXPECT_EQ(5 + i, (*readOutputs)[i]->taskId);
+            EXPECT_STREQ("1ms", (*readOutputs)[i]->runtime.c_str());
+            EXPECT_EQ(i == 1, (*readOutputs)[i]->error != nullptr) << round;
+        }
+        EXPECT_EQ(-3, readDecision->getValue());
+        EXPECT_EQ(METHOD_INVOKE, readDecision->getMethod());
+        std::thread([&] {
+            deleteTaskInputs(readInputs);
+            deleteTaskOutputItems(readOutputs);
+            delete readDecision;
+        }).join();
+    }
 }
 
 TEST(VectorsTest, AllocResultsPairsTextsIdsAndTriples) {

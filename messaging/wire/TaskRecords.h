@@ -3,6 +3,7 @@
 
 #include "base/VorErrorInfo.h"
 #include "common/memory/RecyclingAllocator.h"
+#include "common/memory/RecyclingStdAllocator.h"
 
 #include <ace/Message_Block.h>
 #include <ace/SString.h>
@@ -12,8 +13,8 @@
 
 // Records that the instance-manager requests and answers carry in vectors.
 // Records and vectors are made with new, the task ones from recycled blocks
-// (RecycledMemory: made on the receiving thread, often freed on another); a
-// vector holds its records by pointer and never holds null. The delete helpers free a vector with every
+// (RecycledMemory: made on the receiving thread, often freed on another), their
+// vectors' storage too; a vector holds its records by pointer and never holds null. The delete helpers free a vector with every
 // record in it (null allowed).
 
 // One task's input; deleting it releases its block.
@@ -65,8 +66,8 @@ struct TextTriple {
     ACE_CString third;
 };
 
-struct TaskInputVector : std::vector<TaskInput*>, RecycledMemory {};
-struct TaskOutputVector : std::vector<TaskOutputItem*>, RecycledMemory {};
+struct TaskInputVector : RecycledVector<TaskInput*>, RecycledMemory {};
+struct TaskOutputVector : RecycledVector<TaskOutputItem*>, RecycledMemory {};
 struct AllocResultVector : std::vector<AllocResult*> {};
 struct TextPairVector : std::vector<TextPair*> {};
 struct TextList : std::vector<ACE_CString*> {};

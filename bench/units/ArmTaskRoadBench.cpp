@@ -56,12 +56,12 @@ public:
     void onContextRemoved(Ref<IVorTep>) override {}
     void addSession(Ref<ISSN>) override {}
     void removeSession(Ref<ISSN>) override {}
-    bool getNextTask(Ref<IVorTep> tep, Ref<ITask>& task, Ref<ISSN>& session) override {
+    bool getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, Ref<ISSN>& session) override {
         task = static_cast<BenchTep*>(tep.get())->next;
         session = task->getSession();
         return true;
     }
-    void onMoreTask(Ref<ISSN>) override {}
+    void onMoreTask(const Ref<ISSN>&) override {}
 };
 
 // The memory element whose events move the boundary level.

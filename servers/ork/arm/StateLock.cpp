@@ -2,18 +2,26 @@
 
 #include <map>
 
-int& StateLock::readDepth() {
+namespace {
+
+// A thread takes the same lock over and over (twice a task): the entry it
+// used last, which the map neither moves nor erases, is found without a
+// search, and without the map's set-up guard of a thread variable.
+thread_local const StateLock* lastLock = nullptr;
+thread_local int* lastDepth = nullptr;
+
+[[gnu::noinline]] int& findDepth(const StateLock* lock) {
     // Entries of locks that are gone are 0 again, so a reused address starts clean.
     thread_local std::map<const StateLock*, int> depths;
-    // A thread takes the same lock over and over (twice a task): the entry
-    // it used last, which the map neither moves nor erases, is found without
-    // a search.
-    thread_local const StateLock* lastLock = nullptr;
-    thread_local int* lastDepth = nullptr;
-    if (lastLock != this) {
-        lastDepth = &depths[this];
-        lastLock = this;
-    }
+    lastDepth = &depths[lock];
+    lastLock = lock;
+    return *lastDepth;
+}
+
+}  // namespace
+
+int& StateLock::readDepth() {
+    if (lastLock != this) return findDepth(this);
     return *lastDepth;
 }
 

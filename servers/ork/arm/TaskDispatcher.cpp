@@ -84,7 +84,7 @@ void TaskDispatcher::sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep
         // thread is still in the send, or the linger thread), and must find
         // the task running: it is booked first, as the session's own dispatch
         // books it.
-        const Ref<ISSN> booking = chosen ? chosen : owner;
+        const Ref<ISSN>& booking = chosen ? chosen : owner;
         booking->onTaskDispatched(task, tep);
         const int32_t sent = tep->enqueueTaskRequest(owner->getId(), task);
         if (sent >= 0) {

@@ -41,9 +41,9 @@ public:
     // The next task for the instance manager, taken from its session: true
     // with the task and its session set; false when there is nothing to run
     // on it now (the policy may have unbound it).
-    virtual bool getNextTask(Ref<IVorTep> tep, Ref<ITask>& task, Ref<ISSN>& session) = 0;
+    virtual bool getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, Ref<ISSN>& session) = 0;
     // The session got more tasks.
-    virtual void onMoreTask(Ref<ISSN> session) = 0;
+    virtual void onMoreTask(const Ref<ISSN>& session) = 0;
 };
 
 // The policy the profile's name stands for, new and owned by the caller;

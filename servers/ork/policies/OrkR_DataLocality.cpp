@@ -20,7 +20,7 @@ const auto compareShare = policyorder::compareShare<SessionScheduleInfo>;
 
 VOR_LOGGER_REF(R_DataLocality::logger, "ork.policy.R_DataLocality")
 
-bool R_DataLocality::getNextTask(Ref<IVorTep> tep, Ref<ITask>& task, Ref<ISSN>& session) {
+bool R_DataLocality::getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, Ref<ISSN>& session) {
     return takeNextTask(tep, task, session, false, logger());
 }
 

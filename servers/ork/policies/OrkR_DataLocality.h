@@ -14,7 +14,7 @@ public:
     ~R_DataLocality() override = default;
 
     // An idle instance manager stays bound to its session.
-    bool getNextTask(Ref<IVorTep> tep, Ref<ITask>& task, Ref<ISSN>& session) override;
+    bool getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, Ref<ISSN>& session) override;
     void pass() override;
     // Every session is ready, tasks or not; false only without sessions.
     bool scheduleInit(ProportionScheduleInfo& totals, SessionList& ready) override;

@@ -184,7 +184,7 @@ void R_FCFS::removeSession(Ref<ISSN> session) {
         }
 }
 
-bool R_FCFS::getNextTask(Ref<IVorTep> tep, Ref<ITask>& task, Ref<ISSN>& session) {
+bool R_FCFS::getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, Ref<ISSN>& session) {
     if (!tep) missingTep(__LINE__);
     {
         std::shared_lock<std::shared_mutex> guard(m_sessionsLock);
@@ -195,7 +195,7 @@ bool R_FCFS::getNextTask(Ref<IVorTep> tep, Ref<ITask>& task, Ref<ISSN>& session)
     return session->getNextTask(tep, task, released, false);
 }
 
-void R_FCFS::onMoreTask(Ref<ISSN>) {}
+void R_FCFS::onMoreTask(const Ref<ISSN>&) {}
 
 std::list<Ref<ISSN>> R_FCFS::sessionsCopy() {
     std::shared_lock<std::shared_mutex> guard(m_sessionsLock);

@@ -45,9 +45,9 @@ public:
     void addSession(Ref<ISSN> session) override;
     void removeSession(Ref<ISSN> session) override;
     // Asks the first session only.
-    bool getNextTask(Ref<IVorTep> tep, Ref<ITask>& task, Ref<ISSN>& session) override;
+    bool getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, Ref<ISSN>& session) override;
     // Nothing: the next housekeeping run finds the work.
-    void onMoreTask(Ref<ISSN> session) override;
+    void onMoreTask(const Ref<ISSN>& session) override;
 
     // One housekeeping run; errors of the calls it makes are not caught here.
     void houseKeeping();

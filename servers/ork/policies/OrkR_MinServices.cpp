@@ -79,7 +79,7 @@ void R_MinServices::addSession(Ref<ISSN> session) {
     LOG4CXX_DEBUG(logger(), "R_MinServices::addSession Added session <" << id << ">");
 }
 
-void R_MinServices::onMoreTask(Ref<ISSN> session) {
+void R_MinServices::onMoreTask(const Ref<ISSN>& session) {
     if (!session) missingSession("ssn != 0", __LINE__);
     if (session->getNumTeps() != 0) {
         LOG4CXX_DEBUG(logger(),

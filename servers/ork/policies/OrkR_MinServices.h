@@ -77,9 +77,9 @@ public:
     // Does not wake the thread: the next pass takes the session in.
     void addSession(Ref<ISSN> session) override;
     // An idle instance manager stays bound to its session.
-    bool getNextTask(Ref<IVorTep> tep, Ref<ITask>& task, Ref<ISSN>& session) override;
+    bool getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, Ref<ISSN>& session) override;
     // Wakes the thread only for a session without an instance manager while one is free.
-    void onMoreTask(Ref<ISSN> session) override;
+    void onMoreTask(const Ref<ISSN>& session) override;
 
     // One scheduling pass; nothing escapes it.
     virtual void pass();

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-bool R_MinServices::getNextTask(Ref<IVorTep> tep, Ref<ITask>& task, Ref<ISSN>& session) {
+bool R_MinServices::getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, Ref<ISSN>& session) {
     LOG4CXX_DEBUG(logger(), "R_MinServices::getNextTask Entered:...");
     if (!tep) missingTep("tep != 0", __LINE__);
     if (!getNextSsn(tep, session)) return false;

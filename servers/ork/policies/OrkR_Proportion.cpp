@@ -64,7 +64,7 @@ void R_Proportion::addSession(Ref<ISSN> session) {
     LOG4CXX_DEBUG(logger(), "R_Proportion::addSession Added session <" << id << ">");
 }
 
-void R_Proportion::onMoreTask(Ref<ISSN> session) {
+void R_Proportion::onMoreTask(const Ref<ISSN>& session) {
     if (!session) missingSession("ssn != 0", __LINE__);
     if (session->getNumTeps() > 0) {
         LOG4CXX_DEBUG(logger(),

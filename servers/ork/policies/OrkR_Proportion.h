@@ -54,9 +54,9 @@ public:
     void init(Ref<IARM> arm) override;
     bool removeResource(Ref<IVorTep> tep, bool& suspendPending, bool mode) override;
     void addSession(Ref<ISSN> session) override;
-    bool getNextTask(Ref<IVorTep> tep, Ref<ITask>& task, Ref<ISSN>& session) override;
+    bool getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, Ref<ISSN>& session) override;
     // Wakes the thread only for a session without an instance manager while one is free.
-    void onMoreTask(Ref<ISSN> session) override;
+    void onMoreTask(const Ref<ISSN>& session) override;
 
     // One scheduling pass; nothing escapes it (a failure becomes the
     // thread's last error).

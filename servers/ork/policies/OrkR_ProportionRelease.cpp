@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-bool R_Proportion::getNextTask(Ref<IVorTep> tep, Ref<ITask>& task, Ref<ISSN>& session) {
+bool R_Proportion::getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, Ref<ISSN>& session) {
     return takeNextTask(tep, task, session, true, logger());
 }
 

@@ -125,6 +125,16 @@ void* Task::operator new(std::size_t size) { return slots().allocate(size); }
 
 void Task::operator delete(void* memory, std::size_t size) { slots().release(memory, size); }
 
+SlotPool& Task::detailSlots() {
+    // Never destroyed, as the tasks' own pool.
+    static SlotPool* const pool = new SlotPool(sizeof(Details));
+    return *pool;
+}
+
+void* Task::Details::operator new(std::size_t size) { return detailSlots().allocate(size); }
+
+void Task::Details::operator delete(void* memory, std::size_t size) { detailSlots().release(memory, size); }
+
 Task::~Task() {
     // One look-up of the logger for the entry and exit lines.
     const log4cxx::LoggerPtr& log = task_support::logger();

@@ -151,6 +151,7 @@ private:
     using Lock = tranzo::RecursiveFutexMutex;
 
     static SlotPool& slots();
+    static SlotPool& detailSlots();
 
     // One of the two messages and what belongs to it.
     enum Message { INPUT, OUTPUT };
@@ -247,6 +248,10 @@ private:
         Details() : Details(ACE_Allocator::instance()) {}
         explicit Details(ACE_Allocator* texts)
             : runHost(texts), sdkContext(texts), taskTag(texts), lastFailureReason(texts), comment(texts) {}
+        // Made at every task's dispatch and kept as long as the task: in
+        // slots beside the tasks', not the heap.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* memory, std::size_t size);
         ACE_CString runHost;
         ACE_CString sdkContext;
         ACE_CString taskTag;

@@ -39,14 +39,14 @@ void Queue::release(ITask* task) {
 }
 
 void Queue::pushBack(const Ref<ITask>& task) {
-    std::unique_lock<std::shared_mutex> guard(m_lock);
+    std::lock_guard<tranzo::FutexMutex> guard(m_lock);
     m_tasks.push_back(task.get());
     if (task) static_cast<Referable*>(task.get())->incRef();
     ++m_count;
 }
 
 void Queue::pushFront(const Ref<ITask>& task) {
-    std::unique_lock<std::shared_mutex> guard(m_lock);
+    std::lock_guard<tranzo::FutexMutex> guard(m_lock);
     m_tasks.push_front(task.get());
     if (task) static_cast<Referable*>(task.get())->incRef();
     ++m_count;
@@ -55,7 +55,7 @@ void Queue::pushFront(const Ref<ITask>& task) {
 void Queue::dropFront() {
     ITask* dropped = nullptr;
     {
-        std::unique_lock<std::shared_mutex> guard(m_lock);
+        std::lock_guard<tranzo::FutexMutex> guard(m_lock);
         if (m_tasks.empty()) return;
         dropped = m_tasks.front();
         m_tasks.pop_front();
@@ -65,14 +65,14 @@ void Queue::dropFront() {
 }
 
 int32_t Queue::size() {
-    std::shared_lock<std::shared_mutex> guard(m_lock);
+    std::lock_guard<tranzo::FutexMutex> guard(m_lock);
     return m_count;
 }
 
 bool Queue::takeFront(Ref<ITask>& task) {
     ITask* taken = nullptr;
     {
-        std::unique_lock<std::shared_mutex> guard(m_lock);
+        std::lock_guard<tranzo::FutexMutex> guard(m_lock);
         if (m_tasks.empty()) return false;
         taken = m_tasks.front();
         m_tasks.pop_front();
@@ -85,7 +85,7 @@ bool Queue::takeFront(Ref<ITask>& task) {
 }
 
 bool Queue::isEmpty() {
-    std::shared_lock<std::shared_mutex> guard(m_lock);
+    std::lock_guard<tranzo::FutexMutex> guard(m_lock);
     return m_tasks.empty();
 }
 
@@ -94,7 +94,7 @@ bool Queue::isEmpty() {
 bool Queue::peekBack(Ref<ITask>& task) {
     Ref<ITask> last;
     {
-        std::shared_lock<std::shared_mutex> guard(m_lock);
+        std::lock_guard<tranzo::FutexMutex> guard(m_lock);
         if (m_tasks.empty()) return false;
         last = m_tasks.back();
     }
@@ -105,7 +105,7 @@ bool Queue::peekBack(Ref<ITask>& task) {
 bool Queue::findById(VorTaskId id, Ref<ITask>& task) {
     Ref<ITask> found;
     {
-        std::shared_lock<std::shared_mutex> guard(m_lock);
+        std::lock_guard<tranzo::FutexMutex> guard(m_lock);
         for (ITask* queued : m_tasks)
             if (queued->getId() == id) {
                 found = queued;
@@ -120,7 +120,7 @@ bool Queue::findById(VorTaskId id, Ref<ITask>& task) {
 void Queue::clear() {
     Entries dropped;
     {
-        std::unique_lock<std::shared_mutex> guard(m_lock);
+        std::lock_guard<tranzo::FutexMutex> guard(m_lock);
         dropped.swap(m_tasks);
         m_count = 0;
     }
@@ -128,14 +128,14 @@ void Queue::clear() {
 }
 
 void Queue::copyAll(std::vector<Ref<ITask>>& tasks) {
-    std::shared_lock<std::shared_mutex> guard(m_lock);
+    std::lock_guard<tranzo::FutexMutex> guard(m_lock);
     tasks.insert(tasks.end(), m_tasks.begin(), m_tasks.end());
 }
 
 void Queue::removeById(VorTaskId id) {
     ITask* dropped = nullptr;
     {
-        std::unique_lock<std::shared_mutex> guard(m_lock);
+        std::lock_guard<tranzo::FutexMutex> guard(m_lock);
         for (auto entry = m_tasks.begin(); entry != m_tasks.end(); ++entry)
             if ((*entry)->getId() == id) {
                 dropped = *entry;

@@ -1,18 +1,18 @@
 #ifndef SERVERS_ORK_QUEUE_H
 #define SERVERS_ORK_QUEUE_H
 
+#include "common/sync/FutexMutex.h"
 #include "servers/ork/contracts/ITask.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <shared_mutex>
 #include <vector>
 
 // A session's tasks waiting for an instance, front first; the caller
-// chooses the end. Each operation runs under the queue's own readers-writer
-// lock; tasks handed out are references taken under it, and a removed entry
-// drops its reference.
+// chooses the end. Each operation runs under the queue's own lock; tasks
+// handed out are references taken under it, and a removed entry drops its
+// reference.
 class IQueue : public virtual Referable {
 public:
     ~IQueue() override = default;
@@ -96,7 +96,10 @@ private:
     Entries m_tasks;
     // Always the queue's length.
     int32_t m_count = 0;
-    std::shared_mutex m_lock;
+    // Each section is a few words' work but a copy or a search of the whole
+    // queue, and the session takes most of them under its own lock: a
+    // readers-writer lock's two C-library calls a section bought nothing.
+    tranzo::FutexMutex m_lock;
 };
 
 #endif

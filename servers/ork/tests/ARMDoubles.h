@@ -91,7 +91,7 @@ public:
     void removeSession(Ref<ISSN> session) override {
         journal_.add("policy removeSession " + std::to_string(session->getId()));
     }
-    bool getNextTask(Ref<IVorTep> tep, Ref<ITask>& task, Ref<ISSN>& session) override {
+    bool getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, Ref<ISSN>& session) override {
         if (!quiet) journal_.add("policy getNextTask " + idOf(tep));
         std::lock_guard<std::mutex> guard(lock_);
         if (endless) {
@@ -105,7 +105,7 @@ public:
         next_.pop_front();
         return true;
     }
-    void onMoreTask(Ref<ISSN> session) override {
+    void onMoreTask(const Ref<ISSN>& session) override {
         if (!quiet) journal_.add("policy onMoreTask " + std::to_string(session->getId()));
     }
 

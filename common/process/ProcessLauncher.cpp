@@ -1,12 +1,12 @@
 #include "common/process/ProcessLauncher.h"
 
+#include "common/process/CloseDescriptors.h"
 #include "common/process/KillChildProcesses.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,15 +27,6 @@ const auto POLL_INTERVAL = std::chrono::milliseconds(20);
 bool isExecutableFile(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-// Every descriptor above 2 but `keep`, in the child after fork (no allocation).
-void closeDescriptorsBut(int keep) {
-    if (keep > 3) syscall(SYS_close_range, 3u, static_cast<unsigned>(keep - 1), 0u);
-    if (syscall(SYS_close_range, static_cast<unsigned>(keep + 1), ~0u, 0u) == 0) return;
-    const long highest = sysconf(_SC_OPEN_MAX);
-    for (long fd = 3; fd < (highest > 0 ? highest : 65536); ++fd)
-        if (fd != keep) close(static_cast<int>(fd));
 }
 
 // Running: present and neither a zombie nor dead.
@@ -124,7 +115,7 @@ pid_t launchProcess(const LaunchRequest& request, int& error) {
         if (request.standardOutput >= 0 && request.standardOutput != STDOUT_FILENO)
             dup2(request.standardOutput, STDOUT_FILENO);
         if (request.errorOutput >= 0 && request.errorOutput != STDERR_FILENO) dup2(request.errorOutput, STDERR_FILENO);
-        closeDescriptorsBut(report[1]);
+        closeDescriptorsAbove2(report[1]);
         int failure = 0;
         if (workDir && chdir(workDir) != 0) failure = errno;
         if (failure == 0) {

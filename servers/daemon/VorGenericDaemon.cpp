@@ -2,6 +2,7 @@
 
 #include "servers/daemon/LargeBlocksReturned.h"
 #include "common/logging/ErrorLog.h"
+#include "common/process/CloseDescriptors.h"
 #include "common/events/EventNotification.h"
 #include "messaging/core/IODriver.h"
 #include "base/KeloI18n.h"
@@ -24,7 +25,6 @@
 #include <cstring>
 #include <cstdlib>
 #include <new>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -231,12 +231,9 @@ void VorGenericDaemon::logVersion() {
 // There is no system error dialog on Linux to suppress.
 void VorGenericDaemon::setErrorMode() {}
 
-void VorGenericDaemon::closeInheritedHandles() {
-    rlimit limit{};
-    long top = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? static_cast<long>(limit.rlim_cur)
-                                                                                        : 1024;
-    for (long fd = 3; fd < top; ++fd) close(static_cast<int>(fd));
-}
+// One or two system calls: a descriptor at a time up to the limit (20,000
+// here) was some 20,000 calls at every daemon's start.
+void VorGenericDaemon::closeInheritedHandles() { closeDescriptorsAbove2(); }
 
 void VorGenericDaemon::initLogging() { ::initLogging(logConfigFileValue, componentName_, applicationNameValue); }
 

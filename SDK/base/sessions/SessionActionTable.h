@@ -3,6 +3,7 @@
 
 #include "SDK/base/actions/PendingActions.h"
 #include "SDK/base/sessions/TaskIdRanges.h"
+#include "common/memory/RecyclingStdAllocator.h"
 #include "common/sync/BriefSpinMutex.h"
 
 #include <cstdint>
@@ -18,7 +19,12 @@ namespace kelo {
 // own context, which an action keeps unchanged for its life and its entry
 // holds the action: an entry copies no text (a context is 36 characters,
 // past the short-string room, so each copy was an allocation and a free).
-using SessionActionMap = std::map<std::string_view, InterfaceSmartPtr<IAction>, std::less<>>;
+// Its entries take recycled blocks: the table's spare entry serves one task
+// at a time, and a second task under way made and freed one of its own,
+// often on two threads.
+using SessionActionMap =
+    std::map<std::string_view, InterfaceSmartPtr<IAction>, std::less<>,
+             RecyclingStdAllocator<std::pair<const std::string_view, InterfaceSmartPtr<IAction>>>>;
 
 // A session's pending actions, one per context, and the task ids it has
 // received, under one brief lock (the table lock): a messaging thread that

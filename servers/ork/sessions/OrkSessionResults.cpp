@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <memory>
 #include <new>
 
 using namespace ssn_support;
@@ -42,6 +43,23 @@ bool setNewLastError(int32_t code, const ACE_CString& location, const char* name
     vor::setLastError(error);
     return true;
 }
+
+// The thread's last error taken aside while this lives and given back at its
+// end, when there is one: the error a failed task left to report its blocked
+// host with outlives the guarded steps that follow, which clear the thread's
+// error. A raise past it is still what the caller sees.
+class HostBlockError {
+public:
+    explicit HostBlockError(bool kept) : error_(kept ? vor::takeLastError() : nullptr) {}
+    ~HostBlockError() {
+        if (error_) vor::setLastError(error_.release());
+    }
+    HostBlockError(const HostBlockError&) = delete;
+    HostBlockError& operator=(const HostBlockError&) = delete;
+
+private:
+    std::unique_ptr<IVorErrorInfo> error_;
+};
 
 }  // namespace
 
@@ -116,6 +134,8 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
             return;
         failTask(task, decision);
     }
+    // The resource manager reads it once this returns.
+    const HostBlockError hostBlockError(failing && decision->getAction() == SI_BLOCK_HOST);
     if (failing && m_abortSessionIfTaskFail) {
         abortAfterFailedTask(tep, task);
         VOR_LOG_ALL(ssn_support::logger(),

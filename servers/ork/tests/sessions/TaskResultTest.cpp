@@ -138,6 +138,34 @@ TEST_F(TaskResultTest, ABlockedHostKeepsTheErrorForTheResourceManager) {
     EXPECT_EQ((std::vector<VorTaskId>{1}), SSNTestAccess::pendingIds(*session));
 }
 
+TEST_F(TaskResultTest, AFailedTaskThatBlocksItsHostKeepsItsErrorForTheResourceManager) {
+    // The resource manager reports the blocked host with the thread's error
+    // once the session is done with the result; the result's sending to the
+    // client must not take it.
+    const struct {
+        const char* name;
+        const char* type;
+        bool sendAsap;
+    } cases[] = {
+        {"result sent at once", "Batch", true},
+        {"result fetched by the client", "Batch", false},
+        {"session aborted by the failure", "Plain", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.type, c.sendAsap);
+        frontEnd->results.clear();
+        submit(session.get());
+        Ref<ITask> sent = dispatch();
+        vor::setLastError(new VorErrorInfo(code(0x890084e5), "Tep:1", "", "failed", vor::ArgList{"im"}));
+        deliver(session.get(), tep, sent, WORKLOAD_FAIL, "out", code(0x890084e5), SI_BLOCK_HOST);
+        EXPECT_EQ(TaskError, sent->getState());
+        EXPECT_EQ(c.sendAsap && std::string(c.type) == "Batch" ? 1u : 0u, frontEnd->results.size());
+        EXPECT_EQ(code(0x890084e5), lastError().code);
+        vor::setLastError(nullptr);
+    }
+}
+
 TEST_F(TaskResultTest, FinishedResultsAreFetchedUntilConfirmed) {
     const struct {
         const char* type;

@@ -12,10 +12,11 @@
 #include <vector>
 
 // Records that the instance-manager requests and answers carry in vectors.
-// Records and vectors are made with new, the task ones from recycled blocks
-// (RecycledMemory: made on the receiving thread, often freed on another), their
-// vectors' storage too; a vector holds its records by pointer and never holds null. The delete helpers free a vector with every
-// record in it (null allowed).
+// Records and vectors are made with new, the task ones and their vectors'
+// storage from recycled blocks (RecycledMemory: made on the receiving thread,
+// often freed on another). A vector holds its records by pointer and never
+// holds null. The delete helpers free a vector with every record in it (null
+// allowed).
 
 // One task's input; deleting it releases its block.
 struct TaskInput : RecycledMemory {

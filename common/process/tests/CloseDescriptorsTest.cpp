@@ -37,9 +37,9 @@ TEST(CloseDescriptorsTest, ClosesEveryDescriptorAboveTheStandardThreeButTheOneKe
         std::vector<int> open;
     };
     const Case cases[] = {
-        {-1, {3, 4, 9, 1000}},  // none kept, one high above the rest
-        {3, {3, 4, 5, 700}},           // the lowest kept
-        {5, {3, 4, 5, 6, 800}},        // one kept in the middle
+        {-1, {3, 4, 9, 1000}},    // none kept, one high above the rest
+        {3, {3, 4, 5, 700}},      // the lowest kept
+        {5, {3, 4, 5, 6, 800}},   // one kept in the middle
     };
     for (const Case& each : cases) EXPECT_EQ(closeInChild(each.open, each.keep), 0) << "keep " << each.keep;
 }
